@@ -1,0 +1,69 @@
+#include "client/lib/runtime.hpp"
+
+#include <asio/executor_work_guard.hpp>
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "proto/base/log.hpp"
+
+namespace ov::client {
+namespace {
+
+thread_local bool t_runtime_thread = false;
+
+}  // namespace
+
+Runtime& Runtime::get() {
+    // Deliberately leaked: the runtime lives until the process ends, and its
+    // threads must never see it destroyed during static destruction.
+    static Runtime* const runtime = new Runtime();
+    return *runtime;
+}
+
+bool Runtime::on_runtime_thread() { return t_runtime_thread; }
+
+Runtime::Runtime() : workers_(worker_threads) {
+    try {
+        start_threads(workers_, worker_threads);
+        start_threads(blocking_, blocking_threads);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvane: the engine runtime could not be built: %s\n", e.what());
+        std::abort();
+    }
+}
+
+void Runtime::start_threads(asio::io_context& context, int count) {
+    for (int i = 0; i < count; ++i) {
+        std::thread([&context] {
+            pthread_setname_np(pthread_self(), thread_name);
+            t_runtime_thread = true;
+            auto guard = asio::make_work_guard(context);
+            for (;;) {
+                try {
+                    context.run();
+                    return;
+                } catch (const std::exception& e) {
+                    log::error("engine handler failed", {{"error", e.what()}});
+                }
+            }
+        }).detach();
+    }
+}
+
+void Runtime::spawn(std::string name, asio::awaitable<void> task) {
+    asio::co_spawn(executor(), std::move(task), [name = std::move(name)](std::exception_ptr failure) {
+        if (!failure) return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            log::error("engine task failed", {{"task", name}, {"error", e.what()}});
+        } catch (...) {
+            log::error("engine task failed", {{"task", name}, {"error", "unknown exception"}});
+        }
+    });
+}
+
+}  // namespace ov::client

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/use_future.hpp>
+
+#include <exception>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "proto/base/result.hpp"
+
+namespace ov::client {
+
+// The process-wide engine runtime: two workers named "orvane-core" running
+// every engine task, plus a pool (same thread name) for blocking work.
+// Built on first use, never shut down.
+class Runtime {
+public:
+    static constexpr int worker_threads = 2;
+    static constexpr int blocking_threads = 4;
+    static constexpr const char* thread_name = "orvane-core";
+
+    // The runtime; the first call builds it (any thread, exactly once).
+    static Runtime& get();
+
+    asio::any_io_executor executor() { return workers_.get_executor(); }
+    asio::io_context& io() { return workers_; }
+
+    // True on any thread the runtime started.
+    static bool on_runtime_thread();
+
+    // Starts a detached engine task. A task that ends by an exception is
+    // logged with its name; none ends silently.
+    void spawn(std::string name, asio::awaitable<void> task);
+
+    // Runs `work` on the blocking pool and resumes the caller on its own
+    // executor with the result.
+    template <class F>
+    asio::awaitable<std::invoke_result_t<F>> run_blocking(F work) {
+        using R = std::invoke_result_t<F>;
+        co_return co_await asio::co_spawn(
+            blocking_.get_executor(),
+            [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); },
+            asio::use_awaitable);
+    }
+
+    // Blocks the calling application thread until `task` finishes on the
+    // runtime. Refused on a runtime thread, where waiting would deadlock.
+    template <class T>
+    Result<T> block_on(asio::awaitable<T> task) {
+        if (on_runtime_thread()) return Error("cannot block on the engine runtime from one of its threads");
+        auto future = asio::co_spawn(executor(), std::move(task), asio::use_future);
+        try {
+            if constexpr (std::is_void_v<T>) {
+                future.get();
+                return {};
+            } else {
+                return Result<T>(future.get());
+            }
+        } catch (const std::exception& e) {
+            return Error("engine task failed", Error(e.what()));
+        }
+    }
+
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+private:
+    Runtime();
+    ~Runtime() = delete;  // lives until the process ends
+
+    void start_threads(asio::io_context& context, int count);
+
+    asio::io_context workers_;
+    asio::io_context blocking_;
+};
+
+}  // namespace ov::client

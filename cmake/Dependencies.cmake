@@ -1,0 +1,20 @@
+# Every third-party dependency comes from a Debian package (scripts/bootstrap).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc)
+find_package(GTest REQUIRED)
+
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)
+pkg_check_modules(NGTCP2 REQUIRED IMPORTED_TARGET libngtcp2 libngtcp2_crypto_gnutls)
+
+# Standalone Asio is header-only.
+add_library(ov_asio INTERFACE)
+target_compile_definitions(ov_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+target_link_libraries(ov_asio INTERFACE Threads::Threads)
+
+if(ORVANE_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,121 @@
+#include "client/lib/runtime.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <latch>
+#include <set>
+#include <thread>
+
+namespace ov::client {
+namespace {
+
+std::string current_thread_name() {
+    std::array<char, 16> name{};
+    pthread_getname_np(pthread_self(), name.data(), name.size());
+    return name.data();
+}
+
+int threads_named(const std::string& wanted) {
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == wanted) ++count;
+    }
+    return count;
+}
+
+TEST(Runtime, TwoWorkersNamedOrvaneCoreRunTasksConcurrently) {
+    Runtime& runtime = Runtime::get();
+    // Both jobs must be inside the latch at once, which needs two workers.
+    std::latch both_running(2);
+    std::array<std::promise<std::pair<std::thread::id, std::string>>, 2> seen;
+    for (auto& promise : seen) {
+        asio::post(runtime.executor(), [&both_running, &promise] {
+            both_running.arrive_and_wait();
+            promise.set_value({std::this_thread::get_id(), current_thread_name()});
+        });
+    }
+    const auto first = seen[0].get_future().get();
+    const auto second = seen[1].get_future().get();
+    EXPECT_NE(first.first, second.first);
+    EXPECT_EQ(first.second, "orvane-core");
+    EXPECT_EQ(second.second, "orvane-core");
+    EXPECT_EQ(threads_named("orvane-core"), Runtime::worker_threads + Runtime::blocking_threads);
+}
+
+TEST(Runtime, ConcurrentFirstAccessBuildsOneRuntime) {
+    std::latch start(4);
+    std::array<std::future<Runtime*>, 4> got;
+    for (auto& future : got) {
+        future = std::async(std::launch::async, [&start] {
+            start.arrive_and_wait();
+            return &Runtime::get();
+        });
+    }
+    std::set<Runtime*> distinct;
+    for (auto& future : got) distinct.insert(future.get());
+    EXPECT_EQ(distinct.size(), 1u);
+    EXPECT_EQ(threads_named("orvane-core"), Runtime::worker_threads + Runtime::blocking_threads);
+}
+
+asio::awaitable<int> answer_after_a_timer() {
+    asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::milliseconds(5));
+    co_await timer.async_wait(asio::use_awaitable);
+    co_return 42;
+}
+
+TEST(Runtime, BlockOnReturnsTheTaskResultToAnApplicationThread) {
+    auto result = Runtime::get().block_on(answer_after_a_timer());
+    ASSERT_TRUE(result.ok()) << result.error().text();
+    EXPECT_EQ(*result, 42);
+}
+
+TEST(Runtime, BlockOnCarriesAnExceptionAsAnError) {
+    auto failing = []() -> asio::awaitable<int> {
+        throw std::runtime_error("socket refused");
+        co_return 0;
+    };
+    auto result = Runtime::get().block_on(failing());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().text(), "engine task failed: socket refused");
+}
+
+TEST(Runtime, BlockOnIsRefusedOnARuntimeThread) {
+    Runtime& runtime = Runtime::get();
+    std::promise<bool> refused;
+    asio::post(runtime.executor(), [&runtime, &refused] {
+        auto nested = runtime.block_on(answer_after_a_timer());
+        refused.set_value(!nested.ok() &&
+                          nested.error().text() == "cannot block on the engine runtime from one of its threads");
+    });
+    EXPECT_TRUE(refused.get_future().get());
+}
+
+TEST(Runtime, BlockingWorkRunsOnThePoolAndResumesOnTheWorkers) {
+    Runtime& runtime = Runtime::get();
+    auto task = [](Runtime* rt) -> asio::awaitable<std::pair<std::string, bool>> {
+        const auto worker = std::this_thread::get_id();
+        auto name = co_await rt->run_blocking([worker] {
+            return std::this_thread::get_id() != worker ? current_thread_name() : std::string("same thread");
+        });
+        co_return std::pair{name, Runtime::on_runtime_thread()};
+    };
+    auto result = runtime.block_on(task(&runtime));
+    ASSERT_TRUE(result.ok()) << result.error().text();
+    EXPECT_EQ(result->first, "orvane-core");
+    EXPECT_TRUE(result->second);
+}
+
+}  // namespace
+}  // namespace ov::client
