@@ -10,12 +10,13 @@
 
 namespace ov {
 
-// A value or the engine's error. Every fallible engine operation returns one.
-template <class T>
+// A value or an error (the engine's error unless told otherwise). Every
+// fallible engine operation returns one.
+template <class T, class E = Error>
 class [[nodiscard]] Result {
 public:
     Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+    Result(E error) : state_(std::in_place_index<1>, std::move(error)) {}
 
     bool ok() const { return state_.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -30,11 +31,11 @@ public:
     T* operator->() { return &value(); }
     const T* operator->() const { return &value(); }
 
-    const Error& error() const& {
+    const E& error() const& {
         assert(!ok());
         return std::get<1>(state_);
     }
-    Error&& error() && {
+    E&& error() && {
         assert(!ok());
         return std::get<1>(std::move(state_));
     }
@@ -45,29 +46,29 @@ private:
         return std::get<0>(state_);
     }
 
-    std::variant<T, Error> state_;
+    std::variant<T, E> state_;
 };
 
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
-    Result(Error error) : error_(std::move(error)) {}
+    Result(E error) : error_(std::move(error)) {}
 
     bool ok() const { return !error_.has_value(); }
     explicit operator bool() const { return ok(); }
 
-    const Error& error() const& {
+    const E& error() const& {
         assert(!ok());
         return *error_;
     }
-    Error&& error() && {
+    E&& error() && {
         assert(!ok());
         return std::move(*error_);
     }
 
 private:
-    std::optional<Error> error_;
+    std::optional<E> error_;
 };
 
 }  // namespace ov
