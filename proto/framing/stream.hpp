@@ -1,0 +1,40 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "proto/base/result.hpp"
+
+namespace ov::proto {
+
+// The receive half of a byte stream (a QUIC stream, or an in-memory pipe in tests).
+class RecvStream {
+public:
+    virtual ~RecvStream() = default;
+
+    // Fills `out` completely and returns true, or returns false when the peer
+    // finished the stream before `out` was filled (bytes read are then lost).
+    // Any other failure is an error carrying the transport's text.
+    virtual asio::awaitable<Result<bool>> read_exact(std::span<std::uint8_t> out) = 0;
+};
+
+// The send half of a byte stream.
+class SendStream {
+public:
+    virtual ~SendStream() = default;
+
+    // Hands all of `bytes` to the stream; the stream keeps them until the peer
+    // has them. Writes issued one after another never interleave.
+    virtual asio::awaitable<Result<void>> write_all(std::vector<std::uint8_t> bytes) = 0;
+
+    // Tells the peer that no more data will come.
+    virtual asio::awaitable<Result<void>> finish() = 0;
+
+    // Abandons the stream with an application error code.
+    virtual void reset(std::uint64_t code) = 0;
+};
+
+}  // namespace ov::proto
