@@ -1,0 +1,167 @@
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "proto/messages/reader.hpp"
+#include "proto/messages/record.hpp"
+#include "proto/messages/traits.hpp"
+#include "proto/messages/values.hpp"
+#include "proto/messages/writer.hpp"
+
+// The encoding of every kind of value, derived from the value's type.
+namespace ov::proto::wire {
+
+// Before the elements of a list arrive, room is reserved for at most this many bytes of them.
+inline constexpr std::size_t list_reserve_limit = std::size_t{1} << 20;
+
+template <class T>
+void put(Writer& w, const T& value);
+template <class T>
+bool get(Reader& r, T& value);
+
+// A socket address: tag 0 and 4 bytes (IPv4) or tag 1 and 16 bytes (IPv6), then the port.
+void put_socket_addr(Writer& w, const SocketAddr& addr);
+bool get_socket_addr(Reader& r, SocketAddr& addr);
+
+template <class T>
+void put(Writer& w, const T& value) {
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        w.byte(value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        w.byte(value ? 1 : 0);
+    } else if constexpr (std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::uint32_t> ||
+                         std::is_same_v<T, std::uint64_t>) {
+        w.varint(value);
+    } else if constexpr (std::is_same_v<T, float>) {
+        w.f32(value);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        w.varint(value.size());
+        w.raw({reinterpret_cast<const std::uint8_t*>(value.data()), value.size()});
+    } else if constexpr (std::is_same_v<T, Bytes>) {
+        w.varint(value.size());
+        w.raw(value);
+    } else if constexpr (is_byte_array<T>::value) {
+        w.raw(value);
+    } else if constexpr (is_vector<T>::value) {
+        w.varint(value.size());
+        for (const auto& element : value) put(w, element);
+    } else if constexpr (is_optional<T>::value) {
+        w.byte(value.has_value() ? 1 : 0);
+        if (value) put(w, *value);
+    } else if constexpr (is_variant<T>::value) {
+        w.varint(value.index());
+        std::visit([&w](const auto& alternative) { put(w, alternative); }, value);
+    } else if constexpr (Enum<T>) {
+        w.varint(static_cast<std::uint32_t>(value));
+    } else if constexpr (Record<T>) {
+        for_each_field(value, [&w](std::string_view, const auto& field) { put(w, field); });
+    } else if constexpr (std::is_same_v<T, SocketAddr>) {
+        put_socket_addr(w, value);
+    } else {
+        static_assert(sizeof(T) == 0, "no wire encoding for this type");
+    }
+}
+
+template <class T>
+bool get_varint(Reader& r, T& value) {
+    std::uint64_t wide;
+    if (!r.varint<sizeof(T) * 8>(wide)) return false;
+    value = static_cast<T>(wide);
+    return true;
+}
+
+// A length or count, with the bytes it announces.
+inline bool get_bytes(Reader& r, std::span<const std::uint8_t>& bytes) {
+    std::uint64_t length;
+    return r.varint<64>(length) && r.take(length, bytes);
+}
+
+template <class Variant, std::size_t... I>
+bool get_alternative(Reader& r, Variant& value, std::size_t tag, std::index_sequence<I...>) {
+    using Getter = bool (*)(Reader&, Variant&);
+    static constexpr std::array<Getter, sizeof...(I)> getters = {
+        [](Reader& reader, Variant& v) { return get(reader, v.template emplace<I>()); }...};
+    return getters[tag](r, value);
+}
+
+template <class T>
+bool get(Reader& r, T& value) {
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        return r.byte(value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        std::uint8_t b;
+        if (!r.byte(b)) return false;
+        if (b > 1) return r.fail(DecodeFault::bad_bool);
+        value = b == 1;
+        return true;
+    } else if constexpr (std::is_same_v<T, std::uint16_t> || std::is_same_v<T, std::uint32_t> ||
+                         std::is_same_v<T, std::uint64_t>) {
+        return get_varint(r, value);
+    } else if constexpr (std::is_same_v<T, float>) {
+        return r.f32(value);
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        std::span<const std::uint8_t> bytes;
+        if (!get_bytes(r, bytes)) return false;
+        if (!is_valid_utf8(bytes)) return r.fail(DecodeFault::bad_utf8);
+        value.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return true;
+    } else if constexpr (std::is_same_v<T, Bytes>) {
+        std::span<const std::uint8_t> bytes;
+        if (!get_bytes(r, bytes)) return false;
+        value.assign(bytes.begin(), bytes.end());
+        return true;
+    } else if constexpr (is_byte_array<T>::value) {
+        std::span<const std::uint8_t> bytes;
+        if (!r.take(value.size(), bytes)) return false;
+        std::copy(bytes.begin(), bytes.end(), value.begin());
+        return true;
+    } else if constexpr (is_vector<T>::value) {
+        std::uint64_t count;
+        if (!r.varint<64>(count)) return false;
+        // Every element takes at least one byte of input: a count beyond what is
+        // left cannot be met, so nothing is reserved for it.
+        if (count <= r.remaining()) {
+            value.reserve(std::min<std::size_t>(count, list_reserve_limit / sizeof(typename T::value_type)));
+        }
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (!get(r, value.emplace_back())) return false;
+        }
+        return true;
+    } else if constexpr (is_optional<T>::value) {
+        std::uint8_t present;
+        if (!r.byte(present)) return false;
+        if (present > 1) return r.fail(DecodeFault::bad_option);
+        if (present == 0) {
+            value.reset();
+            return true;
+        }
+        return get(r, value.emplace());
+    } else if constexpr (is_variant<T>::value) {
+        std::uint32_t tag;
+        if (!get_varint(r, tag)) return false;
+        if (tag >= std::variant_size_v<T>) return r.fail(DecodeFault::unknown_variant);
+        return get_alternative(r, value, tag, std::make_index_sequence<std::variant_size_v<T>>{});
+    } else if constexpr (Enum<T>) {
+        std::uint32_t tag;
+        if (!get_varint(r, tag)) return false;
+        if (tag >= enum_count<T>()) return r.fail(DecodeFault::unknown_variant);
+        value = static_cast<T>(tag);
+        return true;
+    } else if constexpr (Record<T>) {
+        bool ok = true;
+        // Stops at the first field that fails.
+        for_each_field(value, [&](std::string_view, auto& field) { ok = ok && get(r, field); });
+        return ok;
+    } else if constexpr (std::is_same_v<T, SocketAddr>) {
+        return get_socket_addr(r, value);
+    } else {
+        static_assert(sizeof(T) == 0, "no wire decoding for this type");
+    }
+}
+
+}  // namespace ov::proto::wire

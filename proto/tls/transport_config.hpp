@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+namespace ov::proto {
+
+// The QUIC transport settings of every connection, client and server alike.
+// Anything not listed keeps the QUIC library's default.
+struct TransportConfig {
+    // A keep-alive packet goes out after this long without sending anything.
+    std::chrono::nanoseconds keep_alive_interval = std::chrono::seconds(4);
+    // The connection ends after this long without any packet from the peer.
+    std::chrono::nanoseconds idle_timeout = std::chrono::seconds(20);
+    // Receive credit of one stream.
+    std::uint64_t stream_receive_window = 8 * 1024 * 1024;
+    // Receive credit of the whole connection.
+    std::uint64_t receive_window = 16 * 1024 * 1024;
+    // Bytes written to streams and not yet acknowledged, whole connection.
+    std::uint64_t send_window = 16 * 1024 * 1024;
+    // Streams the peer may have open at a time.
+    std::uint64_t max_concurrent_bidi_streams = 16;
+    std::uint64_t max_concurrent_uni_streams = 16;
+};
+
+// A new set of the settings above.
+std::shared_ptr<const TransportConfig> transport_config();
+
+}  // namespace ov::proto
