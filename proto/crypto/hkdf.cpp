@@ -11,7 +11,10 @@ namespace ov::proto {
 SecretKey hmac_sha256(Bytes key, std::initializer_list<Bytes> parts) {
     ensure_sodium();
     crypto_auth_hmacsha256_state state;
-    crypto_auth_hmacsha256_init(&state, key.data(), key.size());
+    // An empty key (HKDF's absent salt) may come without a pointer, which
+    // libsodium does not accept.
+    static constexpr std::uint8_t no_key = 0;
+    crypto_auth_hmacsha256_init(&state, key.empty() ? &no_key : key.data(), key.size());
     for (Bytes part : parts) crypto_auth_hmacsha256_update(&state, part.data(), part.size());
     SecretKey mac;
     crypto_auth_hmacsha256_final(&state, mac.data());

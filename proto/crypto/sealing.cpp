@@ -65,9 +65,12 @@ Result<std::vector<std::uint8_t>> Opener::open(std::span<const std::uint8_t> sea
     const Nonce nonce = nonce_for(counter_);
 
     std::vector<std::uint8_t> plaintext(sealed.begin(), sealed.begin() + static_cast<std::ptrdiff_t>(length));
-    if (crypto_aead_chacha20poly1305_ietf_decrypt_detached(plaintext.data(), nullptr, plaintext.data(),
-                                                           length, sealed.data() + length, nullptr, 0,
-                                                           nonce.data(), key_.data()) != 0) {
+    // libsodium wants a ciphertext pointer even for an empty message, which an
+    // empty vector may not have.
+    const std::uint8_t* ciphertext = length == 0 ? sealed.data() : plaintext.data();
+    if (crypto_aead_chacha20poly1305_ietf_decrypt_detached(plaintext.data(), nullptr, ciphertext, length,
+                                                           sealed.data() + length, nullptr, 0, nonce.data(),
+                                                           key_.data()) != 0) {
         return tampered();
     }
     ++counter_;

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 #include <sodium.h>
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
 
 #include "proto/crypto/hkdf.hpp"
 #include "proto/crypto/x25519.hpp"
@@ -41,6 +42,13 @@ SessionKeys viewer_side(std::string_view context = session_id) {
     return std::move(keys).value();
 }
 
+// Six digits as two groups of three with one space between them.
+bool is_code_text(std::string_view code) {
+    if (code.size() != 7 || code[3] != ' ') return false;
+    return std::ranges::all_of(code.substr(0, 3), ::isdigit) &&
+           std::ranges::all_of(code.substr(4), ::isdigit);
+}
+
 // True when what `from` seals, `to` opens.
 bool carries(Sealer& from, Opener& to) {
     auto sealed = from.seal(bytes_of("ping"));
@@ -51,7 +59,7 @@ TEST(SessionKeys, BothSidesDeriveTheSameKeysAndCode) {
     SessionKeys host = host_side();
     SessionKeys viewer = viewer_side();
     EXPECT_EQ(host.code, viewer.code);
-    EXPECT_TRUE(std::regex_match(host.code, std::regex("[0-9]{3} [0-9]{3}"))) << host.code;
+    EXPECT_TRUE(is_code_text(host.code)) << host.code;
     EXPECT_TRUE(carries(host.sealer, viewer.opener));
     EXPECT_TRUE(carries(viewer.sealer, host.opener));
     // The two directions use different keys.
