@@ -1,0 +1,337 @@
+#pragma once
+
+#include <asio/associated_cancellation_slot.hpp>
+#include <asio/async_result.hpp>
+#include <asio/cancellation_type.hpp>
+#include <asio/error.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "client/lib/pending_completion.hpp"
+
+// The engine's one bounded queue: many counted sender handles, one receiver.
+//
+// Senders either try and drop (`try_push`), wait for room from a coroutine
+// (`async_push`) or block an application thread (`push_blocking`). The queue
+// closes when the last sender handle goes; the receiver still takes what was
+// queued and then sees it closed. When the receiver goes, every push fails and
+// whatever was queued is dropped. Waiting pushers are served in arrival order.
+//
+// Every waiting operation completes on its caller's executor and honours Asio
+// per-operation cancellation, so it can race a timer or a second queue in an
+// awaitable `||`. `async_wait` only reports that something can be taken, which
+// lets a receiver serve several queues in strict priority without losing an
+// item to the operation that lost the race.
+namespace ov::client {
+
+enum class PushResult { pushed, full, closed };
+
+namespace detail {
+
+template <class T>
+class QueueState : public std::enable_shared_from_this<QueueState<T>> {
+public:
+    explicit QueueState(std::size_t capacity) : capacity_(capacity) { assert(capacity > 0); }
+
+    PushResult try_push(T value) {
+        std::unique_lock lock(mutex_);
+        if (!receiver_open_) return PushResult::closed;
+        if (items_.size() >= capacity_) return PushResult::full;
+        items_.push_back(std::move(value));
+        wake_reader(lock);
+        return PushResult::pushed;
+    }
+
+    template <class Handler>
+    void start_push(T value, Handler handler) {
+        using Completion = HandlerCompletion<Handler, std::error_code, bool>;
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        auto done = std::make_unique<Completion>(std::move(handler));
+
+        std::unique_lock lock(mutex_);
+        if (!receiver_open_ || items_.size() < capacity_) {
+            const bool accepted = receiver_open_;
+            if (accepted) items_.push_back(std::move(value));
+            wake_reader(lock);
+            done->complete({}, accepted);
+            return;
+        }
+        // The cancellation handler is installed before the operation can
+        // complete, and it takes the lock, so it cannot miss the pusher.
+        const std::uint64_t id = next_id_++;
+        if (slot.is_connected()) slot.template emplace<CancelPush>(this->weak_from_this(), id);
+        pushers_.push_back({std::move(value), id, std::move(done)});
+    }
+
+    bool push_blocking(T value) {
+        auto done = std::make_unique<PromiseCompletion>();
+        std::future<bool> accepted = done->promise.get_future();
+        {
+            std::unique_lock lock(mutex_);
+            if (!receiver_open_) return false;
+            if (items_.size() < capacity_) {
+                items_.push_back(std::move(value));
+                wake_reader(lock);
+                return true;
+            }
+            pushers_.push_back({std::move(value), next_id_++, std::move(done)});
+        }
+        return accepted.get();
+    }
+
+    std::optional<T> try_pop() {
+        std::unique_lock lock(mutex_);
+        if (items_.empty()) return std::nullopt;
+        T value = std::move(items_.front());
+        items_.pop_front();
+        if (pushers_.empty()) return value;
+        // A waiting pusher takes the freed place, keeping arrival order.
+        Pusher next = std::move(pushers_.front());
+        pushers_.pop_front();
+        items_.push_back(std::move(next.value));
+        lock.unlock();
+        next.done->complete({}, true);
+        return value;
+    }
+
+    bool drained_and_closed() {
+        std::lock_guard lock(mutex_);
+        return items_.empty() && senders_ == 0;
+    }
+
+    template <class Handler>
+    void start_wait(Handler handler) {
+        using Completion = HandlerCompletion<Handler, std::error_code>;
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        auto done = std::make_unique<Completion>(std::move(handler));
+
+        std::unique_lock lock(mutex_);
+        assert(!reader_ && "one receiver waits at a time");
+        if (!items_.empty() || senders_ == 0) {
+            lock.unlock();
+            done->complete({});
+            return;
+        }
+        const std::uint64_t id = next_id_++;
+        if (slot.is_connected()) slot.template emplace<CancelWait>(this->weak_from_this(), id);
+        reader_ = Reader{id, std::move(done)};
+    }
+
+    void add_sender() {
+        std::lock_guard lock(mutex_);
+        ++senders_;
+    }
+
+    void drop_sender() {
+        std::unique_lock lock(mutex_);
+        if (--senders_ == 0) wake_reader(lock);
+    }
+
+    void drop_receiver() {
+        std::deque<T> dropped;
+        std::deque<Pusher> refused;
+        {
+            std::lock_guard lock(mutex_);
+            receiver_open_ = false;
+            dropped.swap(items_);
+            refused.swap(pushers_);
+        }
+        for (Pusher& pusher : refused) pusher.done->complete({}, false);
+    }
+
+private:
+    struct Pusher {
+        T value;
+        std::uint64_t id;
+        std::unique_ptr<PendingCompletion<std::error_code, bool>> done;
+    };
+
+    struct Reader {
+        std::uint64_t id;
+        std::unique_ptr<PendingCompletion<std::error_code>> done;
+    };
+
+    // Completes a blocked application thread's push.
+    struct PromiseCompletion : PendingCompletion<std::error_code, bool> {
+        void complete(std::error_code, bool accepted) override { promise.set_value(accepted); }
+        std::promise<bool> promise;
+    };
+
+    // Cancellation handlers find their operation by id, so one that fires
+    // after the operation completed finds nothing and does nothing.
+    struct CancelPush {
+        std::weak_ptr<QueueState> state;
+        std::uint64_t id;
+        void operator()(asio::cancellation_type_t) const {
+            if (auto alive = state.lock()) alive->cancel_push(id);
+        }
+    };
+
+    struct CancelWait {
+        std::weak_ptr<QueueState> state;
+        std::uint64_t id;
+        void operator()(asio::cancellation_type_t) const {
+            if (auto alive = state.lock()) alive->cancel_wait(id);
+        }
+    };
+
+    void cancel_push(std::uint64_t id) {
+        std::unique_lock lock(mutex_);
+        for (auto it = pushers_.begin(); it != pushers_.end(); ++it) {
+            if (it->id != id) continue;
+            Pusher cancelled = std::move(*it);
+            pushers_.erase(it);
+            lock.unlock();
+            cancelled.done->complete(asio::error::operation_aborted, false);
+            return;
+        }
+    }
+
+    void cancel_wait(std::uint64_t id) {
+        std::unique_lock lock(mutex_);
+        if (!reader_ || reader_->id != id) return;
+        Reader cancelled = std::move(*reader_);
+        reader_.reset();
+        lock.unlock();
+        cancelled.done->complete(asio::error::operation_aborted);
+    }
+
+    // Wakes the waiting receiver, if any; releases `lock` first.
+    void wake_reader(std::unique_lock<std::mutex>& lock) {
+        std::optional<Reader> reader = std::exchange(reader_, std::nullopt);
+        lock.unlock();
+        if (reader) reader->done->complete({});
+    }
+
+    std::mutex mutex_;
+    const std::size_t capacity_;
+    std::deque<T> items_;
+    std::deque<Pusher> pushers_;
+    std::optional<Reader> reader_;
+    std::size_t senders_ = 1;
+    bool receiver_open_ = true;
+    std::uint64_t next_id_ = 0;
+};
+
+}  // namespace detail
+
+template <class T>
+class QueueReceiver;
+
+// A counted sending handle; copies count as further senders.
+template <class T>
+class QueueSender {
+public:
+    QueueSender() = default;
+    QueueSender(const QueueSender& other) : state_(other.state_) {
+        if (state_) state_->add_sender();
+    }
+    QueueSender(QueueSender&& other) noexcept = default;
+    QueueSender& operator=(QueueSender other) noexcept {
+        std::swap(state_, other.state_);
+        return *this;
+    }
+    ~QueueSender() { reset(); }
+
+    // False for a default-constructed, moved-from or reset handle.
+    explicit operator bool() const { return state_ != nullptr; }
+
+    // Gives up this handle; the last one to go closes the queue.
+    void reset() {
+        if (state_) std::exchange(state_, nullptr)->drop_sender();
+    }
+
+    // Queues `value` if there is room now; never waits.
+    PushResult try_push(T value) { return state_->try_push(std::move(value)); }
+
+    // Waits for room, then queues `value`. Completes with true once queued,
+    // false when the receiver is gone (the value is dropped).
+    template <class Token = asio::use_awaitable_t<>>
+    auto async_push(T value, Token&& token = {}) {
+        return asio::async_initiate<Token, void(std::error_code, bool)>(
+            [state = state_](auto handler, T value) {
+                state->start_push(std::move(value), std::move(handler));
+            },
+            token, std::move(value));
+    }
+
+    // Blocks the calling thread until `value` is queued (true) or the receiver
+    // is gone (false). For application threads only: blocking a runtime
+    // thread could starve the receiver that would make room.
+    bool push_blocking(T value) { return state_->push_blocking(std::move(value)); }
+
+private:
+    template <class U>
+    friend std::pair<QueueSender<U>, QueueReceiver<U>> make_bounded_queue(std::size_t capacity);
+
+    explicit QueueSender(std::shared_ptr<detail::QueueState<T>> state) : state_(std::move(state)) {}
+
+    std::shared_ptr<detail::QueueState<T>> state_;
+};
+
+// The one receiving handle; dropping it closes the queue for every sender.
+template <class T>
+class QueueReceiver {
+public:
+    QueueReceiver(QueueReceiver&& other) noexcept = default;
+    QueueReceiver& operator=(QueueReceiver&& other) noexcept {
+        QueueReceiver(std::move(other)).swap(*this);
+        return *this;
+    }
+    ~QueueReceiver() {
+        if (state_) state_->drop_receiver();
+    }
+
+    // The oldest queued value, if any; never waits.
+    std::optional<T> try_pop() { return state_->try_pop(); }
+
+    // True once every sender is gone and everything queued has been taken.
+    bool closed() const { return state_->drained_and_closed(); }
+
+    // Completes when a value can be taken or the queue is closed; takes nothing.
+    template <class Token = asio::use_awaitable_t<>>
+    auto async_wait(Token&& token = {}) {
+        return asio::async_initiate<Token, void(std::error_code)>(
+            [state = state_](auto handler) { state->start_wait(std::move(handler)); }, token);
+    }
+
+    // The next value, waiting for one; nothing once the queue is closed and drained.
+    asio::awaitable<std::optional<T>> async_pop() {
+        for (;;) {
+            if (std::optional<T> value = try_pop()) co_return value;
+            if (closed()) co_return std::nullopt;
+            co_await async_wait(asio::use_awaitable);
+        }
+    }
+
+private:
+    template <class U>
+    friend std::pair<QueueSender<U>, QueueReceiver<U>> make_bounded_queue(std::size_t capacity);
+
+    explicit QueueReceiver(std::shared_ptr<detail::QueueState<T>> state) : state_(std::move(state)) {}
+
+    void swap(QueueReceiver& other) noexcept { std::swap(state_, other.state_); }
+
+    std::shared_ptr<detail::QueueState<T>> state_;
+};
+
+// A queue holding at most `capacity` (at least 1) values, with its first
+// sender and its receiver.
+template <class T>
+std::pair<QueueSender<T>, QueueReceiver<T>> make_bounded_queue(std::size_t capacity) {
+    auto state = std::make_shared<detail::QueueState<T>>(capacity);
+    return {QueueSender<T>(state), QueueReceiver<T>(state)};
+}
+
+}  // namespace ov::client
