@@ -15,6 +15,8 @@ struct Field {
     std::string_view name;
     Member Record::*member;
 };
+template <class Record, class Member>
+Field(std::string_view, Member Record::*) -> Field<Record, Member>;
 
 // A record declares its fields, in wire order, with OV_WIRE_RECORD.
 template <class T>
