@@ -1,0 +1,40 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "proto/base/result.hpp"
+#include "proto/framing/stream.hpp"
+
+// A frame is a 4-byte little-endian body length followed by the body: the
+// encoding of one message, plain or sealed. Frames follow each other with
+// nothing between them.
+namespace ov::proto {
+
+inline constexpr std::size_t frame_header_size = 4;
+
+// The largest body a frame may carry (16 MiB); one byte more is refused.
+inline constexpr std::size_t max_frame_body = 16 * 1024 * 1024;
+
+// What a read reports when the stream ends inside a frame's body.
+inline constexpr std::string_view stream_ended_early = "stream ended early";
+
+// "message too large: {} bytes".
+Error message_too_large(std::uint64_t body_size);
+
+// Reads one frame and returns its body; nothing when the stream ended before
+// a whole length prefix arrived, which is the peer's normal way to stop. The
+// announced length is checked before any room is allocated for the body.
+asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame(RecvStream& stream);
+
+// Writes `frame`, whose first `frame_header_size` bytes are reserved for the
+// length and the rest is the body, in one write: frames written back to back
+// never interleave. A body over the limit is refused and nothing is written.
+asio::awaitable<Result<void>> write_frame(SendStream& stream, std::vector<std::uint8_t> frame);
+
+}  // namespace ov::proto
