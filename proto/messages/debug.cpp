@@ -1,8 +1,7 @@
 #include "proto/messages/debug.hpp"
 
 #include <array>
-#include <charconv>
-#include <ios>
+#include <iomanip>
 
 namespace ov::proto::wire {
 
