@@ -5,6 +5,7 @@
 #include <pulse/operation.h>
 #include <pulse/sample.h>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +53,7 @@ void on_writable(pa_stream* stream, std::size_t wanted, void* userdata) {
         void* data = nullptr;
         std::size_t size = wanted;
         if (pa_stream_begin_write(stream, &data, &size) < 0 || data == nullptr) return;
+        size = std::min(size, wanted);
         size -= size % feed.frame_bytes;
         if (size == 0) {
             pa_stream_cancel_write(stream);
