@@ -20,6 +20,11 @@ public:
     static Result<Identity> generate();
     // The same, also giving the certificate and the PKCS#8 key as PEM text.
     static Result<IdentityWithPem> generate_with_pem();
+    // An identity whose certificate was made elsewhere (PKCS#8 key DER and
+    // certificate DER); nothing is checked here.
+    static Identity from_parts(std::vector<std::uint8_t> key, std::vector<std::uint8_t> cert) {
+        return Identity(std::move(key), std::move(cert));
+    }
 
     Identity(const Identity&) = default;
     Identity& operator=(const Identity&) = default;

@@ -85,9 +85,7 @@ Result<std::unique_ptr<TlsSession>> ServerConfig::new_session() const {
     auto session = new_quic_session(GNUTLS_SERVER, true, *provider_, credentials_.get(), alpn_);
     if (!session.ok()) return std::move(session).error();
     gnutls_certificate_server_set_request(session->get(), GNUTLS_CERT_IGNORE);
-    if (int rc = gnutls_record_set_max_early_data_size(session->get(), 0); rc < 0) {
-        return gnutls::error("refuse early data", rc);
-    }
+    // Early data stays refused: the session is made without GNUTLS_ENABLE_EARLY_DATA.
     return std::unique_ptr<TlsSession>(new TlsSession(std::move(*session), alpn_, nullptr));
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <asio/ip/udp.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "client/net/udp_socket.hpp"
+
+namespace ov::client {
+
+class QuicConnection;
+
+// What a connection needs from the endpoint that carries it: the socket,
+// routing by connection ID, and news of its life. Called on the strand.
+class ConnectionHost {
+public:
+    virtual ~ConnectionHost() = default;
+
+    virtual UdpSocket::SendStatus send(const asio::ip::udp::endpoint& to,
+                                       std::span<const std::uint8_t> packets, std::size_t segment,
+                                       Error& error) = 0;
+    // Calls `connection->on_writable()` once the socket takes data again.
+    virtual void when_writable(std::shared_ptr<QuicConnection> connection) = 0;
+
+    virtual void add_route(std::span<const std::uint8_t> cid, std::shared_ptr<QuicConnection> connection) = 0;
+    virtual void remove_route(std::span<const std::uint8_t> cid) = 0;
+
+    // The handshake is confirmed (server side: the connection can be accepted).
+    virtual void established(std::shared_ptr<QuicConnection> connection) = 0;
+    // The connection is gone; drop every route to it.
+    virtual void finished(std::shared_ptr<QuicConnection> connection) = 0;
+};
+
+}  // namespace ov::client

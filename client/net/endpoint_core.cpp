@@ -1,0 +1,177 @@
+#include "client/net/endpoint_core.hpp"
+
+#include <ngtcp2/ngtcp2.h>
+
+#include <asio/bind_executor.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <set>
+
+#include "client/net/run_on.hpp"
+#include "proto/base/log.hpp"
+
+namespace ov::client {
+namespace {
+
+constexpr std::size_t cid_length = 18;
+// Receive rounds per wake-up before the connections get to send.
+constexpr int receive_rounds = 8;
+
+std::string key_of(std::span<const std::uint8_t> cid) {
+    return {cid.begin(), cid.end()};
+}
+
+std::string address_text(const asio::ip::udp::endpoint& endpoint) {
+    const std::string host = endpoint.address().to_string();
+    const std::string port = std::to_string(endpoint.port());
+    return endpoint.address().is_v6() ? "[" + host + "]:" + port : host + ":" + port;
+}
+
+}  // namespace
+
+EndpointCore::EndpointCore(asio::any_io_executor strand, UdpSocket socket,
+                           std::shared_ptr<const proto::ServerConfig> server)
+    : strand_(strand), socket_(std::move(socket)), server_(std::move(server)), accepted_signal_(strand) {}
+
+void EndpointCore::start() {
+    asio::co_spawn(strand_, receive_loop(shared_from_this()), [](std::exception_ptr failure) {
+        if (!failure) return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            log::error("QUIC endpoint stopped receiving", {{"error", e.what()}});
+        }
+    });
+}
+
+asio::awaitable<void> EndpointCore::receive_loop(std::shared_ptr<EndpointCore> self) {
+    std::vector<std::shared_ptr<QuicConnection>> touched;
+    const UdpSocket::DatagramHandler handler = [&self, &touched](const asio::ip::udp::endpoint& from,
+                                                                 std::span<std::uint8_t> datagram) {
+        self->dispatch(from, datagram, touched);
+    };
+    while (!self->closed_) {
+        auto [ec] = co_await self->socket_.socket().async_wait(
+            asio::ip::udp::socket::wait_read, asio::experimental::as_tuple(asio::use_awaitable));
+        if (ec || self->closed_) break;
+        for (int round = 0; round < receive_rounds; ++round) {
+            if (self->socket_.receive(handler) == 0) break;
+        }
+        for (auto& connection : touched) connection->flush();
+        touched.clear();
+    }
+}
+
+void EndpointCore::dispatch(const asio::ip::udp::endpoint& from, std::span<std::uint8_t> datagram,
+                            std::vector<std::shared_ptr<QuicConnection>>& touched) {
+    ngtcp2_version_cid ids{};
+    if (ngtcp2_pkt_decode_version_cid(&ids, datagram.data(), datagram.size(), cid_length) != 0) return;
+
+    std::shared_ptr<QuicConnection> connection;
+    if (auto it = routes_.find(key_of({ids.dcid, ids.dcidlen})); it != routes_.end()) {
+        connection = it->second;
+    } else if (server_ && !closed_) {
+        ngtcp2_pkt_hd initial{};
+        if (ngtcp2_accept(&initial, datagram.data(), datagram.size()) != 0) return;
+        auto accepted = QuicConnection::accept(shared_from_this(), strand_, socket_.local_endpoint(), from,
+                                               initial, *server_);
+        if (!accepted.ok()) {
+            log::debug("peer connection failed", {{"error", accepted.error().text()}});
+            return;
+        }
+        connection = std::move(*accepted);
+    } else {
+        return;
+    }
+    connection->on_datagram(datagram);
+    if (std::find(touched.begin(), touched.end(), connection) == touched.end()) {
+        touched.push_back(std::move(connection));
+    }
+}
+
+asio::awaitable<Result<std::shared_ptr<QuicConnection>>> EndpointCore::connect(
+    asio::ip::udp::endpoint remote, std::shared_ptr<const proto::ClientConfig> config,
+    std::string server_name) {
+    auto on_strand = [](std::shared_ptr<EndpointCore> self, asio::ip::udp::endpoint remote,
+                        std::shared_ptr<const proto::ClientConfig> config,
+                        std::string server_name) -> asio::awaitable<Result<std::shared_ptr<QuicConnection>>> {
+        const std::string context = "could not connect to " + address_text(remote);
+        if (self->closed_) co_return Error(context, Error("endpoint closed"));
+        auto connection = QuicConnection::dial(self, self->strand_, self->socket_.local_endpoint(), remote,
+                                               *config, server_name);
+        if (!connection.ok()) co_return Error(context, std::move(connection).error());
+        (*connection)->flush();
+        auto handshake = co_await (*connection)->handshake();
+        if (!handshake.ok()) co_return Error(context, std::move(handshake).error());
+        co_return std::move(*connection);
+    };
+    co_return co_await run_on(
+        strand_, on_strand(shared_from_this(), remote, std::move(config), std::move(server_name)));
+}
+
+asio::awaitable<Result<std::shared_ptr<QuicConnection>>> EndpointCore::accept() {
+    auto on_strand =
+        [](std::shared_ptr<EndpointCore> self) -> asio::awaitable<Result<std::shared_ptr<QuicConnection>>> {
+        while (self->accepted_.empty() && !self->closed_) co_await self->accepted_signal_.wait();
+        if (self->accepted_.empty()) co_return Error("endpoint closed");
+        auto connection = std::move(self->accepted_.front());
+        self->accepted_.pop_front();
+        co_return connection;
+    };
+    co_return co_await run_on(strand_, on_strand(shared_from_this()));
+}
+
+void EndpointCore::close(std::uint64_t code, const std::string& reason) {
+    if (closed_) return;
+    closed_ = true;
+    std::set<std::shared_ptr<QuicConnection>> connections;
+    for (const auto& entry : routes_) connections.insert(entry.second);
+    for (const auto& connection : connections) connection->close_now(code, reason);
+    accepted_.clear();
+    accepted_signal_.notify();
+    socket_.close();
+}
+
+UdpSocket::SendStatus EndpointCore::send(const asio::ip::udp::endpoint& to,
+                                         std::span<const std::uint8_t> packets, std::size_t segment,
+                                         Error& error) {
+    return socket_.send(to, packets, segment, error);
+}
+
+void EndpointCore::when_writable(std::shared_ptr<QuicConnection> connection) {
+    blocked_writers_.push_back(std::move(connection));
+    if (blocked_writers_.size() > 1) return;
+    socket_.socket().async_wait(asio::ip::udp::socket::wait_write,
+                                asio::bind_executor(strand_, [self = shared_from_this()](asio::error_code) {
+                                    auto writers = std::move(self->blocked_writers_);
+                                    self->blocked_writers_.clear();
+                                    for (auto& writer : writers) writer->on_writable();
+                                }));
+}
+
+void EndpointCore::add_route(std::span<const std::uint8_t> cid, std::shared_ptr<QuicConnection> connection) {
+    routes_[key_of(cid)] = std::move(connection);
+}
+
+void EndpointCore::remove_route(std::span<const std::uint8_t> cid) {
+    routes_.erase(key_of(cid));
+}
+
+void EndpointCore::established(std::shared_ptr<QuicConnection> connection) {
+    if (closed_) return;
+    accepted_.push_back(std::move(connection));
+    accepted_signal_.notify();
+}
+
+void EndpointCore::finished(std::shared_ptr<QuicConnection> connection) {
+    for (const auto& cid : connection->routes()) {
+        if (auto it = routes_.find(key_of(cid)); it != routes_.end() && it->second == connection)
+            routes_.erase(it);
+    }
+    std::erase(accepted_, connection);
+}
+
+}  // namespace ov::client

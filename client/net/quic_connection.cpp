@@ -1,0 +1,735 @@
+#include "client/net/quic_connection.hpp"
+
+#include <gnutls/gnutls.h>
+#include <ngtcp2/ngtcp2_crypto.h>
+#include <sodium.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "client/net/quic_stream.hpp"
+#include "client/net/run_on.hpp"
+#include "proto/base/log.hpp"
+
+namespace ov::client {
+namespace {
+
+constexpr std::size_t cid_length = 18;
+constexpr std::size_t tx_buffer_bytes = 65535 - 8;  // one GSO train at most (UDP length field)
+constexpr std::size_t max_train_packets = 64;
+constexpr std::size_t write_piece_bytes = 1024 * 1024;
+constexpr std::size_t vecs_per_packet = 16;
+
+ngtcp2_tstamp now() {
+    return static_cast<ngtcp2_tstamp>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+ngtcp2_cid random_cid() {
+    ngtcp2_cid cid{};
+    cid.datalen = cid_length;
+    randombytes_buf(cid.data, cid.datalen);
+    return cid;
+}
+
+std::span<const std::uint8_t> bytes_of(const ngtcp2_cid& cid) {
+    return {cid.data, cid.datalen};
+}
+
+asio::ip::udp::endpoint endpoint_of(const ngtcp2_addr& addr) {
+    asio::ip::udp::endpoint out;
+    std::memcpy(out.data(), addr.addr, addr.addrlen);
+    out.resize(addr.addrlen);
+    return out;
+}
+
+std::string milliseconds_text(std::chrono::nanoseconds duration) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count()) + " ms";
+}
+
+std::string alert_text(std::uint8_t alert) {
+    const char* name = gnutls_alert_get_strname(static_cast<gnutls_alert_description_t>(alert));
+    return "TLS alert " + std::to_string(alert) + " (" + (name ? name : "unknown") + ")";
+}
+
+}  // namespace
+
+// The ngtcp2 callbacks; `user_data` is the QuicConnection.
+struct Ngtcp2Callbacks {
+    static QuicConnection& self(void* user_data) { return *static_cast<QuicConnection*>(user_data); }
+
+    static StreamState* stream(void* user_data, std::int64_t id) {
+        auto& streams = self(user_data).streams_;
+        auto it = streams.find(id);
+        return it == streams.end() ? nullptr : it->second.get();
+    }
+
+    static int recv_stream_data(ngtcp2_conn*, std::uint32_t flags, std::int64_t id, std::uint64_t,
+                                const std::uint8_t* data, std::size_t length, void* user_data, void*) {
+        if (auto* s = stream(user_data, id)) s->on_data({data, length}, flags & NGTCP2_STREAM_DATA_FLAG_FIN);
+        return 0;
+    }
+
+    static int acked_stream_data_offset(ngtcp2_conn*, std::int64_t id, std::uint64_t offset,
+                                        std::uint64_t length, void* user_data, void*) {
+        if (auto* s = stream(user_data, id)) {
+            auto& conn = self(user_data);
+            if (const auto freed = s->acked_up_to(offset + length); freed > 0) {
+                conn.unacked_ -= freed;
+                conn.send_space_.notify();
+            }
+        }
+        return 0;
+    }
+
+    static int stream_open(ngtcp2_conn*, std::int64_t id, void* user_data) {
+        // The protocol runs on bidirectional streams only.
+        if (!ngtcp2_is_bidi_stream(id)) return 0;
+        auto& conn = self(user_data);
+        auto state = std::make_shared<StreamState>(id, conn.strand_);
+        conn.streams_.emplace(id, state);
+        conn.incoming_.push_back(std::move(state));
+        conn.incoming_signal_.notify();
+        return 0;
+    }
+
+    static int stream_close(ngtcp2_conn* raw, std::uint32_t, std::int64_t id, std::uint64_t, void* user_data,
+                            void*) {
+        auto& conn = self(user_data);
+        auto it = conn.streams_.find(id);
+        if (it == conn.streams_.end()) return 0;
+        conn.unacked_ -= it->second->on_closed();
+        conn.send_space_.notify();
+        conn.streams_.erase(it);
+        // A stream the peer opened has ended: it may open another.
+        if (!ngtcp2_conn_is_local_stream(raw, id)) ngtcp2_conn_extend_max_streams_bidi(raw, 1);
+        return 0;
+    }
+
+    static int stream_reset(ngtcp2_conn*, std::int64_t id, std::uint64_t, std::uint64_t code, void* user_data,
+                            void*) {
+        if (auto* s = stream(user_data, id)) s->on_reset(code);
+        return 0;
+    }
+
+    static int stream_stop_sending(ngtcp2_conn*, std::int64_t id, std::uint64_t code, void* user_data,
+                                   void*) {
+        if (auto* s = stream(user_data, id)) {
+            s->on_stop_sending(code);
+            self(user_data).send_space_.notify();
+        }
+        return 0;
+    }
+
+    static int extend_max_local_streams_bidi(ngtcp2_conn*, std::uint64_t, void* user_data) {
+        self(user_data).streams_available_.notify();
+        return 0;
+    }
+
+    // The connection counts as up once its handshake is confirmed: for a
+    // client when HANDSHAKE_DONE arrives, for a server when the handshake
+    // completes (the library reports no separate confirmation there).
+    static int handshake_confirmed(ngtcp2_conn* raw, void* user_data) {
+        if (!ngtcp2_conn_is_server(raw)) self(user_data).established();
+        return 0;
+    }
+
+    static int handshake_completed(ngtcp2_conn* raw, void* user_data) {
+        if (ngtcp2_conn_is_server(raw)) self(user_data).established();
+        return 0;
+    }
+
+    static void rand(std::uint8_t* dest, std::size_t length, const ngtcp2_rand_ctx*) {
+        randombytes_buf(dest, length);
+    }
+
+    static int get_new_connection_id(ngtcp2_conn*, ngtcp2_cid* cid, std::uint8_t* token, std::size_t length,
+                                     void* user_data) {
+        cid->datalen = length;
+        randombytes_buf(cid->data, length);
+        randombytes_buf(token, NGTCP2_STATELESS_RESET_TOKENLEN);
+        auto& conn = self(user_data);
+        conn.routes_.emplace_back(cid->data, cid->data + length);
+        conn.host_->add_route(bytes_of(*cid), conn.shared_from_this());
+        return 0;
+    }
+
+    static int remove_connection_id(ngtcp2_conn*, const ngtcp2_cid* cid, void* user_data) {
+        auto& conn = self(user_data);
+        const auto bytes = bytes_of(*cid);
+        std::erase_if(conn.routes_, [bytes](const auto& route) { return std::ranges::equal(route, bytes); });
+        conn.host_->remove_route(bytes);
+        return 0;
+    }
+
+    static ngtcp2_callbacks table(bool server) {
+        ngtcp2_callbacks cb{};
+        if (server) {
+            cb.recv_client_initial = ngtcp2_crypto_recv_client_initial_cb;
+        } else {
+            cb.client_initial = ngtcp2_crypto_client_initial_cb;
+            cb.recv_retry = ngtcp2_crypto_recv_retry_cb;
+        }
+        cb.recv_crypto_data = ngtcp2_crypto_recv_crypto_data_cb;
+        cb.encrypt = ngtcp2_crypto_encrypt_cb;
+        cb.decrypt = ngtcp2_crypto_decrypt_cb;
+        cb.hp_mask = ngtcp2_crypto_hp_mask_cb;
+        cb.update_key = ngtcp2_crypto_update_key_cb;
+        cb.delete_crypto_aead_ctx = ngtcp2_crypto_delete_crypto_aead_ctx_cb;
+        cb.delete_crypto_cipher_ctx = ngtcp2_crypto_delete_crypto_cipher_ctx_cb;
+        cb.get_path_challenge_data = ngtcp2_crypto_get_path_challenge_data_cb;
+        cb.version_negotiation = ngtcp2_crypto_version_negotiation_cb;
+        cb.recv_stream_data = recv_stream_data;
+        cb.acked_stream_data_offset = acked_stream_data_offset;
+        cb.stream_open = stream_open;
+        cb.stream_close = stream_close;
+        cb.stream_reset = stream_reset;
+        cb.stream_stop_sending = stream_stop_sending;
+        cb.extend_max_local_streams_bidi = extend_max_local_streams_bidi;
+        cb.handshake_completed = handshake_completed;
+        cb.handshake_confirmed = handshake_confirmed;
+        cb.rand = rand;
+        cb.get_new_connection_id = get_new_connection_id;
+        cb.remove_connection_id = remove_connection_id;
+        return cb;
+    }
+};
+
+QuicConnection::QuicConnection(std::shared_ptr<ConnectionHost> host, asio::any_io_executor strand,
+                               const asio::ip::udp::endpoint& local, const asio::ip::udp::endpoint& remote,
+                               const proto::TransportConfig& transport)
+    : host_(std::move(host)),
+      strand_(strand),
+      local_(local),
+      remote_(remote),
+      transport_(transport),
+      state_changed_(strand),
+      incoming_signal_(strand),
+      streams_available_(strand),
+      send_space_(strand),
+      tx_(tx_buffer_bytes),
+      timer_(strand),
+      drain_timer_(strand) {}
+
+QuicConnection::~QuicConnection() = default;
+
+ngtcp2_path QuicConnection::path() {
+    return {{const_cast<sockaddr*>(local_.data()), static_cast<ngtcp2_socklen>(local_.size())},
+            {const_cast<sockaddr*>(remote_.data()), static_cast<ngtcp2_socklen>(remote_.size())},
+            nullptr};
+}
+
+Result<std::shared_ptr<QuicConnection>> QuicConnection::dial(
+    std::shared_ptr<ConnectionHost> host, asio::any_io_executor strand, const asio::ip::udp::endpoint& local,
+    const asio::ip::udp::endpoint& remote, const proto::ClientConfig& config, std::string_view server_name) {
+    auto tls = config.new_session(server_name);
+    if (!tls.ok()) return std::move(tls).error();
+    auto conn = std::make_shared<QuicConnection>(host, strand, local, remote, config.transport());
+    const ngtcp2_cid scid = random_cid();
+    auto started = conn->start(false, random_cid(), scid, nullptr, NGTCP2_PROTO_VER_V1, std::move(*tls));
+    if (!started.ok()) return std::move(started).error();
+    conn->routes_.emplace_back(scid.data, scid.data + scid.datalen);
+    host->add_route(bytes_of(scid), conn);
+    return conn;
+}
+
+Result<std::shared_ptr<QuicConnection>> QuicConnection::accept(
+    std::shared_ptr<ConnectionHost> host, asio::any_io_executor strand, const asio::ip::udp::endpoint& local,
+    const asio::ip::udp::endpoint& remote, const ngtcp2_pkt_hd& initial, const proto::ServerConfig& config) {
+    auto tls = config.new_session();
+    if (!tls.ok()) return std::move(tls).error();
+    auto conn = std::make_shared<QuicConnection>(host, strand, local, remote, config.transport());
+    const ngtcp2_cid scid = random_cid();
+    auto started = conn->start(true, initial.scid, scid, &initial.dcid, initial.version, std::move(*tls));
+    if (!started.ok()) return std::move(started).error();
+    // The client's first destination ID keeps routing its retransmitted Initials here.
+    for (const ngtcp2_cid* cid : {&scid, &initial.dcid}) {
+        conn->routes_.emplace_back(cid->data, cid->data + cid->datalen);
+        host->add_route(bytes_of(*cid), conn);
+    }
+    return conn;
+}
+
+Result<void> QuicConnection::start(bool server, const ngtcp2_cid& dcid, const ngtcp2_cid& scid,
+                                   const ngtcp2_cid* original_dcid, std::uint32_t version,
+                                   std::unique_ptr<proto::TlsSession> tls) {
+    const ngtcp2_callbacks callbacks = Ngtcp2Callbacks::table(server);
+
+    ngtcp2_settings settings;
+    ngtcp2_settings_default(&settings);
+    settings.initial_ts = now();
+    // Fixed windows: credit grows back only as the application reads.
+    settings.max_window = 0;
+    settings.max_stream_window = 0;
+
+    ngtcp2_transport_params params;
+    ngtcp2_transport_params_default(&params);
+    params.initial_max_stream_data_bidi_local = transport_.stream_receive_window;
+    params.initial_max_stream_data_bidi_remote = transport_.stream_receive_window;
+    params.initial_max_stream_data_uni = transport_.stream_receive_window;
+    params.initial_max_data = transport_.receive_window;
+    params.initial_max_streams_bidi = transport_.max_concurrent_bidi_streams;
+    params.initial_max_streams_uni = transport_.max_concurrent_uni_streams;
+    params.max_idle_timeout = static_cast<ngtcp2_duration>(transport_.idle_timeout.count());
+    if (original_dcid != nullptr) params.original_dcid = *original_dcid;
+
+    const ngtcp2_path p = path();
+    ngtcp2_conn* raw = nullptr;
+    const int rv = server ? ngtcp2_conn_server_new(&raw, &dcid, &scid, &p, version, &callbacks, &settings,
+                                                   &params, nullptr, this)
+                          : ngtcp2_conn_client_new(&raw, &dcid, &scid, &p, version, &callbacks, &settings,
+                                                   &params, nullptr, this);
+    if (rv != 0) return Error("create QUIC connection", Error(ngtcp2_strerror(rv)));
+    conn_.reset(raw);
+    tls_ = std::move(tls);
+    tls_->attach(raw);
+    ngtcp2_conn_set_tls_native_handle(raw, tls_->native());
+    ngtcp2_conn_set_keep_alive_timeout(raw,
+                                       static_cast<ngtcp2_duration>(transport_.keep_alive_interval.count()));
+    return {};
+}
+
+void QuicConnection::established() {
+    if (phase_ != Phase::handshaking) return;
+    phase_ = Phase::open;
+    state_changed_.notify();
+    if (ngtcp2_conn_is_server(conn_.get())) host_->established(shared_from_this());
+}
+
+// ---------------------------------------------------------------- public side
+
+asio::awaitable<Result<QuicStream>> QuicConnection::open_stream() {
+    auto on_strand = [](std::shared_ptr<QuicConnection> self) -> asio::awaitable<Result<QuicStream>> {
+        for (;;) {
+            if (self->ended_) co_return *self->ended_;
+            std::int64_t id = -1;
+            const int rv = ngtcp2_conn_open_bidi_stream(self->conn_.get(), &id, nullptr);
+            if (rv == NGTCP2_ERR_STREAM_ID_BLOCKED) {
+                co_await self->streams_available_.wait();
+                continue;
+            }
+            if (rv != 0) co_return Error("open stream", Error(ngtcp2_strerror(rv)));
+            auto state = std::make_shared<StreamState>(id, self->strand_);
+            self->streams_.emplace(id, state);
+            co_return QuicStream(std::make_unique<QuicSendStream>(self, state),
+                                 std::make_unique<QuicRecvStream>(self, state));
+        }
+    };
+    co_return co_await run_on(strand_, on_strand(shared_from_this()));
+}
+
+asio::awaitable<Result<QuicStream>> QuicConnection::accept_stream() {
+    auto on_strand = [](std::shared_ptr<QuicConnection> self) -> asio::awaitable<Result<QuicStream>> {
+        while (self->incoming_.empty() && !self->ended_) co_await self->incoming_signal_.wait();
+        if (self->incoming_.empty()) co_return *self->ended_;
+        auto state = std::move(self->incoming_.front());
+        self->incoming_.pop_front();
+        co_return QuicStream(std::make_unique<QuicSendStream>(self, state),
+                             std::make_unique<QuicRecvStream>(self, state));
+    };
+    co_return co_await run_on(strand_, on_strand(shared_from_this()));
+}
+
+void QuicConnection::close(std::uint64_t code, std::string reason) {
+    asio::post(strand_, [self = shared_from_this(), code, reason = std::move(reason)] {
+        self->close_now(code, reason);
+    });
+}
+
+asio::awaitable<Error> QuicConnection::closed() {
+    auto on_strand = [](std::shared_ptr<QuicConnection> self) -> asio::awaitable<Error> {
+        while (!self->ended_) co_await self->state_changed_.wait();
+        co_return *self->ended_;
+    };
+    co_return co_await run_on(strand_, on_strand(shared_from_this()));
+}
+
+asio::awaitable<Result<void>> QuicConnection::handshake() {
+    while (phase_ == Phase::handshaking) co_await state_changed_.wait();
+    if (ended_) co_return *ended_;
+    co_return Result<void>{};
+}
+
+// ------------------------------------------------------------------- streams
+
+asio::awaitable<Result<bool>> QuicConnection::read_exact(std::shared_ptr<StreamState> stream,
+                                                         std::span<std::uint8_t> out) {
+    std::size_t filled = 0;
+    for (;;) {
+        if (const std::size_t n = stream->take(out.subspan(filled)); n > 0) {
+            consumed(*stream, n);
+            filled += n;
+        }
+        if (filled == out.size()) co_return true;
+        if (const auto& code = stream->reset_code()) {
+            co_return Error("stream reset by peer", Error("code " + std::to_string(*code)));
+        }
+        if (stream->fin_received() && stream->drained()) co_return false;
+        if (ended_) co_return *ended_;
+        if (stream->closed()) co_return Error("stream closed");
+        co_await stream->readable().wait();
+    }
+}
+
+void QuicConnection::consumed(const StreamState& stream, std::size_t bytes) {
+    if (phase_ != Phase::handshaking && phase_ != Phase::open) return;
+    // Credit goes back only now that the application holds the bytes.
+    if (!stream.closed()) ngtcp2_conn_extend_max_stream_offset(conn_.get(), stream.id(), bytes);
+    ngtcp2_conn_extend_max_offset(conn_.get(), bytes);
+    schedule_flush();
+}
+
+std::optional<Error> QuicConnection::stream_write_error(const StreamState& stream) const {
+    if (ended_) return *ended_;
+    if (const auto& code = stream.stop_code()) {
+        return Error("stream stopped by peer", Error("code " + std::to_string(*code)));
+    }
+    if (stream.reset_sent()) return Error("stream was reset");
+    if (stream.fin_queued()) return Error("stream already finished");
+    if (stream.closed()) return Error("stream closed");
+    return std::nullopt;
+}
+
+asio::awaitable<Result<void>> QuicConnection::write_all(
+    std::shared_ptr<StreamState> stream, std::shared_ptr<const std::vector<std::uint8_t>> bytes) {
+    std::size_t begin = 0;
+    while (begin < bytes->size()) {
+        if (auto error = stream_write_error(*stream)) co_return *error;
+        // The send window: unacknowledged bytes of the whole connection.
+        if (unacked_ >= transport_.send_window) {
+            co_await send_space_.wait();
+            continue;
+        }
+        const std::size_t end = std::min(bytes->size(), begin + write_piece_bytes);
+        stream->queue(bytes, begin, end);
+        unacked_ += end - begin;
+        begin = end;
+        schedule_flush();
+    }
+    co_return Result<void>{};
+}
+
+void QuicConnection::finish(const std::shared_ptr<StreamState>& stream) {
+    if (stream_write_error(*stream)) return;
+    stream->queue_fin();
+    schedule_flush();
+}
+
+void QuicConnection::reset(const std::shared_ptr<StreamState>& stream, std::uint64_t code) {
+    if (ended_ || stream->closed() || stream->reset_sent()) return;
+    ngtcp2_conn_shutdown_stream_write(conn_.get(), stream->id(), code);
+    stream->mark_reset();
+    send_space_.notify();
+    schedule_flush();
+}
+
+void QuicConnection::stop_reading(const std::shared_ptr<StreamState>& stream, std::uint64_t code) {
+    if (ended_ || stream->closed() || stream->fin_received() || stream->reset_code()) return;
+    ngtcp2_conn_shutdown_stream_read(conn_.get(), stream->id(), code);
+    schedule_flush();
+}
+
+// ------------------------------------------------------------------ receiving
+
+void QuicConnection::on_datagram(std::span<const std::uint8_t> data) {
+    if (phase_ == Phase::closing) {
+        // Whatever still arrives gets our close again.
+        if (!close_packet_.empty()) send_batch(remote_, close_packet_, close_packet_.size());
+        return;
+    }
+    if (phase_ == Phase::gone) return;
+    const ngtcp2_path p = path();
+    const ngtcp2_pkt_info info{};
+    const int rv = ngtcp2_conn_read_pkt(conn_.get(), &p, &info, data.data(), data.size(), now());
+    if (rv != 0) fail(rv);
+}
+
+// -------------------------------------------------------------------- sending
+
+void QuicConnection::schedule_flush() {
+    if (flush_scheduled_) return;
+    flush_scheduled_ = true;
+    asio::post(strand_, [self = shared_from_this()] {
+        self->flush_scheduled_ = false;
+        self->flush();
+    });
+}
+
+std::shared_ptr<StreamState> QuicConnection::next_sender() {
+    auto ready = [](const auto& entry) { return entry.second->wants_to_send() && !entry.second->blocked; };
+    const auto start = streams_.upper_bound(last_sender_);
+    if (auto it = std::find_if(start, streams_.end(), ready); it != streams_.end()) return it->second;
+    if (auto it = std::find_if(streams_.begin(), start, ready); it != start) return it->second;
+    return nullptr;
+}
+
+bool QuicConnection::send_batch(const asio::ip::udp::endpoint& to, std::span<const std::uint8_t> packets,
+                                std::size_t segment) {
+    if (waiting_writable_) {
+        pending_tx_.push_back({to, {packets.begin(), packets.end()}, segment});
+        return false;
+    }
+    Error error("");
+    switch (host_->send(to, packets, segment, error)) {
+        case UdpSocket::SendStatus::sent:
+            return true;
+        case UdpSocket::SendStatus::would_block:
+            pending_tx_.push_back({to, {packets.begin(), packets.end()}, segment});
+            waiting_writable_ = true;
+            host_->when_writable(shared_from_this());
+            return false;
+        case UdpSocket::SendStatus::failed:
+            // Counted as lost; QUIC's recovery sends the data again.
+            log::debug("QUIC send failed", {{"error", error.text()}});
+            return true;
+    }
+    return true;
+}
+
+void QuicConnection::on_writable() {
+    waiting_writable_ = false;
+    while (!pending_tx_.empty()) {
+        auto batch = std::move(pending_tx_.front());
+        pending_tx_.pop_front();
+        if (!send_batch(batch.to, batch.packets, batch.segment)) {
+            // Refused again: it went back in line; keep the original order.
+            pending_tx_.push_front(std::move(pending_tx_.back()));
+            pending_tx_.pop_back();
+            return;
+        }
+    }
+    flush();
+}
+
+void QuicConnection::flush() {
+    if (!conn_ || (phase_ != Phase::handshaking && phase_ != Phase::open) || waiting_writable_) return;
+    ngtcp2_conn* conn = conn_.get();
+    const std::size_t max_udp = ngtcp2_conn_get_path_max_tx_udp_payload_size(conn);
+    const std::size_t train_limit = std::min(max_train_packets, tx_.size() / max_udp);
+    const std::size_t pass_limit =
+        std::clamp<std::size_t>(ngtcp2_conn_get_send_quantum(conn) / max_udp, 1, max_train_packets);
+    const ngtcp2_tstamp ts = now();
+
+    ngtcp2_path_storage ps;
+    ngtcp2_path_storage_zero(&ps);
+    ngtcp2_pkt_info info{};
+    for (auto& entry : streams_) entry.second->blocked = false;
+
+    std::size_t used = 0, segment = 0, in_train = 0, sent = 0;
+    asio::ip::udp::endpoint to = remote_;
+    bool blocked = false;
+    auto send_train = [&] {
+        if (in_train > 0 && !send_batch(to, {tx_.data(), used}, segment)) blocked = true;
+        used = in_train = 0;
+    };
+
+    while (!blocked && sent < pass_limit) {
+        // Held, not borrowed: the library may close the stream while writing.
+        const std::shared_ptr<StreamState> stream = next_sender();
+        std::array<ngtcp2_vec, vecs_per_packet> vecs{};
+        std::size_t nvecs = 0;
+        std::size_t offered = 0;
+        bool reaches_end = true;
+        std::uint32_t flags = NGTCP2_WRITE_STREAM_FLAG_MORE;
+        std::int64_t id = -1;
+        if (stream != nullptr) {
+            id = stream->id();
+            nvecs = stream->unsent(vecs, reaches_end);
+            for (std::size_t i = 0; i < nvecs; ++i) offered += vecs[i].len;
+            if (reaches_end && stream->fin_queued()) flags |= NGTCP2_WRITE_STREAM_FLAG_FIN;
+        }
+        ngtcp2_ssize accepted = -1;
+        const ngtcp2_ssize n = ngtcp2_conn_writev_stream(conn, &ps.path, &info, tx_.data() + used, max_udp,
+                                                         &accepted, flags, id, vecs.data(), nvecs, ts);
+        if (stream != nullptr && accepted >= 0) {
+            const bool fin =
+                (flags & NGTCP2_WRITE_STREAM_FLAG_FIN) && static_cast<std::size_t>(accepted) == offered;
+            stream->written(static_cast<std::size_t>(accepted), fin);
+            last_sender_ = id;
+        }
+        if (n < 0) {
+            if (n == NGTCP2_ERR_WRITE_MORE) continue;
+            if (n == NGTCP2_ERR_STREAM_DATA_BLOCKED || n == NGTCP2_ERR_STREAM_SHUT_WR ||
+                n == NGTCP2_ERR_STREAM_NOT_FOUND) {
+                stream->blocked = true;
+                continue;
+            }
+            fail(static_cast<int>(n));
+            return;
+        }
+        if (n == 0) break;
+
+        const auto packet = static_cast<std::size_t>(n);
+        if (in_train == 0) {
+            to = endpoint_of(ps.path.remote);
+            segment = packet;
+        } else if (packet > segment) {
+            // Only the last datagram of a train may be shorter: start a new train.
+            send_train();
+            std::memmove(tx_.data(), tx_.data() + used, packet);
+            segment = packet;
+        }
+        used += packet;
+        ++in_train;
+        ++sent;
+        if (packet < segment || in_train == train_limit) send_train();
+    }
+    send_train();
+
+    // Until the first RTT sample the pacer works from the 333 ms initial
+    // estimate and would hold back the handshake's last flight.
+    ngtcp2_conn_stat stat;
+    ngtcp2_conn_get_conn_stat(conn, &stat);
+    if (stat.first_rtt_sample_ts != UINT64_MAX) ngtcp2_conn_update_pkt_tx_time(conn, ts);
+    arm_timer();
+}
+
+// --------------------------------------------------------------------- timers
+
+void QuicConnection::arm_timer() {
+    if (phase_ != Phase::handshaking && phase_ != Phase::open) return;
+    const ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(conn_.get());
+    if (expiry >= armed_for_) return;  // an earlier wake-up is set already
+    armed_for_ = expiry;
+    auto fire = [self = shared_from_this()](asio::error_code ec = {}) {
+        if (ec) return;
+        self->armed_for_ = UINT64_MAX;
+        self->on_timer();
+    };
+    if (expiry <= now() + 1'000'000) {
+        asio::post(strand_, [fire] { fire(); });
+        return;
+    }
+    timer_.expires_at(asio::steady_timer::time_point(std::chrono::nanoseconds(expiry)));
+    timer_.async_wait(fire);
+}
+
+void QuicConnection::on_timer() {
+    if (phase_ != Phase::handshaking && phase_ != Phase::open) return;
+    if (const int rv = ngtcp2_conn_handle_expiry(conn_.get(), now()); rv != 0) {
+        fail(rv);
+        return;
+    }
+    flush();
+}
+
+// -------------------------------------------------------------------- closing
+
+void QuicConnection::close_now(std::uint64_t code, const std::string& reason) {
+    ngtcp2_connection_close_error ccerr;
+    ngtcp2_connection_close_error_default(&ccerr);
+    ngtcp2_connection_close_error_set_application_error(
+        &ccerr, code, reinterpret_cast<const std::uint8_t*>(reason.data()), reason.size());
+    const std::string what = "closed locally (code " + std::to_string(code) + ")";
+    end(reason.empty() ? Error(what) : Error(what, Error(reason)), true, &ccerr);
+}
+
+void QuicConnection::fail(int liberr) {
+    switch (liberr) {
+        case NGTCP2_ERR_DRAINING:
+            end(peer_close_error(), false, nullptr);
+            return;
+        case NGTCP2_ERR_IDLE_CLOSE:
+            end(Error("connection timed out",
+                      Error("no packet from the peer for " + milliseconds_text(transport_.idle_timeout))),
+                false, nullptr);
+            return;
+        case NGTCP2_ERR_HANDSHAKE_TIMEOUT:
+            end(Error("connection timed out", Error("the handshake did not finish")), false, nullptr);
+            return;
+        case NGTCP2_ERR_DROP_CONN:
+            end(Error("connection dropped", Error(ngtcp2_strerror(liberr))), false, nullptr);
+            return;
+        case NGTCP2_ERR_CRYPTO: {
+            ngtcp2_connection_close_error ccerr;
+            ngtcp2_connection_close_error_default(&ccerr);
+            ngtcp2_connection_close_error_set_transport_error_tls_alert(
+                &ccerr, ngtcp2_conn_get_tls_alert(conn_.get()), nullptr, 0);
+            end(local_tls_error(), true, &ccerr);
+            return;
+        }
+        default: {
+            ngtcp2_connection_close_error ccerr;
+            ngtcp2_connection_close_error_default(&ccerr);
+            ngtcp2_connection_close_error_set_transport_error_liberr(&ccerr, liberr, nullptr, 0);
+            end(Error("QUIC protocol error", Error(ngtcp2_strerror(liberr))), true, &ccerr);
+            return;
+        }
+    }
+}
+
+Error QuicConnection::local_tls_error() {
+    Error alert(alert_text(ngtcp2_conn_get_tls_alert(conn_.get())) + " sent");
+    if (const auto& refusal = tls_->refusal()) return Error("TLS handshake failed", *refusal);
+    return Error("TLS handshake failed", alert);
+}
+
+Error QuicConnection::peer_close_error() {
+    ngtcp2_connection_close_error ccerr;
+    ngtcp2_conn_get_connection_close_error(conn_.get(), &ccerr);
+    const std::string reason(reinterpret_cast<const char*>(ccerr.reason), ccerr.reasonlen);
+    if (ccerr.type == NGTCP2_CONNECTION_CLOSE_ERROR_CODE_TYPE_APPLICATION) {
+        const std::string what = "closed by peer (code " + std::to_string(ccerr.error_code) + ")";
+        return reason.empty() ? Error(what) : Error(what, Error(reason));
+    }
+    if ((ccerr.error_code & ~std::uint64_t{0xff}) == NGTCP2_CRYPTO_ERROR) {
+        return Error("closed by peer", Error(alert_text(static_cast<std::uint8_t>(ccerr.error_code & 0xff))));
+    }
+    std::string what = "transport error " + std::to_string(ccerr.error_code);
+    if (!reason.empty()) what += ": " + reason;
+    return Error("closed by peer", Error(what));
+}
+
+void QuicConnection::end(Error why, bool send_close, const ngtcp2_connection_close_error* ccerr) {
+    if (phase_ == Phase::closing || phase_ == Phase::gone) return;
+    ended_ = std::move(why);
+    phase_ = Phase::closing;
+    timer_.cancel();
+
+    if (send_close) {
+        ngtcp2_path_storage ps;
+        ngtcp2_path_storage_zero(&ps);
+        ngtcp2_pkt_info info{};
+        const ngtcp2_ssize n = ngtcp2_conn_write_connection_close(
+            conn_.get(), &ps.path, &info, tx_.data(),
+            ngtcp2_conn_get_path_max_tx_udp_payload_size(conn_.get()), ccerr, now());
+        if (n > 0) {
+            close_packet_.assign(tx_.begin(), tx_.begin() + n);
+            send_batch(remote_, close_packet_, close_packet_.size());
+        }
+    }
+
+    state_changed_.notify();
+    incoming_signal_.notify();
+    streams_available_.notify();
+    send_space_.notify();
+    for (auto& entry : streams_) entry.second->readable().notify();
+
+    // Stay reachable for three probe timeouts so that late packets meet the
+    // close (or the peer's close is not answered by a stray reply).
+    const auto linger = std::chrono::nanoseconds(3 * ngtcp2_conn_get_pto(conn_.get()));
+    drain_timer_.expires_after(linger);
+    drain_timer_.async_wait([self = shared_from_this()](asio::error_code) { self->drained(); });
+}
+
+void QuicConnection::drained() {
+    if (phase_ == Phase::gone) return;
+    phase_ = Phase::gone;
+    host_->finished(shared_from_this());
+}
+
+// -------------------------------------------------------------------- streams
+
+QuicStream::QuicStream(std::unique_ptr<QuicSendStream> send, std::unique_ptr<QuicRecvStream> recv)
+    : send(std::move(send)), recv(std::move(recv)) {}
+QuicStream::QuicStream(QuicStream&&) noexcept = default;
+QuicStream& QuicStream::operator=(QuicStream&&) noexcept = default;
+QuicStream::~QuicStream() = default;
+
+}  // namespace ov::client

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <ngtcp2/ngtcp2.h>
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+#include <asio/ip/udp.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/net/connection_host.hpp"
+#include "client/net/stream_state.hpp"
+#include "client/net/wake_signal.hpp"
+#include "proto/base/result.hpp"
+#include "proto/tls/quic_tls_config.hpp"
+
+namespace ov::client {
+
+class QuicStream;
+
+// One QUIC connection (ngtcp2 with GnuTLS), fed datagrams by the endpoint
+// that carries it. Everything inside runs on the endpoint's strand; the
+// public operations may be called from any engine thread.
+class QuicConnection : public std::enable_shared_from_this<QuicConnection> {
+public:
+    struct Deleter {
+        void operator()(ngtcp2_conn* conn) const { ngtcp2_conn_del(conn); }
+    };
+
+    // --- public operations, any thread ---
+
+    // Opens a bidirectional stream, waiting while the peer's limit is reached.
+    asio::awaitable<Result<QuicStream>> open_stream();
+    // The next bidirectional stream the peer opened.
+    asio::awaitable<Result<QuicStream>> accept_stream();
+    // Closes the connection with an application code and reason for the peer.
+    void close(std::uint64_t code, std::string reason);
+    // Resolves once the connection has ended, with why it ended.
+    asio::awaitable<Error> closed();
+
+    const asio::ip::udp::endpoint& remote_endpoint() const { return remote_; }
+
+    // --- endpoint side, on the strand ---
+
+    static Result<std::shared_ptr<QuicConnection>> dial(std::shared_ptr<ConnectionHost> host,
+                                                        asio::any_io_executor strand,
+                                                        const asio::ip::udp::endpoint& local,
+                                                        const asio::ip::udp::endpoint& remote,
+                                                        const proto::ClientConfig& config,
+                                                        std::string_view server_name);
+    static Result<std::shared_ptr<QuicConnection>> accept(std::shared_ptr<ConnectionHost> host,
+                                                          asio::any_io_executor strand,
+                                                          const asio::ip::udp::endpoint& local,
+                                                          const asio::ip::udp::endpoint& remote,
+                                                          const ngtcp2_pkt_hd& initial,
+                                                          const proto::ServerConfig& config);
+
+    // Waits for the handshake to be confirmed (or the connection to fail).
+    asio::awaitable<Result<void>> handshake();
+    // One datagram for this connection.
+    void on_datagram(std::span<const std::uint8_t> data);
+    // Sends whatever the connection has to send and re-arms its timer.
+    void flush();
+    void on_writable();
+    void close_now(std::uint64_t code, const std::string& reason);
+
+    asio::any_io_executor strand() const { return strand_; }
+    // Our connection IDs that the endpoint routes to this connection.
+    const std::vector<std::vector<std::uint8_t>>& routes() const { return routes_; }
+
+    QuicConnection(std::shared_ptr<ConnectionHost> host, asio::any_io_executor strand,
+                   const asio::ip::udp::endpoint& local, const asio::ip::udp::endpoint& remote,
+                   const proto::TransportConfig& transport);
+    ~QuicConnection();
+    QuicConnection(const QuicConnection&) = delete;
+    QuicConnection& operator=(const QuicConnection&) = delete;
+
+private:
+    friend class QuicSendStream;
+    friend class QuicRecvStream;
+    friend struct Ngtcp2Callbacks;
+
+    enum class Phase { handshaking, open, closing, gone };
+
+    Result<void> start(bool server, const ngtcp2_cid& dcid, const ngtcp2_cid& scid,
+                       const ngtcp2_cid* original_dcid, std::uint32_t version,
+                       std::unique_ptr<proto::TlsSession> tls);
+    ngtcp2_path path();
+    void established();
+
+    // Stream operations, on the strand.
+    asio::awaitable<Result<bool>> read_exact(std::shared_ptr<StreamState> stream,
+                                             std::span<std::uint8_t> out);
+    asio::awaitable<Result<void>> write_all(std::shared_ptr<StreamState> stream,
+                                            std::shared_ptr<const std::vector<std::uint8_t>> bytes);
+    void finish(const std::shared_ptr<StreamState>& stream);
+    void reset(const std::shared_ptr<StreamState>& stream, std::uint64_t code);
+    void stop_reading(const std::shared_ptr<StreamState>& stream, std::uint64_t code);
+    void consumed(const StreamState& stream, std::size_t bytes);
+    std::optional<Error> stream_write_error(const StreamState& stream) const;
+
+    // Sending.
+    void schedule_flush();
+    bool send_batch(const asio::ip::udp::endpoint& to, std::span<const std::uint8_t> packets,
+                    std::size_t segment);
+    std::shared_ptr<StreamState> next_sender();
+    void arm_timer();
+    void on_timer();
+
+    // Ending.
+    void fail(int liberr);
+    void end(Error why, bool send_close, const ngtcp2_connection_close_error* ccerr);
+    void drained();
+    Error peer_close_error();
+    Error local_tls_error();
+
+    std::shared_ptr<ConnectionHost> host_;
+    asio::any_io_executor strand_;
+    asio::ip::udp::endpoint local_;
+    asio::ip::udp::endpoint remote_;
+    proto::TransportConfig transport_;
+    std::unique_ptr<ngtcp2_conn, Deleter> conn_;
+    std::unique_ptr<proto::TlsSession> tls_;
+
+    Phase phase_ = Phase::handshaking;
+    std::optional<Error> ended_;
+    WakeSignal state_changed_;  // handshake done, connection ended
+
+    std::map<std::int64_t, std::shared_ptr<StreamState>> streams_;
+    std::deque<std::shared_ptr<StreamState>> incoming_;
+    WakeSignal incoming_signal_;
+    WakeSignal streams_available_;
+    std::uint64_t unacked_ = 0;
+    WakeSignal send_space_;
+    std::int64_t last_sender_ = -1;
+
+    struct PendingBatch {
+        asio::ip::udp::endpoint to;
+        std::vector<std::uint8_t> packets;
+        std::size_t segment;
+    };
+
+    std::vector<std::uint8_t> tx_;
+    std::deque<PendingBatch> pending_tx_;  // trains the socket refused for now, in order
+    bool waiting_writable_ = false;
+    bool flush_scheduled_ = false;
+    std::vector<std::uint8_t> close_packet_;
+
+    asio::steady_timer timer_;
+    ngtcp2_tstamp armed_for_ = UINT64_MAX;
+    asio::steady_timer drain_timer_;
+
+    std::vector<std::vector<std::uint8_t>> routes_;  // our connection IDs in the endpoint's map
+};
+
+// A bidirectional stream: its two halves.
+class QuicSendStream;
+class QuicRecvStream;
+class QuicStream {
+public:
+    QuicStream(std::unique_ptr<QuicSendStream> send, std::unique_ptr<QuicRecvStream> recv);
+    QuicStream(QuicStream&&) noexcept;
+    QuicStream& operator=(QuicStream&&) noexcept;
+    ~QuicStream();
+
+    std::unique_ptr<QuicSendStream> send;
+    std::unique_ptr<QuicRecvStream> recv;
+};
+
+}  // namespace ov::client

@@ -1,0 +1,48 @@
+#include "client/net/quic_stream.hpp"
+
+#include "client/net/run_on.hpp"
+
+#include <asio/co_spawn.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+
+namespace ov::client {
+
+QuicSendStream::~QuicSendStream() {
+    if (done_) return;
+    asio::post(connection_->strand(),
+               [connection = connection_, state = state_] { connection->finish(state); });
+}
+
+asio::awaitable<Result<void>> QuicSendStream::write_all(std::vector<std::uint8_t> bytes) {
+    auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    co_return co_await run_on(connection_->strand(), connection_->write_all(state_, std::move(shared)));
+}
+
+asio::awaitable<Result<void>> QuicSendStream::finish() {
+    done_ = true;
+    auto on_strand = [](std::shared_ptr<QuicConnection> connection,
+                        std::shared_ptr<StreamState> state) -> asio::awaitable<Result<void>> {
+        if (auto error = connection->stream_write_error(*state)) co_return *error;
+        connection->finish(state);
+        co_return Result<void>{};
+    };
+    co_return co_await run_on(connection_->strand(), on_strand(connection_, state_));
+}
+
+void QuicSendStream::reset(std::uint64_t code) {
+    done_ = true;
+    asio::post(connection_->strand(),
+               [connection = connection_, state = state_, code] { connection->reset(state, code); });
+}
+
+QuicRecvStream::~QuicRecvStream() {
+    asio::post(connection_->strand(),
+               [connection = connection_, state = state_] { connection->stop_reading(state, 0); });
+}
+
+asio::awaitable<Result<bool>> QuicRecvStream::read_exact(std::span<std::uint8_t> out) {
+    co_return co_await run_on(connection_->strand(), connection_->read_exact(state_, out));
+}
+
+}  // namespace ov::client

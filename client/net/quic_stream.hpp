@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "client/net/quic_connection.hpp"
+#include "client/net/stream_state.hpp"
+#include "proto/framing/stream.hpp"
+
+namespace ov::client {
+
+// The send half of a QUIC stream. Dropping it without `finish` or `reset`
+// finishes the stream.
+class QuicSendStream final : public proto::SendStream {
+public:
+    QuicSendStream(std::shared_ptr<QuicConnection> connection, std::shared_ptr<StreamState> state)
+        : connection_(std::move(connection)), state_(std::move(state)) {}
+    ~QuicSendStream() override;
+    QuicSendStream(const QuicSendStream&) = delete;
+    QuicSendStream& operator=(const QuicSendStream&) = delete;
+
+    asio::awaitable<Result<void>> write_all(std::vector<std::uint8_t> bytes) override;
+    asio::awaitable<Result<void>> finish() override;
+    void reset(std::uint64_t code) override;
+
+    std::int64_t id() const { return state_->id(); }
+
+private:
+    std::shared_ptr<QuicConnection> connection_;
+    std::shared_ptr<StreamState> state_;
+    bool done_ = false;  // finished or reset by us
+};
+
+// The receive half of a QUIC stream. Dropping it before the peer finished
+// asks the peer to stop sending.
+class QuicRecvStream final : public proto::RecvStream {
+public:
+    QuicRecvStream(std::shared_ptr<QuicConnection> connection, std::shared_ptr<StreamState> state)
+        : connection_(std::move(connection)), state_(std::move(state)) {}
+    ~QuicRecvStream() override;
+    QuicRecvStream(const QuicRecvStream&) = delete;
+    QuicRecvStream& operator=(const QuicRecvStream&) = delete;
+
+    asio::awaitable<Result<bool>> read_exact(std::span<std::uint8_t> out) override;
+
+    std::int64_t id() const { return state_->id(); }
+
+private:
+    std::shared_ptr<QuicConnection> connection_;
+    std::shared_ptr<StreamState> state_;
+};
+
+}  // namespace ov::client

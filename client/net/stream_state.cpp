@@ -1,0 +1,101 @@
+#include "client/net/stream_state.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ov::client {
+
+void StreamState::on_data(std::span<const std::uint8_t> data, bool fin) {
+    if (!data.empty()) {
+        received_.emplace_back(data.begin(), data.end());
+        buffered_ += data.size();
+    }
+    if (fin) fin_received_ = true;
+    readable_.notify();
+}
+
+void StreamState::on_reset(std::uint64_t code) {
+    reset_code_ = code;
+    readable_.notify();
+}
+
+std::size_t StreamState::take(std::span<std::uint8_t> out) {
+    std::size_t copied = 0;
+    while (copied < out.size() && !received_.empty()) {
+        const auto& front = received_.front();
+        const std::size_t n = std::min(out.size() - copied, front.size() - front_consumed_);
+        std::memcpy(out.data() + copied, front.data() + front_consumed_, n);
+        copied += n;
+        front_consumed_ += n;
+        if (front_consumed_ == front.size()) {
+            received_.pop_front();
+            front_consumed_ = 0;
+        }
+    }
+    buffered_ -= copied;
+    return copied;
+}
+
+void StreamState::queue(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::size_t begin,
+                        std::size_t end) {
+    pieces_.push_back({std::move(bytes), begin, end});
+    queued_offset_ += end - begin;
+}
+
+bool StreamState::wants_to_send() const {
+    if (closed_ || reset_sent_ || stop_code_) return false;
+    return written_offset_ < queued_offset_ || (fin_queued_ && !fin_written_);
+}
+
+std::size_t StreamState::unsent(std::span<ngtcp2_vec> vecs, bool& reaches_end) const {
+    std::uint64_t skip = written_offset_ - acked_offset_;
+    std::size_t count = 0;
+    auto it = pieces_.begin();
+    for (; it != pieces_.end() && count < vecs.size(); ++it) {
+        if (skip >= it->size()) {
+            skip -= it->size();
+            continue;
+        }
+        const std::size_t start = it->begin + static_cast<std::size_t>(skip);
+        vecs[count++] = {const_cast<std::uint8_t*>(it->bytes->data() + start), it->end - start};
+        skip = 0;
+    }
+    reaches_end = it == pieces_.end();
+    return count;
+}
+
+void StreamState::written(std::size_t bytes, bool fin) {
+    written_offset_ += bytes;
+    if (fin) fin_written_ = true;
+}
+
+std::uint64_t StreamState::acked_up_to(std::uint64_t offset) {
+    offset = std::min(offset, queued_offset_);
+    if (offset <= acked_offset_) return 0;
+    const std::uint64_t freed = offset - acked_offset_;
+    std::uint64_t left = freed;
+    while (left > 0 && !pieces_.empty()) {
+        Piece& front = pieces_.front();
+        if (left >= front.size()) {
+            left -= front.size();
+            pieces_.pop_front();
+        } else {
+            front.begin += static_cast<std::size_t>(left);
+            left = 0;
+        }
+    }
+    acked_offset_ = offset;
+    return freed;
+}
+
+std::uint64_t StreamState::on_closed() {
+    closed_ = true;
+    const std::uint64_t released = unacked();
+    pieces_.clear();
+    acked_offset_ = queued_offset_;
+    written_offset_ = std::max(written_offset_, queued_offset_);
+    readable_.notify();
+    return released;
+}
+
+}  // namespace ov::client

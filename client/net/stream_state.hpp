@@ -1,0 +1,93 @@
+#pragma once
+
+#include <ngtcp2/ngtcp2.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "client/net/wake_signal.hpp"
+
+namespace ov::client {
+
+// One QUIC stream's buffers, owned by its connection's strand.
+//
+// Received bytes wait here until the application reads them (only then is
+// flow-control credit given back). Written bytes stay owned until the peer
+// acknowledges them, as the QUIC library requires.
+class StreamState {
+public:
+    StreamState(std::int64_t id, asio::any_io_executor strand) : id_(id), readable_(std::move(strand)) {}
+
+    std::int64_t id() const { return id_; }
+
+    // --- receive side ---
+    void on_data(std::span<const std::uint8_t> data, bool fin);
+    void on_reset(std::uint64_t code);
+    // Copies up to out.size() buffered bytes; returns how many.
+    std::size_t take(std::span<std::uint8_t> out);
+    bool fin_received() const { return fin_received_; }
+    bool drained() const { return buffered_ == 0; }
+    const std::optional<std::uint64_t>& reset_code() const { return reset_code_; }
+    WakeSignal& readable() { return readable_; }
+
+    // --- send side ---
+    // Queues bytes[begin, end) behind what is queued already.
+    void queue(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::size_t begin, std::size_t end);
+    void queue_fin() { fin_queued_ = true; }
+    bool fin_queued() const { return fin_queued_; }
+    // True when there is something to hand to the QUIC library.
+    bool wants_to_send() const;
+    // Fills `vecs` with the bytes not yet handed over; returns the count and
+    // whether they reach the end of what is queued.
+    std::size_t unsent(std::span<ngtcp2_vec> vecs, bool& reaches_end) const;
+    void written(std::size_t bytes, bool fin);
+    // The peer acknowledged everything below `offset`; returns bytes freed.
+    std::uint64_t acked_up_to(std::uint64_t offset);
+    // Bytes queued and not yet acknowledged.
+    std::uint64_t unacked() const { return queued_offset_ - acked_offset_; }
+
+    void on_stop_sending(std::uint64_t code) { stop_code_ = code; }
+    const std::optional<std::uint64_t>& stop_code() const { return stop_code_; }
+    void mark_reset() { reset_sent_ = true; }
+    bool reset_sent() const { return reset_sent_; }
+
+    // The library is done with the stream; returns the bytes released.
+    std::uint64_t on_closed();
+    bool closed() const { return closed_; }
+
+    // Write-pass bookkeeping: the library refused more data for now.
+    bool blocked = false;
+
+private:
+    struct Piece {
+        std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+        std::size_t begin;
+        std::size_t end;
+        std::size_t size() const { return end - begin; }
+    };
+
+    std::int64_t id_;
+
+    std::deque<std::vector<std::uint8_t>> received_;
+    std::size_t front_consumed_ = 0;
+    std::size_t buffered_ = 0;
+    bool fin_received_ = false;
+    std::optional<std::uint64_t> reset_code_;
+    WakeSignal readable_;
+
+    std::deque<Piece> pieces_;  // from acked_offset_ to queued_offset_
+    std::uint64_t acked_offset_ = 0;
+    std::uint64_t written_offset_ = 0;
+    std::uint64_t queued_offset_ = 0;
+    bool fin_queued_ = false;
+    bool fin_written_ = false;
+    std::optional<std::uint64_t> stop_code_;
+    bool reset_sent_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace ov::client

@@ -1,0 +1,333 @@
+#include "client/net/quic_endpoint.hpp"
+
+#include <gnutls/x509.h>
+#include <gtest/gtest.h>
+
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/lib/runtime.hpp"
+#include "client/net/quic_stream.hpp"
+#include "proto/tls/quic_tls_config.hpp"
+#include "tests/client/net/udp_relay.hpp"
+
+namespace ov::client {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace asio::experimental::awaitable_operators;
+using ConnectionPtr = std::shared_ptr<QuicConnection>;
+
+const asio::ip::udp::endpoint loopback_any{asio::ip::address_v4::loopback(), 0};
+constexpr std::string_view peer_alpn = "ov-peer/1";
+
+template <class T>
+T must(Result<T> result) {
+    if (!result.ok()) throw std::runtime_error(result.error().text());
+    return std::move(*result);
+}
+
+template <class T>
+T run(asio::awaitable<T> task) {
+    return must(Runtime::get().block_on(std::move(task)));
+}
+
+void must(Result<void> result) {
+    if (!result.ok()) throw std::runtime_error(result.error().text());
+}
+
+// The error a connection ended with, as text.
+std::string end_text(ConnectionPtr connection) {
+    auto task = [](ConnectionPtr connection) -> asio::awaitable<std::string> {
+        const Error why = co_await connection->closed();
+        co_return why.text();
+    };
+    return run(task(std::move(connection)));
+}
+
+// A byte pattern with no short period, so shifted or repeated chunks show.
+std::uint8_t pattern_byte(std::size_t i) {
+    return static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+}
+
+std::vector<std::uint8_t> pattern(std::size_t offset, std::size_t size) {
+    std::vector<std::uint8_t> out(size);
+    for (std::size_t i = 0; i < size; ++i) out[i] = pattern_byte(offset + i);
+    return out;
+}
+
+// A server endpoint with a fresh identity, and a client endpoint.
+struct Peers {
+    explicit Peers(std::shared_ptr<const proto::TransportConfig> transport = proto::transport_config())
+        : identity(must(proto::Identity::generate())),
+          transport(std::move(transport)),
+          server(must(QuicEndpoint::bind(
+              loopback_any,
+              must(proto::server_config(identity, proto::alpn_bytes(peer_alpn), this->transport))))),
+          client(must(QuicEndpoint::bind(loopback_any))) {}
+
+    std::shared_ptr<const proto::ClientConfig> client_config(std::string_view alpn = peer_alpn) const {
+        return must(proto::client_config(identity.fingerprint(), proto::alpn_bytes(alpn), transport));
+    }
+
+    proto::Identity identity;
+    std::shared_ptr<const proto::TransportConfig> transport;
+    QuicEndpoint server;
+    QuicEndpoint client;
+};
+
+asio::awaitable<void> sleep_for(std::chrono::milliseconds duration) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, duration);
+    co_await timer.async_wait(asio::use_awaitable);
+}
+
+// Connects and returns both ends, the server's end once accepted.
+std::pair<ConnectionPtr, ConnectionPtr> connect(Peers& peers, asio::ip::udp::endpoint target,
+                                                std::shared_ptr<const proto::ClientConfig> config) {
+    auto task = [](QuicEndpoint* client, QuicEndpoint* server, asio::ip::udp::endpoint target,
+                   std::shared_ptr<const proto::ClientConfig> config)
+        -> asio::awaitable<std::pair<ConnectionPtr, ConnectionPtr>> {
+        auto dialled = must(co_await client->connect(target, config, "orvane"));
+        auto accepted = must(co_await server->accept());
+        co_return std::pair{dialled, accepted};
+    };
+    return run(task(&peers.client, &peers.server, target, std::move(config)));
+}
+
+Error failed_dial(QuicEndpoint& client, asio::ip::udp::endpoint target,
+                  std::shared_ptr<const proto::ClientConfig> config) {
+    auto task =
+        [](QuicEndpoint* client, asio::ip::udp::endpoint target,
+           std::shared_ptr<const proto::ClientConfig> config) -> asio::awaitable<std::optional<Error>> {
+        auto result = co_await client->connect(target, config, "orvane");
+        if (result.ok()) co_return Error("the dial unexpectedly succeeded");
+        co_return result.error();
+    };
+    return *run(task(&client, target, std::move(config)));
+}
+
+// One message each way over a fresh stream; returns what came back.
+std::string ping(ConnectionPtr from, ConnectionPtr to, std::string text) {
+    auto task = [](ConnectionPtr from, ConnectionPtr to, std::string text) -> asio::awaitable<std::string> {
+        auto out = must(co_await from->open_stream());
+        must(co_await out.send->write_all({text.begin(), text.end()}));
+        auto in = must(co_await to->accept_stream());
+        std::vector<std::uint8_t> got(text.size());
+        if (!must(co_await in.recv->read_exact(got))) co_return "(finished early)";
+        must(co_await in.send->write_all(got));
+        std::vector<std::uint8_t> back(text.size());
+        if (!must(co_await out.recv->read_exact(back))) co_return "(finished early)";
+        co_return std::string(back.begin(), back.end());
+    };
+    return run(task(std::move(from), std::move(to), std::move(text)));
+}
+
+TEST(QuicConnection, CarriesSixtyFourMiBByteExactBothWaysOnOneStream) {
+    Peers peers;
+    auto [client, server] = connect(peers, peers.server.local_endpoint(), peers.client_config());
+    constexpr std::size_t total = 64u << 20;
+    constexpr std::size_t chunk = 1u << 20;
+
+    // The server echoes everything until the client finishes, then finishes.
+    auto echo = [](ConnectionPtr server) -> asio::awaitable<std::string> {
+        auto stream = must(co_await server->accept_stream());
+        std::vector<std::uint8_t> buffer(chunk);
+        while (must(co_await stream.recv->read_exact(buffer))) must(co_await stream.send->write_all(buffer));
+        must(co_await stream.send->finish());
+        co_return "";
+    };
+    auto write = [](proto::SendStream* send) -> asio::awaitable<std::string> {
+        for (std::size_t offset = 0; offset < total; offset += chunk) {
+            must(co_await send->write_all(pattern(offset, chunk)));
+        }
+        must(co_await send->finish());
+        co_return "";
+    };
+    auto read_back = [](proto::RecvStream* recv) -> asio::awaitable<std::string> {
+        std::vector<std::uint8_t> buffer(chunk);
+        for (std::size_t offset = 0; offset < total; offset += chunk) {
+            if (!must(co_await recv->read_exact(buffer)))
+                co_return "stream ended at " + std::to_string(offset);
+            if (buffer != pattern(offset, chunk))
+                co_return "bytes differ in the chunk at " + std::to_string(offset);
+        }
+        std::uint8_t extra = 0;
+        if (must(co_await recv->read_exact(std::span<std::uint8_t>(&extra, 1))))
+            co_return "more bytes than were sent";
+        co_return "";
+    };
+    auto exchange = [](ConnectionPtr client, ConnectionPtr server, decltype(echo) echo, decltype(write) write,
+                       decltype(read_back) read_back) -> asio::awaitable<std::string> {
+        auto stream = must(co_await client->open_stream());
+        auto [echoed, written, verdict] =
+            co_await (echo(server) && write(stream.send.get()) && read_back(stream.recv.get()));
+        co_return echoed + written + verdict;
+    };
+    EXPECT_EQ(run(exchange(client, server, echo, write, read_back)), "");
+}
+
+TEST(QuicConnection, PinDifferingInOneByteFailsTheHandshake) {
+    Peers peers;
+    proto::Fingerprint wrong = peers.identity.fingerprint();
+    wrong[17] ^= 0x01;
+    auto config = must(proto::client_config(wrong, proto::alpn_bytes(peer_alpn)));
+
+    const Error error = failed_dial(peers.client, peers.server.local_endpoint(), config);
+    EXPECT_TRUE(error.mentions("certificate fingerprint mismatch")) << error.text();
+    EXPECT_EQ(error.message().rfind("could not connect to 127.0.0.1:", 0), 0u) << error.text();
+}
+
+TEST(QuicConnection, OfferingAnotherApplicationProtocolFailsTheHandshake) {
+    Peers peers;
+    const Error error =
+        failed_dial(peers.client, peers.server.local_endpoint(), peers.client_config("ov-signal/1"));
+    // The server answers with no_application_protocol.
+    EXPECT_NE(error.text().find("TLS alert 120"), std::string::npos) << error.text();
+}
+
+// A certificate for another name whose validity ended long ago.
+proto::Identity stale_identity_for_another_name() {
+    gnutls_x509_privkey_t key = nullptr;
+    gnutls_x509_crt_t crt = nullptr;
+    gnutls_x509_privkey_init(&key);
+    gnutls_x509_crt_init(&crt);
+    gnutls_x509_privkey_generate2(key, GNUTLS_PK_ECDSA, GNUTLS_CURVE_TO_BITS(GNUTLS_ECC_CURVE_SECP256R1), 0,
+                                  nullptr, 0);
+    const std::string name = "elsewhere.example";
+    const unsigned char serial[] = {0x01};
+    gnutls_x509_crt_set_version(crt, 3);
+    gnutls_x509_crt_set_key(crt, key);
+    gnutls_x509_crt_set_serial(crt, serial, sizeof serial);
+    gnutls_x509_crt_set_subject_alt_name(crt, GNUTLS_SAN_DNSNAME, name.data(), name.size(), GNUTLS_FSAN_SET);
+    gnutls_x509_crt_set_activation_time(crt, 978307200);   // 2001-01-01
+    gnutls_x509_crt_set_expiration_time(crt, 1009843200);  // 2002-01-01
+    gnutls_x509_crt_sign2(crt, crt, key, GNUTLS_DIG_SHA256, 0);
+    gnutls_datum_t cert_der{}, key_der{};
+    gnutls_x509_crt_export2(crt, GNUTLS_X509_FMT_DER, &cert_der);
+    gnutls_x509_privkey_export2_pkcs8(key, GNUTLS_X509_FMT_DER, nullptr, GNUTLS_PKCS_PLAIN, &key_der);
+    auto identity = proto::Identity::from_parts({key_der.data, key_der.data + key_der.size},
+                                                {cert_der.data, cert_der.data + cert_der.size});
+    gnutls_free(cert_der.data);
+    gnutls_free(key_der.data);
+    gnutls_x509_crt_deinit(crt);
+    gnutls_x509_privkey_deinit(key);
+    return identity;
+}
+
+TEST(QuicConnection, PinnedCertificateIsAcceptedWhateverItsNameAndDates) {
+    const auto stale = stale_identity_for_another_name();
+    auto server = must(
+        QuicEndpoint::bind(loopback_any, must(proto::server_config(stale, proto::alpn_bytes(peer_alpn)))));
+    auto client = must(QuicEndpoint::bind(loopback_any));
+    auto config = must(proto::client_config(stale.fingerprint(), proto::alpn_bytes(peer_alpn)));
+
+    auto task = [](QuicEndpoint* client, QuicEndpoint* server,
+                   std::shared_ptr<const proto::ClientConfig> config) -> asio::awaitable<bool> {
+        // The name the client asks for matches nothing in the certificate.
+        must(co_await client->connect(server->local_endpoint(), config, "some-other-host"));
+        must(co_await server->accept());
+        co_return true;
+    };
+    EXPECT_TRUE(run(task(&client, &server, config)));
+}
+
+TEST(QuicConnection, ApplicationCloseCodeAndReasonReachThePeer) {
+    Peers peers;
+    auto [client, server] = connect(peers, peers.server.local_endpoint(), peers.client_config());
+    auto task = [](ConnectionPtr client,
+                   ConnectionPtr server) -> asio::awaitable<std::pair<std::string, std::string>> {
+        // A read pending on the client when the close arrives fails with it too.
+        auto stream = must(co_await client->open_stream());
+        must(co_await stream.send->write_all(std::vector<std::uint8_t>(1, 1)));
+        auto accepted = must(co_await server->accept_stream());
+        server->close(7, "host stopped");
+        std::uint8_t byte = 0;
+        auto read = co_await stream.recv->read_exact(std::span<std::uint8_t>(&byte, 1));
+        const Error why = co_await client->closed();
+        std::string read_text = read.ok() ? std::string("read succeeded") : read.error().text();
+        co_return std::pair{read_text, why.text()};
+    };
+    const auto [read_error, closed] = run(task(client, server));
+    EXPECT_EQ(closed, "closed by peer (code 7): host stopped");
+    EXPECT_EQ(read_error, "closed by peer (code 7): host stopped");
+    EXPECT_EQ(end_text(server), "closed locally (code 7): host stopped");
+}
+
+TEST(QuicConnection, IdleConnectionSurvivesOnKeepAliveAndSilentPeerTimesOut) {
+    // The same mechanism as 4 s / 20 s, shortened so the suite stays quick.
+    auto transport = std::make_shared<proto::TransportConfig>();
+    transport->keep_alive_interval = 100ms;
+    transport->idle_timeout = 500ms;
+    Peers peers(transport);
+    testing::UdpRelay relay(peers.server.local_endpoint());
+    auto [client, server] = connect(peers, relay.address(), peers.client_config());
+
+    // Three idle timeouts without application traffic: keep-alives hold it up.
+    run([]() -> asio::awaitable<bool> {
+        co_await sleep_for(1500ms);
+        co_return true;
+    }());
+    EXPECT_EQ(ping(client, server, "still there?"), "still there?");
+
+    relay.mute();
+    const auto muted_at = std::chrono::steady_clock::now();
+    const std::string why = end_text(client);
+    const auto waited = std::chrono::steady_clock::now() - muted_at;
+    EXPECT_EQ(why, "connection timed out: no packet from the peer for 500 ms");
+    EXPECT_GE(waited, 400ms);
+    EXPECT_LT(waited, 1500ms);
+}
+
+TEST(QuicConnection, SeventeenthStreamOpensOnlyAfterOneOfSixteenEnded) {
+    Peers peers;
+    auto [client, server] = connect(peers, peers.server.local_endpoint(), peers.client_config());
+    auto task = [](ConnectionPtr client, ConnectionPtr server) -> asio::awaitable<std::string> {
+        std::vector<QuicStream> open;
+        for (int i = 0; i < 16; ++i) {
+            open.push_back(must(co_await client->open_stream()));
+            must(co_await open.back().send->write_all(
+                std::vector<std::uint8_t>(1, static_cast<std::uint8_t>(i))));
+        }
+        // The 17th is asked for in the background and must wait.
+        struct Slot {
+            std::optional<Result<QuicStream>> result;
+            std::atomic<bool> ready{false};
+        };
+        auto seventeenth = std::make_shared<Slot>();
+        Runtime::get().spawn("open 17th stream",
+                             [](ConnectionPtr client, std::shared_ptr<Slot> slot) -> asio::awaitable<void> {
+                                 auto opened = co_await client->open_stream();
+                                 slot->result.emplace(std::move(opened));
+                                 slot->ready = true;
+                             }(client, seventeenth));
+        co_await sleep_for(300ms);
+        if (seventeenth->ready) co_return "a 17th stream opened while 16 were open";
+
+        // End one stream both ways; its slot comes back to the client.
+        auto first = must(co_await server->accept_stream());
+        must(co_await first.send->finish());
+        must(co_await open.front().send->finish());
+        std::uint8_t byte = 0;
+        must(co_await first.recv->read_exact(std::span<std::uint8_t>(&byte, 1)));
+        if (must(co_await first.recv->read_exact(std::span<std::uint8_t>(&byte, 1))))
+            co_return "unexpected byte";
+        if (must(co_await open.front().recv->read_exact(std::span<std::uint8_t>(&byte, 1))))
+            co_return "unexpected byte";
+
+        for (int waited = 0; waited < 300 && !seventeenth->ready; ++waited) co_await sleep_for(10ms);
+        if (!seventeenth->ready) co_return "the 17th stream never opened";
+        if (!seventeenth->result->ok()) co_return seventeenth->result->error().text();
+        co_return "";
+    };
+    EXPECT_EQ(run(task(client, server)), "");
+}
+
+}  // namespace
+}  // namespace ov::client

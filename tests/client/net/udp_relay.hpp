@@ -1,0 +1,94 @@
+#pragma once
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <asio/ip/udp.hpp>
+
+namespace ov::client::testing {
+
+// A loopback UDP relay between one client and one server that can be muted,
+// so that a peer falls silent without closing anything.
+class UdpRelay {
+public:
+    explicit UdpRelay(const asio::ip::udp::endpoint& server) : server_(server) {
+        front_ = bound_socket();
+        back_ = bound_socket();
+        thread_ = std::thread([this] { run(); });
+    }
+    ~UdpRelay() {
+        stop_ = true;
+        thread_.join();
+        ::close(front_);
+        ::close(back_);
+    }
+    UdpRelay(const UdpRelay&) = delete;
+    UdpRelay& operator=(const UdpRelay&) = delete;
+
+    // Where clients send.
+    asio::ip::udp::endpoint address() const {
+        sockaddr_in addr{};
+        socklen_t len = sizeof addr;
+        getsockname(front_, reinterpret_cast<sockaddr*>(&addr), &len);
+        return {asio::ip::address_v4::loopback(), ntohs(addr.sin_port)};
+    }
+
+    // From now on every datagram, either way, is dropped.
+    void mute() { muted_ = true; }
+
+private:
+    static int bound_socket() {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            throw std::runtime_error("relay socket");
+        }
+        return fd;
+    }
+
+    void run() {
+        std::vector<std::uint8_t> buffer(65536);
+        sockaddr_storage client{};
+        socklen_t client_len = 0;
+        while (!stop_) {
+            pollfd fds[2] = {{front_, POLLIN, 0}, {back_, POLLIN, 0}};
+            if (::poll(fds, 2, 20) <= 0) continue;
+            if (fds[0].revents & POLLIN) {
+                sockaddr_storage from{};
+                socklen_t from_len = sizeof from;
+                const auto n = ::recvfrom(front_, buffer.data(), buffer.size(), 0,
+                                          reinterpret_cast<sockaddr*>(&from), &from_len);
+                if (n > 0 && !muted_) {
+                    client = from;
+                    client_len = from_len;
+                    ::sendto(back_, buffer.data(), n, 0, server_.data(), server_.size());
+                }
+            }
+            if (fds[1].revents & POLLIN) {
+                const auto n = ::recv(back_, buffer.data(), buffer.size(), 0);
+                if (n > 0 && !muted_ && client_len != 0) {
+                    ::sendto(front_, buffer.data(), n, 0, reinterpret_cast<sockaddr*>(&client), client_len);
+                }
+            }
+        }
+    }
+
+    asio::ip::udp::endpoint server_;
+    int front_ = -1;
+    int back_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> muted_{false};
+    std::thread thread_;
+};
+
+}  // namespace ov::client::testing
