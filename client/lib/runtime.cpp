@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <latch>
+#include <thread>
 
 #include "proto/base/log.hpp"
 
@@ -27,20 +29,24 @@ bool Runtime::on_runtime_thread() { return t_runtime_thread; }
 
 Runtime::Runtime() : workers_(worker_threads) {
     try {
-        start_threads(workers_, worker_threads);
-        start_threads(blocking_, blocking_threads);
+        // Returns only once every thread carries its name and runs.
+        std::latch named(worker_threads + blocking_threads);
+        start_threads(workers_, worker_threads, named);
+        start_threads(blocking_, blocking_threads, named);
+        named.wait();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvane: the engine runtime could not be built: %s\n", e.what());
         std::abort();
     }
 }
 
-void Runtime::start_threads(asio::io_context& context, int count) {
+void Runtime::start_threads(asio::io_context& context, int count, std::latch& named) {
     for (int i = 0; i < count; ++i) {
-        std::thread([&context] {
+        std::thread([&context, &named] {
             pthread_setname_np(pthread_self(), thread_name);
             t_runtime_thread = true;
             auto guard = asio::make_work_guard(context);
+            named.count_down();
             for (;;) {
                 try {
                     context.run();

@@ -8,6 +8,7 @@
 #include <asio/use_future.hpp>
 
 #include <exception>
+#include <latch>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -74,7 +75,7 @@ private:
     Runtime();
     ~Runtime() = delete;  // lives until the process ends
 
-    void start_threads(asio::io_context& context, int count);
+    void start_threads(asio::io_context& context, int count, std::latch& named);
 
     asio::io_context workers_;
     asio::io_context blocking_;
