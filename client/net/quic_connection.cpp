@@ -70,9 +70,15 @@ struct Ngtcp2Callbacks {
         return it == streams.end() ? nullptr : it->second.get();
     }
 
-    static int recv_stream_data(ngtcp2_conn*, std::uint32_t flags, std::int64_t id, std::uint64_t,
+    static int recv_stream_data(ngtcp2_conn* raw, std::uint32_t flags, std::int64_t id, std::uint64_t,
                                 const std::uint8_t* data, std::size_t length, void* user_data, void*) {
-        if (auto* s = stream(user_data, id)) s->on_data({data, length}, flags & NGTCP2_STREAM_DATA_FLAG_FIN);
+        auto* s = stream(user_data, id);
+        if (s == nullptr) return 0;
+        // Bytes nobody will read are credited back as they arrive.
+        if (const std::size_t unread = s->on_data({data, length}, flags & NGTCP2_STREAM_DATA_FLAG_FIN)) {
+            ngtcp2_conn_extend_max_stream_offset(raw, id, unread);
+            ngtcp2_conn_extend_max_offset(raw, unread);
+        }
         return 0;
     }
 
@@ -317,8 +323,8 @@ asio::awaitable<Result<QuicStream>> QuicConnection::open_stream() {
             if (rv != 0) co_return Error("open stream", Error(ngtcp2_strerror(rv)));
             auto state = std::make_shared<StreamState>(id, self->strand_);
             self->streams_.emplace(id, state);
-            co_return QuicStream(std::make_unique<QuicSendStream>(self, state),
-                                 std::make_unique<QuicRecvStream>(self, state));
+            co_return QuicStream{std::make_unique<QuicSendStream>(self, state),
+                                 std::make_unique<QuicRecvStream>(self, state)};
         }
     };
     co_return co_await run_on(strand_, on_strand(shared_from_this()));
@@ -330,8 +336,8 @@ asio::awaitable<Result<QuicStream>> QuicConnection::accept_stream() {
         if (self->incoming_.empty()) co_return *self->ended_;
         auto state = std::move(self->incoming_.front());
         self->incoming_.pop_front();
-        co_return QuicStream(std::make_unique<QuicSendStream>(self, state),
-                             std::make_unique<QuicRecvStream>(self, state));
+        co_return QuicStream{std::make_unique<QuicSendStream>(self, state),
+                             std::make_unique<QuicRecvStream>(self, state)};
     };
     co_return co_await run_on(strand_, on_strand(shared_from_this()));
 }
@@ -429,10 +435,12 @@ void QuicConnection::reset(const std::shared_ptr<StreamState>& stream, std::uint
     schedule_flush();
 }
 
-void QuicConnection::stop_reading(const std::shared_ptr<StreamState>& stream, std::uint64_t code) {
-    if (ended_ || stream->closed() || stream->fin_received() || stream->reset_code()) return;
-    ngtcp2_conn_shutdown_stream_read(conn_.get(), stream->id(), code);
-    schedule_flush();
+void QuicConnection::discard_incoming(const std::shared_ptr<StreamState>& stream) {
+    // No STOP_SENDING: with ngtcp2 0.12 the peer's answering RESET_STREAM
+    // stalls what this side still has to send on the stream. The peer's
+    // bytes are dropped and credited instead, so it is never held up.
+    const std::size_t dropped = stream->discard();
+    if (dropped > 0) consumed(*stream, dropped);
 }
 
 // ------------------------------------------------------------------ receiving
@@ -723,13 +731,5 @@ void QuicConnection::drained() {
     phase_ = Phase::gone;
     host_->finished(shared_from_this());
 }
-
-// -------------------------------------------------------------------- streams
-
-QuicStream::QuicStream(std::unique_ptr<QuicSendStream> send, std::unique_ptr<QuicRecvStream> recv)
-    : send(std::move(send)), recv(std::move(recv)) {}
-QuicStream::QuicStream(QuicStream&&) noexcept = default;
-QuicStream& QuicStream::operator=(QuicStream&&) noexcept = default;
-QuicStream::~QuicStream() = default;
 
 }  // namespace ov::client

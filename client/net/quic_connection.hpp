@@ -16,14 +16,13 @@
 #include <vector>
 
 #include "client/net/connection_host.hpp"
+#include "client/net/quic_stream.hpp"
 #include "client/net/stream_state.hpp"
 #include "client/net/wake_signal.hpp"
 #include "proto/base/result.hpp"
 #include "proto/tls/quic_tls_config.hpp"
 
 namespace ov::client {
-
-class QuicStream;
 
 // One QUIC connection (ngtcp2 with GnuTLS), fed datagrams by the endpoint
 // that carries it. Everything inside runs on the endpoint's strand; the
@@ -102,7 +101,7 @@ private:
                                             std::shared_ptr<const std::vector<std::uint8_t>> bytes);
     void finish(const std::shared_ptr<StreamState>& stream);
     void reset(const std::shared_ptr<StreamState>& stream, std::uint64_t code);
-    void stop_reading(const std::shared_ptr<StreamState>& stream, std::uint64_t code);
+    void discard_incoming(const std::shared_ptr<StreamState>& stream);
     void consumed(const StreamState& stream, std::size_t bytes);
     std::optional<Error> stream_write_error(const StreamState& stream) const;
 
@@ -158,20 +157,6 @@ private:
     asio::steady_timer drain_timer_;
 
     std::vector<std::vector<std::uint8_t>> routes_;  // our connection IDs in the endpoint's map
-};
-
-// A bidirectional stream: its two halves.
-class QuicSendStream;
-class QuicRecvStream;
-class QuicStream {
-public:
-    QuicStream(std::unique_ptr<QuicSendStream> send, std::unique_ptr<QuicRecvStream> recv);
-    QuicStream(QuicStream&&) noexcept;
-    QuicStream& operator=(QuicStream&&) noexcept;
-    ~QuicStream();
-
-    std::unique_ptr<QuicSendStream> send;
-    std::unique_ptr<QuicRecvStream> recv;
 };
 
 }  // namespace ov::client

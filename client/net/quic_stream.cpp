@@ -1,5 +1,7 @@
 #include "client/net/quic_stream.hpp"
 
+#include "client/net/quic_connection.hpp"
+
 #include "client/net/run_on.hpp"
 
 #include <asio/co_spawn.hpp>
@@ -38,7 +40,7 @@ void QuicSendStream::reset(std::uint64_t code) {
 
 QuicRecvStream::~QuicRecvStream() {
     asio::post(connection_->strand(),
-               [connection = connection_, state = state_] { connection->stop_reading(state, 0); });
+               [connection = connection_, state = state_] { connection->discard_incoming(state); });
 }
 
 asio::awaitable<Result<bool>> QuicRecvStream::read_exact(std::span<std::uint8_t> out) {

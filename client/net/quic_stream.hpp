@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "client/net/quic_connection.hpp"
 #include "client/net/stream_state.hpp"
 #include "proto/framing/stream.hpp"
 
 namespace ov::client {
+
+class QuicConnection;
 
 // The send half of a QUIC stream. Dropping it without `finish` or `reset`
 // finishes the stream.
@@ -31,8 +32,8 @@ private:
     bool done_ = false;  // finished or reset by us
 };
 
-// The receive half of a QUIC stream. Dropping it before the peer finished
-// asks the peer to stop sending.
+// The receive half of a QUIC stream. Once it is dropped, whatever the peer
+// still sends is discarded (and its flow-control credit returned).
 class QuicRecvStream final : public proto::RecvStream {
 public:
     QuicRecvStream(std::shared_ptr<QuicConnection> connection, std::shared_ptr<StreamState> state)
@@ -48,6 +49,12 @@ public:
 private:
     std::shared_ptr<QuicConnection> connection_;
     std::shared_ptr<StreamState> state_;
+};
+
+// A bidirectional stream: its two halves.
+struct QuicStream {
+    std::unique_ptr<QuicSendStream> send;
+    std::unique_ptr<QuicRecvStream> recv;
 };
 
 }  // namespace ov::client

@@ -5,13 +5,24 @@
 
 namespace ov::client {
 
-void StreamState::on_data(std::span<const std::uint8_t> data, bool fin) {
+std::size_t StreamState::on_data(std::span<const std::uint8_t> data, bool fin) {
+    if (fin) fin_received_ = true;
+    if (discarding_) return data.size();
     if (!data.empty()) {
         received_.emplace_back(data.begin(), data.end());
         buffered_ += data.size();
     }
-    if (fin) fin_received_ = true;
     readable_.notify();
+    return 0;
+}
+
+std::size_t StreamState::discard() {
+    discarding_ = true;
+    const std::size_t dropped = buffered_;
+    received_.clear();
+    front_consumed_ = 0;
+    buffered_ = 0;
+    return dropped;
 }
 
 void StreamState::on_reset(std::uint64_t code) {

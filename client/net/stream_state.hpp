@@ -25,7 +25,11 @@ public:
     std::int64_t id() const { return id_; }
 
     // --- receive side ---
-    void on_data(std::span<const std::uint8_t> data, bool fin);
+    // Buffers `data` for the reader; returns the bytes to credit back at once
+    // (all of them once nobody reads the stream any more).
+    std::size_t on_data(std::span<const std::uint8_t> data, bool fin);
+    // Nobody will read again: drops what is buffered and returns its size.
+    std::size_t discard();
     void on_reset(std::uint64_t code);
     // Copies up to out.size() buffered bytes; returns how many.
     std::size_t take(std::span<std::uint8_t> out);
@@ -76,6 +80,7 @@ private:
     std::size_t front_consumed_ = 0;
     std::size_t buffered_ = 0;
     bool fin_received_ = false;
+    bool discarding_ = false;
     std::optional<std::uint64_t> reset_code_;
     WakeSignal readable_;
 

@@ -173,6 +173,30 @@ TEST(QuicConnection, CarriesSixtyFourMiBByteExactBothWaysOnOneStream) {
     EXPECT_EQ(run(exchange(client, server, echo, write, read_back)), "");
 }
 
+TEST(QuicConnection, DroppingTheReceiveHalfLeavesTheSendHalfWorking) {
+    Peers peers;
+    auto [client, server] = connect(peers, peers.server.local_endpoint(), peers.client_config());
+    constexpr std::size_t total = 8u << 20;
+    auto task = [](ConnectionPtr client, ConnectionPtr server) -> asio::awaitable<std::string> {
+        auto stream = must(co_await client->open_stream());
+        stream.recv.reset();  // this side only sends
+        must(co_await stream.send->write_all(pattern(0, total)));
+        must(co_await stream.send->finish());
+        stream.send.reset();
+
+        auto accepted = must(co_await server->accept_stream());
+        // What the server sends is dropped unread, and must not hold it up.
+        must(co_await accepted.send->write_all(pattern(0, 1u << 20)));
+        std::vector<std::uint8_t> got(total);
+        if (!must(co_await accepted.recv->read_exact(got))) co_return "the stream ended early";
+        if (got != pattern(0, total)) co_return "bytes differ";
+        std::uint8_t extra = 0;
+        if (must(co_await accepted.recv->read_exact(std::span<std::uint8_t>(&extra, 1)))) co_return "no end";
+        co_return "";
+    };
+    EXPECT_EQ(run(task(client, server)), "");
+}
+
 TEST(QuicConnection, PinDifferingInOneByteFailsTheHandshake) {
     Peers peers;
     proto::Fingerprint wrong = peers.identity.fingerprint();

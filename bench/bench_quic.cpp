@@ -1,0 +1,237 @@
+// Loopback figures for one QUIC connection: handshake time, and the bulk
+// throughput of one stream next to GnuTLS TLS 1.3 over TCP with the same
+// bytes. Prints one JSON object per line.
+#include <arpa/inet.h>
+#include <gnutls/gnutls.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/lib/runtime.hpp"
+#include "client/net/quic_endpoint.hpp"
+#include "client/net/quic_stream.hpp"
+#include "proto/tls/quic_tls_config.hpp"
+
+namespace {
+
+using namespace ov;
+using namespace ov::client;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t chunk_bytes = 1 << 20;
+constexpr std::string_view alpn = "ov-peer/1";
+
+template <class T>
+T must(Result<T> result) {
+    if (!result.ok()) throw std::runtime_error(result.error().text());
+    return std::move(*result);
+}
+
+void must(Result<void> result) {
+    if (!result.ok()) throw std::runtime_error(result.error().text());
+}
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double megabytes_per_second(std::size_t bytes, double seconds) { return bytes / seconds / 1e6; }
+
+std::vector<std::uint8_t> payload_chunk() {
+    std::vector<std::uint8_t> chunk(chunk_bytes);
+    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    return chunk;
+}
+
+struct QuicPeers {
+    explicit QuicPeers(const proto::Identity& identity)
+        : server(must(QuicEndpoint::bind({asio::ip::address_v4::loopback(), 0},
+                                         must(proto::server_config(identity, proto::alpn_bytes(alpn)))))),
+          client(must(QuicEndpoint::bind({asio::ip::address_v4::loopback(), 0}))),
+          config(must(proto::client_config(identity.fingerprint(), proto::alpn_bytes(alpn)))) {}
+
+    QuicEndpoint server;
+    QuicEndpoint client;
+    std::shared_ptr<const proto::ClientConfig> config;
+};
+
+double handshake_ms_median(QuicPeers& peers, int samples) {
+    std::vector<double> times;
+    for (int i = 0; i < samples; ++i) {
+        auto dial = [](QuicEndpoint* client, QuicEndpoint* server,
+                       std::shared_ptr<const proto::ClientConfig> config) -> asio::awaitable<double> {
+            const auto start = Clock::now();
+            auto connection = must(co_await client->connect(server->local_endpoint(), config, "orvane"));
+            const double elapsed = seconds_since(start) * 1e3;
+            auto accepted = must(co_await server->accept());
+            connection->close(0, "done");
+            co_return elapsed;
+        };
+        times.push_back(must(Runtime::get().block_on(dial(&peers.client, &peers.server, peers.config))));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+double quic_stream_seconds(QuicPeers& peers, std::size_t total) {
+    auto connect = [](QuicEndpoint* client, QuicEndpoint* server, std::shared_ptr<const proto::ClientConfig> config)
+        -> asio::awaitable<std::pair<std::shared_ptr<QuicConnection>, std::shared_ptr<QuicConnection>>> {
+        auto dialled = must(co_await client->connect(server->local_endpoint(), config, "orvane"));
+        auto accepted = must(co_await server->accept());
+        co_return std::pair{dialled, accepted};
+    };
+    auto [client, server] = must(Runtime::get().block_on(connect(&peers.client, &peers.server, peers.config)));
+
+    auto receive = [](std::shared_ptr<QuicConnection> server) -> asio::awaitable<std::size_t> {
+        auto stream = must(co_await server->accept_stream());
+        std::vector<std::uint8_t> buffer(chunk_bytes);
+        std::size_t received = 0;
+        while (must(co_await stream.recv->read_exact(buffer))) received += buffer.size();
+        co_return received;
+    };
+    auto send = [](std::shared_ptr<QuicConnection> client, std::size_t total) -> asio::awaitable<bool> {
+        auto stream = must(co_await client->open_stream());
+        const auto chunk = payload_chunk();
+        for (std::size_t sent = 0; sent < total; sent += chunk.size()) must(co_await stream.send->write_all(chunk));
+        must(co_await stream.send->finish());
+        co_return true;
+    };
+
+    const auto start = Clock::now();
+    auto receiver = std::async(std::launch::async, [&] { return must(Runtime::get().block_on(receive(server))); });
+    must(Runtime::get().block_on(send(client, total)));
+    const std::size_t received = receiver.get();
+    const double elapsed = seconds_since(start);
+    if (received != total) throw std::runtime_error("QUIC stream lost bytes");
+    client->close(0, "done");
+    return elapsed;
+}
+
+// ---------------------------------------------------------------- TLS over TCP
+
+void check(int rc, const char* what) {
+    if (rc < 0) throw std::runtime_error(std::string(what) + ": " + gnutls_strerror(rc));
+}
+
+struct TcpPair {
+    int client = -1;
+    int server = -1;
+};
+
+TcpPair tcp_pair() {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        throw std::runtime_error("TCP listener");
+    }
+    TcpPair pair;
+    pair.client = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(pair.client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("TCP connect");
+    pair.server = accept(listener, nullptr, nullptr);
+    close(listener);
+    const int one = 1;
+    setsockopt(pair.client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    setsockopt(pair.server, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return pair;
+}
+
+double tls_tcp_seconds(const proto::Identity& identity, std::size_t total) {
+    const char* priority = "NORMAL:-VERS-ALL:+VERS-TLS1.3";
+    gnutls_certificate_credentials_t server_cred = nullptr, client_cred = nullptr;
+    check(gnutls_certificate_allocate_credentials(&server_cred), "credentials");
+    check(gnutls_certificate_allocate_credentials(&client_cred), "credentials");
+    const gnutls_datum_t cert{const_cast<unsigned char*>(identity.cert().data()),
+                              static_cast<unsigned>(identity.cert().size())};
+    const gnutls_datum_t key{const_cast<unsigned char*>(identity.key().data()),
+                             static_cast<unsigned>(identity.key().size())};
+    check(gnutls_certificate_set_x509_key_mem2(server_cred, &cert, &key, GNUTLS_X509_FMT_DER, nullptr,
+                                               GNUTLS_PKCS_PLAIN),
+          "server key");
+
+    const TcpPair tcp = tcp_pair();
+    gnutls_session_t server = nullptr, client = nullptr;
+    check(gnutls_init(&server, GNUTLS_SERVER), "server session");
+    check(gnutls_init(&client, GNUTLS_CLIENT), "client session");
+    for (auto [session, cred] : {std::pair{server, server_cred}, std::pair{client, client_cred}}) {
+        check(gnutls_priority_set_direct(session, priority, nullptr), "priority");
+        check(gnutls_credentials_set(session, GNUTLS_CRD_CERTIFICATE, cred), "credentials");
+    }
+    // The certificate is pinned as in the engine; the check itself is not what is measured.
+    gnutls_session_set_verify_function(client, [](gnutls_session_t) { return 0; });
+    gnutls_transport_set_int(server, tcp.server);
+    gnutls_transport_set_int(client, tcp.client);
+
+    auto server_side = std::async(std::launch::async, [server, total] {
+        check(gnutls_handshake(server), "server handshake");
+        std::vector<std::uint8_t> buffer(chunk_bytes);
+        std::size_t received = 0;
+        while (received < total) {
+            const auto n = gnutls_record_recv(server, buffer.data(), buffer.size());
+            if (n <= 0) throw std::runtime_error("TLS receive failed");
+            received += static_cast<std::size_t>(n);
+        }
+        return received;
+    });
+    check(gnutls_handshake(client), "client handshake");
+    const auto chunk = payload_chunk();
+    const auto start = Clock::now();
+    for (std::size_t sent = 0; sent < total; sent += chunk.size()) {
+        for (std::size_t offset = 0; offset < chunk.size();) {
+            const auto n = gnutls_record_send(client, chunk.data() + offset, chunk.size() - offset);
+            if (n < 0) check(static_cast<int>(n), "TLS send");
+            offset += static_cast<std::size_t>(n);
+        }
+    }
+    const std::size_t received = server_side.get();
+    const double elapsed = seconds_since(start);
+    if (received != total) throw std::runtime_error("TLS stream lost bytes");
+
+    gnutls_deinit(client);
+    gnutls_deinit(server);
+    close(tcp.client);
+    close(tcp.server);
+    gnutls_certificate_free_credentials(client_cred);
+    gnutls_certificate_free_credentials(server_cred);
+    return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t total = (argc > 1 ? std::stoul(argv[1]) : 512) << 20;  // MiB
+    const int handshakes = argc > 2 ? std::stoi(argv[2]) : 50;
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    try {
+        const auto identity = must(proto::Identity::generate());
+        QuicPeers peers(identity);
+
+        const double handshake = handshake_ms_median(peers, handshakes);
+        std::printf("{\"name\":\"quic_handshake\",\"samples\":%d,\"handshake_ms_median\":%.3f}\n", handshakes,
+                    handshake);
+
+        const double quic = megabytes_per_second(total, quic_stream_seconds(peers, total));
+        std::printf("{\"name\":\"quic_stream\",\"bytes\":%zu,\"quic_stream_MBps\":%.1f}\n", total, quic);
+
+        const double tls = megabytes_per_second(total, tls_tcp_seconds(identity, total));
+        std::printf("{\"name\":\"tls_tcp\",\"bytes\":%zu,\"tls_tcp_MBps\":%.1f}\n", total, tls);
+        std::printf("{\"name\":\"quic_vs_tls_tcp\",\"ratio\":%.3f}\n", quic / tls);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_quic: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
