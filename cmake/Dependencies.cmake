@@ -15,7 +15,11 @@ pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 
 # Standalone Asio is header-only.
 add_library(ov_asio INTERFACE)
-target_compile_definitions(ov_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Asio picks aligned_alloc or operator new for its recycled memory depending on
+# whether a standard header came before it; translation units that differ in
+# include order would then free each other's blocks with the wrong function.
+# One allocator for all of them.
+target_compile_definitions(ov_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(ov_asio INTERFACE Threads::Threads)
 
 if(ORVANE_BENCH)

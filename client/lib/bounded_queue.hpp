@@ -171,6 +171,7 @@ private:
     // Cancellation handlers find their operation by id, so one that fires
     // after the operation completed finds nothing and does nothing.
     struct CancelPush {
+        CancelPush(std::weak_ptr<QueueState> state, std::uint64_t id) : state(std::move(state)), id(id) {}
         std::weak_ptr<QueueState> state;
         std::uint64_t id;
         void operator()(asio::cancellation_type_t) const {
@@ -179,6 +180,7 @@ private:
     };
 
     struct CancelWait {
+        CancelWait(std::weak_ptr<QueueState> state, std::uint64_t id) : state(std::move(state)), id(id) {}
         std::weak_ptr<QueueState> state;
         std::uint64_t id;
         void operator()(asio::cancellation_type_t) const {

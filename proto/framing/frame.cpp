@@ -13,17 +13,18 @@ asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame(Rec
     std::array<std::uint8_t, frame_header_size> header{};
     Result<bool> got_header = co_await stream.read_exact(header);
     if (!got_header.ok()) co_return std::move(got_header).error().context("read message length");
-    if (!*got_header) co_return std::optional<std::vector<std::uint8_t>>();
+    std::optional<std::vector<std::uint8_t>> body;
+    if (!*got_header) co_return body;
 
     const std::uint32_t length = std::uint32_t{header[0]} | std::uint32_t{header[1]} << 8 |
                                  std::uint32_t{header[2]} << 16 | std::uint32_t{header[3]} << 24;
     if (length > max_frame_body) co_return message_too_large(length);
 
-    std::vector<std::uint8_t> body(length);
-    Result<bool> got_body = co_await stream.read_exact(body);
+    body.emplace(length);
+    Result<bool> got_body = co_await stream.read_exact(*body);
     if (!got_body.ok()) co_return std::move(got_body).error().context("read message body");
     if (!*got_body) co_return Error("read message body", Error(std::string(stream_ended_early)));
-    co_return std::optional(std::move(body));
+    co_return std::move(body);
 }
 
 asio::awaitable<Result<void>> write_frame(SendStream& stream, std::vector<std::uint8_t> frame) {

@@ -79,27 +79,27 @@ TEST(Framing, EveryFamilyRoundTripsAndEachFrameIsOneWrite) {
     const HostToViewer echo = to_viewer::Echo{123456789};
     const ClientToServer ready = to_server::Ready{};
 
-    auto outcome =
-        run([](MemorySendStream& send, MemoryRecvStream& recv, ServerToClient error, ViewerToHost clipboard,
-               HostToViewer echo, ClientToServer ready) -> asio::awaitable<std::string> {
-            for (auto written : {co_await write_msg(send, error), co_await write_msg(send, clipboard),
-                                 co_await write_msg(send, echo), co_await write_msg(send, ready)}) {
-                if (!written.ok()) co_return written.error().text();
-            }
-            EXPECT_TRUE((co_await send.finish()).ok());
-            auto first = co_await read_msg<ServerToClient>(recv);
-            auto second = co_await read_msg<ViewerToHost>(recv);
-            auto third = co_await read_msg<HostToViewer>(recv);
-            auto fourth = co_await read_msg<ClientToServer>(recv);
-            auto after = co_await read_msg<ClientToServer>(recv);
-            if (!(first.ok() && second.ok() && third.ok() && fourth.ok() && after.ok()))
-                co_return "a read failed";
-            if (*first != error || *second != clipboard || *third != echo || *fourth != ready)
-                co_return "differs";
-            if (after->has_value()) co_return "read past the end";
-            co_return "";
-        }(*pipe.send, *pipe.recv, error, clipboard, echo, ready));
-    EXPECT_EQ(outcome, "");
+    ASSERT_TRUE(run(write_msg(*pipe.send, error)).ok());
+    ASSERT_TRUE(run(write_msg(*pipe.send, clipboard)).ok());
+    ASSERT_TRUE(run(write_msg(*pipe.send, echo)).ok());
+    ASSERT_TRUE(run(write_msg(*pipe.send, ready)).ok());
+    ASSERT_TRUE(run(pipe.send->finish()).ok());
+
+    auto first = run(read_msg<ServerToClient>(*pipe.recv));
+    ASSERT_TRUE(first.ok()) << first.error().text();
+    EXPECT_EQ(*first, error);
+    auto second = run(read_msg<ViewerToHost>(*pipe.recv));
+    ASSERT_TRUE(second.ok()) << second.error().text();
+    EXPECT_EQ(*second, clipboard);
+    auto third = run(read_msg<HostToViewer>(*pipe.recv));
+    ASSERT_TRUE(third.ok()) << third.error().text();
+    EXPECT_EQ(*third, echo);
+    auto fourth = run(read_msg<ClientToServer>(*pipe.recv));
+    ASSERT_TRUE(fourth.ok()) << fourth.error().text();
+    EXPECT_EQ(*fourth, ready);
+    auto after = run(read_msg<ClientToServer>(*pipe.recv));
+    ASSERT_TRUE(after.ok()) << after.error().text();
+    EXPECT_EQ(*after, std::nullopt) << "the stream ended";
 
     const auto writes = pipe.send->record()->writes();
     ASSERT_EQ(writes.size(), 4u);
