@@ -44,10 +44,10 @@ public:
     template <class F>
     asio::awaitable<std::invoke_result_t<F>> run_blocking(F work) {
         using R = std::invoke_result_t<F>;
-        co_return co_await asio::co_spawn(
-            blocking_.get_executor(),
-            [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); },
-            asio::use_awaitable);
+        // A named task: GCC 12 destroys a temporary of a co_await expression
+        // twice, which would free what `work` captured twice.
+        auto task = [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); };
+        co_return co_await asio::co_spawn(blocking_.get_executor(), std::move(task), asio::use_awaitable);
     }
 
     // Blocks the calling application thread until `task` finishes on the
