@@ -145,6 +145,7 @@ Result<VerifiedSession> verify_session_token(std::string_view token, std::span<c
     VerifiedSession session;
     session.label = claims->lbl && !is_blank(*claims->lbl) ? std::move(*claims->lbl) : std::move(claims->sub);
     session.unattended = claims->mode == unattended_mode;
+    session.exp = claims->exp;
     const auto viewer_key = decode_key(claims->vk);
     if (!viewer_key.ok()) return viewer_key.error();
     session.viewer_key = *viewer_key;

@@ -20,6 +20,8 @@ struct VerifiedSession {
     // The viewer's X25519 session public key.
     std::array<std::uint8_t, 32> viewer_key{};
     bool unattended = false;
+    // The token's expiry, seconds since 1970-01-01 00:00:00 UTC.
+    std::uint64_t exp = 0;
 
     friend bool operator==(const VerifiedSession&, const VerifiedSession&) = default;
 };

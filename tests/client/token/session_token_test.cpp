@@ -118,6 +118,7 @@ struct Expect {
     std::string cause = "";    // how the first cause starts; empty: no cause
     std::string label = "Ana";
     bool unattended = false;
+    std::uint64_t exp = expiry;
 };
 
 Expect accepted(std::string label = "Ana", bool unattended = false) {
@@ -286,8 +287,8 @@ std::vector<Row> rows() {
         {"now_expiry_plus_60", valid, accepted(), {.now = expiry + 60}},
         {"now_expiry_plus_61", valid, refused("la sesión ha caducado"), {.now = expiry + 61}},
         {"long_before_expiry", valid, accepted(), {.now = 0}},
-        {"largest_expiry", edited([](json& c) { c["exp"] = std::numeric_limits<std::uint64_t>::max(); }), accepted(),
-         {.now = expiry * 2}},
+        {"largest_expiry", edited([](json& c) { c["exp"] = std::numeric_limits<std::uint64_t>::max(); }),
+         Expect{.exp = std::numeric_limits<std::uint64_t>::max()}, {.now = expiry * 2}},
         {"expired_and_for_another_host", edited([](json& c) { c["tgt"] = "987654321"; }),
          refused("la sesión ha caducado"), {.now = expiry + 61}},
         {"expired_and_for_another_service", edited([](json& c) { c["aud"] = "orvane-web"; }),
@@ -431,7 +432,8 @@ void check(const Row& row) {
         EXPECT_EQ(*result, (VerifiedSession{.sid = "session-1",
                                             .label = expect.label,
                                             .viewer_key = f.viewer_key,
-                                            .unattended = expect.unattended}));
+                                            .unattended = expect.unattended,
+                                            .exp = expect.exp}));
         return;
     }
     ASSERT_FALSE(result.ok()) << "accepted";
