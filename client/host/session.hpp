@@ -1,0 +1,22 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+
+#include <memory>
+
+#include "client/host/shared.hpp"
+#include "proto/base/result.hpp"
+#include "proto/framing/stream.hpp"
+
+namespace ov::client {
+
+// Where every viewer stream of a run goes: a direct connection's first
+// stream (`direct` true) or a relay stream on the server connection (`direct`
+// false). The viewer's Hello must match an accepted pending entry before
+// anything else happens. Completes when the session is over; an error when
+// the viewer was not admitted.
+asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
+                                          std::unique_ptr<proto::SendStream> send,
+                                          std::unique_ptr<proto::RecvStream> recv, bool direct);
+
+}  // namespace ov::client

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/host/host_delegate.hpp"
+#include "client/host/pending_sessions.hpp"
+#include "client/lib/bounded_queue.hpp"
+#include "client/net/quic_connection.hpp"
+#include "client/net/quic_endpoint.hpp"
+#include "client/token/session_token.hpp"
+#include "proto/crypto/secret_bytes.hpp"
+#include "proto/messages/peer.hpp"
+#include "proto/messages/signalling.hpp"
+#include "proto/tls/fingerprint.hpp"
+
+namespace ov::client {
+
+// What token verification and the session keys need, built by the start.
+struct Trust {
+    // The web service's token-signing keys, in the order the application gave them.
+    std::vector<SigningKey> api_keys;
+    // Expected token issuer; empty switches the issuer check off.
+    std::string issuer;
+    // This host's long-term X25519 identity key pair.
+    proto::SecretKey identity_secret;
+    proto::PublicKey identity_public{};
+};
+
+// The attached viewer: the way into its session's writer.
+struct ViewerLink {
+    std::string session_id;
+    // The session's control queue (capacity 32).
+    QueueSender<proto::HostToViewer> tx;
+    // Frames queued and not yet taken by the writer.
+    std::shared_ptr<std::atomic<std::size_t>> in_flight;
+    // Set once the viewer's file probe has been answered.
+    std::shared_ptr<std::atomic<bool>> probed;
+};
+
+// One registration with the signalling server: everything a successful
+// start made. Shared by reference count between the host's operations and
+// the run's tasks; the fields without their own lock never change after
+// construction.
+struct Shared {
+    Shared(std::shared_ptr<HostDelegate> delegate, QuicEndpoint endpoint,
+           std::shared_ptr<QuicConnection> server, QueueSender<proto::ClientToServer> server_tx,
+           std::vector<proto::SocketAddr> local_addrs, Trust trust, std::string remote_id,
+           proto::Fingerprint fingerprint, bool control_allowed)
+        : delegate(std::move(delegate)),
+          endpoint(std::move(endpoint)),
+          server(std::move(server)),
+          server_tx(std::move(server_tx)),
+          local_addrs(std::move(local_addrs)),
+          trust(std::move(trust)),
+          remote_id(std::move(remote_id)),
+          fingerprint(fingerprint),
+          control_allowed(control_allowed) {}
+
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
+    const std::shared_ptr<HostDelegate> delegate;
+    // The run's only endpoint: accepts peers ("ov-peer/1") and carries the
+    // server connection. `Host::stop` closes it.
+    QuicEndpoint endpoint;
+    const std::shared_ptr<QuicConnection> server;
+    // Every message to the server after registration goes through it.
+    QueueSender<proto::ClientToServer> server_tx;
+    // This host's LAN addresses with the endpoint's port.
+    const std::vector<proto::SocketAddr> local_addrs;
+
+    PendingSessions pending;
+
+    std::mutex viewer_mutex;
+    std::optional<ViewerLink> viewer;  // guarded by viewer_mutex
+
+    const Trust trust;
+    const std::string remote_id;
+    // SHA-256 of the run's TLS certificate.
+    const proto::Fingerprint fingerprint;
+    // Whether the viewer may control this computer.
+    std::atomic<bool> control_allowed;
+};
+
+}  // namespace ov::client
