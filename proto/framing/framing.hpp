@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sodium.h>
 #include <asio/awaitable.hpp>
 
 #include <concepts>
@@ -73,12 +74,17 @@ asio::awaitable<Result<std::optional<M>>> read_msg(RecvStream& stream) {
 
 // Seals `message` with `sealer` and writes it as one frame. Encoding and
 // sealing happen before this returns, so the sealer's counter has advanced
-// even if the write is never awaited; only `stream` must outlive it.
+// even if the write is never awaited; only `stream` must outlive it. A
+// message whose sealed form would be over the limit is refused before it is
+// sealed: a counter value spent on a frame that is never sent would leave
+// every later frame unopenable for the peer.
 template <WireMessage M>
 asio::awaitable<Result<void>> write_sealed(SendStream& stream, Sealer& sealer, const M& message) {
-    Result<std::vector<std::uint8_t>> sealed = sealer.seal(encode(message));
+    const std::vector<std::uint8_t> plaintext = encode(message);
+    const std::size_t sealed_size = plaintext.size() + crypto_aead_chacha20poly1305_ietf_ABYTES;
+    if (sealed_size > max_frame_body) return detail::failed(message_too_large(sealed_size));
+    Result<std::vector<std::uint8_t>> sealed = sealer.seal(plaintext);
     if (!sealed.ok()) return detail::failed(std::move(sealed).error());
-    if (sealed->size() > max_frame_body) return detail::failed(message_too_large(sealed->size()));
     sealed->insert(sealed->begin(), frame_header_size, 0);
     return write_frame(stream, std::move(*sealed));
 }

@@ -265,6 +265,22 @@ TEST(Framing, SealedWriteAppliesTheLimitToTheSealedLength) {
     }
 }
 
+TEST(Framing, RefusedSealedMessageLeavesTheSessionUsable) {
+    auto pipe = memory_pipe();
+    Sealer sealer(key_of(6));
+    Opener opener(key_of(6));
+    const ViewerToHost too_large = to_host::Clipboard{std::string(max_frame_body, 'c')};
+    const ViewerToHost next = to_host::Clipboard{"after"};
+    ASSERT_FALSE(run(write_sealed(*pipe.send, sealer, too_large)).ok());
+    EXPECT_EQ(sealer.counter(), 0u) << "nothing was sent, so no counter value was spent";
+    ASSERT_TRUE(run(write_sealed(*pipe.send, sealer, next)).ok());
+
+    auto read = run(read_sealed_tolerant<ViewerToHost>(*pipe.recv, opener));
+    ASSERT_TRUE(read.ok()) << read.error().text();
+    ASSERT_TRUE(std::holds_alternative<ViewerToHost>(*read));
+    EXPECT_EQ(std::get<ViewerToHost>(*read), next);
+}
+
 TEST(Framing, WriteFailureCarriesTheStreamsError) {
     auto pipe = memory_pipe();
     pipe.send->fail_writes(Error("stream reset by peer with code 3"));
