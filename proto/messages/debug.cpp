@@ -1,7 +1,8 @@
 #include "proto/messages/debug.hpp"
 
 #include <array>
-#include <iomanip>
+#include <charconv>
+#include <ios>
 
 namespace ov::proto::wire {
 

@@ -1,6 +1,7 @@
 // Every byte-exact example of the wire form, and every way a decode is refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -243,6 +244,17 @@ TEST(WireExamples, EncodeDecodeOrRefuseExactlyAsGiven) {
             EXPECT_EQ(decoded.error().text(), rejected.text);
         }
     }
+}
+
+// The decoder takes every f32 bit pattern; what to do with non-finite input is the receiver's choice.
+TEST(WireExamples, FloatsKeepEveryBitPattern) {
+    const Bytes bytes = {0x03, 0x00, 0x01, 0x00, 0xC0, 0x7F, 0x00, 0x00, 0x80, 0xFF};
+    const auto decoded = decode<ViewerToHost>(bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+    const auto& move = std::get<input::MouseMove>(std::get<to_host::Input>(*decoded).event);
+    EXPECT_TRUE(std::isnan(move.x));
+    EXPECT_TRUE(std::isinf(move.y) && move.y < 0);
+    EXPECT_EQ(encode(*decoded), bytes);
 }
 
 TEST(WireExamples, EncodeIntoAppendsBehindWhatTheBufferHolds) {
