@@ -1,0 +1,82 @@
+#include "client/files/inbox.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "client/files/file_names.hpp"
+#include "client/files/utf8_lossy.hpp"
+
+namespace ov::client::files {
+namespace {
+
+Result<UniqueFd, std::error_code> open_folder_creating(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return error;
+    const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::error_code(errno, std::generic_category());
+    return UniqueFd(fd);
+}
+
+}  // namespace
+
+Inbox::Offered Inbox::offer(const std::filesystem::path& folder, std::uint32_t id, std::string_view name,
+                            std::uint64_t size, std::uint32_t index, std::uint32_t count) {
+    partial_.reset();
+    // A new batch starts: what an unfinished earlier batch saved is handed out.
+    std::optional<Batch> earlier = index == 0 ? take_batch() : std::nullopt;
+
+    auto folder_fd = open_folder_creating(folder);
+    if (!folder_fd.ok()) return {std::move(earlier), io_refusal(folder_fd.error())};
+    std::string final_name = unique_name(folder_fd->get(), sanitize_file_name(name));
+    auto created = Partial::create({.folder = folder,
+                                    .folder_fd = std::move(*folder_fd),
+                                    .name = final_name,
+                                    .size = size,
+                                    .id = id,
+                                    .last = std::uint64_t{index} + 1 >= count});
+    if (!created.ok()) return {std::move(earlier), io_refusal(created.error())};
+    partial_.emplace(std::move(*created));
+    unacked_ = 0;
+    return {std::move(earlier), std::move(final_name)};
+}
+
+Result<std::optional<std::uint64_t>, Refusal> Inbox::chunk(std::uint32_t id, std::uint64_t offset,
+                                                           std::span<const std::uint8_t> data) {
+    if (!partial_ || partial_->id() != id) return std::optional<std::uint64_t>{};
+    if (offset != partial_->received() || data.size() > max_chunk ||
+        data.size() > partial_->size() - offset) {
+        partial_.reset();
+        return incomplete_refusal();
+    }
+    if (auto written = partial_->append(data); !written.ok()) {
+        partial_.reset();
+        return io_refusal(written.error());
+    }
+    unacked_ += data.size();
+    if (unacked_ < ack_interval) return std::optional<std::uint64_t>{};
+    unacked_ = 0;
+    return std::optional<std::uint64_t>{partial_->received()};
+}
+
+Result<Inbox::Saved, Refusal> Inbox::end(std::uint32_t id) {
+    std::optional<Partial> partial = std::exchange(partial_, std::nullopt);
+    if (!partial || partial->id() != id || partial->received() != partial->size())
+        return incomplete_refusal();
+    auto finished = partial->finish();
+    if (!finished.ok()) return io_refusal(finished.error());
+    names_.push_back(*finished);
+    folder_ = partial->folder();
+    Saved saved{std::move(*finished), partial->last() ? take_batch() : std::nullopt};
+    return saved;
+}
+
+std::optional<Batch> Inbox::take_batch() {
+    std::optional<std::filesystem::path> folder = std::exchange(folder_, std::nullopt);
+    if (!folder || names_.empty()) return std::nullopt;
+    return Batch{lossy_utf8(folder->native()), std::exchange(names_, {})};
+}
+
+}  // namespace ov::client::files

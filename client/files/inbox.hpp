@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/files/partial.hpp"
+#include "client/files/refusal.hpp"
+#include "proto/base/result.hpp"
+
+namespace ov::client::files {
+
+// Files finished in one batch: the folder as text and their final names in
+// the order in which they finished.
+struct Batch {
+    std::string folder;
+    std::vector<std::string> names;
+
+    bool operator==(const Batch&) const = default;
+};
+
+// The receiving side of file transfers: turns offer, chunk and end steps into
+// files on disk, one file at a time, and collects finished files per batch.
+// Driven by one caller; every operation is a blocking file-system call.
+class Inbox {
+public:
+    // Acknowledgement offsets are handed out at most once per this many bytes.
+    static constexpr std::uint64_t ack_interval = 131072;
+    // A larger chunk fails its file as incomplete.
+    static constexpr std::size_t max_chunk = 1048576;
+
+    struct Offered {
+        // Files saved by an earlier batch that never got its last file,
+        // handed out when a new batch starts instead of being forgotten.
+        std::optional<Batch> earlier_batch;
+        // The name the file will be saved under, or why it cannot be received.
+        Result<std::string, Refusal> name;
+    };
+
+    struct Saved {
+        std::string name;
+        std::optional<Batch> batch;  // present when this was the batch's last file
+    };
+
+    // Starts file `index` (from 0) of a batch of `count` files. Any file still
+    // being received is abandoned and its partial file deleted.
+    Offered offer(const std::filesystem::path& folder, std::uint32_t id, std::string_view name,
+                  std::uint64_t size, std::uint32_t index, std::uint32_t count);
+
+    // Appends `data` at `offset`. Gives the bytes received so far once another
+    // `ack_interval` bytes have arrived, nothing otherwise (also for a chunk
+    // of another id, which is ignored).
+    Result<std::optional<std::uint64_t>, Refusal> chunk(std::uint32_t id, std::uint64_t offset,
+                                                        std::span<const std::uint8_t> data);
+
+    // Checks, synchronises and moves the file to its final name.
+    Result<Saved, Refusal> end(std::uint32_t id);
+
+    // The files finished so far in the current batch, if any; empties it.
+    std::optional<Batch> take_batch();
+
+    // Abandons the file being received, if any, deleting its partial file.
+    void discard() { partial_.reset(); }
+
+private:
+    std::vector<std::string> names_;
+    std::optional<Partial> partial_;
+    std::optional<std::filesystem::path> folder_;
+    std::uint64_t unacked_ = 0;
+};
+
+}  // namespace ov::client::files

@@ -1,0 +1,76 @@
+#include "client/files/partial.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "client/files/file_names.hpp"
+#include "client/files/rename_no_replace.hpp"
+
+namespace ov::client::files {
+namespace {
+
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+}  // namespace
+
+Result<Partial, std::error_code> Partial::create(Target target) {
+    std::string partial_name = target.name + std::string(partial_suffix);
+    const int fd = ::openat(target.folder_fd.get(), partial_name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return last_error();
+    return Partial(std::move(target), std::move(partial_name), UniqueFd(fd));
+}
+
+Partial::Partial(Target target, std::string partial_name, UniqueFd file)
+    : target_(std::move(target)), partial_name_(std::move(partial_name)), file_(std::move(file)) {}
+
+Partial::Partial(Partial&& other) noexcept
+    : target_(std::move(other.target_)),
+      partial_name_(std::exchange(other.partial_name_, {})),
+      file_(std::move(other.file_)),
+      received_(other.received_) {}
+
+Partial::~Partial() {
+    file_.reset();
+    if (!partial_name_.empty() && target_.folder_fd) {
+        ::unlinkat(target_.folder_fd.get(), partial_name_.c_str(), 0);
+    }
+}
+
+Result<void, std::error_code> Partial::append(std::span<const std::uint8_t> data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(file_.get(), data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return last_error();
+        }
+        if (written == 0) return std::make_error_code(std::errc::io_error);
+        data = data.subspan(static_cast<std::size_t>(written));
+        received_ += static_cast<std::uint64_t>(written);
+    }
+    return {};
+}
+
+Result<std::string, std::error_code> Partial::finish() {
+    while (::fsync(file_.get()) != 0) {
+        if (errno != EINTR) return last_error();
+    }
+    file_.reset();
+    const int folder_fd = target_.folder_fd.get();
+    bool first = true;
+    auto pick = [&]() {
+        const bool keep = first && !has_entry(folder_fd, target_.name);
+        first = false;
+        return keep ? target_.name : unique_name(folder_fd, target_.name);
+    };
+    auto renamed = rename_no_replace(folder_fd, partial_name_, pick);
+    if (renamed.ok()) partial_name_.clear();
+    return renamed;
+}
+
+}  // namespace ov::client::files

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <system_error>
+
+#include "proto/messages/types.hpp"
+
+namespace ov::client::files {
+
+// Why a received file was refused, with the text shown to the person on the
+// sending side.
+struct Refusal {
+    proto::FileRefusal kind{};
+    std::string message;
+
+    bool operator==(const Refusal&) const = default;
+};
+
+// The file arrived out of order, too long, too short or for another id.
+Refusal incomplete_refusal();
+
+// A file-system error while receiving: logged as a warning "incoming file";
+// a full disk becomes NoSpace, every other error SaveFailed.
+Refusal io_refusal(std::error_code error);
+
+}  // namespace ov::client::files

@@ -1,0 +1,43 @@
+#include "client/files/window.hpp"
+
+#include <algorithm>
+
+namespace ov::client::files {
+
+void Window::sent(std::uint64_t end_offset, Clock::time_point at) {
+    outstanding_.push_back({end_offset, at});
+    sent_offset_ = end_offset;
+}
+
+bool Window::acked(std::uint64_t offset, Clock::time_point now) {
+    if (offset < acked_offset_ || offset > sent_offset_) return false;
+    acked_offset_ = offset;
+    if (outstanding_.empty() || outstanding_.front().end_offset > offset) return true;
+    Clock::time_point newest_sent_at = outstanding_.front().sent_at;
+    while (!outstanding_.empty() && outstanding_.front().end_offset <= offset) {
+        newest_sent_at = outstanding_.front().sent_at;
+        outstanding_.pop_front();
+    }
+    adapt(std::max(now - newest_sent_at, Clock::duration::zero()), now);
+    return true;
+}
+
+void Window::adapt(Clock::duration sample, Clock::time_point now) {
+    if (!min_rtt_ || sample < *min_rtt_) min_rtt_ = sample;
+    if (sample > *min_rtt_ + halving_margin) {
+        if (!last_cut_ || now - *last_cut_ > sample) {
+            size_ = std::max(size_ / 2, halving_floor);
+            last_cut_ = now;
+        }
+    } else if (sample <= *min_rtt_ + growth_margin) {
+        size_ = std::min(size_ + growth_step, max_size);
+    }
+}
+
+void Window::start_file() {
+    outstanding_.clear();
+    sent_offset_ = 0;
+    acked_offset_ = 0;
+}
+
+}  // namespace ov::client::files

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+namespace ov::client::files {
+
+// Flow control for file data being sent: how many bytes may be handed to the
+// connection and not yet acknowledged. It grows while acknowledgements come
+// back nearly as fast as the fastest round trip seen, and halves (at most
+// once per round trip) when they come back much later.
+class Window {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr std::uint64_t initial_size = 524288;
+    static constexpr std::uint64_t growth_step = 65536;
+    static constexpr std::uint64_t max_size = 4194304;
+    static constexpr std::uint64_t halving_floor = 262144;
+    static constexpr Clock::duration growth_margin = std::chrono::milliseconds(20);
+    static constexpr Clock::duration halving_margin = std::chrono::milliseconds(60);
+
+    // Records a data chunk handed to the connection: `end_offset` is the
+    // total of bytes handed over with it, never less than before.
+    void sent(std::uint64_t end_offset, Clock::time_point at);
+
+    // Takes an acknowledgement that the receiver holds the bytes up to
+    // `offset`. One below the acknowledged or above the sent offset is refused
+    // (false) and changes nothing.
+    bool acked(std::uint64_t offset, Clock::time_point now);
+
+    // Starts the next file of a transfer that keeps one window for several
+    // files: offsets count from 0 again; the size and round-trip history stay.
+    void start_file();
+
+    std::uint64_t size() const { return size_; }
+    std::uint64_t sent_offset() const { return sent_offset_; }
+    std::uint64_t acked_offset() const { return acked_offset_; }
+
+    // Whether the next chunk may be handed over. A chunk that starts below
+    // the bound goes whole, so up to one chunk more than `size` can be out.
+    bool may_send() const { return sent_offset_ - acked_offset_ < size_; }
+
+private:
+    struct InFlight {
+        std::uint64_t end_offset;
+        Clock::time_point sent_at;
+    };
+
+    void adapt(Clock::duration sample, Clock::time_point now);
+
+    std::deque<InFlight> outstanding_;
+    std::optional<Clock::duration> min_rtt_;
+    std::optional<Clock::time_point> last_cut_;
+    std::uint64_t size_ = initial_size;
+    std::uint64_t sent_offset_ = 0;
+    std::uint64_t acked_offset_ = 0;
+};
+
+}  // namespace ov::client::files

@@ -1,0 +1,286 @@
+#include "client/files/inbox.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "proto/base/log.hpp"
+#include "tests/client/files/scratch_folder.hpp"
+
+namespace ov::client::files {
+namespace {
+
+using proto::FileRefusal;
+
+std::vector<std::uint8_t> bytes_of(std::size_t size, std::uint8_t seed = 7) {
+    std::vector<std::uint8_t> data(size);
+    for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(seed + i * 31);
+    return data;
+}
+
+std::string text_of(const std::vector<std::uint8_t>& data) {
+    return {data.begin(), data.end()};
+}
+
+std::vector<std::string> entries_of(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class InboxTest : public ::testing::Test {
+protected:
+    // Offers a file and checks that it was accepted; gives the chosen name.
+    std::string offer(std::uint32_t id, std::string_view name, std::uint64_t size, std::uint32_t index = 0,
+                      std::uint32_t count = 1) {
+        auto offered = inbox.offer(folder.path(), id, name, size, index, count);
+        EXPECT_TRUE(offered.name.ok());
+        return offered.name.ok() ? *offered.name : std::string();
+    }
+
+    // Sends a whole file in chunks of `chunk` bytes; gives the acknowledgements.
+    std::vector<std::uint64_t> send(std::uint32_t id, const std::vector<std::uint8_t>& data,
+                                    std::size_t chunk) {
+        std::vector<std::uint64_t> acks;
+        for (std::size_t offset = 0; offset < data.size(); offset += chunk) {
+            const auto piece = std::span(data).subspan(offset, std::min(chunk, data.size() - offset));
+            auto result = inbox.chunk(id, offset, piece);
+            EXPECT_TRUE(result.ok());
+            if (result.ok() && *result) acks.push_back(**result);
+        }
+        return acks;
+    }
+
+    Inbox::Saved receive(std::uint32_t id, std::string_view name, const std::vector<std::uint8_t>& data,
+                         std::uint32_t index = 0, std::uint32_t count = 1) {
+        offer(id, name, data.size(), index, count);
+        send(id, data, 65536);
+        auto saved = inbox.end(id);
+        EXPECT_TRUE(saved.ok());
+        return saved.ok() ? std::move(*saved) : Inbox::Saved{};
+    }
+
+    testing::ScratchFolder folder;
+    Inbox inbox;
+};
+
+TEST_F(InboxTest, SavesAFileWithAcknowledgementsEvery128KiB) {
+    const auto data = bytes_of(4 * 65536 + 100);
+    EXPECT_EQ(offer(1, "foto.jpeg", data.size()), "foto.jpeg");
+    EXPECT_EQ(entries_of(folder.path()), std::vector<std::string>{"foto.jpeg.ovpart"});
+
+    EXPECT_EQ(send(1, data, 65536), (std::vector<std::uint64_t>{131072, 262144}));
+    auto saved = inbox.end(1);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved->name, "foto.jpeg");
+    ASSERT_TRUE(saved->batch);
+    EXPECT_EQ(*saved->batch, (Batch{folder.path().string(), {"foto.jpeg"}}));
+    EXPECT_EQ(entries_of(folder.path()), std::vector<std::string>{"foto.jpeg"});
+    EXPECT_EQ(folder.read("foto.jpeg"), text_of(data));
+    EXPECT_FALSE(inbox.take_batch());
+}
+
+TEST_F(InboxTest, SmallFileAndEmptyChunksGiveNoAcknowledgement) {
+    const auto data = bytes_of(100 * 1024);
+    offer(1, "a.bin", data.size());
+    EXPECT_TRUE(send(1, data, 65536).empty());
+    auto empty = inbox.chunk(1, data.size(), {});
+    ASSERT_TRUE(empty.ok());
+    EXPECT_FALSE(*empty);
+    EXPECT_TRUE(inbox.end(1).ok());
+
+    offer(2, "empty.bin", 0);
+    auto saved = inbox.end(2);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(folder.read("empty.bin"), "");
+}
+
+TEST_F(InboxTest, CreatesMissingFoldersWithTheUsualPermissions) {
+    const mode_t previous = ::umask(022);
+    const auto nested = folder / "Descargas" / "Orvane";
+    auto offered = inbox.offer(nested, 1, "x.txt", 1, 0, 1);
+    ASSERT_TRUE(offered.name.ok());
+    const std::uint8_t byte = 'x';
+    ASSERT_TRUE(inbox.chunk(1, 0, std::span(&byte, 1)).ok());
+    ASSERT_TRUE(inbox.end(1).ok());
+    ::umask(previous);
+
+    EXPECT_EQ(std::filesystem::status(nested).permissions(), std::filesystem::perms(0755));
+    EXPECT_EQ(std::filesystem::status(folder / "Descargas").permissions(), std::filesystem::perms(0755));
+    EXPECT_EQ(std::filesystem::status(nested / "x.txt").permissions(), std::filesystem::perms(0644));
+}
+
+TEST_F(InboxTest, BadChunksFailTheFileAsIncompleteAndDeleteIt) {
+    struct Case {
+        const char* what;
+        std::uint64_t size;
+        std::uint64_t offset;
+        std::size_t length;
+    };
+    // Each case comes after one good chunk of 1000 bytes.
+    const Case cases[] = {
+        {"repeated offset", 4 * 1048576, 0, 1000},
+        {"gap", 4 * 1048576, 2000, 1000},
+        {"past the announced size", 1500, 1000, 501},
+        {"larger than 1 MiB", 4 * 1048576, 1000, 1048576 + 1},
+    };
+    for (const auto& c : cases) {
+        offer(1, "x.bin", c.size);
+        ASSERT_TRUE(inbox.chunk(1, 0, bytes_of(1000)).ok());
+        auto result = inbox.chunk(1, c.offset, bytes_of(c.length));
+        ASSERT_FALSE(result.ok()) << c.what;
+        EXPECT_EQ(result.error(), (Refusal{FileRefusal::Incomplete, "El archivo ha llegado incompleto"}))
+            << c.what;
+        EXPECT_TRUE(entries_of(folder.path()).empty()) << c.what;
+        // The file is gone: its next chunk is ignored, its end is incomplete.
+        auto after = inbox.chunk(1, 1000, bytes_of(10));
+        EXPECT_TRUE(after.ok() && !*after) << c.what;
+        EXPECT_FALSE(inbox.end(1).ok()) << c.what;
+    }
+}
+
+TEST_F(InboxTest, ChunkOfAnotherIdIsIgnoredAndTheFileGoesOn) {
+    const auto data = bytes_of(3000);
+    offer(5, "x.bin", data.size());
+    ASSERT_TRUE(inbox.chunk(5, 0, std::span(data).first(1000)).ok());
+    auto stray = inbox.chunk(6, 1000, bytes_of(1000, 99));
+    ASSERT_TRUE(stray.ok());
+    EXPECT_FALSE(*stray);
+    ASSERT_TRUE(inbox.chunk(5, 1000, std::span(data).subspan(1000)).ok());
+    ASSERT_TRUE(inbox.end(5).ok());
+    EXPECT_EQ(folder.read("x.bin"), text_of(data));
+}
+
+TEST_F(InboxTest, EndThatDoesNotMatchFailsAndDeletesThePartialFile) {
+    offer(1, "short.bin", 10);
+    ASSERT_TRUE(inbox.chunk(1, 0, bytes_of(9)).ok());
+    auto early = inbox.end(1);
+    ASSERT_FALSE(early.ok());
+    EXPECT_EQ(early.error().kind, FileRefusal::Incomplete);
+    EXPECT_TRUE(entries_of(folder.path()).empty());
+
+    offer(2, "other.bin", 0);
+    EXPECT_FALSE(inbox.end(3).ok());
+    EXPECT_TRUE(entries_of(folder.path()).empty());
+    EXPECT_FALSE(inbox.end(2).ok()) << "the mismatched end dropped the file";
+}
+
+TEST_F(InboxTest, NewOfferOrDroppingTheInboxDeletesTheOpenPartialFile) {
+    offer(1, "first.bin", 10);
+    offer(2, "second.bin", 10, 1, 2);
+    EXPECT_EQ(entries_of(folder.path()), std::vector<std::string>{"second.bin.ovpart"});
+    inbox.discard();
+    EXPECT_TRUE(entries_of(folder.path()).empty());
+
+    {
+        Inbox other;
+        ASSERT_TRUE(other.offer(folder.path(), 1, "third.bin", 10, 0, 1).name.ok());
+        EXPECT_EQ(entries_of(folder.path()), std::vector<std::string>{"third.bin.ovpart"});
+    }
+    EXPECT_TRUE(entries_of(folder.path()).empty());
+}
+
+TEST_F(InboxTest, BatchReportsItsSavedFilesWhenItsLastFileEnds) {
+    EXPECT_FALSE(receive(1, "uno.txt", bytes_of(10), 0, 3).batch);
+
+    offer(2, "dos.txt", 10, 1, 3);
+    EXPECT_FALSE(inbox.end(2).ok());
+
+    const auto last = receive(3, "tres.txt", bytes_of(10), 2, 3);
+    ASSERT_TRUE(last.batch);
+    EXPECT_EQ(last.batch->names, (std::vector<std::string>{"uno.txt", "tres.txt"}));
+    EXPECT_FALSE(inbox.take_batch());
+}
+
+TEST_F(InboxTest, UnfinishedBatchIsHandedOutWhenTheNextBatchStarts) {
+    receive(1, "uno.txt", bytes_of(10), 0, 2);
+    offer(2, "dos.txt", 10, 1, 2);
+    EXPECT_FALSE(inbox.end(2).ok());
+
+    auto next = inbox.offer(folder.path(), 3, "nuevo.txt", 10, 0, 1);
+    ASSERT_TRUE(next.name.ok());
+    ASSERT_TRUE(next.earlier_batch);
+    EXPECT_EQ(*next.earlier_batch, (Batch{folder.path().string(), {"uno.txt"}}));
+    EXPECT_FALSE(inbox.take_batch()) << "the earlier batch was handed out once";
+}
+
+TEST_F(InboxTest, TakeBatchGivesWhatWasSavedSoFar) {
+    receive(1, "uno.txt", bytes_of(10), 0, 3);
+    receive(2, "dos.txt", bytes_of(10), 1, 3);
+    const auto batch = inbox.take_batch();
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->names, (std::vector<std::string>{"uno.txt", "dos.txt"}));
+    EXPECT_FALSE(inbox.take_batch());
+}
+
+TEST_F(InboxTest, BatchFolderWithInvalidUtf8IsReportedWithReplacementCharacters) {
+    const auto odd = folder / "caf\xE9";
+    ASSERT_TRUE(inbox.offer(odd, 1, "x.txt", 0, 0, 1).name.ok());
+    auto saved = inbox.end(1);
+    ASSERT_TRUE(saved.ok() && saved->batch);
+    EXPECT_EQ(saved->batch->folder, folder.path().string() + "/caf\uFFFD");
+}
+
+TEST_F(InboxTest, NamesCountExistingPartialFiles) {
+    folder.write("a.txt", "mine");
+    folder.write("a (1).txt.ovpart", "another transfer");
+    EXPECT_EQ(offer(1, "a.txt", 0), "a (2).txt");
+    ASSERT_TRUE(inbox.end(1).ok());
+    EXPECT_EQ(folder.read("a.txt"), "mine");
+    EXPECT_EQ(folder.read("a (1).txt.ovpart"), "another transfer");
+    EXPECT_EQ(folder.read("a (2).txt"), "");
+}
+
+TEST_F(InboxTest, FileThatAppearsDuringTheTransferIsNeverReplaced) {
+    const auto data = bytes_of(1000);
+    EXPECT_EQ(offer(1, "informe.pdf", data.size()), "informe.pdf");
+    send(1, data, 65536);
+    folder.write("informe.pdf", "written by someone else meanwhile");
+
+    auto saved = inbox.end(1);
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved->name, "informe (1).pdf");
+    EXPECT_EQ(folder.read("informe.pdf"), "written by someone else meanwhile");
+    EXPECT_EQ(folder.read("informe (1).pdf"), text_of(data));
+    EXPECT_EQ(saved->batch->names, std::vector<std::string>{"informe (1).pdf"});
+}
+
+TEST_F(InboxTest, FolderThatCannotBeCreatedIsASaveFailure) {
+    folder.write("ocupado", "a file where the folder should go");
+    log::Capture capture;
+    auto offered = inbox.offer(folder / "ocupado" / "dentro", 1, "x.txt", 1, 0, 1);
+    ASSERT_FALSE(offered.name.ok());
+    EXPECT_EQ(offered.name.error(),
+              (Refusal{FileRefusal::SaveFailed, "El otro equipo no ha podido guardar el archivo"}));
+    EXPECT_TRUE(capture.contains(log::Level::warn, "incoming file", {"error="}));
+}
+
+TEST(IoRefusalTest, FullDiskIsNoSpaceEverythingElseASaveFailure) {
+    const Refusal no_space{FileRefusal::NoSpace, "No queda espacio en el disco del otro equipo"};
+    const Refusal save_failed{FileRefusal::SaveFailed, "El otro equipo no ha podido guardar el archivo"};
+    struct Case {
+        std::errc error;
+        const Refusal& refusal;
+    };
+    const Case cases[] = {{std::errc::no_space_on_device, no_space},
+                          {std::errc::permission_denied, save_failed},
+                          {std::errc::file_exists, save_failed},
+                          {std::errc::io_error, save_failed}};
+    for (const auto& c : cases) {
+        log::Capture capture;
+        EXPECT_EQ(io_refusal(std::make_error_code(c.error)), c.refusal);
+        EXPECT_TRUE(
+            capture.contains(log::Level::warn, "incoming file", {std::make_error_code(c.error).message()}));
+    }
+    EXPECT_EQ(io_refusal(std::error_code(EDQUOT, std::generic_category())), save_failed);
+}
+
+}  // namespace
+}  // namespace ov::client::files

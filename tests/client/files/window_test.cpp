@@ -1,0 +1,209 @@
+#include "client/files/window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+
+namespace ov::client::files {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = Window::Clock;
+
+constexpr std::uint64_t chunk = 65536;
+const Clock::time_point t0 = Clock::time_point{} + 1h;
+
+// Sends one chunk at `at` and acknowledges it at `at` + `rtt`.
+void round_trip(Window& window, Clock::time_point at, Clock::duration rtt) {
+    window.sent(window.sent_offset() + chunk, at);
+    ASSERT_TRUE(window.acked(window.sent_offset(), at + rtt));
+}
+
+TEST(WindowTest, FreshWindowLetsEightChunksGoThenWaits) {
+    Window window;
+    EXPECT_EQ(window.size(), 524288u);
+    int chunks = 0;
+    while (window.may_send()) window.sent(++chunks * chunk, t0);
+    EXPECT_EQ(chunks, 8);
+}
+
+TEST(WindowTest, ChunkStartingBelowTheBoundGoesWhole) {
+    Window window;
+    window.sent(524288 - 1, t0);
+    EXPECT_TRUE(window.may_send());
+    window.sent(524288 - 1 + chunk, t0);
+    EXPECT_FALSE(window.may_send());
+}
+
+TEST(WindowTest, FirstSampleSetsTheMinimumAndGrows) {
+    Window window;
+    round_trip(window, t0, 250ms);
+    EXPECT_EQ(window.size(), 589824u);
+}
+
+TEST(WindowTest, AcknowledgementsOutsideAckedToSentAreRefused) {
+    Window window;
+    for (int i = 1; i <= 4; ++i) window.sent(i * chunk, t0);
+    ASSERT_TRUE(window.acked(2 * chunk, t0 + 10ms));
+    const auto size = window.size();
+
+    struct Case {
+        const char* what;
+        std::uint64_t offset;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"below the acknowledged offset", chunk, false},
+        {"beyond everything sent", 4 * chunk + 1, false},
+        {"far beyond", UINT64_MAX, false},
+        {"repeat of the acknowledged offset", 2 * chunk, true},
+        {"inside the next chunk", 2 * chunk + 100, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(window.acked(c.offset, t0 + 20ms), c.accepted) << c.what;
+        EXPECT_EQ(window.size(), size) << c.what;
+    }
+    EXPECT_EQ(window.acked_offset(), 2 * chunk + 100);
+    EXPECT_EQ(window.sent_offset(), 4 * chunk);
+    // The refused acknowledgements removed nothing: the rest is still there
+    // to be acknowledged, and that acknowledgement takes a sample.
+    ASSERT_TRUE(window.acked(4 * chunk, t0 + 12ms));
+    EXPECT_EQ(window.size(), size + chunk);
+}
+
+TEST(WindowTest, PartialOrRepeatedAcknowledgementTakesNoSample) {
+    Window window;
+    window.sent(chunk, t0);
+    window.sent(2 * chunk, t0);
+    // Any sample here would be the first one, and a first sample grows.
+    ASSERT_TRUE(window.acked(100, t0 + 10ms));
+    EXPECT_EQ(window.size(), 524288u);
+    ASSERT_TRUE(window.acked(chunk, t0 + 10ms));
+    EXPECT_EQ(window.size(), 589824u);
+    ASSERT_TRUE(window.acked(chunk, t0 + 11ms));
+    ASSERT_TRUE(window.acked(chunk + 5, t0 + 12ms));
+    EXPECT_EQ(window.size(), 589824u);
+}
+
+TEST(WindowTest, OneSampleFromTheNewestChunkAnAcknowledgementCovers) {
+    Window window;
+    round_trip(window, t0, 10ms);  // minimum 10 ms, size 589824
+    const auto start = t0 + 1s;
+    window.sent(window.sent_offset() + chunk, start);
+    window.sent(window.sent_offset() + chunk, start + 100ms);
+    window.sent(window.sent_offset() + chunk, start + 110ms);
+    // 20 ms after the newest chunk: within the growth margin. Sampling the
+    // oldest chunk (130 ms) would halve instead.
+    ASSERT_TRUE(window.acked(window.sent_offset(), start + 130ms));
+    EXPECT_EQ(window.size(), 589824u + chunk);
+}
+
+TEST(WindowTest, MarginsAroundTheMinimumRoundTrip) {
+    struct Case {
+        const char* what;
+        Clock::duration sample;
+        std::uint64_t size;
+    };
+    const std::uint64_t after_first = 589824;  // minimum 10 ms
+    const Case cases[] = {
+        {"at the minimum", 10ms, after_first + chunk},
+        {"exactly 20 ms above", 30ms, after_first + chunk},
+        {"just over 20 ms above", 30ms + 1ns, after_first},
+        {"exactly 60 ms above", 70ms, after_first},
+        {"just over 60 ms above", 70ms + 1ns, after_first / 2},
+    };
+    for (const auto& c : cases) {
+        Window window;
+        round_trip(window, t0, 10ms);
+        ASSERT_EQ(window.size(), after_first);
+        round_trip(window, t0 + 1s, c.sample);
+        EXPECT_EQ(window.size(), c.size) << c.what;
+    }
+}
+
+TEST(WindowTest, HalvingStopsAtTheFloor) {
+    Window window;
+    round_trip(window, t0, 10ms);        // 589824
+    round_trip(window, t0 + 1s, 200ms);  // 294912
+    EXPECT_EQ(window.size(), 294912u);
+    round_trip(window, t0 + 2s, 200ms);  // 147456 is below the floor
+    EXPECT_EQ(window.size(), 262144u);
+    round_trip(window, t0 + 3s, 10ms);  // 327680
+    round_trip(window, t0 + 4s, 10ms);  // 393216
+    EXPECT_EQ(window.size(), 393216u);
+    round_trip(window, t0 + 5s, 200ms);
+    EXPECT_EQ(window.size(), 262144u);
+    round_trip(window, t0 + 6s, 200ms);
+    EXPECT_EQ(window.size(), 262144u);
+}
+
+TEST(WindowTest, GrowthStopsAtTheCeiling) {
+    Window window;
+    round_trip(window, t0, 10ms);     // 589824
+    round_trip(window, t0 + 1s, 1s);  // 294912, an odd multiple of 32 KiB
+    for (int i = 3; window.size() < 4161536; ++i) round_trip(window, t0 + i * 1s, 10ms);
+    EXPECT_EQ(window.size(), 4161536u);
+    round_trip(window, t0 + 100s, 10ms);
+    EXPECT_EQ(window.size(), 4194304u);
+    round_trip(window, t0 + 101s, 10ms);
+    EXPECT_EQ(window.size(), 4194304u);
+}
+
+TEST(WindowTest, LateAcknowledgementsHalveAtMostOncePerRoundTrip) {
+    Window window;
+    round_trip(window, t0, 10ms);  // 589824
+    const auto start = t0 + 1s;
+    window.sent(1 * chunk + chunk, start);
+    window.sent(2 * chunk + chunk, start + 10ms);
+    window.sent(3 * chunk + chunk, start + 20ms);
+    ASSERT_TRUE(window.acked(2 * chunk, start + 100ms));  // sample 100 ms: halves
+    EXPECT_EQ(window.size(), 294912u);
+    ASSERT_TRUE(window.acked(3 * chunk, start + 150ms));  // sample 140 ms, 50 ms since the cut
+    EXPECT_EQ(window.size(), 294912u);
+    ASSERT_TRUE(window.acked(4 * chunk, start + 300ms));  // sample 280 ms, 200 ms since the cut
+    EXPECT_EQ(window.size(), 294912u);
+    window.sent(5 * chunk, start + 400ms);
+    ASSERT_TRUE(window.acked(5 * chunk, start + 500ms));  // sample 100 ms, 400 ms since the cut
+    EXPECT_EQ(window.size(), 262144u);
+}
+
+TEST(WindowTest, PersistentlyHigherDelaySettlesAtTheFloor) {
+    Window window;
+    round_trip(window, t0, 10ms);
+    Clock::time_point now = t0 + 1s;
+    for (int i = 0; i < 10; ++i) {
+        round_trip(window, now, 200ms);
+        now += 250ms;
+    }
+    EXPECT_EQ(window.size(), 262144u);
+}
+
+TEST(WindowTest, ClockEarlierThanTheSendingGivesAZeroSample) {
+    Window window;
+    round_trip(window, t0, 10ms);  // minimum 10 ms, 589824
+    window.sent(window.sent_offset() + chunk, t0 + 2s);
+    ASSERT_TRUE(window.acked(window.sent_offset(), t0 + 1s));
+    EXPECT_EQ(window.size(), 589824u + chunk);
+    // The minimum is now zero: 25 ms no longer lies within its growth margin.
+    round_trip(window, t0 + 3s, 25ms);
+    EXPECT_EQ(window.size(), 589824u + chunk);
+}
+
+TEST(WindowTest, NextFileKeepsTheSizeAndStartsOffsetsAgain) {
+    Window window;
+    round_trip(window, t0, 10ms);
+    window.sent(window.sent_offset() + chunk, t0 + 1s);
+    window.start_file();
+    EXPECT_EQ(window.size(), 589824u);
+    EXPECT_EQ(window.sent_offset(), 0u);
+    EXPECT_EQ(window.acked_offset(), 0u);
+    EXPECT_FALSE(window.acked(chunk, t0 + 2s)) << "the previous file's chunk is forgotten";
+    // 35 ms lies above the carried-over 10 ms minimum's growth margin; a
+    // first sample would have grown the window.
+    round_trip(window, t0 + 3s, 35ms);
+    EXPECT_EQ(window.size(), 589824u);
+}
+
+}  // namespace
+}  // namespace ov::client::files
