@@ -1,0 +1,89 @@
+#include "client/viewer/session_loop.hpp"
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "client/viewer/delegate_events.hpp"
+#include "client/viewer/host_messages.hpp"
+#include "client/viewer/session_writer.hpp"
+#include "client/viewer/task_handle.hpp"
+#include "proto/framing/framing.hpp"
+
+namespace ov::client::viewer {
+namespace {
+
+constexpr std::string_view no_answer = "el otro equipo no ha respondido";
+constexpr std::string_view not_responding = "conexión perdida: el otro equipo no responde";
+constexpr std::string_view unverified = "No se pudo verificar la identidad del otro equipo";
+constexpr std::string_view lost = "conexión perdida";
+constexpr std::string_view remote_closed = "el equipo remoto cerró la sesión";
+
+using SealedRead = Result<proto::SealedRead<proto::HostToViewer>>;
+
+// Wrapped so that the read's result, which has no default value, can race.
+asio::awaitable<std::optional<SealedRead>> read_next(proto::RecvStream& recv, proto::Opener& opener) {
+    co_return co_await proto::read_sealed_tolerant<proto::HostToViewer>(recv, opener);
+}
+
+// Reads until the session ends. `writer_failure` yields the session writer's
+// error if a write fails; it never closes while the loop runs.
+asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, QueueReceiver<Error>& writer_failure) {
+    using namespace asio::experimental::awaitable_operators;
+    HostMessages messages(*in.delegate, *in.flags);
+    asio::steady_timer silence(co_await asio::this_coro::executor);
+    bool awaiting_first = true;
+
+    for (;;) {
+        silence.expires_after(in.timing.silence);
+        auto next = co_await (read_next(*in.recv, in.keys.opener) ||
+                              silence.async_wait(asio::experimental::as_tuple(asio::use_awaitable)) ||
+                              writer_failure.async_pop());
+        if (next.index() == 1) co_return Error(std::string(awaiting_first ? no_answer : not_responding));
+        if (next.index() == 2) co_return std::move(*std::get<2>(next)).context(std::string(lost));
+
+        SealedRead read = std::move(*std::get<0>(next));
+        if (!read.ok()) {
+            // Before the host has said anything, a frame that fails means the
+            // keys do not match: the other side is not who it should be.
+            if (awaiting_first) co_return Error(std::string(unverified));
+            co_return std::move(read).error().context(std::string(lost));
+        }
+        if (std::holds_alternative<proto::StreamEnded>(*read))
+            co_return SessionEnd{std::string(remote_closed)};
+        if (awaiting_first) {
+            awaiting_first = false;
+            in.flags->connected.store(true);
+            notify(*in.delegate, "on_connected", &ViewerDelegate::on_connected, in.direct, in.keys.code);
+        }
+        if (auto* message = std::get_if<proto::HostToViewer>(&*read)) {
+            if (auto reason = messages.handle(std::move(*message))) co_return SessionEnd{std::move(*reason)};
+        }
+    }
+}
+
+}  // namespace
+
+asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
+    // The loop keeps a sender of its own, so the queue yields only a failure.
+    auto [failure_sender, writer_failure] = make_bounded_queue<Error>(1);
+    TaskHandle writer = TaskHandle::spawn(
+        "session writer",
+        run_writer(WriterInputs{std::move(inputs.keys.sealer), std::move(inputs.queues.outgoing),
+                                std::move(inputs.send), failure_sender, inputs.timing.ping_period}));
+
+    Result<SessionEnd> end = co_await read_loop(inputs, writer_failure);
+
+    writer.abort();
+    inputs.flags->stop_playback();
+    co_return end;
+}
+
+}  // namespace ov::client::viewer

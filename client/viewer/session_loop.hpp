@@ -1,0 +1,49 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+
+#include <memory>
+#include <string>
+
+#include "client/lib/bounded_queue.hpp"
+#include "client/viewer/session_flags.hpp"
+#include "client/viewer/viewer_delegate.hpp"
+#include "client/viewer/viewer_timing.hpp"
+#include "proto/base/result.hpp"
+#include "proto/crypto/session_keys.hpp"
+#include "proto/framing/stream.hpp"
+#include "proto/messages/peer.hpp"
+
+namespace ov::client::viewer {
+
+// The receiving ends of one connection's queues, handed from `connect`
+// through the attempt to the session.
+struct Queues {
+    // The outgoing messages, read by the session writer.
+    QueueReceiver<proto::ViewerToHost> outgoing;
+};
+
+// How a connection ended without an error: the reason for the user.
+struct SessionEnd {
+    std::string reason;
+};
+
+struct SessionInputs {
+    std::unique_ptr<proto::SendStream> send;
+    std::unique_ptr<proto::RecvStream> recv;
+    proto::SessionKeys keys;
+    std::shared_ptr<ViewerDelegate> delegate;
+    Queues queues;
+    std::shared_ptr<SessionFlags> flags;
+    // A direct connection to the host rather than the server's relay.
+    bool direct = false;
+    ViewerTiming timing;
+};
+
+// The viewer's side of an established session: starts the writer, then reads
+// the host's sealed messages one by one, each within the silence limit,
+// until the host closes, the stream ends or something fails. The first
+// message, even one that does not decode, reports `on_connected`.
+asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs);
+
+}  // namespace ov::client::viewer

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+
+#include <chrono>
+#include <memory>
+
+#include "client/lib/bounded_queue.hpp"
+#include "proto/base/error.hpp"
+#include "proto/crypto/sealing.hpp"
+#include "proto/framing/stream.hpp"
+#include "proto/messages/peer.hpp"
+
+namespace ov::client::viewer {
+
+// Everything the one task that writes to the host owns.
+struct WriterInputs {
+    proto::Sealer sealer;
+    // The connection's outgoing queue: the application's messages.
+    QueueReceiver<proto::ViewerToHost> queue;
+    std::unique_ptr<proto::SendStream> stream;
+    // Where a failed write is reported, so that the session ends with it.
+    QueueSender<Error> failure;
+    std::chrono::steady_clock::duration ping_period = std::chrono::seconds(1);
+};
+
+// Seals and writes the session's messages, one at a time: whatever the queue
+// holds first, then a ping when one is due. The first ping is the file
+// probe; later ones carry the time since the process started. Pings missed
+// during a slow write go out back to back afterwards. Ends after writing
+// `Close`, when the queue closes, or at the first failure, always finishing
+// the stream; messages still queued then are never sent.
+asio::awaitable<void> run_writer(WriterInputs inputs);
+
+}  // namespace ov::client::viewer

@@ -1,0 +1,197 @@
+#include "client/viewer/viewer.hpp"
+
+#include <asio/ip/address_v4.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <utility>
+
+#include "client/lib/identity.hpp"
+#include "client/lib/runtime.hpp"
+#include "client/viewer/connection.hpp"
+#include "proto/crypto/x25519.hpp"
+#include "proto/tls/fingerprint.hpp"
+
+namespace ov::client {
+namespace {
+
+constexpr std::string_view missing_session_key = "falta new_session_key()";
+
+// Gives `Close` time to reach the host, then stops whatever of the
+// connection's task still runs and closes its endpoint. The task is marked
+// abandoned first, so that the closing endpoint cannot make it report.
+asio::awaitable<void> close_later(std::shared_ptr<QuicEndpoint> endpoint, viewer::TaskHandle task,
+                                  std::shared_ptr<std::atomic<bool>> abandoned,
+                                  std::chrono::steady_clock::duration delay) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, delay);
+    co_await timer.async_wait(asio::use_awaitable);
+    abandoned->store(true);
+    endpoint->close(0, "viewer closed");
+    task.abort();
+}
+
+}  // namespace
+
+std::shared_ptr<Viewer> Viewer::create(std::shared_ptr<ViewerDelegate> delegate, ViewerTiming timing) {
+    return std::make_shared<Viewer>(Key(), std::move(delegate), timing);
+}
+
+Viewer::Viewer(Key, std::shared_ptr<ViewerDelegate> delegate, ViewerTiming timing)
+    : delegate_(std::move(delegate)), timing_(timing) {}
+
+Viewer::~Viewer() {
+    close();
+}
+
+proto::PublicKey Viewer::new_session_key() {
+    proto::SecretKey secret = proto::generate_secret();
+    const proto::PublicKey public_key = proto::public_key(secret);
+    std::lock_guard lock(session_key_mutex_);
+    session_key_ = std::move(secret);
+    return public_key;
+}
+
+void Viewer::set_supported_codecs(std::vector<proto::VideoCodec> codecs) {
+    if (codecs.empty()) return;
+    std::lock_guard lock(codecs_mutex_);
+    codecs_ = std::move(codecs);
+}
+
+void Viewer::set_force_relay(bool force) {
+    force_relay_.store(force);
+}
+
+Result<void, CoreError> Viewer::connect(const ServerInfo& server, const std::string& session_token,
+                                        std::span<const std::uint8_t> host_key) {
+    // The server link reads the fingerprint again; here it is only checked.
+    if (auto pin = proto::parse_fingerprint(server.cert_sha256); !pin.ok()) {
+        return CoreError::invalid_argument(pin.error().text());
+    }
+    auto host_identity = key32(host_key, "host_key");
+    if (!host_identity.ok()) return std::move(host_identity).error();
+
+    std::vector<proto::VideoCodec> codecs;
+    {
+        std::lock_guard lock(codecs_mutex_);
+        codecs = codecs_;
+    }
+    // Used up from here on, even if a later step fails.
+    std::optional<proto::SecretKey> session_key;
+    {
+        std::lock_guard lock(session_key_mutex_);
+        session_key = std::exchange(session_key_, std::nullopt);
+    }
+    if (!session_key) return CoreError::invalid_argument(std::string(missing_session_key));
+
+    close();
+
+    auto bound = QuicEndpoint::bind({asio::ip::address_v4::any(), 0});
+    if (!bound.ok()) return CoreError::network(bound.error());
+    auto endpoint = std::make_shared<QuicEndpoint>(std::move(*bound));
+
+    auto [outgoing, receiver] = make_bounded_queue<proto::ViewerToHost>(queue_capacity);
+    const bool force_relay = force_relay_.load();
+    auto flags = std::make_shared<viewer::SessionFlags>();
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard lock(flags_mutex_);
+        flags_ = flags;
+    }
+
+    viewer::TaskHandle task = viewer::TaskHandle::spawn(
+        "viewer connection",
+        viewer::run_connection(viewer::AttemptInputs{
+            server, session_token, std::move(codecs), std::move(*session_key), *host_identity, endpoint,
+            delegate_, viewer::Queues{std::move(receiver)}, flags, force_relay, timing_, abandoned}));
+
+    std::optional<Running> replaced;
+    {
+        std::lock_guard lock(running_mutex_);
+        replaced = std::exchange(running_,
+                                 Running{endpoint, std::move(outgoing), std::make_shared<viewer::InputGate>(),
+                                         std::move(task), std::move(abandoned)});
+    }
+    // A connection found there (none after the close above) is dropped here, outside the lock.
+    return {};
+}
+
+void Viewer::close() {
+    std::optional<Running> taken;
+    {
+        std::lock_guard lock(running_mutex_);
+        taken = std::exchange(running_, std::nullopt);
+    }
+    if (!taken) return;
+    end_connection(std::move(*taken));
+    flags()->stop_playback();
+}
+
+void Viewer::end_connection(Running running) {
+    running.outgoing.try_push(proto::to_host::Close{});
+    Runtime::get().spawn("viewer close", close_later(std::move(running.endpoint), std::move(running.task),
+                                                     std::move(running.abandoned), timing_.close_delay));
+    // The senders go with `running`: the writer sees its queue close once
+    // `Close` and whatever came before it are written.
+}
+
+void Viewer::send(proto::ViewerToHost message) {
+    std::lock_guard lock(running_mutex_);
+    if (running_) running_->outgoing.try_push(std::move(message));
+}
+
+void Viewer::send_input(proto::InputEvent event) {
+    std::lock_guard lock(running_mutex_);
+    if (running_) running_->input->send(running_->outgoing, std::move(event));
+}
+
+void Viewer::send_clipboard(std::string text) {
+    send(proto::to_host::Clipboard{std::move(text)});
+}
+
+void Viewer::select_display(std::uint32_t display_id) {
+    send(proto::to_host::SelectDisplay{display_id});
+}
+
+void Viewer::request_keyframe() {
+    send(proto::to_host::KeyframeRequest{});
+}
+
+void Viewer::set_resolution(std::uint32_t width, std::uint32_t height) {
+    if (can_set_resolution()) send(proto::to_host::SetResolution{width, height});
+}
+
+std::shared_ptr<viewer::SessionFlags> Viewer::flags() const {
+    std::lock_guard lock(flags_mutex_);
+    return flags_;
+}
+
+bool Viewer::can_browse() const {
+    return flags()->share_root.get().has_value();
+}
+
+std::optional<std::string> Viewer::browse_root_name() const {
+    return flags()->share_root.get();
+}
+
+bool Viewer::can_play_audio() const {
+    return flags()->audio_allowed.load();
+}
+
+bool Viewer::can_set_resolution() const {
+    return flags()->can_set_resolution.load();
+}
+
+bool Viewer::connection_lost() const {
+    return flags()->connection_lost.load();
+}
+
+std::vector<proto::Resolution> Viewer::remote_resolutions() const {
+    return flags()->resolutions.get();
+}
+
+std::uint32_t Viewer::audio_packets_received() const {
+    return flags()->audio_packets.load();
+}
+
+}  // namespace ov::client

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+
+namespace ov::client {
+
+// The time limits of a viewer's connections. Tests shorten them.
+struct ViewerTiming {
+    // How long the server may stay silent while the host decides.
+    std::chrono::steady_clock::duration peer_wait = std::chrono::seconds(60);
+    // How long the direct attempts may take after the last dial started.
+    std::chrono::steady_clock::duration direct_window = std::chrono::milliseconds(2500);
+    // How long the host may take to answer the Hello.
+    std::chrono::steady_clock::duration host_reply = std::chrono::seconds(20);
+    // How long an established session may stay silent.
+    std::chrono::steady_clock::duration silence = std::chrono::seconds(10);
+    std::chrono::steady_clock::duration ping_period = std::chrono::seconds(1);
+    // How long `Close` has to reach the host before the endpoint closes.
+    std::chrono::steady_clock::duration close_delay = std::chrono::milliseconds(100);
+};
+
+}  // namespace ov::client

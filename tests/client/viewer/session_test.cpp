@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+
+#include <chrono>
+#include <future>
+
+#include "client/lib/runtime.hpp"
+#include "client/viewer/process_clock.hpp"
+#include "client/viewer/session_loop.hpp"
+#include "client/viewer/session_writer.hpp"
+#include "proto/crypto/x25519.hpp"
+#include "proto/framing/framing.hpp"
+#include "testing/streams/memory_stream.hpp"
+#include "tests/client/viewer/recording_delegate.hpp"
+
+namespace ov::client::viewer {
+namespace {
+
+using namespace std::chrono_literals;
+namespace to_host = proto::to_host;
+namespace to_viewer = proto::to_viewer;
+
+constexpr std::string_view sid = "session-1";
+
+struct AgreedKeys {
+    proto::SessionKeys viewer;
+    proto::SessionKeys host;
+};
+
+AgreedKeys agree() {
+    const proto::SecretKey viewer_secret = proto::generate_secret();
+    const proto::SecretKey identity = proto::generate_secret();
+    const proto::SecretKey ephemeral = proto::generate_secret();
+    auto viewer =
+        proto::viewer_keys(viewer_secret, proto::public_key(identity), proto::public_key(ephemeral), sid);
+    auto host = proto::host_keys(identity, ephemeral, proto::public_key(viewer_secret), sid);
+    if (!viewer.ok() || !host.ok()) throw std::runtime_error("keys not agreed");
+    return {std::move(*viewer), std::move(*host)};
+}
+
+// Starts `task` on the engine runtime; results without a default value are fine.
+template <class T>
+std::future<std::optional<T>> start_on_runtime(asio::awaitable<T> task) {
+    auto wrapped = [](asio::awaitable<T> inner) -> asio::awaitable<std::optional<T>> {
+        co_return co_await std::move(inner);
+    };
+    return asio::co_spawn(Runtime::get().executor(), wrapped(std::move(task)), asio::use_future);
+}
+
+template <class T>
+T on_runtime(asio::awaitable<T> task) {
+    auto done = start_on_runtime(std::move(task));
+    if (done.wait_for(5s) != std::future_status::ready)
+        throw std::runtime_error("the task did not end in time");
+    return std::move(*done.get());
+}
+
+// A session of the viewer over an in-memory stream, with the host's end in
+// the test's hands.
+struct SessionHarness {
+    explicit SessionHarness(ViewerTiming timing = {}) {
+        AgreedKeys keys = agree();
+        auto [viewer_end, host_end] = testing::memory_duplex();
+        host_sealer = std::make_shared<proto::Sealer>(std::move(keys.host.sealer));
+        host_opener = std::make_shared<proto::Opener>(std::move(keys.host.opener));
+        host_send = std::move(host_end.send);
+        host_recv = std::move(host_end.recv);
+        viewer_send_record = viewer_end.send->record();
+        viewer_send = viewer_end.send.get();
+        auto [sender, receiver] = make_bounded_queue<proto::ViewerToHost>(512);
+        outgoing = std::move(sender);
+        inputs.emplace(SessionInputs{std::move(viewer_end.send), std::move(viewer_end.recv),
+                                     std::move(keys.viewer), delegate, Queues{std::move(receiver)}, flags,
+                                     true, timing});
+        code = inputs->keys.code;
+    }
+
+    void start() { ended = start_on_runtime(run_session(std::move(*inputs))); }
+
+    // How the session ended, waiting at most `limit`.
+    std::optional<Result<SessionEnd>> end(std::chrono::milliseconds limit = 5s) {
+        if (ended.wait_for(limit) != std::future_status::ready) return std::nullopt;
+        return std::move(*ended.get());
+    }
+
+    void host_writes(proto::HostToViewer message) {
+        auto write = [](std::shared_ptr<proto::SendStream> stream, std::shared_ptr<proto::Sealer> sealer,
+                        proto::HostToViewer message) -> asio::awaitable<Result<void>> {
+            co_return co_await proto::write_sealed(*stream, *sealer, message);
+        };
+        ASSERT_TRUE(on_runtime(write(host_send, host_sealer, std::move(message))).ok());
+    }
+
+    void host_writes_raw(std::vector<std::uint8_t> frame) {
+        auto write = [](std::shared_ptr<proto::SendStream> stream,
+                        std::vector<std::uint8_t> frame) -> asio::awaitable<Result<void>> {
+            co_return co_await stream->write_all(std::move(frame));
+        };
+        ASSERT_TRUE(on_runtime(write(host_send, std::move(frame))).ok());
+    }
+
+    // A frame holding `plaintext` sealed with the host's keys.
+    void host_seals(std::vector<std::uint8_t> plaintext) {
+        auto sealed = host_sealer->seal(plaintext);
+        ASSERT_TRUE(sealed.ok());
+        host_writes_raw(framed(*sealed));
+    }
+
+    void host_finishes() {
+        auto finish = [](std::shared_ptr<proto::SendStream> stream) -> asio::awaitable<Result<void>> {
+            co_return co_await stream->finish();
+        };
+        ASSERT_TRUE(on_runtime(finish(host_send)).ok());
+    }
+
+    // The next message the viewer wrote; none when its stream ended.
+    std::optional<proto::ViewerToHost> host_reads() {
+        auto read = [](std::shared_ptr<proto::RecvStream> stream, std::shared_ptr<proto::Opener> opener)
+            -> asio::awaitable<Result<proto::SealedRead<proto::ViewerToHost>>> {
+            co_return co_await proto::read_sealed_tolerant<proto::ViewerToHost>(*stream, *opener);
+        };
+        auto read_result = on_runtime(read(host_recv, host_opener));
+        if (!read_result.ok()) throw std::runtime_error(read_result.error().text());
+        if (auto* message = std::get_if<proto::ViewerToHost>(&*read_result)) return *message;
+        return std::nullopt;
+    }
+
+    static std::vector<std::uint8_t> framed(std::span<const std::uint8_t> body) {
+        std::vector<std::uint8_t> frame(4);
+        const auto size = static_cast<std::uint32_t>(body.size());
+        for (int i = 0; i < 4; ++i) frame[i] = static_cast<std::uint8_t>(size >> (8 * i));
+        frame.insert(frame.end(), body.begin(), body.end());
+        return frame;
+    }
+
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<SessionFlags> flags = std::make_shared<SessionFlags>();
+    QueueSender<proto::ViewerToHost> outgoing;
+    std::optional<SessionInputs> inputs;
+    std::string code;
+    std::shared_ptr<proto::Sealer> host_sealer;
+    std::shared_ptr<proto::Opener> host_opener;
+    std::shared_ptr<proto::SendStream> host_send;
+    std::shared_ptr<proto::RecvStream> host_recv;
+    std::shared_ptr<const testing::SendRecord> viewer_send_record;
+    testing::MemorySendStream* viewer_send = nullptr;  // owned by the session once started
+    std::future<std::optional<Result<SessionEnd>>> ended;
+};
+
+bool is_probe(const std::optional<proto::ViewerToHost>& message) {
+    const auto* ping = message ? std::get_if<to_host::Ping>(&*message) : nullptr;
+    return ping != nullptr && ping->time_us == to_host::Ping::file_probe;
+}
+
+TEST(ViewerSession, EndsAsTheHostEndsItWithTheRightTextAndConnectedState) {
+    struct Case {
+        const char* name;
+        std::function<void(SessionHarness&)> host;
+        bool ok;
+        std::string text;
+        bool connected;
+    };
+    const std::vector<Case> cases = {
+        {"stream finished before any message", [](SessionHarness& h) { h.host_finishes(); }, true,
+         "el equipo remoto cerró la sesión", false},
+        {"closed as the very first message",
+         [](SessionHarness& h) { h.host_writes(to_viewer::Closed{"otra persona se ha conectado"}); }, true,
+         "otra persona se ha conectado", true},
+        {"a first frame sealed with other keys",
+         [](SessionHarness& h) {
+             proto::Sealer stranger(proto::generate_secret());
+             auto sealed = stranger.seal(proto::encode(proto::HostToViewer(to_viewer::ControlAllowed{true})));
+             h.host_writes_raw(SessionHarness::framed(*sealed));
+         },
+         false, "No se pudo verificar la identidad del otro equipo", false},
+        {"a tampered frame later",
+         [](SessionHarness& h) {
+             h.host_writes(to_viewer::ControlAllowed{true});
+             auto sealed = h.host_sealer->seal(proto::encode(proto::HostToViewer(to_viewer::Clipboard{"x"})));
+             sealed->back() ^= 1;
+             h.host_writes_raw(SessionHarness::framed(*sealed));
+         },
+         false, "conexión perdida: la sesión no se pudo verificar (posible manipulación)", true},
+        {"a first frame that does not decode still connects, and the session goes on",
+         [](SessionHarness& h) {
+             h.host_seals({0xff, 0x01});
+             h.host_writes(to_viewer::Closed{"adiós"});
+         },
+         true, "adiós", true},
+        {"a message of an unknown kind is skipped",
+         [](SessionHarness& h) {
+             h.host_writes(to_viewer::ControlAllowed{true});
+             h.host_seals({22});
+             h.host_finishes();
+         },
+         true, "el equipo remoto cerró la sesión", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionHarness h;
+        h.start();
+        c.host(h);
+        auto end = h.end();
+        ASSERT_TRUE(end.has_value());
+        ASSERT_EQ(end->ok(), c.ok);
+        EXPECT_EQ(end->ok() ? (*end)->reason : end->error().text(), c.text);
+        EXPECT_EQ(h.flags->connected.load(), c.connected);
+        const auto connected = h.delegate->of_kind("connected");
+        ASSERT_EQ(connected.size(), c.connected ? 1u : 0u);
+        if (c.connected) {
+            EXPECT_EQ(connected[0].text, h.code);
+            EXPECT_TRUE(connected[0].flag);
+        }
+    }
+}
+
+TEST(ViewerSession, SilenceEndsTheSessionWithTheTextOfItsPhase) {
+    ViewerTiming timing;
+    timing.silence = 200ms;
+    {
+        SessionHarness h(timing);
+        h.start();
+        auto end = h.end();
+        ASSERT_TRUE(end.has_value());
+        ASSERT_FALSE(end->ok());
+        EXPECT_EQ(end->error().text(), "el otro equipo no ha respondido");
+        EXPECT_TRUE(h.delegate->of_kind("connected").empty());
+    }
+    {
+        SessionHarness h(timing);
+        h.start();
+        h.host_writes(to_viewer::ControlAllowed{true});
+        auto end = h.end();
+        ASSERT_TRUE(end.has_value());
+        ASSERT_FALSE(end->ok());
+        EXPECT_EQ(end->error().text(), "conexión perdida: el otro equipo no responde");
+    }
+}
+
+TEST(ViewerSession, AFailedWriteEndsTheSessionWithItsError) {
+    SessionHarness h;
+    h.start();
+    EXPECT_TRUE(is_probe(h.host_reads()));
+    h.host_writes(to_viewer::ControlAllowed{true});
+    ASSERT_TRUE(h.delegate->wait_for("connected"));
+    h.viewer_send->fail_writes(Error("link down"));
+    h.outgoing.try_push(to_host::KeyframeRequest{});
+    auto end = h.end();
+    ASSERT_TRUE(end.has_value());
+    ASSERT_FALSE(end->ok());
+    EXPECT_EQ(end->error().text(), "conexión perdida: write message: link down");
+}
+
+TEST(ViewerSession, QueuedMessagesGoFirstThenTheProbeThenTimeStampedPings) {
+    ViewerTiming timing;
+    timing.ping_period = 150ms;
+    SessionHarness h(timing);
+    h.outgoing.try_push(to_host::Input{proto::input::Key{4, true}});
+    h.start();
+    EXPECT_EQ(h.host_reads(), proto::ViewerToHost(to_host::Input{proto::input::Key{4, true}}));
+    EXPECT_TRUE(is_probe(h.host_reads()));
+    const auto before = micros_since_process_start();
+    const auto ping = h.host_reads();
+    ASSERT_TRUE(ping && std::holds_alternative<to_host::Ping>(*ping));
+    const auto stamp = std::get<to_host::Ping>(*ping).time_us;
+    EXPECT_NE(stamp, to_host::Ping::file_probe);
+    EXPECT_LE(stamp, micros_since_process_start());
+    EXPECT_GE(stamp + 1'000'000, before);
+
+    // The host's echo of it comes back as a round trip.
+    h.host_writes(to_viewer::Echo{stamp});
+    auto rtt = h.delegate->wait_for("rtt");
+    ASSERT_TRUE(rtt);
+    EXPECT_GE(rtt->millis, 0.0);
+}
+
+// The writer alone, on a stream the test reads back.
+struct WriterRun {
+    std::vector<proto::ViewerToHost> written;
+    bool finished = false;
+};
+
+WriterRun run_writer_over(std::vector<proto::ViewerToHost> queued, bool release_sender) {
+    AgreedKeys keys = agree();
+    auto pipe = testing::memory_pipe(1024);
+    auto record = pipe.send->record();
+    auto [sender, receiver] = make_bounded_queue<proto::ViewerToHost>(512);
+    for (auto& message : queued) sender.try_push(std::move(message));
+    if (release_sender) sender.reset();
+    auto [failure, failures] = make_bounded_queue<Error>(1);
+    auto done = asio::co_spawn(Runtime::get().executor(),
+                               run_writer(WriterInputs{std::move(keys.viewer.sealer), std::move(receiver),
+                                                       std::move(pipe.send), failure, 1h}),
+                               asio::use_future);
+    if (done.wait_for(5s) != std::future_status::ready) throw std::runtime_error("the writer did not end");
+
+    WriterRun run;
+    run.finished = record->finished();
+    auto read = [](std::unique_ptr<proto::RecvStream> recv,
+                   proto::Opener opener) -> asio::awaitable<std::vector<proto::ViewerToHost>> {
+        std::vector<proto::ViewerToHost> messages;
+        for (;;) {
+            auto next = co_await proto::read_sealed_tolerant<proto::ViewerToHost>(*recv, opener);
+            if (!next.ok() || !std::holds_alternative<proto::ViewerToHost>(*next)) break;
+            messages.push_back(std::get<proto::ViewerToHost>(std::move(*next)));
+        }
+        co_return messages;
+    };
+    run.written = on_runtime(read(std::move(pipe.recv), std::move(keys.host.opener)));
+    return run;
+}
+
+TEST(SessionWriter, WritesEverythingBeforeCloseInOrderThenFinishes) {
+    std::vector<proto::ViewerToHost> queued;
+    for (int i = 0; i < 10; ++i) queued.push_back(to_host::Clipboard{std::to_string(i)});
+    queued.push_back(to_host::Close{});
+    queued.push_back(to_host::KeyframeRequest{});  // after Close: never sent
+    std::vector<proto::ViewerToHost> expected(queued.begin(), queued.end() - 1);
+
+    WriterRun run = run_writer_over(queued, false);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.written, expected);
+}
+
+TEST(SessionWriter, AClosedEmptyQueueFinishesTheStreamWithoutClose) {
+    WriterRun run = run_writer_over({}, true);
+    EXPECT_TRUE(run.finished);
+    EXPECT_TRUE(run.written.empty());
+}
+
+}  // namespace
+}  // namespace ov::client::viewer
