@@ -1,5 +1,7 @@
 #include "client/host/pending_sessions.hpp"
 
+#include <sodium.h>
+
 namespace ov::client {
 namespace {
 
@@ -51,6 +53,21 @@ Result<proto::SecretKey> PendingSessions::relay_secret(const std::string& sessio
     if (it == entries_.end()) return Error("sesión desconocida");
     if (!it->second.accepted) return Error("sesión no aceptada");
     return it->second.secret;
+}
+
+Result<VerifiedSession> PendingSessions::admit(const std::string& session_id, const proto::Bytes32& secret,
+                                               const proto::Bytes32& viewer_key) {
+    std::lock_guard lock(mutex_);
+    drop_expired();
+    auto it = entries_.find(session_id);
+    const bool authorised =
+        it != entries_.end() && it->second.accepted &&
+        sodium_memcmp(it->second.secret.data(), secret.data(), secret.size()) == 0 &&
+        sodium_memcmp(it->second.session.viewer_key.data(), viewer_key.data(), viewer_key.size()) == 0;
+    if (!authorised) return Error("sesión no autorizada");
+    VerifiedSession session = std::move(it->second.session);
+    entries_.erase(it);
+    return session;
 }
 
 std::size_t PendingSessions::size() {

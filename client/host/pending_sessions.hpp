@@ -54,6 +54,13 @@ public:
     // "sesión desconocida" or "sesión no aceptada".
     Result<proto::SecretKey> relay_secret(const std::string& session_id);
 
+    // Takes the entry that admits a viewer presenting `secret` and
+    // `viewer_key`: it must exist, be accepted and match both in full. The
+    // check and the removal happen under one hold of the lock, so one entry
+    // admits one viewer. Fails with "sesión no autorizada", leaving the entry.
+    Result<VerifiedSession> admit(const std::string& session_id, const proto::Bytes32& secret,
+                                  const proto::Bytes32& viewer_key);
+
     // Live entries.
     std::size_t size();
 

@@ -1,11 +1,111 @@
 #include "client/host/session.hpp"
 
-namespace ov::client {
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <variant>
 
-asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared>, std::unique_ptr<proto::SendStream>,
-                                          std::unique_ptr<proto::RecvStream>, bool) {
-    // No viewer is admitted until the session handshake is in place.
-    co_return Error("sesión no autorizada");
+#include "client/host/delegate_call.hpp"
+#include "client/host/handshake.hpp"
+#include "client/host/session_loop.hpp"
+#include "client/host/session_reader.hpp"
+#include "client/host/session_reasons.hpp"
+#include "client/host/session_writer.hpp"
+#include "client/lib/runtime.hpp"
+#include "proto/base/log.hpp"
+
+namespace ov::client {
+namespace {
+
+constexpr std::size_t control_capacity = 32;
+constexpr std::size_t bulk_capacity = 1;
+
+// Makes `channel` the attached viewer's. An earlier viewer is told why and
+// its session asked to end.
+void attach(Shared& shared, const std::string& session_id, std::shared_ptr<ViewerChannel> channel) {
+    std::optional<ViewerLink> earlier;
+    {
+        std::lock_guard lock(shared.viewer_mutex);
+        earlier = std::exchange(shared.viewer, ViewerLink{session_id, std::move(channel)});
+    }
+    if (!earlier) return;
+    earlier->channel->notify(proto::to_viewer::Closed{std::string(replaced_reason)});
+    earlier->channel->request_end({std::string(replaced_reason), true});
+    log::info("replaced by a new viewer", {{"session", earlier->session_id}});
+}
+
+// Forgets the link if it is still `channel`'s; a newer viewer's stays.
+void detach(Shared& shared, const std::shared_ptr<ViewerChannel>& channel) {
+    std::lock_guard lock(shared.viewer_mutex);
+    if (shared.viewer && shared.viewer->channel == channel) shared.viewer.reset();
+}
+
+// The first sealed messages: the control permission and, once the
+// application has set them, the displays.
+void queue_opening(Shared& shared, QueueSender<proto::HostToViewer>& control) {
+    (void)control.try_push(proto::to_viewer::ControlAllowed{shared.control_allowed.load()});
+    DisplaySet displays;
+    {
+        std::lock_guard lock(shared.displays_mutex);
+        displays = shared.displays;
+    }
+    if (!displays.displays.empty()) {
+        (void)control.try_push(proto::to_viewer::Displays{std::move(displays.displays), displays.current});
+    }
+}
+
+}  // namespace
+
+asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
+                                          std::unique_ptr<proto::SendStream> send,
+                                          std::unique_ptr<proto::RecvStream> recv, bool direct,
+                                          std::function<void()> admitted) {
+    Result<Admission> admission = co_await admit_viewer(*shared, *send, *recv);
+    if (!admission.ok()) co_return std::move(admission).error();
+    if (admitted) admitted();
+    const std::string session_id = admission->session_id;
+
+    // Queues made here are new and empty, so the opening messages always fit.
+    auto control = make_bounded_queue<proto::HostToViewer>(control_capacity);
+    queue_opening(*shared, control.first);
+    auto bulk = make_bounded_queue<proto::HostToViewer>(bulk_capacity);
+    auto ends = make_bounded_queue<EndRequest>(1);
+    auto stop = make_bounded_queue<std::monostate>(1);
+    auto channel = std::make_shared<ViewerChannel>(control.first, std::move(ends.first));
+
+    Runtime::get().spawn(
+        "session writer",
+        run_writer(WriterInputs{std::move(control.second), std::move(bulk.second), channel, std::move(send),
+                                std::move(admission->keys.sealer), std::move(stop.second)}));
+    attach(*shared, session_id, channel);
+
+    shared->keyframe_wanted = true;
+    call_delegate("on_viewer_connected", [&] {
+        shared->delegate->on_viewer_connected(session_id, direct, admission->keys.code, admission->codecs);
+    });
+    call_delegate("on_keyframe_requested", [&] { shared->delegate->on_keyframe_requested(); });
+
+    auto frames = make_bounded_queue<ViewerRead>(1);
+    Runtime::get().spawn("session reader", read_viewer(std::move(recv), std::move(admission->keys.opener),
+                                                       std::move(frames.first)));
+    SessionLoopInputs loop{shared,
+                           session_id,
+                           direct,
+                           channel,
+                           std::move(ends.second),
+                           std::move(control.first),
+                           std::move(frames.second)};
+    const std::string reason = co_await run_session_loop(std::move(loop));
+
+    detach(*shared, channel);
+    // Nothing more reaches the writer, which stops without writing what is
+    // still queued. The bulk queue is the shared-folder worker's way to it.
+    channel->close();
+    bulk.first.reset();
+    stop.first.reset();
+    call_delegate("on_viewer_disconnected",
+                  [&] { shared->delegate->on_viewer_disconnected(session_id, reason); });
+    co_return Result<void>();
 }
 
 }  // namespace ov::client

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "client/host/host_delegate.hpp"
 #include "client/host/pending_sessions.hpp"
+#include "client/host/viewer_channel.hpp"
 #include "client/lib/bounded_queue.hpp"
 #include "client/net/quic_connection.hpp"
 #include "client/net/quic_endpoint.hpp"
@@ -32,15 +34,16 @@ struct Trust {
     proto::PublicKey identity_public{};
 };
 
-// The attached viewer: the way into its session's writer.
+// The attached viewer: the session it belongs to and the way into it.
 struct ViewerLink {
     std::string session_id;
-    // The session's control queue (capacity 32).
-    QueueSender<proto::HostToViewer> tx;
-    // Frames queued and not yet taken by the writer.
-    std::shared_ptr<std::atomic<std::size_t>> in_flight;
-    // Set once the viewer's file probe has been answered.
-    std::shared_ptr<std::atomic<bool>> probed;
+    std::shared_ptr<ViewerChannel> channel;
+};
+
+// The host's displays and the one being shown.
+struct DisplaySet {
+    std::vector<proto::DisplayInfo> displays;
+    std::uint32_t current = 0;
 };
 
 // One registration with the signalling server: everything a successful
@@ -79,6 +82,16 @@ struct Shared {
 
     std::mutex viewer_mutex;
     std::optional<ViewerLink> viewer;  // guarded by viewer_mutex
+
+    std::mutex displays_mutex;
+    DisplaySet displays;  // guarded by displays_mutex
+
+    // Screen sizes the viewer may ask for; none until the application sets them.
+    std::mutex resolutions_mutex;
+    std::optional<std::vector<proto::Resolution>> resolutions;  // guarded by resolutions_mutex
+
+    // The next frame sent to the viewer must be a key frame.
+    std::atomic<bool> keyframe_wanted{false};
 
     const Trust trust;
     const std::string remote_id;

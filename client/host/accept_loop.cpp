@@ -1,0 +1,92 @@
+#include "client/host/accept_loop.hpp"
+
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+
+#include <atomic>
+#include <string>
+
+#include "client/host/session.hpp"
+#include "client/lib/runtime.hpp"
+#include "proto/base/log.hpp"
+
+namespace ov::client {
+namespace {
+
+constexpr std::string_view hello_late = "no Hello in time";
+constexpr std::string_view too_many_waiting = "too many peers waiting to be admitted";
+
+void log_failure(const std::string& message) {
+    log::debug("peer connection failed", {{"error", message}});
+}
+
+// One connection whose viewer has not been admitted yet: it holds a place
+// among the waiting until its viewer is admitted or it ends.
+class WaitingPlace {
+public:
+    explicit WaitingPlace(std::shared_ptr<std::atomic<std::size_t>> waiting) : waiting_(std::move(waiting)) {}
+    ~WaitingPlace() { release(); }
+    WaitingPlace(const WaitingPlace&) = delete;
+    WaitingPlace& operator=(const WaitingPlace&) = delete;
+
+    void release() {
+        if (!released_.exchange(true)) --*waiting_;
+    }
+    bool released() const { return released_.load(); }
+
+private:
+    std::shared_ptr<std::atomic<std::size_t>> waiting_;
+    std::atomic<bool> released_{false};
+};
+
+asio::awaitable<void> peer_connection(std::shared_ptr<Shared> shared,
+                                      std::shared_ptr<QuicConnection> connection,
+                                      std::shared_ptr<WaitingPlace> place, PeerLimits limits) {
+    auto late = std::make_shared<std::atomic<bool>>(false);
+    asio::steady_timer deadline(co_await asio::this_coro::executor, limits.hello_limit);
+    deadline.async_wait([connection, place, late](std::error_code ec) {
+        if (ec || place->released()) return;
+        late->store(true);
+        connection->close(0, std::string(hello_late));
+    });
+
+    auto stream = co_await connection->accept_stream();
+    Result<void> outcome = Result<void>();
+    if (!stream.ok()) {
+        outcome = std::move(stream).error();
+    } else {
+        std::unique_ptr<proto::SendStream> send = std::move(stream->send);
+        std::unique_ptr<proto::RecvStream> recv = std::move(stream->recv);
+        outcome = co_await run_session(shared, std::move(send), std::move(recv), true,
+                                       [place] { place->release(); });
+    }
+    deadline.cancel();
+    if (!outcome.ok()) log_failure(late->load() ? std::string(hello_late) : outcome.error().message());
+    connection->close(0, "");
+}
+
+asio::awaitable<void> accept_loop(std::shared_ptr<Shared> shared, PeerLimits limits) {
+    auto waiting = std::make_shared<std::atomic<std::size_t>>(0);
+    for (;;) {
+        auto connection = co_await shared->endpoint.accept();
+        // The endpoint accepts no more: the run was stopped.
+        if (!connection.ok()) co_return;
+        if (waiting->fetch_add(1) >= limits.max_waiting) {
+            --*waiting;
+            log_failure(std::string(too_many_waiting));
+            (*connection)->close(0, std::string(too_many_waiting));
+            continue;
+        }
+        Runtime::get().spawn(
+            "peer connection",
+            peer_connection(shared, std::move(*connection), std::make_shared<WaitingPlace>(waiting), limits));
+    }
+}
+
+}  // namespace
+
+void spawn_peer_accept_loop(std::shared_ptr<Shared> shared, PeerLimits limits) {
+    Runtime::get().spawn("peer accept loop", accept_loop(std::move(shared), limits));
+}
+
+}  // namespace ov::client

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+#include "client/host/shared.hpp"
+
+namespace ov::client {
+
+// What the host grants a direct peer before its viewer is admitted.
+struct PeerLimits {
+    // A connection whose viewer has not been admitted by then is closed.
+    std::chrono::milliseconds hello_limit = std::chrono::seconds(10);
+    // Connections waiting to be admitted, at most; a further one is closed at once.
+    std::size_t max_waiting = 32;
+};
+
+// Takes every connection that peers open on the run's endpoint, each on a
+// task of its own that runs the viewer session on the connection's first
+// stream, until the endpoint is closed. A connection that fails, or whose
+// viewer is not admitted, is logged at debug level and closed.
+void spawn_peer_accept_loop(std::shared_ptr<Shared> shared, PeerLimits limits);
+
+}  // namespace ov::client

@@ -1,0 +1,186 @@
+#include "client/host/session_loop.hpp"
+
+#include <sodium.h>
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "client/host/delegate_call.hpp"
+#include "client/host/file_check.hpp"
+#include "client/host/input_filter.hpp"
+#include "client/host/session_reasons.hpp"
+#include "client/host/viewer_feed.hpp"
+#include "client/share/paths.hpp"
+#include "client/token/blank_text.hpp"
+
+namespace ov::client {
+namespace {
+
+namespace in = proto::to_host;
+namespace out = proto::to_viewer;
+
+constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
+constexpr std::string_view audio_refused = "El otro equipo no permite oír su sonido";
+constexpr std::string_view audio_unavailable = "el envío de sonido no está disponible";
+
+class SessionLoop {
+public:
+    explicit SessionLoop(SessionLoopInputs inputs) : in_(std::move(inputs)) {}
+
+    asio::awaitable<std::string> run() {
+        using namespace asio::experimental::awaitable_operators;
+        std::optional<EndRequest> end;
+        for (;;) {
+            if (!end) end = in_.ends.try_pop();
+            std::optional<ViewerRead> read = in_.frames.try_pop();
+            if (!end && !read) {
+                co_await (in_.frames.async_wait(wait_token) || in_.ends.async_wait(wait_token));
+                continue;
+            }
+            // Both ready: a fair coin decides; a frame not taken is dropped.
+            if (end && (!read || randombytes_uniform(2) == 0)) co_return co_await finish(std::move(*end));
+
+            if (!read->ok()) co_return read->error().text();
+            proto::SealedRead<proto::ViewerToHost>& outcome = **read;
+            if (std::holds_alternative<proto::StreamEnded>(outcome))
+                co_return std::string(viewer_closed_reason);
+            if (std::holds_alternative<proto::FrameSkipped>(outcome)) continue;
+            auto& message = std::get<proto::ViewerToHost>(outcome);
+            if (std::holds_alternative<in::Close>(message)) co_return std::string(viewer_closed_reason);
+            co_await act_on(std::move(message));
+        }
+    }
+
+private:
+    HostDelegate& app() { return *in_.shared->delegate; }
+
+    // Whether the viewer's requests that need control are acted on: control
+    // is allowed, and this session has not been asked to end (a replaced
+    // session's viewer controls nothing).
+    bool in_control() const { return in_.shared->control_allowed && !in_.channel->end_requested(); }
+
+    asio::awaitable<std::string> finish(EndRequest request) {
+        if (request.drain_first) {
+            asio::steady_timer pause(co_await asio::this_coro::executor, end_drain_pause);
+            co_await pause.async_wait(wait_token);
+        }
+        co_return std::move(request.reason);
+    }
+
+    // Queues `message` for the viewer, waiting for room; dropped when the
+    // writer is gone.
+    asio::awaitable<void> send(proto::HostToViewer message) {
+        co_await in_.control.async_push(std::move(message), asio::use_awaitable);
+    }
+
+    asio::awaitable<void> act_on(proto::ViewerToHost message) {
+        if (auto* ping = std::get_if<in::Ping>(&message)) {
+            if (ping->time_us == in::Ping::file_probe) {
+                co_await answer_file_probe();
+            } else {
+                // An echo never waits: a lost one only costs a measurement.
+                (void)in_.control.try_push(out::Echo{ping->time_us});
+            }
+        } else if (std::holds_alternative<in::KeyframeRequest>(message)) {
+            in_.shared->keyframe_wanted = true;
+            call_delegate("on_keyframe_requested", [&] { app().on_keyframe_requested(); });
+        } else if (auto* input = std::get_if<in::Input>(&message)) {
+            if (!in_control()) co_return;
+            if (auto event = filter_input(std::move(input->event))) {
+                call_delegate("on_input", [&] { app().on_input(*event); });
+            }
+        } else if (auto* clipboard = std::get_if<in::Clipboard>(&message)) {
+            if (in_control()) call_delegate("on_clipboard", [&] { app().on_clipboard(clipboard->text); });
+        } else if (auto* display = std::get_if<in::SelectDisplay>(&message)) {
+            call_delegate("on_select_display", [&] { app().on_select_display(display->display_id); });
+        } else if (auto* size = std::get_if<in::SetResolution>(&message)) {
+            if (!in_control()) co_return;
+            if (auto allowed = filter_resolution(size->width, size->height)) {
+                call_delegate("on_set_resolution",
+                              [&] { app().on_set_resolution(allowed->width, allowed->height); });
+            }
+        } else if (auto* offer = std::get_if<in::FileOffer>(&message)) {
+            co_await act_on_offer(*offer);
+        } else if (auto* audio = std::get_if<in::SetAudio>(&message)) {
+            co_await act_on_audio(audio->on);
+        } else {
+            hand_to_workers(std::move(message));
+        }
+        // A Hello after the handshake means nothing.
+    }
+
+    asio::awaitable<void> act_on_offer(const in::FileOffer& offer) {
+        if (in_.channel->end_requested()) co_return;
+        auto allowed = file_check(*in_.shared, in_.direct, offer.size);
+        if (!allowed.ok()) {
+            files::Refusal refusal = std::move(allowed).error();
+            proto::HostToViewer failed = out::FileFailed{offer.id, refusal.kind, std::move(refusal.message)};
+            co_await send(std::move(failed));
+            co_return;
+        }
+        hand_to_workers(offer);
+    }
+
+    // File chunks and ends, shared-folder requests, and offers that passed
+    // the check go to the session's file writer and shared-folder worker;
+    // until those are part of the session they are dropped unanswered, as
+    // when a worker cannot start.
+    void hand_to_workers(const proto::ViewerToHost&) {}
+
+    asio::awaitable<void> act_on_audio(bool on) {
+        proto::HostToViewer state = out::AudioState{false, std::nullopt};
+        if (on && !call_delegate("audio_allowed", [&] { return app().audio_allowed(); })) {
+            state = out::AudioState{false, std::string(audio_refused)};
+        } else if (on) {
+            state = out::AudioState{false, std::string(audio_unavailable)};
+        }
+        co_await send(std::move(state));
+    }
+
+    asio::awaitable<void> answer_file_probe() {
+        auto limit = file_check(*in_.shared, in_.direct, std::nullopt);
+        proto::HostToViewer limits =
+            limit.ok() ? out::FileLimits{*limit, std::nullopt} : out::FileLimits{0, limit.error().kind};
+        co_await send(std::move(limits));
+
+        in_.channel->probed = true;
+
+        if (call_delegate("can_change_resolution", [&] { return app().can_change_resolution(); })) {
+            proto::HostToViewer allowed = out::ResolutionAllowed{};
+            co_await send(std::move(allowed));
+            if (std::optional<proto::HostToViewer> sizes = resolutions_msg(*in_.shared)) {
+                co_await send(std::move(*sizes));
+            }
+        }
+
+        const std::optional<std::string> root =
+            call_delegate("shared_files_root", [&] { return app().shared_files_root(); });
+        if (root && !is_blank(*root)) {
+            proto::HostToViewer shared_root = out::SharedRoot{share::root_name(*root)};
+            co_await send(std::move(shared_root));
+        }
+
+        if (call_delegate("audio_allowed", [&] { return app().audio_allowed(); })) {
+            proto::HostToViewer audio = out::AudioAllowed{};
+            co_await send(std::move(audio));
+        }
+    }
+
+    SessionLoopInputs in_;
+};
+
+}  // namespace
+
+asio::awaitable<std::string> run_session_loop(SessionLoopInputs inputs) {
+    SessionLoop loop(std::move(inputs));
+    co_return co_await loop.run();
+}
+
+}  // namespace ov::client

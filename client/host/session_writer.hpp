@@ -1,0 +1,42 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+
+#include <memory>
+#include <variant>
+
+#include "client/host/viewer_channel.hpp"
+#include "client/lib/bounded_queue.hpp"
+#include "proto/crypto/sealing.hpp"
+#include "proto/framing/stream.hpp"
+#include "proto/messages/peer.hpp"
+
+namespace ov::client {
+
+// A queue that never carries anything: it closes when its one sender goes,
+// which is how a task is told to stop.
+using StopSignal = QueueReceiver<std::monostate>;
+
+// What the writer of one viewer session owns.
+struct WriterInputs {
+    QueueReceiver<proto::HostToViewer> control;
+    // Served only while the control queue has nothing ready.
+    QueueReceiver<proto::HostToViewer> bulk;
+    // Gets a failed write's error as an end request; its frame count is
+    // lowered for each frame taken.
+    std::shared_ptr<ViewerChannel> channel;
+    std::unique_ptr<proto::SendStream> send;
+    proto::Sealer sealer;
+    // Closed when the session ends: the writer then writes nothing more.
+    StopSignal stop;
+};
+
+// The only writer of a session: takes messages from the control queue, and
+// from the bulk queue only when the control queue has nothing ready, and
+// writes each one sealed. It stops when told to, when the control queue is
+// closed, or at the first failure, which it hands to the session as an end
+// request carrying the error's text. It then finishes the stream and wipes
+// the sealer; what is still queued is dropped.
+asio::awaitable<void> run_writer(WriterInputs inputs);
+
+}  // namespace ov::client

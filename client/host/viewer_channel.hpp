@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "client/lib/bounded_queue.hpp"
+#include "proto/messages/peer.hpp"
+
+namespace ov::client {
+
+// Why a session is asked to end from outside its loop.
+struct EndRequest {
+    // The reason `on_viewer_disconnected` gets.
+    std::string reason;
+    // Let the writer go on writing what is queued for a moment first (such as
+    // the `Closed` that told the viewer why).
+    bool drain_first = false;
+};
+
+// The way into one viewer session from outside its loop: the control queue
+// for frames and notifications, the count of frames waiting in it, the
+// probed flag, and the latch that asks the session to end. The host's
+// operations reach the session only through it, and never wait.
+class ViewerChannel : public std::enable_shared_from_this<ViewerChannel> {
+public:
+    ViewerChannel(QueueSender<proto::HostToViewer> control, QueueSender<EndRequest> end);
+
+    // Queues `message` if there is room now; never waits.
+    PushResult try_push(proto::HostToViewer message);
+
+    // Queues `message` behind every earlier notification of this session,
+    // waiting for room on a task of its own: the caller never waits and
+    // notifications are never reordered. Dropped once the session has closed
+    // the channel.
+    void notify(proto::HostToViewer message);
+
+    // Asks the session to end. The first request is kept until the session
+    // acts on it, however busy it is; later ones change nothing.
+    void request_end(EndRequest request);
+
+    // Whether the session has been asked to end: it then acts on nothing
+    // more that the viewer sends.
+    bool end_requested() const { return end_requested_.load(); }
+
+    // Gives up the channel's senders at the session's end; notifications not
+    // yet queued are dropped, later ones are ignored.
+    void close();
+
+    // Frames queued and not yet taken by the writer.
+    std::atomic<std::size_t> in_flight{0};
+    // Set once the viewer's file probe has been answered.
+    std::atomic<bool> probed{false};
+
+private:
+    // Moves the waiting notifications into the control queue, in order.
+    static asio::awaitable<void> pump(std::shared_ptr<ViewerChannel> self);
+
+    std::mutex mutex_;
+    QueueSender<proto::HostToViewer> control_;       // guarded by mutex_
+    QueueSender<EndRequest> end_;                    // guarded by mutex_
+    std::deque<proto::HostToViewer> notifications_;  // guarded by mutex_
+    bool pumping_ = false;                           // guarded by mutex_
+    std::atomic<bool> end_requested_{false};
+};
+
+}  // namespace ov::client

@@ -1,0 +1,136 @@
+#include "client/host/viewer_feed.hpp"
+
+#include <mutex>
+#include <utility>
+
+#include "client/host/delegate_call.hpp"
+#include "client/host/session_reasons.hpp"
+#include "proto/crypto/sealing.hpp"
+#include "proto/framing/frame.hpp"
+
+namespace ov::client {
+namespace {
+
+// ChaCha20-Poly1305's tag, which sealing appends.
+constexpr std::size_t seal_overhead = 16;
+
+std::size_t varint_size(std::uint64_t value) {
+    std::size_t size = 1;
+    for (; value >= 0x80; value >>= 7) ++size;
+    return size;
+}
+
+std::size_t bytes_size(std::size_t length) {
+    return varint_size(length) + length;
+}
+
+// The drop step of `send_frame`: the next frame must be a key frame, and the
+// first drop of a run asks the application for one.
+bool drop_frame(Shared& shared) {
+    if (!shared.keyframe_wanted.exchange(true)) {
+        call_delegate("on_keyframe_requested", [&] { shared.delegate->on_keyframe_requested(); });
+    }
+    return false;
+}
+
+}  // namespace
+
+std::shared_ptr<ViewerChannel> viewer_channel(Shared& shared) {
+    std::lock_guard lock(shared.viewer_mutex);
+    if (!shared.viewer) return nullptr;
+    return shared.viewer->channel;
+}
+
+void notify_viewer(Shared& shared, proto::HostToViewer message) {
+    if (auto channel = viewer_channel(shared)) channel->notify(std::move(message));
+}
+
+std::size_t frame_message_size(const proto::VideoFrame& frame) {
+    std::size_t size = varint_size(proto::HostToViewer(std::in_place_type<proto::to_viewer::Frame>).index());
+    size += varint_size(frame.sequence) + 1 + varint_size(static_cast<std::uint32_t>(frame.codec)) +
+            varint_size(frame.width) + varint_size(frame.height);
+    size += varint_size(frame.parameter_sets.size());
+    for (const auto& set : frame.parameter_sets) size += bytes_size(set.size());
+    size += bytes_size(frame.data.size()) + varint_size(frame.capture_us);
+    return size;
+}
+
+bool send_frame(Shared& shared, proto::VideoFrame frame) {
+    std::shared_ptr<ViewerChannel> channel = viewer_channel(shared);
+    if (!channel) return false;
+
+    if (shared.keyframe_wanted.load()) {
+        if (!frame.keyframe) return false;
+        shared.keyframe_wanted = false;
+    }
+    if (frame_message_size(frame) + seal_overhead > proto::max_frame_body) return drop_frame(shared);
+
+    if (channel->in_flight.fetch_add(1) >= max_frames_waiting) {
+        --channel->in_flight;
+        return drop_frame(shared);
+    }
+    if (channel->try_push(proto::to_viewer::Frame{std::move(frame)}) != PushResult::pushed) {
+        --channel->in_flight;
+        return drop_frame(shared);
+    }
+    return true;
+}
+
+void set_displays(Shared& shared, std::vector<proto::DisplayInfo> displays, std::uint32_t current) {
+    {
+        std::lock_guard lock(shared.displays_mutex);
+        shared.displays = DisplaySet{displays, current};
+    }
+    notify_viewer(shared, proto::to_viewer::Displays{std::move(displays), current});
+    send_resolutions(shared);
+}
+
+void set_resolutions(Shared& shared, std::vector<proto::Resolution> sizes) {
+    {
+        std::lock_guard lock(shared.resolutions_mutex);
+        shared.resolutions = std::move(sizes);
+    }
+    send_resolutions(shared);
+}
+
+void send_clipboard(Shared& shared, std::string text) {
+    if (!shared.control_allowed) return;
+    notify_viewer(shared, proto::to_viewer::Clipboard{std::move(text)});
+}
+
+void set_control_allowed(Shared& shared, bool allowed) {
+    shared.control_allowed = allowed;
+    notify_viewer(shared, proto::to_viewer::ControlAllowed{allowed});
+}
+
+void disconnect_viewer(Shared& shared, std::string reason) {
+    std::shared_ptr<ViewerChannel> channel = viewer_channel(shared);
+    if (!channel) return;
+    channel->notify(proto::to_viewer::Closed{std::move(reason)});
+    channel->request_end({std::string(host_closed_reason), true});
+}
+
+std::optional<proto::HostToViewer> resolutions_msg(Shared& shared) {
+    std::uint32_t display_id = 0;
+    {
+        std::lock_guard lock(shared.displays_mutex);
+        display_id = shared.displays.current;
+    }
+    std::optional<std::vector<proto::Resolution>> sizes;
+    {
+        std::lock_guard lock(shared.resolutions_mutex);
+        sizes = shared.resolutions;
+    }
+    if (!sizes || sizes->size() < min_resolution_choices) return std::nullopt;
+    return proto::to_viewer::Resolutions{display_id, std::move(*sizes)};
+}
+
+void send_resolutions(Shared& shared) {
+    std::shared_ptr<ViewerChannel> channel = viewer_channel(shared);
+    if (!channel || !channel->probed) return;
+    if (!call_delegate("can_change_resolution", [&] { return shared.delegate->can_change_resolution(); }))
+        return;
+    if (auto message = resolutions_msg(shared)) channel->notify(std::move(*message));
+}
+
+}  // namespace ov::client

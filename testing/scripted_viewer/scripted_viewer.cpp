@@ -1,0 +1,256 @@
+#include "testing/scripted_viewer/scripted_viewer.hpp"
+
+#include <asio/ip/address_v4.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <variant>
+
+#include "client/lib/runtime.hpp"
+#include "client/net/quic_endpoint.hpp"
+#include "client/net/server_link.hpp"
+#include "proto/crypto/session_keys.hpp"
+#include "proto/framing/framing.hpp"
+#include "proto/tls/quic_tls_config.hpp"
+
+namespace ov::testing {
+namespace {
+
+using client::Runtime;
+
+constexpr std::uint16_t protocol_version = 4;
+
+// What one side heard, for a test thread to wait on.
+template <class T>
+class Inbox {
+public:
+    void add(T value) {
+        {
+            std::lock_guard lock(mutex_);
+            items_.push_back(std::move(value));
+        }
+        changed_.notify_all();
+    }
+    void end(std::string how) {
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = std::move(how);
+        }
+        changed_.notify_all();
+    }
+    std::optional<T> take(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, limit, [&] { return !items_.empty(); })) return std::nullopt;
+        T value = std::move(items_.front());
+        items_.pop_front();
+        return value;
+    }
+    std::optional<std::string> wait_end(std::chrono::milliseconds limit) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, limit, [&] { return ended_.has_value(); })) return std::nullopt;
+        return ended_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<T> items_;
+    std::optional<std::string> ended_;
+};
+
+}  // namespace
+
+struct ScriptedViewer::State {
+    explicit State(client::QuicEndpoint endpoint) : endpoint(std::move(endpoint)) {}
+
+    client::QuicEndpoint endpoint;
+    client::ServerLink link;
+    client::IdentityKey key = client::generate_identity_key();
+    Inbox<proto::ServerToClient> from_server;
+
+    std::shared_ptr<client::QuicConnection> peer;  // the direct connection, if any
+    std::unique_ptr<proto::SendStream> send;
+    std::unique_ptr<proto::RecvStream> recv;
+    std::optional<proto::Sealer> sealer;
+    Inbox<proto::HostToViewer> from_host;
+};
+
+namespace {
+
+asio::awaitable<void> read_server(std::shared_ptr<ScriptedViewer::State> state) {
+    for (;;) {
+        auto message = co_await proto::read_msg<proto::ServerToClient>(*state->link.recv);
+        if (!message.ok() || !*message) co_return;
+        state->from_server.add(std::move(**message));
+    }
+}
+
+asio::awaitable<void> read_host(std::shared_ptr<ScriptedViewer::State> state, proto::Opener opener) {
+    for (;;) {
+        auto read = co_await proto::read_sealed_tolerant<proto::HostToViewer>(*state->recv, opener);
+        if (!read.ok()) {
+            state->from_host.end(read.error().text());
+            co_return;
+        }
+        if (std::holds_alternative<proto::StreamEnded>(*read)) {
+            state->from_host.end("");
+            co_return;
+        }
+        if (auto* message = std::get_if<proto::HostToViewer>(&*read))
+            state->from_host.add(std::move(*message));
+    }
+}
+
+// Runs `task` on the engine runtime from the test's thread; none when the
+// task itself failed.
+template <class T>
+std::optional<T> run(asio::awaitable<T> task) {
+    auto wrapped = [](asio::awaitable<T> inner) -> asio::awaitable<std::optional<T>> {
+        co_return co_await std::move(inner);
+    };
+    auto outcome = Runtime::get().block_on(wrapped(std::move(task)));
+    if (!outcome.ok()) return std::nullopt;
+    return std::move(*outcome);
+}
+
+bool written(const std::optional<Result<void>>& outcome) {
+    return outcome && outcome->ok();
+}
+
+const Error task_failed("the task failed on the runtime");
+
+}  // namespace
+
+Result<std::unique_ptr<ScriptedViewer>> ScriptedViewer::connect(const client::ServerInfo& server) {
+    auto endpoint = client::QuicEndpoint::bind(proto::SocketAddr(asio::ip::address_v4::loopback(), 0));
+    if (!endpoint.ok()) return std::move(endpoint).error();
+    auto state = std::make_shared<State>(std::move(*endpoint));
+    auto link = run(client::connect_server(state->endpoint, server));
+    if (!link) return task_failed;
+    if (!link->ok()) return std::move(*link).error();
+    state->link = std::move(**link);
+    Runtime::get().spawn("scripted viewer's server reader", read_server(state));
+    return std::make_unique<ScriptedViewer>(std::move(state));
+}
+
+ScriptedViewer::ScriptedViewer(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+ScriptedViewer::~ScriptedViewer() {
+    if (state_->peer) state_->peer->close(0, "");
+    state_->link.connection->close(0, "");
+    state_->endpoint.close(0, "");
+}
+
+const client::IdentityKey& ScriptedViewer::key() const {
+    return state_->key;
+}
+
+bool ScriptedViewer::ask(std::string session_token) {
+    return state_->link.sender.try_push(proto::to_server::Connect{
+               protocol_version, std::move(session_token), {}}) == client::PushResult::pushed;
+}
+
+std::optional<proto::to_client::PeerInfo> ScriptedViewer::wait_peer_info(Millis limit) {
+    while (auto message = state_->from_server.take(limit)) {
+        if (auto* info = std::get_if<proto::to_client::PeerInfo>(&*message)) return std::move(*info);
+    }
+    return std::nullopt;
+}
+
+Result<void> ScriptedViewer::open_direct(const proto::to_client::PeerInfo& info) {
+    if (info.host_addrs.empty()) return Error("the host gave no address");
+    auto config = proto::client_config(info.cert_sha256, proto::alpn_bytes("ov-peer/1"));
+    if (!config.ok()) return std::move(config).error();
+    auto dial = [](std::shared_ptr<State> state, proto::SocketAddr target,
+                   std::shared_ptr<const proto::ClientConfig> config) -> asio::awaitable<Result<void>> {
+        auto connection = co_await state->endpoint.connect(target, std::move(config), "orvane");
+        if (!connection.ok()) co_return std::move(connection).error();
+        state->peer = *connection;
+        auto stream = co_await state->peer->open_stream();
+        if (!stream.ok()) co_return std::move(stream).error();
+        state->send = std::move(stream->send);
+        state->recv = std::move(stream->recv);
+        co_return Result<void>();
+    };
+    auto opened = run(dial(state_, info.host_addrs.front(), std::move(*config)));
+    if (!opened) return task_failed;
+    return std::move(*opened);
+}
+
+Result<void> ScriptedViewer::open_relay(const proto::to_client::PeerInfo& info) {
+    (void)state_->link.sender.try_push(proto::to_server::RelayRequest{info.session_id});
+    auto join = [](std::shared_ptr<State> state,
+                   proto::ClientToServer join) -> asio::awaitable<Result<void>> {
+        auto stream = co_await state->link.connection->open_stream();
+        if (!stream.ok()) co_return std::move(stream).error();
+        state->send = std::move(stream->send);
+        state->recv = std::move(stream->recv);
+        co_return co_await proto::write_msg(*state->send, join);
+    };
+    auto joined = run(join(state_, proto::to_server::JoinRelay{info.session_id, info.secret}));
+    if (!joined) return task_failed;
+    return std::move(*joined);
+}
+
+proto::to_host::Hello ScriptedViewer::hello(const proto::to_client::PeerInfo& info,
+                                            std::vector<proto::VideoCodec> codecs) const {
+    return {info.session_id, info.secret, state_->key.public_key, std::move(codecs)};
+}
+
+bool ScriptedViewer::send_plain(const proto::ViewerToHost& message) {
+    return written(run(proto::write_msg(*state_->send, message)));
+}
+
+bool ScriptedViewer::send_raw(std::vector<std::uint8_t> bytes) {
+    return written(run(state_->send->write_all(std::move(bytes))));
+}
+
+Result<std::string> ScriptedViewer::finish_handshake(const proto::PublicKey& host_identity,
+                                                     const std::string& session_id) {
+    auto read = run(proto::read_msg<proto::HostToViewer>(*state_->recv));
+    if (!read) return task_failed;
+    if (!read->ok()) return std::move(*read).error();
+    if (!**read) return Error("the host ended the stream");
+    auto* host_key = std::get_if<proto::to_viewer::HostKey>(&***read);
+    if (host_key == nullptr) return Error("the host's first message is not HostKey");
+    auto keys = proto::viewer_keys(state_->key.secret, host_identity, host_key->key, session_id);
+    if (!keys.ok()) return std::move(keys).error();
+    state_->sealer.emplace(std::move(keys->sealer));
+    Runtime::get().spawn("scripted viewer's session reader", read_host(state_, std::move(keys->opener)));
+    return keys->code;
+}
+
+bool ScriptedViewer::send(const proto::ViewerToHost& message) {
+    return written(run(proto::write_sealed(*state_->send, *state_->sealer, message)));
+}
+
+bool ScriptedViewer::send_tampered(const proto::ViewerToHost& message) {
+    auto sealed = state_->sealer->seal(proto::encode(message));
+    if (!sealed.ok()) return false;
+    sealed->back() ^= 0x01;
+    sealed->insert(sealed->begin(), proto::frame_header_size, 0);
+    return written(run(proto::write_frame(*state_->send, std::move(*sealed))));
+}
+
+bool ScriptedViewer::finish() {
+    return written(run(state_->send->finish()));
+}
+
+std::optional<proto::HostToViewer> ScriptedViewer::next(Millis limit) {
+    return state_->from_host.take(limit);
+}
+
+std::optional<std::string> ScriptedViewer::wait_host_gone(Millis limit) {
+    return state_->from_host.wait_end(limit);
+}
+
+std::string ScriptedViewer::wait_connection_closed() {
+    if (!state_->peer) return "no direct connection";
+    auto why = run(state_->peer->closed());
+    return why ? why->text() : task_failed.text();
+}
+
+}  // namespace ov::testing

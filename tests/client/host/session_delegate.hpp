@@ -1,0 +1,92 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/host/host_delegate.hpp"
+#include "proto/messages/debug.hpp"
+
+namespace ov::client::testing {
+
+// A HostDelegate for viewer sessions: each report becomes one line
+// ("connected s-1 direct 012 345 codecs=1", "input {...}", ...), the
+// answers it gives are settable, and `on_incoming` runs a hook (the test's
+// accept).
+class SessionDelegate final : public HostDelegate {
+public:
+    void on_registered(const std::string&) override {}
+    void on_incoming(const std::string& session_id, const std::string&, bool) override {
+        if (when_incoming) when_incoming(session_id);
+    }
+    void on_viewer_connected(const std::string& session_id, bool direct, const std::string& code,
+                             const std::vector<proto::VideoCodec>& codecs) override {
+        record("connected " + session_id + (direct ? " direct " : " relayed ") + code +
+               " codecs=" + std::to_string(codecs.size()));
+    }
+    void on_viewer_disconnected(const std::string& session_id, const std::string& reason) override {
+        record("disconnected " + session_id + " " + reason);
+    }
+    void on_keyframe_requested() override { ++keyframe_requests; }
+    void on_error(const std::string& message) override { record("error " + message); }
+    void on_disconnected(const std::string&) override {}
+    void on_input(const proto::InputEvent& event) override { record("input " + proto::debug_string(event)); }
+    void on_clipboard(const std::string& text) override { record("clipboard " + text); }
+    void on_select_display(std::uint32_t id) override { record("display " + std::to_string(id)); }
+    bool can_change_resolution() override { return resolution_allowed; }
+    void on_set_resolution(std::uint32_t width, std::uint32_t height) override {
+        record("resolution " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    std::optional<std::string> incoming_files_folder() override { return files_folder; }
+    void on_files_received(const std::string&, const std::vector<std::string>&) override {}
+    std::optional<std::string> shared_files_root() override { return shared_root; }
+    void on_files_downloaded(const std::vector<std::string>&) override {}
+    bool audio_allowed() override { return audio; }
+    void on_audio_sending(bool) override {}
+
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+    // Waits for a line starting with `prefix`; gives the whole line.
+    std::optional<std::string> wait_for(const std::string& prefix,
+                                        std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+        std::unique_lock lock(mutex_);
+        std::optional<std::string> found;
+        changed_.wait_for(lock, limit, [&] {
+            for (const auto& line : lines_) {
+                if (line.starts_with(prefix)) found = line;
+            }
+            return found.has_value();
+        });
+        return found;
+    }
+
+    std::function<void(const std::string&)> when_incoming;
+    std::atomic<int> keyframe_requests{0};
+    std::atomic<bool> resolution_allowed{false};
+    std::atomic<bool> audio{false};
+    std::optional<std::string> files_folder;  // set before the session starts
+    std::optional<std::string> shared_root;   // set before the session starts
+
+private:
+    void record(std::string line) {
+        {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(std::move(line));
+        }
+        changed_.notify_all();
+    }
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace ov::client::testing
