@@ -4,6 +4,7 @@
 #include <asio/this_coro.hpp>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "client/host/session.hpp"
@@ -39,16 +40,23 @@ private:
     std::atomic<bool> released_{false};
 };
 
-asio::awaitable<void> peer_connection(std::shared_ptr<Shared> shared,
-                                      std::shared_ptr<QuicConnection> connection,
-                                      std::shared_ptr<WaitingPlace> place, PeerLimits limits) {
-    auto late = std::make_shared<std::atomic<bool>>(false);
-    asio::steady_timer deadline(co_await asio::this_coro::executor, limits.hello_limit);
+// Closes the connection when `deadline` expires before its viewer was
+// admitted. A plain function: GCC 12 mishandles lambda temporaries in coroutines.
+void arm_hello_deadline(asio::steady_timer& deadline, std::shared_ptr<QuicConnection> connection,
+                        std::shared_ptr<WaitingPlace> place, std::shared_ptr<std::atomic<bool>> late) {
     deadline.async_wait([connection, place, late](std::error_code ec) {
         if (ec || place->released()) return;
         late->store(true);
         connection->close(0, std::string(hello_late));
     });
+}
+
+asio::awaitable<void> peer_connection(std::shared_ptr<Shared> shared,
+                                      std::shared_ptr<QuicConnection> connection,
+                                      std::shared_ptr<WaitingPlace> place, PeerLimits limits) {
+    auto late = std::make_shared<std::atomic<bool>>(false);
+    asio::steady_timer deadline(co_await asio::this_coro::executor, limits.hello_limit);
+    arm_hello_deadline(deadline, connection, place, late);
 
     auto stream = co_await connection->accept_stream();
     Result<void> outcome = Result<void>();
@@ -57,8 +65,8 @@ asio::awaitable<void> peer_connection(std::shared_ptr<Shared> shared,
     } else {
         std::unique_ptr<proto::SendStream> send = std::move(stream->send);
         std::unique_ptr<proto::RecvStream> recv = std::move(stream->recv);
-        outcome = co_await run_session(shared, std::move(send), std::move(recv), true,
-                                       [place] { place->release(); });
+        std::function<void()> admitted = [place] { place->release(); };
+        outcome = co_await run_session(shared, std::move(send), std::move(recv), true, std::move(admitted));
     }
     deadline.cancel();
     if (!outcome.ok()) log_failure(late->load() ? std::string(hello_late) : outcome.error().message());

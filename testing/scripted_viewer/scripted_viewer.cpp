@@ -166,7 +166,8 @@ Result<void> ScriptedViewer::open_direct(const proto::to_client::PeerInfo& info)
     if (!config.ok()) return std::move(config).error();
     auto dial = [](std::shared_ptr<State> state, proto::SocketAddr target,
                    std::shared_ptr<const proto::ClientConfig> config) -> asio::awaitable<Result<void>> {
-        auto connection = co_await state->endpoint.connect(target, std::move(config), "orvane");
+        std::string server_name = "orvane";
+        auto connection = co_await state->endpoint.connect(target, std::move(config), std::move(server_name));
         if (!connection.ok()) co_return std::move(connection).error();
         state->peer = *connection;
         auto stream = co_await state->peer->open_stream();
