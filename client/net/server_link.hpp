@@ -1,0 +1,58 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+#include <asio/ip/udp.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "client/lib/bounded_queue.hpp"
+#include "client/lib/records.hpp"
+#include "client/net/quic_connection.hpp"
+#include "client/net/quic_endpoint.hpp"
+#include "client/wake/interfaces.hpp"
+#include "proto/base/result.hpp"
+#include "proto/framing/stream.hpp"
+#include "proto/messages/signalling.hpp"
+
+namespace ov::client {
+
+// Messages the caller may queue for the server before the first waits for room.
+inline constexpr std::size_t server_queue_capacity = 64;
+
+// The one connection a host, viewer or waking device keeps with the
+// signalling server. Every message to the server goes through `sender`; a
+// writer task turns them into frames on the link stream and finishes that
+// stream once every sender is gone. The caller reads the server's frames
+// from `recv`, and may open further streams (relayed sessions) on
+// `connection`, which it closes when it is done.
+struct ServerLink {
+    QueueSender<proto::ClientToServer> sender;
+    std::unique_ptr<proto::RecvStream> recv;
+    std::shared_ptr<QuicConnection> connection;
+};
+
+// Dials the signalling server from `endpoint`: the certificate must hash to
+// the server's fingerprint, the application protocol is "ov-signal/1". A
+// fingerprint that does not parse fails before any name lookup or packet.
+// Sets no time limit of its own (the QUIC idle timeout ends a silent dial).
+asio::awaitable<Result<ServerLink>> connect_server(QuicEndpoint& endpoint, const ServerInfo& server);
+
+// The address to dial among those the resolver gave, in its order: the first
+// IPv4 address, else the first of any family; none for an empty list.
+std::optional<asio::ip::udp::endpoint> choose_server_address(
+    std::span<const asio::ip::udp::endpoint> resolved);
+
+// This machine's IPv4 addresses with `port`, as a client advertises them for
+// direct connections: interface order, link-local addresses left out,
+// loopback addresses last, and 127.0.0.1 when there is no loopback address
+// (so the list is never empty). An unreadable interface list counts as empty.
+std::vector<proto::SocketAddr> local_addrs(std::uint16_t port);
+
+// The same, from a given interface list.
+std::vector<proto::SocketAddr> advertised_addrs(std::span<const NetInterface> interfaces, std::uint16_t port);
+
+}  // namespace ov::client
