@@ -1,0 +1,47 @@
+#include "testing/signal_server/relay.hpp"
+
+#include <memory>
+#include <utility>
+
+#include "client/lib/runtime.hpp"
+#include "client/net/quic_stream.hpp"
+#include "proto/framing/frame.hpp"
+
+namespace ov::testing {
+namespace {
+
+// The streams carry nothing but frames (the peer session after JoinRelay),
+// so whole frames are moved: each read waits for exactly what it needs.
+asio::awaitable<void> copy_frames(std::unique_ptr<client::QuicRecvStream> from,
+                                  std::unique_ptr<client::QuicSendStream> to) {
+    for (;;) {
+        auto body = co_await proto::read_frame(*from);
+        if (!body.ok()) {
+            to->reset(relay_broken);
+            co_return;
+        }
+        if (!*body) {
+            static_cast<void>(co_await to->finish());
+            co_return;
+        }
+        std::vector<std::uint8_t> frame = std::move(**body);
+        frame.insert(frame.begin(), proto::frame_header_size, 0);
+        // A failed write leaves `from` to be dropped, which asks its sender to stop.
+        if (!(co_await proto::write_frame(*to, std::move(frame))).ok()) co_return;
+    }
+}
+
+}  // namespace
+
+void splice(client::QuicStream a, client::QuicStream b) {
+    auto& runtime = client::Runtime::get();
+    runtime.spawn("relay copy", copy_frames(std::move(a.recv), std::move(b.send)));
+    runtime.spawn("relay copy", copy_frames(std::move(b.recv), std::move(a.send)));
+}
+
+void refuse(client::QuicStream stream) {
+    stream.send->reset(relay_refused);
+    // Dropping the receive half asks the sender to stop.
+}
+
+}  // namespace ov::testing
