@@ -20,7 +20,8 @@ public:
     virtual void on_registered(const std::string& remote_id) = 0;
     // A verified session waits for the application's accept or reject.
     virtual void on_incoming(const std::string& session_id, const std::string& user_id, bool unattended) = 0;
-    virtual void on_viewer_connected(const std::string& session_id, bool direct, const std::string& security_code,
+    virtual void on_viewer_connected(const std::string& session_id, bool direct,
+                                     const std::string& security_code,
                                      const std::vector<proto::VideoCodec>& codecs) = 0;
     virtual void on_viewer_disconnected(const std::string& session_id, const std::string& reason) = 0;
     // The encoder should emit a key frame next.

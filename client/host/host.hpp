@@ -1,0 +1,92 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "client/host/accept_loop.hpp"
+#include "client/host/host_delegate.hpp"
+#include "client/host/shared.hpp"
+#include "client/lib/core_error.hpp"
+#include "client/lib/records.hpp"
+#include "proto/base/result.hpp"
+
+namespace ov::client {
+
+struct HostSettings {
+    // How long a start waits for the server's answer to its registration
+    // while the connection stays alive.
+    std::chrono::milliseconds registration_answer_limit = std::chrono::seconds(30);
+};
+
+// The engine object through which the application shares this computer.
+// It holds at most one run (`Shared`), made by a successful start and
+// dropped by `stop` or by the next start. Every operation but `start` does
+// nothing while there is no run; boolean results are then false.
+class Host {
+public:
+    // A host with no run; touches neither the network nor the runtime.
+    // `peers`: what a direct peer is granted before its viewer is admitted.
+    explicit Host(std::shared_ptr<HostDelegate> delegate, HostSettings settings = {}, PeerLimits peers = {});
+    // Stops the run, if any.
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // Registers this computer with the signalling server and blocks until
+    // the server has answered. Refused on the engine runtime's own threads.
+    // `on_registered` runs on the calling thread before this returns.
+    Result<void, CoreError> start(ServerInfo server, std::string device_token,
+                                  std::vector<std::uint8_t> identity_secret,
+                                  std::vector<std::vector<std::uint8_t>> api_keys, std::string issuer);
+
+    // Closes the run's endpoint with code 0 and reason "host stopped", which
+    // ends the server connection and every peer connection at once. Does not
+    // wait for the run's tasks.
+    void stop();
+
+    // The run, if there is one.
+    std::shared_ptr<Shared> current() const;
+
+    bool has_viewer() const;
+
+    // Accepts a pending session; the work happens on the engine runtime.
+    void accept(std::string session_id);
+
+    // Forgets a pending session and tells the server why; never waits.
+    void reject(std::string session_id, std::string reason);
+
+    // Whether the viewer may control this computer. The value is remembered
+    // and every later run starts with it.
+    void set_control_allowed(bool allowed);
+
+    // Queues an encoded frame for the attached viewer; true when it went in.
+    // Never waits: a frame that finds no room is dropped, and the viewer then
+    // gets nothing but a key frame next (one `on_keyframe_requested` per run
+    // of drops).
+    bool send_frame(proto::VideoFrame frame);
+    // The host's displays and the one shown; the viewer is told at once and
+    // every later viewer when its session opens.
+    void set_displays(std::vector<proto::DisplayInfo> displays, std::uint32_t current);
+    // The screen sizes the viewer may ask for (sent once there are two or more).
+    void set_resolutions(std::vector<proto::Resolution> sizes);
+    // The host's clipboard text, sent only while control is allowed.
+    void send_clipboard(std::string text);
+    // Tells the attached viewer `Closed` {reason} and ends its session.
+    void disconnect_viewer(std::string reason);
+
+private:
+    const std::shared_ptr<HostDelegate> delegate_;
+    const HostSettings settings_;
+    const PeerLimits peers_;
+
+    mutable std::mutex running_mutex_;
+    std::shared_ptr<Shared> running_;  // guarded by running_mutex_
+    bool control_allowed_ = true;      // guarded by running_mutex_
+};
+
+}  // namespace ov::client
