@@ -86,12 +86,14 @@ asio::awaitable<Result<to_client::PeerInfo>> wait_for_host(proto::RecvStream& li
 // Joins the host through the server: a new stream on the server link whose
 // first frame names the session; the server splices it to the host's.
 asio::awaitable<Result<PeerStream>> join_relay(ServerLink& link, const to_client::PeerInfo& peer) {
-    if (!co_await link.sender.async_push(to_server::RelayRequest{peer.session_id}))
-        co_return text(queue_closed);
+    // Messages and tasks are made before each co_await: GCC 12 may destroy or
+    // relocate the temporaries of a co_await expression.
+    proto::ClientToServer request = to_server::RelayRequest{peer.session_id};
+    if (!co_await link.sender.async_push(std::move(request))) co_return text(queue_closed);
     auto stream = co_await link.connection->open_stream();
     if (!stream.ok()) co_return std::move(stream).error();
-    auto joined = co_await proto::write_msg(
-        *stream->send, proto::ClientToServer(to_server::JoinRelay{peer.session_id, peer.secret}));
+    const proto::ClientToServer join = to_server::JoinRelay{peer.session_id, peer.secret};
+    auto joined = co_await proto::write_msg(*stream->send, join);
     if (!joined.ok()) co_return std::move(joined).error();
     co_return PeerStream{std::move(stream->send), std::move(stream->recv), false};
 }
@@ -100,8 +102,9 @@ asio::awaitable<Result<PeerStream>> open_peer_stream(AttemptInputs& in, ServerLi
                                                      const to_client::PeerInfo& peer) {
     report_status(*in.delegate, status_direct);
     if (!in.force_relay) {
-        auto direct =
-            co_await connect_direct(in.endpoint, peer.host_addrs, peer.cert_sha256, in.timing.direct_window);
+        auto dialling =
+            connect_direct(in.endpoint, peer.host_addrs, peer.cert_sha256, in.timing.direct_window);
+        auto direct = co_await std::move(dialling);
         if (direct) co_return PeerStream{std::move(direct->send), std::move(direct->recv), true};
     }
     report_status(*in.delegate, status_relay);
@@ -113,8 +116,9 @@ using HostReply = std::variant<proto::PublicKey, SessionEnd>;
 
 asio::awaitable<Result<HostReply>> hello(AttemptInputs& in, PeerStream& peer,
                                          const to_client::PeerInfo& info) {
-    const to_host::Hello greeting{info.session_id, info.secret, proto::public_key(in.session_key), in.codecs};
-    auto written = co_await proto::write_msg(*peer.send, proto::ViewerToHost(greeting));
+    const proto::ViewerToHost greeting =
+        to_host::Hello{info.session_id, info.secret, proto::public_key(in.session_key), in.codecs};
+    auto written = co_await proto::write_msg(*peer.send, greeting);
     if (!written.ok()) co_return std::move(written).error();
 
     auto reply =
@@ -138,8 +142,8 @@ asio::awaitable<Result<SessionEnd>> run_attempt(AttemptInputs in) {
     const LinkCloser closer{link.connection};
 
     const std::uint16_t port = in.endpoint->local_endpoint().port();
-    const to_server::Connect request{protocol_version, in.session_token, local_addrs(port)};
-    if (!co_await link.sender.async_push(request)) co_return text(queue_closed);
+    proto::ClientToServer request = to_server::Connect{protocol_version, in.session_token, local_addrs(port)};
+    if (!co_await link.sender.async_push(std::move(request))) co_return text(queue_closed);
 
     report_status(*in.delegate, status_waiting);
     auto peer_info = co_await wait_for_host(*link.recv, in.timing.peer_wait);
@@ -156,9 +160,10 @@ asio::awaitable<Result<SessionEnd>> run_attempt(AttemptInputs in) {
                                    peer_info->session_id);
     if (!keys.ok()) co_return text(unverified);
 
-    co_return co_await run_session(SessionInputs{std::move(peer->send), std::move(peer->recv),
-                                                 std::move(*keys), in.delegate, std::move(in.queues),
-                                                 in.flags, peer->direct, in.timing});
+    auto session =
+        run_session(SessionInputs{std::move(peer->send), std::move(peer->recv), std::move(*keys), in.delegate,
+                                  std::move(in.queues), in.flags, peer->direct, in.timing});
+    co_return co_await std::move(session);
 }
 
 }  // namespace ov::client::viewer

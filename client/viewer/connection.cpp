@@ -12,7 +12,13 @@ asio::awaitable<void> run_connection(AttemptInputs inputs) {
     const std::shared_ptr<SessionFlags> flags = inputs.flags;
     const std::shared_ptr<const std::atomic<bool>> abandoned = inputs.abandoned;
 
-    Result<SessionEnd> end = co_await run_attempt(std::move(inputs));
+    // The task is made outside the co_await: GCC 12 may relocate the
+    // temporaries of a co_await expression, arguments included.
+    auto attempt = run_attempt(std::move(inputs));
+    Result<SessionEnd> end = co_await std::move(attempt);
+    // A connection the viewer gave up ends by the viewer's own doing: no news
+    // for the application.
+    if (abandoned->load()) co_return;
     std::string reason;
     if (end.ok()) {
         reason = std::move(end->reason);
@@ -21,8 +27,7 @@ asio::awaitable<void> run_connection(AttemptInputs inputs) {
         flags->connection_lost.store(flags->connected.load());
         reason = end.error().text();
     }
-    // A connection given up may still see its endpoint close before its abort lands.
-    if (!abandoned->load()) notify(*delegate, "on_closed", &ViewerDelegate::on_closed, reason);
+    notify(*delegate, "on_closed", &ViewerDelegate::on_closed, reason);
 }
 
 }  // namespace ov::client::viewer

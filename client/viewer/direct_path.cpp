@@ -1,14 +1,17 @@
 #include "client/viewer/direct_path.hpp"
 
 #include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/ip/address.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include <string>
 #include <utility>
 
 #include "client/lib/bounded_queue.hpp"
 #include "client/viewer/task_handle.hpp"
-#include "client/viewer/time_limit.hpp"
 #include "proto/base/log.hpp"
 #include "proto/tls/quic_tls_config.hpp"
 
@@ -23,7 +26,9 @@ using Outcome = std::optional<QuicStream>;
 // One dial: reports its stream, or none when it failed.
 asio::awaitable<void> dial(std::shared_ptr<QuicEndpoint> endpoint, proto::SocketAddr address,
                            std::shared_ptr<const proto::ClientConfig> config, QueueSender<Outcome> report) {
-    auto connection = co_await endpoint->connect(address, std::move(config), std::string(peer_server_name));
+    // Made outside the co_await: GCC 12 may relocate its temporaries.
+    auto connecting = endpoint->connect(address, std::move(config), std::string(peer_server_name));
+    auto connection = co_await std::move(connecting);
     if (!connection.ok()) {
         report.try_push(std::nullopt);
         co_return;
@@ -64,14 +69,17 @@ asio::awaitable<std::optional<QuicStream>> connect_direct(std::shared_ptr<QuicEn
     }
     report.reset();
 
-    const auto deadline = std::chrono::steady_clock::now() + window;
+    using namespace asio::experimental::awaitable_operators;
+    asio::steady_timer window_end(co_await asio::this_coro::executor, window);
     for (;;) {
-        const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= std::chrono::steady_clock::duration::zero()) co_return std::nullopt;
-        auto outcome = co_await within_limit(left, outcomes.async_pop());
-        if (!outcome) co_return std::nullopt;           // the window closed
-        if (!*outcome) co_return std::nullopt;          // every dial reported a failure
-        if (**outcome) co_return std::move(**outcome);  // the first stream wins
+        if (std::optional<Outcome> outcome = outcomes.try_pop()) {
+            if (*outcome) co_return std::move(*outcome);  // the first stream wins
+            continue;
+        }
+        if (outcomes.closed()) co_return std::nullopt;  // every dial failed
+        auto woken = co_await (outcomes.async_wait(asio::experimental::as_tuple(asio::use_awaitable)) ||
+                               window_end.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
+        if (woken.index() == 1) co_return std::nullopt;  // the window closed
     }
 }
 

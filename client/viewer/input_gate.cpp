@@ -34,8 +34,9 @@ asio::awaitable<void> InputGate::queue_releases(QueueSender<proto::ViewerToHost>
                                                 std::vector<proto::InputEvent> releases,
                                                 std::shared_ptr<InputGate> gate) {
     for (proto::InputEvent& release : releases) {
+        proto::ViewerToHost message = proto::to_host::Input{std::move(release)};
         // False once the connection's writer is gone: nothing is held any more.
-        if (!co_await queue.async_push(proto::to_host::Input{std::move(release)})) break;
+        if (!co_await queue.async_push(std::move(message))) break;
     }
     std::lock_guard lock(gate->mutex_);
     gate->releasing_ = false;

@@ -2,6 +2,7 @@
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -33,21 +34,31 @@ asio::awaitable<std::optional<SealedRead>> read_next(proto::RecvStream& recv, pr
     co_return co_await proto::read_sealed_tolerant<proto::HostToViewer>(recv, opener);
 }
 
-// Reads until the session ends. `writer_failure` yields the session writer's
-// error if a write fails; it never closes while the loop runs.
-asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, QueueReceiver<Error>& writer_failure) {
+// Where the session writer reports a failed write. Both fields belong to the
+// loop's executor, which must be a strand: the report is posted there.
+struct WriterFailure {
+    explicit WriterFailure(asio::any_io_executor executor)
+        : signal(std::move(executor), asio::steady_timer::time_point::max()) {}
+
+    asio::steady_timer signal;  // never expires; cancelled on a failure
+    std::optional<Error> error;
+};
+
+// Reads until the session ends, the writer's failure included.
+asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr<WriterFailure> writer) {
     using namespace asio::experimental::awaitable_operators;
     HostMessages messages(*in.delegate, *in.flags);
     asio::steady_timer silence(co_await asio::this_coro::executor);
     bool awaiting_first = true;
 
     for (;;) {
+        if (writer->error) co_return std::move(*writer->error).context(std::string(lost));
         silence.expires_after(in.timing.silence);
         auto next = co_await (read_next(*in.recv, in.keys.opener) ||
                               silence.async_wait(asio::experimental::as_tuple(asio::use_awaitable)) ||
-                              writer_failure.async_pop());
+                              writer->signal.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
         if (next.index() == 1) co_return Error(std::string(awaiting_first ? no_answer : not_responding));
-        if (next.index() == 2) co_return std::move(*std::get<2>(next)).context(std::string(lost));
+        if (next.index() == 2) continue;  // the writer failed: reported above
 
         SealedRead read = std::move(*std::get<0>(next));
         if (!read.ok()) {
@@ -72,14 +83,21 @@ asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, QueueReceiver<E
 }  // namespace
 
 asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
-    // The loop keeps a sender of its own, so the queue yields only a failure.
-    auto [failure_sender, writer_failure] = make_bounded_queue<Error>(1);
+    auto writer_failure = std::make_shared<WriterFailure>(co_await asio::this_coro::executor);
+    auto report_failure = [writer_failure](Error error) {
+        asio::post(writer_failure->signal.get_executor(),
+                   [writer_failure, error = std::move(error)]() mutable {
+                       writer_failure->error = std::move(error);
+                       writer_failure->signal.cancel();
+                   });
+    };
     TaskHandle writer = TaskHandle::spawn(
-        "session writer",
-        run_writer(WriterInputs{std::move(inputs.keys.sealer), std::move(inputs.queues.outgoing),
-                                std::move(inputs.send), failure_sender, inputs.timing.ping_period}));
+        "session writer", run_writer(WriterInputs{std::move(inputs.keys.sealer),
+                                                  std::move(inputs.queues.outgoing), std::move(inputs.send),
+                                                  std::move(report_failure), inputs.timing.ping_period}));
 
-    Result<SessionEnd> end = co_await read_loop(inputs, writer_failure);
+    auto reading = read_loop(inputs, writer_failure);
+    Result<SessionEnd> end = co_await std::move(reading);
 
     writer.abort();
     inputs.flags->stop_playback();

@@ -43,7 +43,8 @@ struct SessionInputs {
 // The viewer's side of an established session: starts the writer, then reads
 // the host's sealed messages one by one, each within the silence limit,
 // until the host closes, the stream ends or something fails. The first
-// message, even one that does not decode, reports `on_connected`.
+// message, even one that does not decode, reports `on_connected`. A failed
+// write ends the session too. Runs on a strand.
 asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs);
 
 }  // namespace ov::client::viewer

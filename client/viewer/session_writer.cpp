@@ -38,7 +38,7 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
         }
         Result<void> written = co_await proto::write_sealed(*inputs.stream, inputs.sealer, *message);
         if (!written.ok()) {
-            inputs.failure.try_push(std::move(written).error());
+            inputs.failed(std::move(written).error());
             break;
         }
         if (std::holds_alternative<proto::to_host::Close>(*message)) break;

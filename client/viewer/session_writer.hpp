@@ -3,6 +3,7 @@
 #include <asio/awaitable.hpp>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "client/lib/bounded_queue.hpp"
@@ -19,8 +20,8 @@ struct WriterInputs {
     // The connection's outgoing queue: the application's messages.
     QueueReceiver<proto::ViewerToHost> queue;
     std::unique_ptr<proto::SendStream> stream;
-    // Where a failed write is reported, so that the session ends with it.
-    QueueSender<Error> failure;
+    // Told of a failed write, so that the session ends with it.
+    std::function<void(Error)> failed;
     std::chrono::steady_clock::duration ping_period = std::chrono::seconds(1);
 };
 

@@ -18,15 +18,12 @@ namespace {
 
 constexpr std::string_view missing_session_key = "falta new_session_key()";
 
-// Gives `Close` time to reach the host, then stops whatever of the
-// connection's task still runs and closes its endpoint. The task is marked
-// abandoned first, so that the closing endpoint cannot make it report.
+// Gives `Close` time to reach the host, then closes the connection's
+// endpoint and stops whatever of its task still runs.
 asio::awaitable<void> close_later(std::shared_ptr<QuicEndpoint> endpoint, viewer::TaskHandle task,
-                                  std::shared_ptr<std::atomic<bool>> abandoned,
                                   std::chrono::steady_clock::duration delay) {
     asio::steady_timer timer(co_await asio::this_coro::executor, delay);
     co_await timer.async_wait(asio::use_awaitable);
-    abandoned->store(true);
     endpoint->close(0, "viewer closed");
     task.abort();
 }
@@ -128,9 +125,13 @@ void Viewer::close() {
 }
 
 void Viewer::end_connection(Running running) {
+    // The host answers `Close` by ending the session, often within the
+    // closing delay: that end is the application's own doing, and reporting
+    // it (as a lost connection, even) could make it reconnect.
+    running.abandoned->store(true);
     running.outgoing.try_push(proto::to_host::Close{});
     Runtime::get().spawn("viewer close", close_later(std::move(running.endpoint), std::move(running.task),
-                                                     std::move(running.abandoned), timing_.close_delay));
+                                                     timing_.close_delay));
     // The senders go with `running`: the writer sees its queue close once
     // `Close` and whatever came before it are written.
 }

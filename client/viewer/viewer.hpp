@@ -60,7 +60,8 @@ public:
     Result<void, CoreError> connect(const ServerInfo& server, const std::string& session_token,
                                     std::span<const std::uint8_t> host_key);
     // Ends the current connection: `Close` is queued for the host, and the
-    // connection's endpoint closes shortly after. Does nothing when idle.
+    // connection's endpoint closes shortly after. The connection reports
+    // nothing more, not even its end. Does nothing when idle.
     void close();
 
     // Queues one message for the host; dropped when there is no connection

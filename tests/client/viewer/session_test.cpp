@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
 #include <asio/use_future.hpp>
 
 #include <chrono>
@@ -46,7 +47,7 @@ std::future<std::optional<T>> start_on_runtime(asio::awaitable<T> task) {
     auto wrapped = [](asio::awaitable<T> inner) -> asio::awaitable<std::optional<T>> {
         co_return co_await std::move(inner);
     };
-    return asio::co_spawn(Runtime::get().executor(), wrapped(std::move(task)), asio::use_future);
+    return asio::co_spawn(asio::make_strand(Runtime::get().io()), wrapped(std::move(task)), asio::use_future);
 }
 
 template <class T>
@@ -289,10 +290,9 @@ WriterRun run_writer_over(std::vector<proto::ViewerToHost> queued, bool release_
     auto [sender, receiver] = make_bounded_queue<proto::ViewerToHost>(512);
     for (auto& message : queued) sender.try_push(std::move(message));
     if (release_sender) sender.reset();
-    auto [failure, failures] = make_bounded_queue<Error>(1);
     auto done = asio::co_spawn(Runtime::get().executor(),
                                run_writer(WriterInputs{std::move(keys.viewer.sealer), std::move(receiver),
-                                                       std::move(pipe.send), failure, 1h}),
+                                                       std::move(pipe.send), [](Error) {}, 1h}),
                                asio::use_future);
     if (done.wait_for(5s) != std::future_status::ready) throw std::runtime_error("the writer did not end");
 
