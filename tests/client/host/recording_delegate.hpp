@@ -1,15 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "client/host/host_delegate.hpp"
+#include "testing/engines/line_log.hpp"
 
 namespace ov::client::testing {
 
@@ -46,43 +46,30 @@ public:
     bool audio_allowed() override { return false; }
     void on_audio_sending(bool) override {}
 
-    std::vector<std::string> lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
+    std::vector<std::string> lines() const { return log_.lines(); }
 
     // Waits until at least `count` lines were recorded; true when they were.
     bool wait_for_lines(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return lines_.size() >= count; });
+        return log_.wait_until([&](const std::vector<std::string>& lines) { return lines.size() >= count; },
+                               limit);
     }
 
     // Waits until `line` was recorded; true when it was.
     bool wait_for(const std::string& line, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] {
-            for (const auto& seen : lines_) {
-                if (seen == line) return true;
-            }
-            return false;
-        });
+        return log_.wait_until(
+            [&](const std::vector<std::string>& lines) {
+                return std::ranges::find(lines, line) != lines.end();
+            },
+            limit);
     }
 
     // Runs inside `on_registered`, before the line is recorded.
     std::function<void()> during_registered;
 
 private:
-    void record(std::string line) {
-        {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(std::move(line));
-        }
-        changed_.notify_all();
-    }
+    void record(std::string line) { log_.record(std::move(line)); }
 
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::vector<std::string> lines_;
+    ov::testing::LineLog log_;
 };
 
 }  // namespace ov::client::testing

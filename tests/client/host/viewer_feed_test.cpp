@@ -12,7 +12,7 @@
 #include "client/lib/identity.hpp"
 #include "proto/framing/frame.hpp"
 #include "proto/messages/codec.hpp"
-#include "tests/client/host/session_delegate.hpp"
+#include "testing/engines/session_delegate.hpp"
 
 namespace ov::client {
 namespace {
@@ -68,7 +68,7 @@ public:
         }
     }
 
-    std::shared_ptr<testing::SessionDelegate> delegate = std::make_shared<testing::SessionDelegate>();
+    std::shared_ptr<ov::testing::SessionDelegate> delegate = std::make_shared<ov::testing::SessionDelegate>();
     std::shared_ptr<Shared> shared;
     std::shared_ptr<ViewerChannel> channel;
     std::optional<QueueReceiver<proto::HostToViewer>> to_viewer;

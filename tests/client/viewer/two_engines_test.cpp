@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
-#include "client/host/host.hpp"
-#include "client/lib/identity.hpp"
-#include "client/viewer/viewer.hpp"
-#include "tests/client/host/session_delegate.hpp"
+#include "testing/engines/two_engines.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
 #include "tests/testing/signal_server/signal_harness.hpp"
 
@@ -14,67 +12,23 @@ namespace ov::client {
 namespace {
 
 using namespace std::chrono_literals;
-using ov::testing::signal::unix_now;
+using ov::testing::TwoEngines;
 
 constexpr auto wait = 10000ms;
-const std::string remote_id = "123456789";
-
-// An engine host and an engine viewer on one local signalling server.
-struct TwoEngines {
-    TwoEngines() {
-        host_delegate->when_incoming = [this](const std::string& session_id) { host.accept(session_id); };
-        const auto& secret = identity.secret.bytes();
-        const auto& key = fixture.minter.public_key();
-        auto started = host.start(fixture.server->server_info(), fixture.device_token(remote_id),
-                                  {secret.begin(), secret.end()}, {{key.begin(), key.end()}}, "");
-        EXPECT_TRUE(started.ok()) << started.error().message;
-    }
-
-    // Lets the closing tasks finish before the next case or the process's
-    // exit, where a task still running would outlive the objects it uses.
-    ~TwoEngines() {
-        viewer.reset();
-        host.stop();
-        fixture.server.reset();
-        std::this_thread::sleep_for(250ms);
-    }
-
-    // The session token the web service would grant this viewer for the host.
-    std::string grant(const proto::PublicKey& viewer_key) const {
-        ov::testing::SessionClaims claims;
-        claims.sid = "session-7";
-        claims.tgt = remote_id;
-        claims.exp = unix_now() + 600;
-        claims.vk = viewer_key;
-        claims.hk = identity.public_key;
-        return fixture.minter.mint(claims.to_json());
-    }
-
-    ov::testing::signal::ServerFixture fixture;
-    IdentityKey identity = generate_identity_key();
-    std::shared_ptr<testing::SessionDelegate> host_delegate = std::make_shared<testing::SessionDelegate>();
-    Host host{host_delegate};
-    std::shared_ptr<RecordingDelegate> viewer_delegate = std::make_shared<RecordingDelegate>();
-    std::shared_ptr<Viewer> viewer = Viewer::create(viewer_delegate);
-};
 
 TEST(TwoEngines, HoldASessionBothWaysAndEndItFromTheViewer) {
     OV_SIGNAL_TEST_ISOLATED();
     for (const bool relayed : {false, true}) {
         SCOPED_TRACE(relayed ? "relayed" : "direct");
-        TwoEngines engines;
-        engines.viewer->set_force_relay(relayed);
-        const proto::PublicKey viewer_key = engines.viewer->new_session_key();
-        ASSERT_TRUE(engines.viewer
-                        ->connect(engines.fixture.server->server_info(), engines.grant(viewer_key),
-                                  engines.identity.public_key)
-                        .ok());
+        auto viewer_delegate = std::make_shared<RecordingDelegate>();
+        TwoEngines engines(viewer_delegate);
+        ASSERT_TRUE(engines.connect(relayed).ok());
 
         // Both sides show the same comparison code.
-        auto connected = engines.viewer_delegate->wait_for("connected", wait);
+        auto connected = viewer_delegate->wait_for("connected", wait);
         ASSERT_TRUE(connected);
         EXPECT_EQ(connected->flag, !relayed);
-        auto host_side = engines.host_delegate->wait_for("connected session-7", wait);
+        auto host_side = engines.delegate->wait_for("connected session-7", wait);
         ASSERT_TRUE(host_side);
         EXPECT_NE(host_side->find(connected->text), std::string::npos) << *host_side;
         EXPECT_NE(host_side->find(relayed ? " relayed " : " direct "), std::string::npos) << *host_side;
@@ -89,44 +43,41 @@ TEST(TwoEngines, HoldASessionBothWaysAndEndItFromTheViewer) {
             sent.push_back(frame);
             // One at a time: the host drops frames that find others waiting.
             ASSERT_TRUE(engines.host.send_frame(frame));
-            ASSERT_TRUE(engines.viewer_delegate->wait_for("frame", wait, sent.size()));
+            ASSERT_TRUE(viewer_delegate->wait_for("frame", wait, sent.size()));
         }
         std::vector<proto::VideoFrame> shown;
-        for (const Event& event : engines.viewer_delegate->of_kind("frame")) shown.push_back(*event.frame);
+        for (const Event& event : viewer_delegate->of_kind("frame")) shown.push_back(*event.frame);
         EXPECT_EQ(shown, sent);
 
         // What the viewer sends reaches the host's application.
         engines.host.send_clipboard("desde el host");
-        ASSERT_TRUE(engines.viewer_delegate->wait_for("clipboard", wait));
+        ASSERT_TRUE(viewer_delegate->wait_for("clipboard", wait));
         engines.viewer->send_clipboard("desde el visor");
         engines.viewer->select_display(3);
-        EXPECT_TRUE(engines.host_delegate->wait_for("clipboard desde el visor", wait));
-        EXPECT_TRUE(engines.host_delegate->wait_for("display 3", wait));
+        EXPECT_TRUE(engines.delegate->wait_for("clipboard desde el visor", wait));
+        EXPECT_TRUE(engines.delegate->wait_for("display 3", wait));
 
         // The host answers the pings: a round trip is reported.
-        EXPECT_TRUE(engines.viewer_delegate->wait_for("rtt", 5s));
+        EXPECT_TRUE(viewer_delegate->wait_for("rtt", 5s));
 
         // Closing tells the host, which ends its side at once; the viewer's
         // application hears nothing of that end, least of all a loss.
         engines.viewer->close();
-        EXPECT_TRUE(engines.host_delegate->wait_for("disconnected session-7", wait));
+        EXPECT_TRUE(engines.delegate->wait_for("disconnected session-7", wait));
         std::this_thread::sleep_for(300ms);
-        EXPECT_TRUE(engines.viewer_delegate->of_kind("closed").empty());
+        EXPECT_TRUE(viewer_delegate->of_kind("closed").empty());
         EXPECT_FALSE(engines.viewer->connection_lost());
     }
 }
 
 TEST(TwoEngines, TheHostsDisconnectReachesTheViewerAsTheReason) {
     OV_SIGNAL_TEST_ISOLATED();
-    TwoEngines engines;
-    const proto::PublicKey viewer_key = engines.viewer->new_session_key();
-    ASSERT_TRUE(engines.viewer
-                    ->connect(engines.fixture.server->server_info(), engines.grant(viewer_key),
-                              engines.identity.public_key)
-                    .ok());
-    ASSERT_TRUE(engines.viewer_delegate->wait_for("connected", wait));
+    auto viewer_delegate = std::make_shared<RecordingDelegate>();
+    TwoEngines engines(viewer_delegate);
+    ASSERT_TRUE(engines.connect(false).ok());
+    ASSERT_TRUE(viewer_delegate->wait_for("connected", wait));
     engines.host.disconnect_viewer("La sesión ha terminado");
-    auto closed = engines.viewer_delegate->wait_for("closed", wait);
+    auto closed = viewer_delegate->wait_for("closed", wait);
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->text, "La sesión ha terminado");
     EXPECT_FALSE(engines.viewer->connection_lost());

@@ -19,9 +19,10 @@
 #include "client/net/quic_endpoint.hpp"
 #include "client/net/server_link.hpp"
 #include "proto/framing/framing.hpp"
+#include "testing/must.hpp"
 #include "testing/netns/private_netns.hpp"
+#include "testing/signal_server/server_fixture.hpp"
 #include "testing/signal_server/signal_server.hpp"
-#include "testing/token/token_minter.hpp"
 
 // Shared by the tests of the server link and of the local signalling server:
 // a server with its token minter, raw clients that speak the signalling
@@ -30,11 +31,9 @@ namespace ov::testing::signal {
 
 using namespace std::chrono_literals;
 
-template <class T>
-T must(Result<T> result) {
-    if (!result.ok()) throw std::runtime_error(result.error().text());
-    return std::move(*result);
-}
+using ov::testing::must;
+using ov::testing::ServerFixture;
+using ov::testing::unix_now;
 
 // Runs `task` on the engine runtime and waits at most `limit` for it; none
 // when it has not finished by then. The task must own what it uses, since it
@@ -49,12 +48,6 @@ std::optional<T> within(asio::awaitable<T> task, std::chrono::milliseconds limit
         asio::co_spawn(client::Runtime::get().executor(), wrapped(std::move(task)), asio::use_future);
     if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
     return future.get();
-}
-
-inline std::uint64_t unix_now() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
 }
 
 // True when this machine lets a process make user and network namespaces.
@@ -79,30 +72,6 @@ inline bool private_netns_allowed() {
             ASSERT_TRUE(::ov::testing::ip("link set lo up")); \
         }                                                     \
     } while (false)
-
-// A running local server and the key that signs the tokens it accepts.
-struct ServerFixture {
-    ServerFixture() : server(must(SignalServer::start({.token_key = minter.public_key()}))) {}
-
-    std::string device_token(const std::string& remote_id) const {
-        return minter.mint({{"typ", "device"},
-                            {"sub", "device-" + remote_id},
-                            {"rid", remote_id},
-                            {"exp", unix_now() + 600}});
-    }
-
-    // A session token for the host `target` under session id `sid`.
-    std::string session_token(const std::string& target, const std::string& sid) const {
-        ::ov::testing::SessionClaims claims;
-        claims.tgt = target;
-        claims.sid = sid;
-        claims.exp = unix_now() + 600;
-        return minter.mint(claims.to_json());
-    }
-
-    TokenMinter minter;
-    std::unique_ptr<SignalServer> server;
-};
 
 // A client that talks to the server through the engine's server link and
 // writes the signalling messages by hand.

@@ -2,23 +2,22 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "client/host/host_delegate.hpp"
 #include "proto/messages/debug.hpp"
+#include "testing/engines/line_log.hpp"
 
-namespace ov::client::testing {
+namespace ov::testing {
 
 // A HostDelegate for viewer sessions: each report becomes one line
 // ("connected s-1 direct 012 345 codecs=1", "input {...}", ...), the
 // answers it gives are settable, and `on_incoming` runs a hook (the test's
 // accept).
-class SessionDelegate final : public HostDelegate {
+class SessionDelegate final : public client::HostDelegate {
 public:
     void on_registered(const std::string&) override {}
     void on_incoming(const std::string& session_id, const std::string&, bool) override {
@@ -49,22 +48,20 @@ public:
     bool audio_allowed() override { return audio; }
     void on_audio_sending(bool) override {}
 
-    std::vector<std::string> lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
+    std::vector<std::string> lines() const { return log_.lines(); }
 
     // Waits for a line starting with `prefix`; gives the whole line.
     std::optional<std::string> wait_for(const std::string& prefix,
                                         std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
-        std::unique_lock lock(mutex_);
         std::optional<std::string> found;
-        changed_.wait_for(lock, limit, [&] {
-            for (const auto& line : lines_) {
-                if (line.starts_with(prefix)) found = line;
-            }
-            return found.has_value();
-        });
+        log_.wait_until(
+            [&](const std::vector<std::string>& lines) {
+                for (const auto& line : lines) {
+                    if (line.starts_with(prefix)) found = line;
+                }
+                return found.has_value();
+            },
+            limit);
         return found;
     }
 
@@ -76,17 +73,9 @@ public:
     std::optional<std::string> shared_root;   // set before the session starts
 
 private:
-    void record(std::string line) {
-        {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(std::move(line));
-        }
-        changed_.notify_all();
-    }
+    void record(std::string line) { log_.record(std::move(line)); }
 
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::vector<std::string> lines_;
+    LineLog log_;
 };
 
-}  // namespace ov::client::testing
+}  // namespace ov::testing

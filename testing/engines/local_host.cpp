@@ -1,0 +1,26 @@
+#include "testing/engines/local_host.hpp"
+
+#include <stdexcept>
+
+namespace ov::testing {
+
+LocalHost::LocalHost(client::PeerLimits peers) : host(delegate, {}, peers) {
+    delegate->when_incoming = [this](const std::string& session_id) { host.accept(session_id); };
+    const auto& secret = identity.secret.bytes();
+    const auto& key = minter.public_key();
+    auto started = host.start(server->server_info(), device_token(host_remote_id),
+                              {secret.begin(), secret.end()}, {{key.begin(), key.end()}}, "");
+    if (!started.ok()) throw std::runtime_error("the host did not start: " + started.error().message);
+}
+
+std::string LocalHost::grant(const std::string& sid, const proto::PublicKey& viewer_key) const {
+    SessionClaims claims;
+    claims.sid = sid;
+    claims.tgt = host_remote_id;
+    claims.exp = unix_now() + 600;
+    claims.vk = viewer_key;
+    claims.hk = identity.public_key;
+    return minter.mint(claims.to_json());
+}
+
+}  // namespace ov::testing

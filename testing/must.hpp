@@ -1,0 +1,18 @@
+#pragma once
+
+#include <stdexcept>
+#include <utility>
+
+#include "proto/base/result.hpp"
+
+namespace ov::testing {
+
+// The value of a result that fixtures cannot do without; its error's text
+// as an exception otherwise.
+template <class T>
+T must(Result<T> result) {
+    if (!result.ok()) throw std::runtime_error(result.error().text());
+    return std::move(*result);
+}
+
+}  // namespace ov::testing

@@ -1,0 +1,30 @@
+#include "testing/signal_server/server_fixture.hpp"
+
+#include <chrono>
+
+#include "testing/must.hpp"
+
+namespace ov::testing {
+
+std::uint64_t unix_now() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+}
+
+ServerFixture::ServerFixture() : server(must(SignalServer::start({.token_key = minter.public_key()}))) {}
+
+std::string ServerFixture::device_token(const std::string& remote_id) const {
+    return minter.mint(
+        {{"typ", "device"}, {"sub", "device-" + remote_id}, {"rid", remote_id}, {"exp", unix_now() + 600}});
+}
+
+std::string ServerFixture::session_token(const std::string& target, const std::string& sid) const {
+    SessionClaims claims;
+    claims.tgt = target;
+    claims.sid = sid;
+    claims.exp = unix_now() + 600;
+    return minter.mint(claims.to_json());
+}
+
+}  // namespace ov::testing

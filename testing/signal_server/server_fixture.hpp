@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "testing/signal_server/signal_server.hpp"
+#include "testing/token/token_minter.hpp"
+
+namespace ov::testing {
+
+// The wall clock in seconds since 1970, as token expiries count it.
+std::uint64_t unix_now();
+
+// A running local signalling server and the key that signs the tokens it
+// accepts. Throws when the server does not start.
+struct ServerFixture {
+    ServerFixture();
+
+    // A device token that registers a host as `remote_id`.
+    std::string device_token(const std::string& remote_id) const;
+
+    // A session token for the host `target` under session id `sid`.
+    std::string session_token(const std::string& target, const std::string& sid) const;
+
+    TokenMinter minter;
+    std::unique_ptr<SignalServer> server;
+};
+
+}  // namespace ov::testing
