@@ -5,21 +5,24 @@
 namespace ov::proto {
 namespace {
 
-Result<gnutls::Credentials> new_credentials() {
+// What both roles' configurations start from: a provider that can protect
+// QUIC Initial packets and certificate credentials of their own.
+struct ConfigBasis {
+    std::shared_ptr<const CryptoProvider> provider;
+    gnutls::Credentials credentials;
+};
+
+Result<ConfigBasis> config_basis() {
+    auto provider = CryptoProvider::tls13();
+    if (!provider.ok()) return std::move(provider).error();
+    if (!(*provider)->offers_quic_initial_suite()) {
+        return Error("the TLS provider offers no cipher suite for QUIC Initial packets");
+    }
     gnutls_certificate_credentials_t raw = nullptr;
     if (int rc = gnutls_certificate_allocate_credentials(&raw); rc < 0) {
         return gnutls::error("allocate certificate credentials", rc);
     }
-    return gnutls::Credentials(raw);
-}
-
-Result<std::shared_ptr<const CryptoProvider>> quic_capable_provider() {
-    auto provider = CryptoProvider::tls13();
-    if (!provider.ok()) return provider;
-    if (!(*provider)->offers_quic_initial_suite()) {
-        return Error("the TLS provider offers no cipher suite for QUIC Initial packets");
-    }
-    return provider;
+    return ConfigBasis{std::move(*provider), gnutls::Credentials(raw)};
 }
 
 gnutls_datum_t datum_of(std::span<const std::uint8_t> bytes) {
@@ -92,33 +95,29 @@ Result<std::unique_ptr<TlsSession>> ServerConfig::new_session() const {
 Result<std::shared_ptr<const ClientConfig>> client_config(const Fingerprint& pinned,
                                                           std::span<const std::uint8_t> alpn,
                                                           std::shared_ptr<const TransportConfig> transport) {
-    auto provider = quic_capable_provider();
-    if (!provider.ok()) return std::move(provider).error();
-    // No trust anchors at all: the pinned verifier is the only check.
-    auto credentials = new_credentials();
-    if (!credentials.ok()) return std::move(credentials).error();
-    auto verifier = std::make_shared<const PinnedVerifier>(pinned, *provider);
-    return std::make_shared<const ClientConfig>(*provider, std::move(*credentials), std::move(verifier),
-                                                std::vector<std::uint8_t>(alpn.begin(), alpn.end()),
-                                                std::move(transport));
+    // No trust anchors at all in the credentials: the pinned verifier is the only check.
+    auto basis = config_basis();
+    if (!basis.ok()) return std::move(basis).error();
+    auto verifier = std::make_shared<const PinnedVerifier>(pinned, basis->provider);
+    return std::make_shared<const ClientConfig>(
+        basis->provider, std::move(basis->credentials), std::move(verifier),
+        std::vector<std::uint8_t>(alpn.begin(), alpn.end()), std::move(transport));
 }
 
 Result<std::shared_ptr<const ServerConfig>> server_config(const Identity& identity,
                                                           std::span<const std::uint8_t> alpn,
                                                           std::shared_ptr<const TransportConfig> transport) {
-    auto provider = quic_capable_provider();
-    if (!provider.ok()) return std::move(provider).error();
-    auto credentials = new_credentials();
-    if (!credentials.ok()) return std::move(credentials).error();
+    auto basis = config_basis();
+    if (!basis.ok()) return std::move(basis).error();
 
     const gnutls_datum_t cert = datum_of(identity.cert());
     const gnutls_datum_t key = datum_of(identity.key());
-    if (int rc = gnutls_certificate_set_x509_key_mem2(credentials->get(), &cert, &key, GNUTLS_X509_FMT_DER,
-                                                      nullptr, GNUTLS_PKCS_PLAIN);
+    if (int rc = gnutls_certificate_set_x509_key_mem2(basis->credentials.get(), &cert, &key,
+                                                      GNUTLS_X509_FMT_DER, nullptr, GNUTLS_PKCS_PLAIN);
         rc < 0) {
         return gnutls::error("load the identity's certificate and key", rc);
     }
-    return std::make_shared<const ServerConfig>(*provider, std::move(*credentials),
+    return std::make_shared<const ServerConfig>(basis->provider, std::move(basis->credentials),
                                                 std::vector<std::uint8_t>(alpn.begin(), alpn.end()),
                                                 std::move(transport));
 }
