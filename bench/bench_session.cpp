@@ -1,0 +1,263 @@
+// Loopback figures for one session between an engine host and an engine
+// viewer in this process: how long a video frame takes from the host's
+// `send_frame` to the viewer's `on_frame` at a steady 60 frames per second,
+// and how many frame bytes per second the session carries when frames go in
+// as fast as it takes them; directly, then through the local server's relay.
+// Runs in private user and network namespaces where only loopback exists.
+// Prints one JSON object per line.
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/viewer/viewer_delegate.hpp"
+#include "testing/engines/two_engines.hpp"
+
+namespace {
+
+using namespace ov;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t frame_bytes = 200'000;
+constexpr auto frame_period = std::chrono::microseconds(1'000'000 / 60);
+constexpr auto connect_limit = 10s;
+constexpr auto delivery_limit = 10s;
+
+struct Options {
+    std::size_t paced_frames = 600;     // ten seconds at 60 per second
+    std::size_t flooded_frames = 3000;  // 600 MB
+};
+
+// A new network namespace owned by a new user namespace, with its loopback
+// link up: nothing this process sends can leave it. Must run before any
+// thread is started.
+void enter_private_loopback() {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+        throw std::runtime_error(std::string("no private network namespace: ") + std::strerror(errno));
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+    up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!up) throw std::runtime_error("the private loopback link did not come up");
+}
+
+// The viewer's delegate: notes when each frame arrives, by sequence number.
+class FrameClock final : public client::ViewerDelegate {
+public:
+    explicit FrameClock(std::size_t frames) : arrivals_(frames) {}
+
+    void on_connected(bool direct, const std::string&) override {
+        {
+            std::lock_guard lock(mutex_);
+            connected_ = direct;
+        }
+        changed_.notify_all();
+    }
+    void on_frame(proto::VideoFrame frame) override {
+        const Clock::time_point now = Clock::now();
+        {
+            std::lock_guard lock(mutex_);
+            if (frame.sequence < arrivals_.size()) arrivals_[frame.sequence] = now;
+            ++received_;
+        }
+        changed_.notify_all();
+    }
+    void on_closed(const std::string& reason) override {
+        {
+            std::lock_guard lock(mutex_);
+            closed_ = reason;
+        }
+        changed_.notify_all();
+    }
+    void on_status(const std::string&) override {}
+    void on_rtt(double) override {}
+    void on_displays(const std::vector<proto::DisplayInfo>&, std::uint32_t) override {}
+    void on_control_allowed(bool) override {}
+    void on_clipboard(const std::string&) override {}
+    void on_files_progress(const std::string&, std::uint32_t, std::uint32_t, std::uint64_t,
+                           std::uint64_t) override {}
+    void on_files_finished(std::uint32_t, std::uint32_t, const std::optional<std::string>&) override {}
+    void on_dir_listing(std::uint32_t, const std::string&, const std::vector<proto::RemoteEntry>&,
+                        const std::optional<std::string>&) override {}
+    void on_download_progress(const std::string&, std::uint32_t, std::uint32_t, std::uint64_t,
+                              std::uint64_t) override {}
+    void on_download_finished(std::uint32_t, std::uint32_t, const std::string&,
+                              const std::optional<std::string>&) override {}
+    void on_audio(bool, const std::optional<std::string>&) override {}
+
+    // Whether the session came up directly (true) or through the relay.
+    bool wait_connected() {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, connect_limit, [&] { return connected_ || closed_; })) {
+            throw std::runtime_error("the session did not come up in time");
+        }
+        if (closed_) throw std::runtime_error("the session closed: " + *closed_);
+        return *connected_;
+    }
+
+    // Waits up to `limit` until more than `count` frames have arrived; gives
+    // the number that have.
+    std::size_t wait_beyond(std::size_t count, Clock::duration limit) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limit, [&] { return received_ > count || closed_; });
+        if (closed_) throw std::runtime_error("the session closed: " + *closed_);
+        return received_;
+    }
+
+    void wait_for_all(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, delivery_limit, [&] { return received_ >= count || closed_; }) ||
+            closed_) {
+            throw std::runtime_error("frames went missing");
+        }
+    }
+
+    std::size_t received() const {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+
+    std::optional<Clock::time_point> arrival(std::uint64_t sequence) const {
+        std::lock_guard lock(mutex_);
+        return arrivals_.at(sequence);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::optional<Clock::time_point>> arrivals_;
+    std::size_t received_ = 0;
+    std::optional<bool> connected_;
+    std::optional<std::string> closed_;
+};
+
+// Every frame is a key frame, so that a frame the host drops for want of
+// room leaves the next one sendable.
+proto::VideoFrame video_frame(std::uint64_t sequence) {
+    proto::VideoFrame frame;
+    frame.sequence = sequence;
+    frame.keyframe = true;
+    frame.width = 1920;
+    frame.height = 1080;
+    frame.data.resize(frame_bytes);
+    for (std::size_t i = 0; i < frame.data.size(); ++i)
+        frame.data[i] = static_cast<std::uint8_t>(i * 131 + sequence);
+    return frame;
+}
+
+// Nearest-rank percentile of sorted values.
+double percentile(const std::vector<double>& sorted, double fraction) {
+    const auto rank = static_cast<std::size_t>(std::ceil(fraction * static_cast<double>(sorted.size())));
+    return sorted[std::max<std::size_t>(rank, 1) - 1];
+}
+
+struct Latency {
+    double p50_ms = 0;
+    double p99_ms = 0;
+    std::size_t dropped = 0;
+};
+
+// Frames 0 .. count-1 at 60 per second, each timed from `send_frame` to its arrival.
+Latency paced_latency(ov::testing::TwoEngines& engines, FrameClock& clock, std::size_t count) {
+    std::vector<std::optional<Clock::time_point>> sent(count);
+    std::size_t delivered = 0;
+    const Clock::time_point start = Clock::now();
+    for (std::uint64_t sequence = 0; sequence < count; ++sequence) {
+        std::this_thread::sleep_until(start + sequence * frame_period);
+        proto::VideoFrame frame = video_frame(sequence);
+        const Clock::time_point before = Clock::now();
+        if (engines.host.send_frame(std::move(frame))) {
+            sent[sequence] = before;
+            ++delivered;
+        }
+    }
+    clock.wait_for_all(delivered);
+
+    std::vector<double> millis;
+    for (std::uint64_t sequence = 0; sequence < count; ++sequence) {
+        if (!sent[sequence]) continue;
+        const auto arrived = clock.arrival(sequence);
+        if (!arrived) throw std::runtime_error("a frame arrived out of its place");
+        millis.push_back(std::chrono::duration<double, std::milli>(*arrived - *sent[sequence]).count());
+    }
+    std::sort(millis.begin(), millis.end());
+    return {percentile(millis, 0.50), percentile(millis, 0.99), count - delivered};
+}
+
+// Frames `first` .. `first`+count-1, each offered again until the session
+// takes it; megabytes (10^6) of frame data per second, from the first offer
+// to the last arrival.
+double flooded_megabytes_per_second(ov::testing::TwoEngines& engines, FrameClock& clock, std::uint64_t first,
+                                    std::size_t count) {
+    const std::size_t received_before = clock.received();
+    std::size_t received = received_before;
+    const Clock::time_point start = Clock::now();
+    for (std::uint64_t sequence = first; sequence < first + count; ++sequence) {
+        const proto::VideoFrame frame = video_frame(sequence);
+        while (!engines.host.send_frame(frame)) received = clock.wait_beyond(received, 200us);
+    }
+    clock.wait_for_all(received_before + count);
+    const auto last = clock.arrival(first + count - 1);
+    if (!last) throw std::runtime_error("the last frame did not arrive");
+    const double seconds = std::chrono::duration<double>(*last - start).count();
+    return static_cast<double>(count * frame_bytes) / seconds / 1e6;
+}
+
+void run_path(bool relayed, const Options& options) {
+    auto clock = std::make_shared<FrameClock>(options.paced_frames + options.flooded_frames);
+    ov::testing::TwoEngines engines(clock);
+    auto started = engines.connect(relayed);
+    if (!started.ok()) throw std::runtime_error("connect: " + started.error().message);
+    if (clock->wait_connected() == relayed) throw std::runtime_error("the session took the other path");
+
+    const Latency latency = paced_latency(engines, *clock, options.paced_frames);
+    const double throughput =
+        flooded_megabytes_per_second(engines, *clock, options.paced_frames, options.flooded_frames);
+    std::printf(
+        "{\"name\":\"%s\",\"frame_bytes\":%zu,\"paced_frames\":%zu,\"paced_dropped\":%zu,"
+        "\"frame_latency_ms_p50\":%.3f,\"frame_latency_ms_p99\":%.3f,\"flooded_frames\":%zu,"
+        "\"frames_MBps\":%.1f}\n",
+        relayed ? "relayed" : "direct", frame_bytes, options.paced_frames, latency.dropped, latency.p50_ms,
+        latency.p99_ms, options.flooded_frames, throughput);
+}
+
+}  // namespace
+
+// Arguments: frames sent at 60 per second, frames sent as fast as taken.
+int main(int argc, char** argv) {
+    Options options;
+    if (argc > 1) options.paced_frames = std::stoul(argv[1]);
+    if (argc > 2) options.flooded_frames = std::stoul(argv[2]);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    try {
+        if (options.paced_frames == 0 || options.flooded_frames == 0)
+            throw std::invalid_argument("no frames");
+        enter_private_loopback();
+        run_path(false, options);
+        run_path(true, options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_session: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
