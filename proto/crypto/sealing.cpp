@@ -34,22 +34,29 @@ Sealer::Sealer(SecretKey key, std::uint64_t counter) : key_(std::move(key)), cou
 }
 
 Result<std::vector<std::uint8_t>> Sealer::seal(std::span<const std::uint8_t> plaintext) {
-    if (counter_ == last_counter) return Error("nonce exhausted");
-    const Nonce nonce = nonce_for(counter_++);
-    if (plaintext.size() > crypto_aead_chacha20poly1305_ietf_MESSAGEBYTES_MAX)
-        return Error("encryption failed");
-
     std::vector<std::uint8_t> sealed;
     sealed.reserve(plaintext.size() + tag_size);
     sealed.assign(plaintext.begin(), plaintext.end());
-    sealed.resize(plaintext.size() + tag_size);
-    std::uint8_t* text = sealed.data();
-    if (crypto_aead_chacha20poly1305_ietf_encrypt_detached(text, text + plaintext.size(), nullptr, text,
-                                                           plaintext.size(), nullptr, 0, nullptr,
-                                                           nonce.data(), key_.data()) != 0) {
+    Result<void> done = seal_in_place(sealed, 0);
+    if (!done.ok()) return std::move(done).error();
+    return sealed;
+}
+
+Result<void> Sealer::seal_in_place(std::vector<std::uint8_t>& buffer, std::size_t offset) {
+    if (counter_ == last_counter) return Error("nonce exhausted");
+    const Nonce nonce = nonce_for(counter_++);
+    if (offset > buffer.size() || buffer.size() - offset > crypto_aead_chacha20poly1305_ietf_MESSAGEBYTES_MAX)
+        return Error("encryption failed");
+    const std::size_t length = buffer.size() - offset;
+
+    buffer.resize(buffer.size() + tag_size);
+    std::uint8_t* text = buffer.data() + offset;
+    if (crypto_aead_chacha20poly1305_ietf_encrypt_detached(text, text + length, nullptr, text, length,
+                                                           nullptr, 0, nullptr, nonce.data(),
+                                                           key_.data()) != 0) {
         return Error("encryption failed");
     }
-    return sealed;
+    return {};
 }
 
 Opener::Opener(SecretKey key, std::uint64_t counter) : key_(std::move(key)), counter_(counter) {
@@ -57,6 +64,13 @@ Opener::Opener(SecretKey key, std::uint64_t counter) : key_(std::move(key)), cou
 }
 
 Result<std::vector<std::uint8_t>> Opener::open(std::span<const std::uint8_t> sealed) {
+    std::vector<std::uint8_t> plaintext(sealed.begin(), sealed.end());
+    Result<void> done = open_in_place(plaintext);
+    if (!done.ok()) return std::move(done).error();
+    return plaintext;
+}
+
+Result<void> Opener::open_in_place(std::vector<std::uint8_t>& sealed) {
     // A genuine sealer stops before using the last counter value, so nothing
     // sealed under it is genuine; refusing also keeps the counter from wrapping
     // to 0, which would accept a replay of the session's first message.
@@ -64,17 +78,16 @@ Result<std::vector<std::uint8_t>> Opener::open(std::span<const std::uint8_t> sea
     const std::size_t length = sealed.size() - tag_size;
     const Nonce nonce = nonce_for(counter_);
 
-    std::vector<std::uint8_t> plaintext(sealed.begin(), sealed.begin() + static_cast<std::ptrdiff_t>(length));
-    // libsodium wants a ciphertext pointer even for an empty message, which an
-    // empty vector may not have.
-    const std::uint8_t* ciphertext = length == 0 ? sealed.data() : plaintext.data();
-    if (crypto_aead_chacha20poly1305_ietf_decrypt_detached(plaintext.data(), nullptr, ciphertext, length,
-                                                           sealed.data() + length, nullptr, 0, nonce.data(),
-                                                           key_.data()) != 0) {
+    // The tag keeps the buffer non-empty, so libsodium gets a ciphertext
+    // pointer even for an empty message.
+    std::uint8_t* text = sealed.data();
+    if (crypto_aead_chacha20poly1305_ietf_decrypt_detached(text, nullptr, text, length, text + length,
+                                                           nullptr, 0, nonce.data(), key_.data()) != 0) {
         return tampered();
     }
+    sealed.resize(length);
     ++counter_;
-    return plaintext;
+    return {};
 }
 
 }  // namespace ov::proto

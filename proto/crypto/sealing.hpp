@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -24,6 +25,10 @@ public:
     // Ciphertext followed by the 16-byte tag, in one new buffer.
     Result<std::vector<std::uint8_t>> seal(std::span<const std::uint8_t> plaintext);
 
+    // Seals the bytes of `buffer` from `offset` on where they lie and appends
+    // the tag; the bytes before `offset` stay as they are.
+    Result<void> seal_in_place(std::vector<std::uint8_t>& buffer, std::size_t offset);
+
     // Number of the next message to seal.
     std::uint64_t counter() const { return counter_; }
 
@@ -45,6 +50,10 @@ public:
 
     // The plaintext, in one new buffer. A failure leaves the counter as it was.
     Result<std::vector<std::uint8_t>> open(std::span<const std::uint8_t> sealed);
+
+    // Opens `sealed` where it lies: afterwards it holds the plaintext. A
+    // failure leaves the counter as it was and the buffer's content undefined.
+    Result<void> open_in_place(std::vector<std::uint8_t>& sealed);
 
     // Number of the next message expected.
     std::uint64_t counter() const { return counter_; }

@@ -72,21 +72,23 @@ asio::awaitable<Result<std::optional<M>>> read_msg(RecvStream& stream) {
     co_return std::optional<M>(std::move(*message));
 }
 
-// Seals `message` with `sealer` and writes it as one frame. Encoding and
-// sealing happen before this returns, so the sealer's counter has advanced
+// Seals `message` with `sealer` and writes it as one frame, encoded and
+// sealed in the frame's own buffer. Encoding and sealing happen before this
+// returns, so the sealer's counter has advanced
 // even if the write is never awaited; only `stream` must outlive it. A
 // message whose sealed form would be over the limit is refused before it is
 // sealed: a counter value spent on a frame that is never sent would leave
 // every later frame unopenable for the peer.
 template <WireMessage M>
 asio::awaitable<Result<void>> write_sealed(SendStream& stream, Sealer& sealer, const M& message) {
-    const std::vector<std::uint8_t> plaintext = encode(message);
-    const std::size_t sealed_size = plaintext.size() + crypto_aead_chacha20poly1305_ietf_ABYTES;
+    std::vector<std::uint8_t> frame(frame_header_size);
+    encode_into(message, frame);
+    const std::size_t sealed_size =
+        frame.size() - frame_header_size + crypto_aead_chacha20poly1305_ietf_ABYTES;
     if (sealed_size > max_frame_body) return detail::failed(message_too_large(sealed_size));
-    Result<std::vector<std::uint8_t>> sealed = sealer.seal(plaintext);
+    Result<void> sealed = sealer.seal_in_place(frame, frame_header_size);
     if (!sealed.ok()) return detail::failed(std::move(sealed).error());
-    sealed->insert(sealed->begin(), frame_header_size, 0);
-    return write_frame(stream, std::move(*sealed));
+    return write_frame(stream, std::move(frame));
 }
 
 // Reads one sealed frame and opens it with `opener`. A frame that is not
@@ -97,9 +99,9 @@ asio::awaitable<Result<SealedRead<M>>> read_sealed_tolerant(RecvStream& stream, 
     auto body = co_await read_frame(stream);
     if (!body.ok()) co_return std::move(body).error();
     if (!*body) co_return SealedRead<M>(StreamEnded{});
-    Result<std::vector<std::uint8_t>> plaintext = opener.open(**body);
-    if (!plaintext.ok()) co_return std::move(plaintext).error();
-    Result<M> message = decode<M>(*plaintext);
+    Result<void> opened = opener.open_in_place(**body);
+    if (!opened.ok()) co_return std::move(opened).error();
+    Result<M> message = decode<M>(**body);
     if (!message.ok()) co_return SealedRead<M>(FrameSkipped{});
     co_return SealedRead<M>(std::move(*message));
 }

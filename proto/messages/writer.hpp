@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -38,10 +40,19 @@ public:
         out_.insert(out_.end(), le, le + 4);
     }
 
-    // The bytes as they are, in one copy.
-    void raw(std::span<const std::uint8_t> bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+    // The bytes as they are, in one copy. Growing for them leaves room for the
+    // short fields that usually follow and a seal's tag, so that a large run
+    // (a video frame) is not moved again after it was copied in.
+    void raw(std::span<const std::uint8_t> bytes) {
+        if (out_.capacity() - out_.size() < bytes.size()) {
+            out_.reserve(std::max(out_.size() + bytes.size() + tail_room, 2 * out_.capacity()));
+        }
+        out_.insert(out_.end(), bytes.begin(), bytes.end());
+    }
 
 private:
+    static constexpr std::size_t tail_room = 64;
+
     std::vector<std::uint8_t>& out_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace ov::proto {
@@ -136,6 +137,50 @@ TEST(Sealing, OpenerNeverWrapsPastTheLastCounter) {
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().text(), tampered);
     EXPECT_EQ(opener.counter(), last_counter);
+}
+
+TEST(Sealing, InPlaceSealKeepsWhatLiesBeforeTheOffsetAndOpensInPlace) {
+    struct Case {
+        std::string_view prefix;
+        std::string_view text;
+    };
+    for (const Case c : {Case{"", "hola"}, Case{"LEN!", "un marco de vídeo"}, Case{"LEN!", ""}}) {
+        SCOPED_TRACE(std::string(c.prefix) + "|" + std::string(c.text));
+        Sealer sealer(test_key(), 5);
+        std::vector<std::uint8_t> buffer = bytes_of(std::string(c.prefix) + std::string(c.text));
+        ASSERT_TRUE(sealer.seal_in_place(buffer, c.prefix.size()).ok());
+        EXPECT_EQ(sealer.counter(), 6u);
+
+        std::vector<std::uint8_t> expected = bytes_of(c.prefix);
+        const auto reference = reference_seal(test_key(), 5, bytes_of(c.text));
+        expected.insert(expected.end(), reference.begin(), reference.end());
+        EXPECT_EQ(buffer, expected);
+
+        Opener opener(test_key(), 5);
+        std::vector<std::uint8_t> body(buffer.begin() + static_cast<std::ptrdiff_t>(c.prefix.size()),
+                                       buffer.end());
+        ASSERT_TRUE(opener.open_in_place(body).ok());
+        EXPECT_EQ(body, bytes_of(c.text));
+        EXPECT_EQ(opener.counter(), 6u);
+    }
+}
+
+TEST(Sealing, InPlaceOpenOfAlteredOrShortInputFailsAndKeepsTheCounter) {
+    Sealer sealer(test_key());
+    auto sealed = sealer.seal(bytes_of("primero"));
+    ASSERT_TRUE(sealed.ok());
+    auto flipped = *sealed;
+    flipped.back() ^= 0x80;
+    Opener opener(test_key());
+    for (std::vector<std::uint8_t> input :
+         {flipped, std::vector<std::uint8_t>(15), std::vector<std::uint8_t>{}}) {
+        auto opened = opener.open_in_place(input);
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error().text(), tampered);
+        EXPECT_EQ(opener.counter(), 0u);
+    }
+    ASSERT_TRUE(opener.open_in_place(*sealed).ok());
+    EXPECT_EQ(*sealed, bytes_of("primero"));
 }
 
 TEST(Sealing, MovedSealerKeepsItsCounter) {
