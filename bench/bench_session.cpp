@@ -38,6 +38,9 @@ constexpr std::size_t frame_bytes = 200'000;
 constexpr auto frame_period = std::chrono::microseconds(1'000'000 / 60);
 constexpr auto connect_limit = 10s;
 constexpr auto delivery_limit = 10s;
+// Frames offered and not yet arrived, at most, while flooding: room for those
+// the host lets wait in its queue and a few more on the wire.
+constexpr std::size_t flood_window = 8;
 
 struct Options {
     std::size_t paced_frames = 600;     // ten seconds at 60 per second
@@ -115,13 +118,13 @@ public:
         return *connected_;
     }
 
-    // Waits up to `limit` until more than `count` frames have arrived; gives
-    // the number that have.
-    std::size_t wait_beyond(std::size_t count, Clock::duration limit) {
+    // Waits until more than `count` frames have arrived in all.
+    void wait_more_than(std::size_t count) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, limit, [&] { return received_ > count || closed_; });
-        if (closed_) throw std::runtime_error("the session closed: " + *closed_);
-        return received_;
+        if (!changed_.wait_for(lock, delivery_limit, [&] { return received_ > count || closed_; }) ||
+            closed_) {
+            throw std::runtime_error("frames stopped arriving");
+        }
     }
 
     void wait_for_all(std::size_t count) {
@@ -152,16 +155,20 @@ private:
 };
 
 // Every frame is a key frame, so that a frame the host drops for want of
-// room leaves the next one sendable.
+// room leaves the next one sendable. The data is copied from one pattern, as
+// an encoder's output is handed over, rather than computed for each frame.
 proto::VideoFrame video_frame(std::uint64_t sequence) {
+    static const std::vector<std::uint8_t> pattern = [] {
+        std::vector<std::uint8_t> bytes(frame_bytes);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
+        return bytes;
+    }();
     proto::VideoFrame frame;
     frame.sequence = sequence;
     frame.keyframe = true;
     frame.width = 1920;
     frame.height = 1080;
-    frame.data.resize(frame_bytes);
-    for (std::size_t i = 0; i < frame.data.size(); ++i)
-        frame.data[i] = static_cast<std::uint8_t>(i * 131 + sequence);
+    frame.data = pattern;
     return frame;
 }
 
@@ -204,19 +211,25 @@ Latency paced_latency(ov::testing::TwoEngines& engines, FrameClock& clock, std::
     return {percentile(millis, 0.50), percentile(millis, 0.99), count - delivered};
 }
 
-// Frames `first` .. `first`+count-1, each offered again until the session
-// takes it; megabytes (10^6) of frame data per second, from the first offer
-// to the last arrival.
+// Frames `first` .. `first`+count-1 as fast as the session takes them: at
+// most `flood_window` frames on their way at a time, and a frame the host
+// refuses is offered again once another one has arrived. Megabytes (10^6) of
+// frame data per second, from the first offer to the last arrival.
 double flooded_megabytes_per_second(ov::testing::TwoEngines& engines, FrameClock& clock, std::uint64_t first,
                                     std::size_t count) {
-    const std::size_t received_before = clock.received();
-    std::size_t received = received_before;
+    std::size_t offered = clock.received();  // every earlier frame has arrived
+    const std::size_t expected = offered + count;
     const Clock::time_point start = Clock::now();
     for (std::uint64_t sequence = first; sequence < first + count; ++sequence) {
-        const proto::VideoFrame frame = video_frame(sequence);
-        while (!engines.host.send_frame(frame)) received = clock.wait_beyond(received, 200us);
+        if (offered >= flood_window) clock.wait_more_than(offered - flood_window);
+        for (;;) {
+            const std::size_t received = clock.received();
+            if (engines.host.send_frame(video_frame(sequence))) break;
+            clock.wait_more_than(received);
+        }
+        ++offered;
     }
-    clock.wait_for_all(received_before + count);
+    clock.wait_for_all(expected);
     const auto last = clock.arrival(first + count - 1);
     if (!last) throw std::runtime_error("the last frame did not arrive");
     const double seconds = std::chrono::duration<double>(*last - start).count();
