@@ -5,10 +5,10 @@
 #include <utility>
 #include <variant>
 
+#include "client/lib/time_limit.hpp"
 #include "client/net/server_link.hpp"
 #include "client/viewer/delegate_events.hpp"
 #include "client/viewer/direct_path.hpp"
-#include "client/viewer/time_limit.hpp"
 #include "proto/crypto/x25519.hpp"
 #include "proto/framing/framing.hpp"
 

@@ -167,6 +167,44 @@ TEST(HostSession, PeersThatDoNotDeliverAValidHelloAreDropped) {
     EXPECT_TRUE(asked.viewer->finish_handshake(f.identity.public_key, "s-1").ok());
 }
 
+TEST(HostSession, RelayedViewersThatDoNotDeliverAValidHelloAreTurnedAway) {
+    SessionFixture f({.hello_limit = 400ms, .max_waiting = 32});
+    auto asked = f.ask("s-1");
+    ov::testing::ScriptedViewer& viewer = *asked.viewer;
+
+    struct Row {
+        std::string name;
+        std::function<void(ov::testing::ScriptedViewer&)> act;
+        std::string reported;
+    };
+    const std::vector<Row> rows = {
+        {"silent", [](ov::testing::ScriptedViewer&) {}, "no Hello in time"},
+        {"first_frame_over_64_KiB",
+         [](ov::testing::ScriptedViewer& v) {
+             // Whole, for the relay passes on whole frames only.
+             std::vector<std::uint8_t> frame = {0x01, 0x00, 0x01, 0x00};
+             frame.resize(frame.size() + 65537);
+             v.send_raw(std::move(frame));
+         },
+         proto::message_too_large(65537).text()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(viewer.open_relay(asked.info).ok());
+        row.act(viewer);
+        ASSERT_TRUE(f.delegate->wait_for("error relay: " + row.reported));
+        // The host gave its end of the relay up without a word.
+        auto refused = viewer.finish_handshake(f.identity.public_key, "s-1");
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().text(), "the host ended the stream");
+    }
+    // The entry is still there for a Hello that comes in time.
+    ASSERT_TRUE(viewer.open_relay(asked.info).ok());
+    ASSERT_TRUE(viewer.send_plain(viewer.hello(asked.info)));
+    EXPECT_TRUE(viewer.finish_handshake(f.identity.public_key, "s-1").ok());
+    EXPECT_TRUE(f.delegate->wait_for("connected s-1 relayed"));
+}
+
 TEST(HostSession, PeersBeyondTheWaitingLimitAreClosedAtOnce) {
     SessionFixture f({.hello_limit = 10s, .max_waiting = 2});
     auto asked = f.ask("s-1");
