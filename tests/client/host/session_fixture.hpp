@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "client/host/host.hpp"
 #include "testing/scripted_viewer/scripted_viewer.hpp"
@@ -40,6 +41,14 @@ public:
         auto running = host.start(server->server_info(), device_token, {secret.begin(), secret.end()},
                                   {{key.begin(), key.end()}}, "");
         EXPECT_TRUE(running.ok()) << running.error().message;
+    }
+
+    // Lets the closing tasks finish before the next case or the process's
+    // exit, where a task still running would outlive the objects it uses.
+    ~SessionFixture() {
+        host.stop();
+        server.reset();
+        std::this_thread::sleep_for(250ms);
     }
 
     // A viewer whose session `sid` the host has accepted, with the server's `PeerInfo`.

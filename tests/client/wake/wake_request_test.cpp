@@ -207,7 +207,9 @@ TEST(Wake, ARegisteredHelperWakesTheTargetOnItsOwnNetworkOnly) {
     for (const std::string& line : testing::describe(loopback.drain())) {
         EXPECT_EQ(line.find(" magic "), std::string::npos) << line;
     }
+    // Lets the closing tasks finish before the process exits.
     helper.stop();
+    std::this_thread::sleep_for(250ms);
 }
 
 }  // namespace
