@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "client/host/handshake.hpp"
 #include "client/host/session.hpp"
 #include "client/lib/runtime.hpp"
 #include "proto/base/log.hpp"
@@ -14,7 +15,6 @@
 namespace ov::client {
 namespace {
 
-constexpr std::string_view hello_late = "no Hello in time";
 constexpr std::string_view too_many_waiting = "too many peers waiting to be admitted";
 
 void log_failure(const std::string& message) {

@@ -8,10 +8,11 @@
 
 namespace ov::client {
 
-// What the host grants a direct peer before its viewer is admitted.
+// What the host grants a peer before its viewer is admitted.
 struct PeerLimits {
-    // A connection whose viewer has not been admitted by then is closed.
-    std::chrono::milliseconds hello_limit = std::chrono::seconds(10);
+    // A direct connection whose viewer has not been admitted by then is
+    // closed; a relay stream is given up the same time after it was opened.
+    std::chrono::milliseconds hello_limit = default_hello_limit;
     // Connections waiting to be admitted, at most; a further one is closed at once.
     std::size_t max_waiting = 32;
 };

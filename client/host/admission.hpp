@@ -38,7 +38,8 @@ void reject_session(Shared& shared, const std::string& session_id, std::string r
 
 // Joins the server's relay for an accepted session: a new stream on the
 // server connection, `JoinRelay` with the session secret, then the viewer
-// session on that stream.
+// session on that stream, whose viewer must be admitted within the run's
+// `hello_limit`.
 asio::awaitable<Result<void>> join_relay(std::shared_ptr<Shared> shared, std::string session_id);
 
 // Runs `join_relay` as a task of its own; a failure reaches the application

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "client/host/shared.hpp"
+#include "client/net/server_link.hpp"
 #include "proto/base/result.hpp"
 #include "proto/framing/stream.hpp"
 
@@ -15,7 +16,7 @@ inline constexpr std::string_view unverifiable_session_reason = "La sesión no s
 // The reason the Reject of a session beyond the pending limit gives.
 inline constexpr std::string_view too_many_sessions_reason = "Demasiadas sesiones pendientes";
 // `on_disconnected`'s reason when the server finished the stream.
-inline constexpr std::string_view server_closed_reason = "el servidor cerró la conexión";
+inline constexpr std::string_view server_closed_reason = server_closed_text;
 
 // Reads everything the server says to a registered host, one message at a
 // time in arrival order: sessions are verified and kept pending, relay joins

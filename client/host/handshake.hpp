@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/host/shared.hpp"
@@ -19,6 +20,8 @@ namespace ov::client {
 
 // The largest first frame body a peer that has not been admitted may send.
 inline constexpr std::size_t max_hello_frame = 64 * 1024;
+// Why a peer whose viewer was not admitted in time is turned away.
+inline constexpr std::string_view hello_late = "no Hello in time";
 
 // What an admitted viewer brought.
 struct Admission {

@@ -86,10 +86,10 @@ Result<void, CoreError> Host::start(ServerInfo server, std::string device_token,
     // A writer that is already gone shows up in the control loop.
     (void)registration.link.sender.push_blocking(proto::to_server::Ready{});
 
-    auto run = std::make_shared<Shared>(delegate_, std::move(registration.endpoint),
-                                        registration.link.connection, std::move(registration.link.sender),
-                                        std::move(registration.local_addrs), std::move(*trust),
-                                        std::move(registration.remote_id), registration.fingerprint, true);
+    auto run = std::make_shared<Shared>(
+        delegate_, std::move(registration.endpoint), registration.link.connection,
+        std::move(registration.link.sender), std::move(registration.local_addrs), std::move(*trust),
+        std::move(registration.remote_id), registration.fingerprint, true, peers_.hello_limit);
     spawn_control_loop(run, std::move(registration.link.recv));
     spawn_peer_accept_loop(run, peers_);
 

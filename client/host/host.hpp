@@ -30,7 +30,7 @@ struct HostSettings {
 class Host {
 public:
     // A host with no run; touches neither the network nor the runtime.
-    // `peers`: what a direct peer is granted before its viewer is admitted.
+    // `peers`: what a peer is granted before its viewer is admitted.
     explicit Host(std::shared_ptr<HostDelegate> delegate, HostSettings settings = {}, PeerLimits peers = {});
     // Stops the run, if any.
     ~Host();

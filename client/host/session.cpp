@@ -12,6 +12,7 @@
 #include "client/host/session_reasons.hpp"
 #include "client/host/session_writer.hpp"
 #include "client/lib/runtime.hpp"
+#include "client/lib/time_limit.hpp"
 #include "proto/base/log.hpp"
 
 namespace ov::client {
@@ -54,13 +55,24 @@ void queue_opening(Shared& shared, QueueSender<proto::HostToViewer>& control) {
     }
 }
 
+// The handshake, given up at `limit` when there is one.
+asio::awaitable<Result<Admission>> admit(Shared& shared, proto::SendStream& send, proto::RecvStream& recv,
+                                         std::optional<std::chrono::milliseconds> limit) {
+    if (!limit) co_return co_await admit_viewer(shared, send, recv);
+    auto admitting = admit_viewer(shared, send, recv);
+    auto admission = co_await within_limit(*limit, std::move(admitting));
+    if (!admission) co_return Error(std::string(hello_late));
+    co_return std::move(*admission);
+}
+
 }  // namespace
 
 asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
                                           std::unique_ptr<proto::SendStream> send,
                                           std::unique_ptr<proto::RecvStream> recv, bool direct,
-                                          std::function<void()> admitted) {
-    Result<Admission> admission = co_await admit_viewer(*shared, *send, *recv);
+                                          std::function<void()> admitted,
+                                          std::optional<std::chrono::milliseconds> hello_limit) {
+    Result<Admission> admission = co_await admit(*shared, *send, *recv, hello_limit);
     if (!admission.ok()) co_return std::move(admission).error();
     if (admitted) admitted();
     const std::string session_id = admission->session_id;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,9 @@ struct Trust {
     proto::PublicKey identity_public{};
 };
 
+// How long a peer has to be admitted once its session stream exists.
+inline constexpr std::chrono::seconds default_hello_limit{10};
+
 // The attached viewer: the session it belongs to and the way into it.
 struct ViewerLink {
     std::string session_id;
@@ -54,7 +58,8 @@ struct Shared {
     Shared(std::shared_ptr<HostDelegate> delegate, QuicEndpoint endpoint,
            std::shared_ptr<QuicConnection> server, QueueSender<proto::ClientToServer> server_tx,
            std::vector<proto::SocketAddr> local_addrs, Trust trust, std::string remote_id,
-           proto::Fingerprint fingerprint, bool control_allowed)
+           proto::Fingerprint fingerprint, bool control_allowed,
+           std::chrono::milliseconds hello_limit = default_hello_limit)
         : delegate(std::move(delegate)),
           endpoint(std::move(endpoint)),
           server(std::move(server)),
@@ -63,7 +68,8 @@ struct Shared {
           trust(std::move(trust)),
           remote_id(std::move(remote_id)),
           fingerprint(fingerprint),
-          control_allowed(control_allowed) {}
+          control_allowed(control_allowed),
+          hello_limit(hello_limit) {}
 
     Shared(const Shared&) = delete;
     Shared& operator=(const Shared&) = delete;
@@ -99,6 +105,8 @@ struct Shared {
     const proto::Fingerprint fingerprint;
     // Whether the viewer may control this computer.
     std::atomic<bool> control_allowed;
+    // How long a relay stream's viewer has to be admitted.
+    const std::chrono::milliseconds hello_limit;
 };
 
 }  // namespace ov::client

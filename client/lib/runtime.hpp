@@ -7,8 +7,11 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/use_future.hpp>
 
+#include <chrono>
 #include <exception>
+#include <future>
 #include <latch>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -54,8 +57,32 @@ public:
     // runtime. Refused on a runtime thread, where waiting would deadlock.
     template <class T>
     Result<T> block_on(asio::awaitable<T> task) {
-        if (on_runtime_thread()) return Error("cannot block on the engine runtime from one of its threads");
+        if (on_runtime_thread()) return blocking_refused();
         auto future = asio::co_spawn(executor(), std::move(task), asio::use_future);
+        return outcome(future);
+    }
+
+    // The same, waiting at most `limit`: none when the task has not finished
+    // by then. The task runs on; ending it is the caller's business.
+    template <class T>
+    std::optional<Result<T>> block_on_for(asio::awaitable<T> task,
+                                          std::chrono::steady_clock::duration limit) {
+        if (on_runtime_thread()) return Result<T>(blocking_refused());
+        auto future = asio::co_spawn(executor(), std::move(task), asio::use_future);
+        if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
+        return outcome(future);
+    }
+
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+private:
+    static Error blocking_refused() {
+        return Error("cannot block on the engine runtime from one of its threads");
+    }
+
+    template <class T>
+    static Result<T> outcome(std::future<T>& future) {
         try {
             if constexpr (std::is_void_v<T>) {
                 future.get();
@@ -68,10 +95,6 @@ public:
         }
     }
 
-    Runtime(const Runtime&) = delete;
-    Runtime& operator=(const Runtime&) = delete;
-
-private:
     Runtime();
     ~Runtime() = delete;  // lives until the process ends
 

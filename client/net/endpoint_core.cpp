@@ -34,7 +34,11 @@ std::string address_text(const asio::ip::udp::endpoint& endpoint) {
 
 EndpointCore::EndpointCore(asio::any_io_executor strand, UdpSocket socket,
                            std::shared_ptr<const proto::ServerConfig> server)
-    : strand_(strand), socket_(std::move(socket)), server_(std::move(server)), accepted_signal_(strand) {}
+    : strand_(strand),
+      socket_(std::move(socket)),
+      server_(std::move(server)),
+      accepted_signal_(strand),
+      finished_signal_(strand) {}
 
 void EndpointCore::start() {
     asio::co_spawn(strand_, receive_loop(shared_from_this()), [](std::exception_ptr failure) {
@@ -124,6 +128,15 @@ asio::awaitable<Result<std::shared_ptr<QuicConnection>>> EndpointCore::accept() 
     co_return co_await run_on(strand_, on_strand(shared_from_this()));
 }
 
+asio::awaitable<void> EndpointCore::idle() {
+    // Every connection keeps a route until it has finished.
+    auto on_strand = [](std::shared_ptr<EndpointCore> self) -> asio::awaitable<void> {
+        while (!self->routes_.empty()) co_await self->finished_signal_.wait();
+    };
+    auto waiting = on_strand(shared_from_this());
+    co_await asio::co_spawn(strand_, std::move(waiting), asio::use_awaitable);
+}
+
 void EndpointCore::close(std::uint64_t code, const std::string& reason) {
     if (closed_) return;
     closed_ = true;
@@ -172,6 +185,7 @@ void EndpointCore::finished(std::shared_ptr<QuicConnection> connection) {
             routes_.erase(it);
     }
     std::erase(accepted_, connection);
+    finished_signal_.notify();
 }
 
 }  // namespace ov::client

@@ -31,6 +31,7 @@ public:
         asio::ip::udp::endpoint remote, std::shared_ptr<const proto::ClientConfig> config,
         std::string server_name);
     asio::awaitable<Result<std::shared_ptr<QuicConnection>>> accept();
+    asio::awaitable<void> idle();
     void close(std::uint64_t code, const std::string& reason);
 
     // ConnectionHost
@@ -55,6 +56,8 @@ private:
     std::unordered_map<std::string, std::shared_ptr<QuicConnection>> routes_;
     std::deque<std::shared_ptr<QuicConnection>> accepted_;
     WakeSignal accepted_signal_;
+    // Notified whenever a connection has finished.
+    WakeSignal finished_signal_;
     std::vector<std::shared_ptr<QuicConnection>> blocked_writers_;
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "client/lib/bounded_queue.hpp"
@@ -22,6 +23,8 @@ namespace ov::client {
 
 // Messages the caller may queue for the server before the first waits for room.
 inline constexpr std::size_t server_queue_capacity = 64;
+// What a client reports when the server finishes the link's stream.
+inline constexpr std::string_view server_closed_text = "el servidor cerró la conexión";
 
 // The one connection a host, viewer or waking device keeps with the
 // signalling server. Every message to the server goes through `sender`; a

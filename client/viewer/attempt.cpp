@@ -5,10 +5,10 @@
 #include <utility>
 #include <variant>
 
+#include "client/lib/time_limit.hpp"
 #include "client/net/server_link.hpp"
 #include "client/viewer/delegate_events.hpp"
 #include "client/viewer/direct_path.hpp"
-#include "client/viewer/time_limit.hpp"
 #include "proto/crypto/x25519.hpp"
 #include "proto/framing/framing.hpp"
 
@@ -31,7 +31,6 @@ constexpr std::string_view queue_closed = "channel closed";
 constexpr std::string_view no_answer = "el otro equipo no ha respondido";
 constexpr std::string_view host_offline = "El equipo no está conectado ahora mismo";
 constexpr std::string_view host_rejected = "La otra persona ha rechazado la conexión";
-constexpr std::string_view server_closed = "el servidor cerró la conexión";
 constexpr std::string_view host_hung_up = "el otro equipo cerró la conexión";
 constexpr std::string_view unexpected_reply = "respuesta inesperada del otro equipo";
 constexpr std::string_view unverified = "No se pudo verificar la identidad del otro equipo";
@@ -76,7 +75,7 @@ asio::awaitable<Result<to_client::PeerInfo>> wait_for_host(proto::RecvStream& li
         auto read = co_await within_limit(limit, proto::read_msg<proto::ServerToClient>(link));
         if (!read) co_return text(no_answer);
         if (!read->ok()) co_return std::move(*read).error();
-        if (!read->value()) co_return text(server_closed);
+        if (!read->value()) co_return text(server_closed_text);
         proto::ServerToClient& message = *read->value();
         if (auto* info = std::get_if<to_client::PeerInfo>(&message)) co_return std::move(*info);
         if (auto* refusal = std::get_if<to_client::Error>(&message)) co_return server_refusal(*refusal);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "testing/engines/local_host.hpp"
 #include "testing/scripted_viewer/scripted_viewer.hpp"
@@ -18,6 +19,14 @@ using namespace std::chrono_literals;
 class SessionFixture : public ov::testing::LocalHost {
 public:
     explicit SessionFixture(PeerLimits peers = {}) : LocalHost(peers) {}
+
+    // Lets the closing tasks finish before the next case or the process's
+    // exit, where a task still running would outlive the objects it uses.
+    ~SessionFixture() {
+        host.stop();
+        server.reset();
+        std::this_thread::sleep_for(250ms);
+    }
 
     // A viewer whose session `sid` the host has accepted, with the server's `PeerInfo`.
     struct Asked {

@@ -132,39 +132,79 @@ TEST(HostSession, AHelloAdmitsOneViewerOnly) {
     EXPECT_FALSE((*again)->finish_handshake(f.identity.public_key, "s-1").ok());
 }
 
+// A viewer that opened its session stream and then does not deliver a valid
+// Hello, and why the host gives it up.
+struct Misbehaviour {
+    std::string name;
+    std::function<void(ov::testing::ScriptedViewer&)> act;
+    std::string reason;
+};
+
+std::vector<Misbehaviour> misbehaviours(
+    std::function<void(ov::testing::ScriptedViewer&)> oversized_first_frame) {
+    return {
+        {"silent", [](ov::testing::ScriptedViewer&) {}, "no Hello in time"},
+        {"first_frame_over_64_KiB", std::move(oversized_first_frame), proto::message_too_large(65537).text()},
+        {"not_a_hello", [](ov::testing::ScriptedViewer& v) { v.send_plain(in::Ping{5}); }, "expected Hello"},
+        {"stream_ended_at_once", [](ov::testing::ScriptedViewer& v) { v.finish(); }, "expected Hello"},
+    };
+}
+
 TEST(HostSession, PeersThatDoNotDeliverAValidHelloAreDropped) {
     SessionFixture f({.hello_limit = 400ms, .max_waiting = 32});
     ov::log::Capture log;
     auto asked = f.ask("s-1");
 
-    struct Row {
-        std::string name;
-        std::function<void(ov::testing::ScriptedViewer&)> act;
-        std::string logged;
-    };
-    const std::vector<Row> rows = {
-        {"silent", [](ov::testing::ScriptedViewer&) {}, "no Hello in time"},
-        {"first_frame_over_64_KiB",
-         [](ov::testing::ScriptedViewer& v) {
-             v.send_raw({0x01, 0x00, 0x01, 0x00});
-         },
-         proto::message_too_large(65537).text()},
-        {"not_a_hello", [](ov::testing::ScriptedViewer& v) { v.send_plain(in::Ping{5}); }, "expected Hello"},
-        {"stream_ended_at_once", [](ov::testing::ScriptedViewer& v) { v.finish(); }, "expected Hello"},
-    };
-    for (const Row& row : rows) {
+    // The length alone is refused.
+    const auto rows = misbehaviours([](ov::testing::ScriptedViewer& v) {
+        v.send_raw({0x01, 0x00, 0x01, 0x00});
+    });
+    for (const Misbehaviour& row : rows) {
         SCOPED_TRACE(row.name);
         auto viewer = ov::testing::ScriptedViewer::connect(f.server->server_info());
         ASSERT_TRUE(viewer.ok());
         ASSERT_TRUE((*viewer)->open_direct(asked.info).ok());
         row.act(**viewer);
         EXPECT_THAT((*viewer)->wait_connection_closed(), ::testing::HasSubstr("closed by peer"));
-        EXPECT_TRUE(log.contains(ov::log::Level::debug, "peer connection failed", {row.logged}));
+        EXPECT_TRUE(log.contains(ov::log::Level::debug, "peer connection failed", {row.reason}));
     }
     // The entry is still there for a viewer that does it right.
     ASSERT_TRUE(asked.viewer->open_direct(asked.info).ok());
     ASSERT_TRUE(asked.viewer->send_plain(asked.viewer->hello(asked.info)));
     EXPECT_TRUE(asked.viewer->finish_handshake(f.identity.public_key, "s-1").ok());
+}
+
+TEST(HostSession, RelayedViewersThatDoNotDeliverAValidHelloAreTurnedAway) {
+    SessionFixture f({.hello_limit = 400ms, .max_waiting = 32});
+    auto asked = f.ask("s-1");
+    ov::testing::ScriptedViewer& viewer = *asked.viewer;
+
+    // A whole frame, for the relay passes on whole frames only.
+    const auto rows = misbehaviours([](ov::testing::ScriptedViewer& v) {
+        std::vector<std::uint8_t> frame = {0x01, 0x00, 0x01, 0x00};
+        frame.resize(frame.size() + 65537);
+        v.send_raw(std::move(frame));
+    });
+    std::vector<std::string> reported;
+    for (const Misbehaviour& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(viewer.open_relay(asked.info).ok());
+        row.act(viewer);
+        reported.push_back("error relay: " + row.reason);
+        ASSERT_TRUE(f.delegate->wait_for(reported.back()));
+        // The host gave its end of the relay up without a word.
+        auto refused = viewer.finish_handshake(f.identity.public_key, "s-1");
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error().text(), "the host ended the stream");
+    }
+    // The entry is still there for a Hello that comes in time.
+    ASSERT_TRUE(viewer.open_relay(asked.info).ok());
+    ASSERT_TRUE(viewer.send_plain(viewer.hello(asked.info)));
+    EXPECT_TRUE(viewer.finish_handshake(f.identity.public_key, "s-1").ok());
+    auto connected = f.delegate->wait_for("connected s-1 relayed");
+    ASSERT_TRUE(connected);
+    reported.push_back(*connected);
+    EXPECT_EQ(f.delegate->lines(), reported);
 }
 
 TEST(HostSession, PeersBeyondTheWaitingLimitAreClosedAtOnce) {

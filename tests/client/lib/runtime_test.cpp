@@ -12,6 +12,7 @@
 #include <fstream>
 #include <future>
 #include <latch>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -100,6 +101,45 @@ TEST(Runtime, BlockOnIsRefusedOnARuntimeThread) {
                           nested.error().text() == "cannot block on the engine runtime from one of its threads");
     });
     EXPECT_TRUE(refused.get_future().get());
+}
+
+TEST(Runtime, BlockOnForGivesTheResultOfATaskThatFinishesInTime) {
+    auto result = Runtime::get().block_on_for(answer_after_a_timer(), std::chrono::seconds(5));
+    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(result->ok()) << result->error().text();
+    EXPECT_EQ(**result, 42);
+}
+
+TEST(Runtime, BlockOnForReturnsAtTheLimitWhileTheTaskRunsOn) {
+    Runtime& runtime = Runtime::get();
+    auto release = std::make_shared<std::promise<void>>();
+    auto finished = std::make_shared<std::promise<void>>();
+    auto held = [](Runtime* rt, std::shared_future<void> go,
+                   std::shared_ptr<std::promise<void>> done) -> asio::awaitable<int> {
+        auto wait = [go] {
+            go.wait();
+            return 1;
+        };
+        const int got = co_await rt->run_blocking(std::move(wait));
+        done->set_value();
+        co_return got;
+    };
+    auto result = runtime.block_on_for(held(&runtime, release->get_future().share(), finished),
+                                       std::chrono::milliseconds(20));
+    EXPECT_FALSE(result.has_value());
+
+    release->set_value();
+    EXPECT_EQ(finished->get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST(Runtime, BlockOnForIsRefusedOnARuntimeThread) {
+    Runtime& runtime = Runtime::get();
+    std::promise<std::string> refusal;
+    asio::post(runtime.executor(), [&runtime, &refusal] {
+        auto nested = runtime.block_on_for(answer_after_a_timer(), std::chrono::seconds(5));
+        refusal.set_value(nested && !nested->ok() ? nested->error().text() : "not refused");
+    });
+    EXPECT_EQ(refusal.get_future().get(), "cannot block on the engine runtime from one of its threads");
 }
 
 TEST(Runtime, BlockingWorkRunsOnThePoolAndResumesOnTheWorkers) {

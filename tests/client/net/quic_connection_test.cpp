@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/lib/runtime.hpp"
+#include "client/lib/time_limit.hpp"
 #include "client/net/quic_stream.hpp"
 #include "proto/tls/quic_tls_config.hpp"
 #include "tests/client/net/udp_relay.hpp"
@@ -282,6 +283,29 @@ TEST(QuicConnection, ApplicationCloseCodeAndReasonReachThePeer) {
     EXPECT_EQ(closed, "closed by peer (code 7): host stopped");
     EXPECT_EQ(read_error, "closed by peer (code 7): host stopped");
     EXPECT_EQ(end_text(server), "closed locally (code 7): host stopped");
+}
+
+asio::awaitable<bool> until_idle(QuicEndpoint* endpoint) {
+    co_await endpoint->idle();
+    co_return true;
+}
+
+TEST(QuicEndpoint, IsIdleOnlyOnceItsConnectionsHaveEnded) {
+    Peers peers;
+    auto [client, server] = connect(peers, peers.server.local_endpoint(), peers.client_config());
+    auto task = [](QuicEndpoint* endpoint, ConnectionPtr client) -> asio::awaitable<std::vector<bool>> {
+        auto first_wait = until_idle(endpoint);
+        auto while_open = co_await within_limit(200ms, std::move(first_wait));
+        client->close(0, "done");
+        auto second_wait = until_idle(endpoint);
+        auto once_closed = co_await within_limit(5s, std::move(second_wait));
+        co_return std::vector<bool>{while_open.has_value(), once_closed.has_value()};
+    };
+    EXPECT_EQ(run(task(&peers.client, client)), (std::vector<bool>{false, true}));
+    EXPECT_EQ(end_text(server), "closed by peer (code 0): done");
+
+    QuicEndpoint unused = must(QuicEndpoint::bind(loopback_any));
+    EXPECT_TRUE(run(until_idle(&unused)));
 }
 
 TEST(QuicConnection, IdleConnectionSurvivesOnKeepAliveAndSilentPeerTimesOut) {

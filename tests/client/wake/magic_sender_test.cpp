@@ -2,68 +2,28 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <string>
 
 #include "client/wake/wake_job.hpp"
 #include "proto/base/log.hpp"
 #include "testing/netns/private_netns.hpp"
 #include "testing/netns/udp_capture.hpp"
+#include "tests/client/wake/magic_lines.hpp"
 
 namespace ov::client {
 namespace {
 
 using ov::testing::add_veth_pair;
-using ov::testing::CapturedUdp;
 using ov::testing::ip;
 using ov::testing::UdpCapture;
+using testing::describe;
+using testing::expected_from;
 
 constexpr MacAddress a{0x02, 0x11, 0x22, 0x33, 0x44, 0x01};
 constexpr MacAddress b{0x00, 0x1a, 0x2b, 0x3c, 0x4d, 0x5e};
 
 constexpr std::uint32_t address(std::uint8_t w, std::uint8_t x, std::uint8_t y, std::uint8_t z) {
     return std::uint32_t{w} << 24 | std::uint32_t{x} << 16 | std::uint32_t{y} << 8 | z;
-}
-
-std::vector<std::uint8_t> wake_payload(const MacAddress& mac) {
-    std::vector<std::uint8_t> payload(6, 0xff);
-    for (int i = 0; i < 16; ++i) payload.insert(payload.end(), mac.begin(), mac.end());
-    return payload;
-}
-
-// "source > destination:port magic <mac>" for a well-formed magic packet.
-std::string describe(const CapturedUdp& datagram) {
-    std::string payload = std::to_string(datagram.payload.size()) + " other bytes";
-    if (datagram.payload.size() == 102) {
-        MacAddress mac{};
-        std::copy_n(datagram.payload.begin() + 6, mac.size(), mac.begin());
-        if (datagram.payload == wake_payload(mac)) payload = "magic " + mac_text(mac);
-    }
-    return ipv4_text(datagram.source) + " > " + ipv4_text(datagram.destination) + ":" +
-           std::to_string(datagram.destination_port) + " " + payload;
-}
-
-std::vector<std::string> describe(const std::vector<CapturedUdp>& captured) {
-    std::vector<std::string> lines;
-    for (const CapturedUdp& datagram : captured) lines.push_back(describe(datagram));
-    return lines;
-}
-
-// What one sending address puts on the wire in the three rounds.
-std::vector<std::string> expected_from(const std::string& source, const std::string& directed,
-                                       const std::vector<std::string>& macs) {
-    std::vector<std::string> lines;
-    for (int round = 0; round < 3; ++round) {
-        for (const std::string& mac : macs) {
-            for (const std::string& destination : {directed, std::string("255.255.255.255")}) {
-                for (const char* port : {":9", ":7"}) {
-                    lines.push_back(source + " > " + destination + port + " magic " + mac);
-                }
-            }
-        }
-    }
-    return lines;
 }
 
 // veth0 at 192.168.1.23/24; what it sends arrives on veth1.

@@ -12,7 +12,7 @@
 #include <utility>
 #include <variant>
 
-namespace ov::client::viewer {
+namespace ov::client {
 
 // Runs `operation` for at most `limit`: its result, or none when the limit
 // ran out first, in which case the operation is cancelled.
@@ -31,4 +31,4 @@ asio::awaitable<std::optional<T>> within_limit(std::chrono::steady_clock::durati
     co_return std::move(std::get<0>(raced));
 }
 
-}  // namespace ov::client::viewer
+}  // namespace ov::client
