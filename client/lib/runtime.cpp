@@ -25,7 +25,9 @@ Runtime& Runtime::get() {
     return *runtime;
 }
 
-bool Runtime::on_runtime_thread() { return t_runtime_thread; }
+bool Runtime::on_runtime_thread() {
+    return t_runtime_thread;
+}
 
 Runtime::Runtime() : workers_(worker_threads) {
     try {
@@ -59,16 +61,19 @@ void Runtime::start_threads(asio::io_context& context, int count, std::latch& na
     }
 }
 
+void log_task_failure(const std::string& name, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        log::error("engine task failed", {{"task", name}, {"error", e.what()}});
+    } catch (...) {
+        log::error("engine task failed", {{"task", name}, {"error", "unknown exception"}});
+    }
+}
+
 void Runtime::spawn(std::string name, asio::awaitable<void> task) {
     asio::co_spawn(executor(), std::move(task), [name = std::move(name)](std::exception_ptr failure) {
-        if (!failure) return;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            log::error("engine task failed", {{"task", name}, {"error", e.what()}});
-        } catch (...) {
-            log::error("engine task failed", {{"task", name}, {"error", "unknown exception"}});
-        }
+        if (failure) log_task_failure(name, failure);
     });
 }
 

@@ -20,6 +20,9 @@
 
 namespace ov::client {
 
+// Logs "engine task failed" with the task's name and what `failure` holds.
+void log_task_failure(const std::string& name, const std::exception_ptr& failure);
+
 // The process-wide engine runtime: two workers named "orvane-core" running
 // every engine task, plus a pool (same thread name) for blocking work.
 // Built on first use, never shut down.

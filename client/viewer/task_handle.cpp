@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "client/lib/runtime.hpp"
-#include "proto/base/log.hpp"
 
 namespace ov::client::viewer {
 
@@ -39,16 +38,6 @@ bool is_abort(const std::exception_ptr& failure) {
     }
 }
 
-void report_failure(const std::string& name, const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        log::error("engine task failed", {{"task", name}, {"error", e.what()}});
-    } catch (...) {
-        log::error("engine task failed", {{"task", name}, {"error", "unknown exception"}});
-    }
-}
-
 }  // namespace
 
 TaskHandle TaskHandle::spawn(std::string name, asio::awaitable<void> task) {
@@ -57,7 +46,7 @@ TaskHandle TaskHandle::spawn(std::string name, asio::awaitable<void> task) {
         state->finished = true;
         if (!failure) return;
         if (state->aborted.load() && is_abort(failure)) return;
-        report_failure(name, failure);
+        log_task_failure(name, failure);
     };
     asio::co_spawn(state->strand, std::move(task),
                    asio::bind_cancellation_slot(state->signal.slot(),

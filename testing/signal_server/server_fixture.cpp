@@ -1,16 +1,8 @@
 #include "testing/signal_server/server_fixture.hpp"
 
-#include <chrono>
-
 #include "testing/must.hpp"
 
 namespace ov::testing {
-
-std::uint64_t unix_now() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
-}
 
 ServerFixture::ServerFixture() : server(must(SignalServer::start({.token_key = minter.public_key()}))) {}
 

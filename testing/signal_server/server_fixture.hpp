@@ -9,9 +9,6 @@
 
 namespace ov::testing {
 
-// The wall clock in seconds since 1970, as token expiries count it.
-std::uint64_t unix_now();
-
 // A running local signalling server and the key that signs the tokens it
 // accepts. Throws when the server does not start.
 struct ServerFixture {

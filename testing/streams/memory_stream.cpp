@@ -72,19 +72,25 @@ asio::awaitable<Result<void>> MemorySendStream::write_all(std::vector<std::uint8
 
 asio::awaitable<Result<void>> MemorySendStream::finish() {
     if (!chunks_) co_return Error("stream already finished");
+    // Recorded before the reader can see the end, so that a test that has
+    // read to the end finds it in the record.
+    {
+        std::lock_guard lock(record_->mutex_);
+        record_->finished_ = true;
+    }
     end_->finish();
     chunks_.reset();
-    std::lock_guard lock(record_->mutex_);
-    record_->finished_ = true;
     co_return Result<void>();
 }
 
 void MemorySendStream::reset(std::uint64_t code) {
     if (!chunks_) return;
+    {
+        std::lock_guard lock(record_->mutex_);
+        record_->reset_code_ = code;
+    }
     end_->reset(code);
     chunks_.reset();
-    std::lock_guard lock(record_->mutex_);
-    record_->reset_code_ = code;
 }
 
 void MemorySendStream::fail_writes(Error error) {

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "client/token/base64url.hpp"
@@ -40,6 +41,12 @@ std::array<std::uint8_t, 64> TokenMinter::sign(std::string_view message) const {
     crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
                          message.size(), secret_->bytes.data());
     return signature;
+}
+
+std::uint64_t unix_now() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
 }
 
 std::string encode_segment(std::string_view text) {

@@ -56,6 +56,9 @@ private:
     std::unique_ptr<Secret> secret_;
 };
 
+// The wall clock in seconds since 1970, as token expiries count it.
+std::uint64_t unix_now();
+
 std::string encode_segment(std::string_view text);
 std::string encode_segment(std::span<const std::uint8_t> bytes);
 

@@ -71,7 +71,7 @@ TEST(ControlLoop, UnverifiableSessionIsRejectedAndLoggedAndNeverReachesTheApplic
         {"expired",
          [](RunFixture& run) {
              auto claims = run.claims("session-1");
-             claims.exp = testing::seconds_now() - 3600;
+             claims.exp = ov::testing::unix_now() - 3600;
              return run.signer.mint(claims.to_json());
          },
          "la sesión ha caducado"},

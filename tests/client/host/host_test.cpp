@@ -53,7 +53,7 @@ public:
         return signer.mint({{"typ", "device"},
                             {"sub", "device-1"},
                             {"rid", remote_id},
-                            {"exp", testing::seconds_now() + 3600}});
+                            {"exp", ov::testing::unix_now() + 3600}});
     }
 
     Result<void, CoreError> start(ServerInfo info, Bytes secret, std::vector<Bytes> keys) {
@@ -293,7 +293,7 @@ TEST(HostAdmission, AcceptTellsTheServerTheCurrentCertificateAndAddressesAndStar
     ov::testing::SessionClaims claims;
     claims.sid = "session-9";
     claims.tgt = remote_id;
-    claims.exp = testing::seconds_now() + 3600;
+    claims.exp = ov::testing::unix_now() + 3600;
     claims.hk = f.identity.public_key;
     viewer.send(proto::to_server::Connect{4, f.signer.mint(claims.to_json()), {}});
     ASSERT_TRUE(f.delegate->wait_for("incoming session-9 Ana attended"));

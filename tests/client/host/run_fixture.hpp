@@ -36,10 +36,6 @@ T run_task(asio::awaitable<T> task) {
     return std::move(**result);
 }
 
-inline std::uint64_t seconds_now() {
-    return *system_wall_clock();
-}
-
 // One host run without a real server: the server's stream is an in-memory
 // pipe the test writes to, and what the run sends the server stays in a
 // queue the test reads. The endpoint is real and bound to loopback.
@@ -95,7 +91,7 @@ public:
         ov::testing::SessionClaims claims;
         claims.sid = std::move(sid);
         claims.tgt = remote_id;
-        claims.exp = seconds_now() + 3600;
+        claims.exp = ov::testing::unix_now() + 3600;
         claims.hk = identity.public_key;
         return claims;
     }

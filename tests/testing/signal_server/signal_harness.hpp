@@ -33,7 +33,6 @@ using namespace std::chrono_literals;
 
 using ov::testing::must;
 using ov::testing::ServerFixture;
-using ov::testing::unix_now;
 
 // Runs `task` on the engine runtime and waits at most `limit` for it; none
 // when it has not finished by then. The task must own what it uses, since it

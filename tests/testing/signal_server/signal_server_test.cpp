@@ -56,13 +56,6 @@ std::vector<std::uint8_t> body(std::size_t size, std::uint8_t seed) {
     return bytes;
 }
 
-std::shared_ptr<proto::SendStream> shared_send(client::QuicStream& stream) {
-    return std::move(stream.send);
-}
-std::shared_ptr<proto::RecvStream> shared_recv(client::QuicStream& stream) {
-    return std::move(stream.recv);
-}
-
 void write_body(const std::shared_ptr<proto::SendStream>& send, std::vector<std::uint8_t> bytes) {
     auto task = [](std::shared_ptr<proto::SendStream> send,
                    std::vector<std::uint8_t> bytes) -> asio::awaitable<Result<void>> {
@@ -83,6 +76,19 @@ void join(const std::shared_ptr<proto::SendStream>& send, to_server::JoinRelay m
     auto written = within(task(send, std::move(message)));
     ASSERT_TRUE(written.has_value());
     ASSERT_TRUE(written->ok()) << written->error().text();
+}
+
+// One side's stream to the relay, announced with `message`.
+struct RelayEnd {
+    std::shared_ptr<proto::SendStream> send;
+    std::shared_ptr<proto::RecvStream> recv;
+};
+
+RelayEnd join_relay(RawClient& client, to_server::JoinRelay message) {
+    client::QuicStream stream = client.open_stream();
+    RelayEnd end{std::move(stream.send), std::move(stream.recv)};
+    join(end.send, std::move(message));
+    return end;
 }
 
 // The next frame's body; none at the clean end of the stream.
@@ -221,31 +227,25 @@ TEST(SignalServer, RelaysFramesWrittenBeforeAndAfterTheSecondSideJoins) {
     EXPECT_EQ(b.host->next_as<to_client::StartRelay>().session_id, "relayed");
 
     // The viewer joins first and writes at once, as the viewer engine does.
-    auto viewer_stream = b.viewer->open_stream();
-    auto viewer_send = shared_send(viewer_stream);
-    auto viewer_recv = shared_recv(viewer_stream);
-    join(viewer_send, {"relayed", b.incoming.secret});
-    write_body(viewer_send, body(10, 1));
-    write_body(viewer_send, body(300'000, 2));
+    const RelayEnd viewer = join_relay(*b.viewer, {"relayed", b.incoming.secret});
+    write_body(viewer.send, body(10, 1));
+    write_body(viewer.send, body(300'000, 2));
     const auto viewer_client = fixture.server->received().wait_for(
         [](const Received& r) { return std::holds_alternative<to_server::JoinRelay>(r.message); }, 5s);
     ASSERT_TRUE(viewer_client);
 
-    auto host_stream = b.host->open_stream();
-    auto host_send = shared_send(host_stream);
-    auto host_recv = shared_recv(host_stream);
-    join(host_send, {"relayed", b.incoming.secret});
+    const RelayEnd host = join_relay(*b.host, {"relayed", b.incoming.secret});
     ASSERT_NO_FATAL_FAILURE(wait_for_join(*fixture.server, *fixture.server->host_client(host_id)));
-    write_body(viewer_send, body(20, 3));
-    write_body(host_send, body(70'000, 4));
+    write_body(viewer.send, body(20, 3));
+    write_body(host.send, body(70'000, 4));
 
     for (const auto& expected : {body(10, 1), body(300'000, 2), body(20, 3)}) {
-        auto got = read_body(host_recv);
+        auto got = read_body(host.recv);
         ASSERT_TRUE(got.ok()) << got.error().text();
         ASSERT_TRUE(got->has_value());
         EXPECT_EQ(**got, expected);
     }
-    auto back = read_body(viewer_recv);
+    auto back = read_body(viewer.recv);
     ASSERT_TRUE(back.ok()) << back.error().text();
     ASSERT_TRUE(back->has_value());
     EXPECT_EQ(**back, body(70'000, 4));
@@ -254,8 +254,8 @@ TEST(SignalServer, RelaysFramesWrittenBeforeAndAfterTheSecondSideJoins) {
     auto finish = [](std::shared_ptr<proto::SendStream> send) -> asio::awaitable<Result<void>> {
         co_return co_await send->finish();
     };
-    ASSERT_TRUE(within(finish(viewer_send)));
-    auto end = read_body(host_recv);
+    ASSERT_TRUE(within(finish(viewer.send)));
+    auto end = read_body(host.recv);
     ASSERT_TRUE(end.ok()) << end.error().text();
     EXPECT_FALSE(end->has_value());
 }
@@ -264,19 +264,14 @@ TEST(SignalServer, PassesAResetRelayStreamOn) {
     OV_SIGNAL_TEST_ISOLATED();
     ServerFixture fixture;
     auto b = brokered(fixture, "relayed");
-    auto host_stream = b.host->open_stream();
-    auto host_recv = shared_recv(host_stream);
-    auto host_send = shared_send(host_stream);
-    join(host_send, {"relayed", b.incoming.secret});
-    auto viewer_stream = b.viewer->open_stream();
-    auto viewer_send = shared_send(viewer_stream);
-    join(viewer_send, {"relayed", b.incoming.secret});
-    write_body(viewer_send, body(5, 9));
-    auto first = read_body(host_recv);
+    const RelayEnd host = join_relay(*b.host, {"relayed", b.incoming.secret});
+    const RelayEnd viewer = join_relay(*b.viewer, {"relayed", b.incoming.secret});
+    write_body(viewer.send, body(5, 9));
+    auto first = read_body(host.recv);
     ASSERT_TRUE(first.ok() && first->has_value());
 
-    viewer_send->reset(7);
-    auto after = read_body(host_recv);
+    viewer.send->reset(7);
+    auto after = read_body(host.recv);
     ASSERT_FALSE(after.ok());
     EXPECT_TRUE(after.error().mentions("stream reset by peer")) << after.error().text();
 }
@@ -303,25 +298,17 @@ TEST(SignalServer, RefusesRelayStreamsWithoutTheSessionsSecret) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto stream = c.joiner->open_stream();
-        auto send = shared_send(stream);
-        auto recv = shared_recv(stream);
-        join(send, c.join);
-        auto answer = read_body(recv);
+        const RelayEnd end = join_relay(*c.joiner, c.join);
+        auto answer = read_body(end.recv);
         ASSERT_FALSE(answer.ok());
         EXPECT_TRUE(answer.error().mentions("stream reset by peer")) << answer.error().text();
     }
 
     // None of them took the session's place: its two sides still meet.
-    auto host_stream = b.host->open_stream();
-    auto host_send = shared_send(host_stream);
-    auto host_recv = shared_recv(host_stream);
-    join(host_send, {"relayed", b.incoming.secret});
-    auto viewer_stream = b.viewer->open_stream();
-    auto viewer_send = shared_send(viewer_stream);
-    join(viewer_send, {"relayed", b.incoming.secret});
-    write_body(viewer_send, body(3, 5));
-    auto got = read_body(host_recv);
+    const RelayEnd host = join_relay(*b.host, {"relayed", b.incoming.secret});
+    const RelayEnd viewer = join_relay(*b.viewer, {"relayed", b.incoming.secret});
+    write_body(viewer.send, body(3, 5));
+    auto got = read_body(host.recv);
     ASSERT_TRUE(got.ok()) << got.error().text();
     ASSERT_TRUE(got->has_value());
     EXPECT_EQ(**got, body(3, 5));
