@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "client/audio/audio_out.hpp"
+#include "client/host/delegate_call.hpp"
 #include "client/host/host_delegate.hpp"
 #include "client/host/pending_sessions.hpp"
 #include "client/host/viewer_channel.hpp"
@@ -63,7 +65,10 @@ struct Shared {
           trust(std::move(trust)),
           remote_id(std::move(remote_id)),
           fingerprint(fingerprint),
-          control_allowed(control_allowed) {}
+          control_allowed(control_allowed),
+          audio_out([this](bool sending) {
+              call_delegate("on_audio_sending", [&] { this->delegate->on_audio_sending(sending); });
+          }) {}
 
     Shared(const Shared&) = delete;
     Shared& operator=(const Shared&) = delete;
@@ -99,6 +104,9 @@ struct Shared {
     const proto::Fingerprint fingerprint;
     // Whether the viewer may control this computer.
     std::atomic<bool> control_allowed;
+
+    // System-audio sending, for at most one session at a time.
+    audio::AudioSending audio_out;
 };
 
 }  // namespace ov::client
