@@ -2,14 +2,15 @@
 // `SetAudio`, the packets `push_audio` makes, and which session they go to.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <opus/opus.h>
 
-#include <cmath>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "client/audio/opus_codec.hpp"
+#include "client/audio/playback.hpp"
+#include "tests/client/audio/tone.hpp"
 #include "tests/client/host/session_fixture.hpp"
 
 namespace ov::client {
@@ -22,12 +23,7 @@ namespace out = proto::to_viewer;
 
 // `frames` stereo frames of a 1 kHz tone at 48 kHz.
 std::vector<float> tone(std::size_t frames) {
-    std::vector<float> samples;
-    for (std::size_t k = 0; k < frames; ++k) {
-        const auto v = static_cast<float>(0.5 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(k) / 48000));
-        samples.insert(samples.end(), {v, v});
-    }
-    return samples;
+    return audio::testing::sine(1000, 0.5, frames, 48000, 2);
 }
 
 std::vector<std::string> audio_lines(const testing::SessionDelegate& delegate) {
@@ -60,14 +56,11 @@ std::vector<out::AudioPacket> packets_until_echo(ov::testing::ScriptedViewer& vi
 }
 
 int decoded_frames(const out::AudioPacket& packet) {
-    int error = 0;
-    OpusDecoder* decoder = opus_decoder_create(48000, 2, &error);
-    EXPECT_EQ(error, OPUS_OK);
-    std::vector<float> pcm(2 * 5760);
-    const int frames = opus_decode_float(decoder, packet.data.data(),
-                                         static_cast<opus_int32>(packet.data.size()), pcm.data(), 5760, 0);
-    opus_decoder_destroy(decoder);
-    return frames;
+    auto decoder = audio::make_opus_decoder();
+    EXPECT_TRUE(decoder.ok());
+    std::vector<float> pcm(2 * audio::Playback::max_packet_frames);
+    return opus_decode_float(decoder->get(), packet.data.data(), static_cast<opus_int32>(packet.data.size()),
+                             pcm.data(), audio::Playback::max_packet_frames, 0);
 }
 
 TEST(HostAudio, AnswersEachRequestForTheSound) {
