@@ -28,7 +28,8 @@ namespace ov::client {
 // queries from what the latest connection learnt, and queues the
 // application's messages for the host without ever waiting. Every operation
 // may be called from any thread; only `connect` must not run on the engine
-// runtime. Dropping the last reference closes the connection.
+// runtime, and `set_audio(true)` blocks its caller while the output device
+// opens. Dropping the last reference closes the connection.
 class Viewer {
 public:
     // Messages the application may queue ahead of the session writer.
