@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ public:
     void send_clipboard(std::string text);
     // Tells the attached viewer `Closed` {reason} and ends its session.
     void disconnect_viewer(std::string reason);
+    // One block of captured system audio, interleaved, at any rate and
+    // channel count. While a session has audio sending on, it becomes 20 ms
+    // Opus packets for that viewer; otherwise it is dropped. Never waits for
+    // the network or the queue: packets that find no room are dropped.
+    void push_audio(std::span<const float> samples, std::uint32_t rate, std::uint32_t channels);
 
 private:
     const std::shared_ptr<HostDelegate> delegate_;

@@ -1,4 +1,5 @@
-// The `Host` operations that feed the attached viewer.
+// The `Host` operations that feed the attached viewer: video, displays,
+// resolutions, clipboard, the end of its session, and system audio.
 #include "client/host/host.hpp"
 #include "client/host/viewer_feed.hpp"
 
@@ -23,6 +24,10 @@ void Host::send_clipboard(std::string text) {
 
 void Host::disconnect_viewer(std::string reason) {
     if (auto run = current()) client::disconnect_viewer(*run, std::move(reason));
+}
+
+void Host::push_audio(std::span<const float> samples, std::uint32_t rate, std::uint32_t channels) {
+    if (auto run = current()) run->audio_out.push(samples, rate, channels);
 }
 
 }  // namespace ov::client

@@ -110,6 +110,8 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
     const std::string reason = co_await run_session_loop(std::move(loop));
 
     detach(*shared, channel);
+    // Sending that a newer session started is that session's to stop.
+    shared->audio_out.stop(session_id);
     // Nothing more reaches the writer, which stops without writing what is
     // still queued. The bulk queue is the shared-folder worker's way to it.
     channel->close();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <variant>
 
+#include "client/host/audio_sending.hpp"
 #include "client/host/delegate_call.hpp"
 #include "client/host/file_check.hpp"
 #include "client/host/input_filter.hpp"
@@ -27,8 +28,6 @@ namespace in = proto::to_host;
 namespace out = proto::to_viewer;
 
 constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
-constexpr std::string_view audio_refused = "El otro equipo no permite oír su sonido";
-constexpr std::string_view audio_unavailable = "el envío de sonido no está disponible";
 
 class SessionLoop {
 public:
@@ -135,12 +134,7 @@ private:
     void hand_to_workers(const proto::ViewerToHost&) {}
 
     asio::awaitable<void> act_on_audio(bool on) {
-        proto::HostToViewer state = out::AudioState{false, std::nullopt};
-        if (on && !call_delegate("audio_allowed", [&] { return app().audio_allowed(); })) {
-            state = out::AudioState{false, std::string(audio_refused)};
-        } else if (on) {
-            state = out::AudioState{false, std::string(audio_unavailable)};
-        }
+        proto::HostToViewer state = switch_audio(*in_.shared, in_.session_id, on, in_.control);
         co_await send(std::move(state));
     }
 

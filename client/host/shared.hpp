@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "client/audio/audio_out.hpp"
+#include "client/host/delegate_call.hpp"
 #include "client/host/host_delegate.hpp"
 #include "client/host/pending_sessions.hpp"
 #include "client/host/viewer_channel.hpp"
@@ -69,7 +71,10 @@ struct Shared {
           remote_id(std::move(remote_id)),
           fingerprint(fingerprint),
           control_allowed(control_allowed),
-          hello_limit(hello_limit) {}
+          hello_limit(hello_limit),
+          audio_out([this](bool sending) {
+              call_delegate("on_audio_sending", [&] { this->delegate->on_audio_sending(sending); });
+          }) {}
 
     Shared(const Shared&) = delete;
     Shared& operator=(const Shared&) = delete;
@@ -107,6 +112,9 @@ struct Shared {
     std::atomic<bool> control_allowed;
     // How long a relay stream's viewer has to be admitted.
     const std::chrono::milliseconds hello_limit;
+
+    // System-audio sending, for at most one session at a time.
+    audio::AudioSending audio_out;
 };
 
 }  // namespace ov::client

@@ -10,6 +10,7 @@
 #include "client/lib/identity.hpp"
 #include "client/lib/runtime.hpp"
 #include "client/viewer/connection.hpp"
+#include "client/viewer/delegate_events.hpp"
 #include "proto/crypto/x25519.hpp"
 #include "proto/tls/fingerprint.hpp"
 
@@ -160,6 +161,28 @@ void Viewer::request_keyframe() {
 
 void Viewer::set_resolution(std::uint32_t width, std::uint32_t height) {
     if (can_set_resolution()) send(proto::to_host::SetResolution{width, height});
+}
+
+void Viewer::set_audio(bool on) {
+    const std::shared_ptr<viewer::SessionFlags> session = flags();
+    if (!session->audio_allowed.load()) return;
+    session->audio_on.exchange(on);
+    if (!on) {
+        session->stop_playback();
+        send(proto::to_host::SetAudio{false});
+        return;
+    }
+    auto playback = audio::Playback::open(timing_.audio_open);
+    if (!playback.ok()) {
+        session->audio_on.store(false);
+        const std::optional<std::string> why = playback.error().text();
+        viewer::notify(*delegate_, "on_audio", &ViewerDelegate::on_audio, false, why);
+        return;
+    }
+    // An earlier playback is replaced: its output stops.
+    std::optional<audio::Playback> replaced =
+        session->playback.with([&](auto& current) { return std::exchange(current, std::move(*playback)); });
+    send(proto::to_host::SetAudio{true});
 }
 
 std::shared_ptr<viewer::SessionFlags> Viewer::flags() const {

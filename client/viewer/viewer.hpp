@@ -28,7 +28,8 @@ namespace ov::client {
 // queries from what the latest connection learnt, and queues the
 // application's messages for the host without ever waiting. Every operation
 // may be called from any thread; only `connect` must not run on the engine
-// runtime. Dropping the last reference closes the connection.
+// runtime, and `set_audio(true)` blocks its caller while the output device
+// opens. Dropping the last reference closes the connection.
 class Viewer {
 public:
     // Messages the application may queue ahead of the session writer.
@@ -74,6 +75,13 @@ public:
     void request_keyframe();
     // Sent only when the host lets the viewer change its resolution.
     void set_resolution(std::uint32_t width, std::uint32_t height);
+    // Turns the host's sound on or off; nothing happens until the host has
+    // allowed it. On opens the default output device (waiting for it at
+    // most `ViewerTiming::audio_open`) and then asks the host; a failure is
+    // reported through `on_audio` (false and why) before this returns, and
+    // nothing is asked. That the sound is on is reported when the host
+    // answers. Off stops playing and tells the host.
+    void set_audio(bool on);
 
     // Queries, answered from the latest connection's flags.
     bool can_browse() const;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "client/audio/output.hpp"
+
 namespace ov::client {
 
 // The time limits of a viewer's connections. Tests shorten them.
@@ -17,6 +19,8 @@ struct ViewerTiming {
     std::chrono::steady_clock::duration ping_period = std::chrono::seconds(1);
     // How long `Close` has to reach the host before the endpoint closes.
     std::chrono::steady_clock::duration close_delay = std::chrono::milliseconds(100);
+    // How long turning audio on waits for the output device.
+    std::chrono::milliseconds audio_open = audio::Output::open_limit;
 };
 
 }  // namespace ov::client

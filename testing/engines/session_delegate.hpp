@@ -46,7 +46,9 @@ public:
     std::optional<std::string> shared_files_root() override { return shared_root; }
     void on_files_downloaded(const std::vector<std::string>&) override {}
     bool audio_allowed() override { return audio; }
-    void on_audio_sending(bool) override {}
+    void on_audio_sending(bool sending) override {
+        record(sending ? "audio sending on" : "audio sending off");
+    }
 
     std::vector<std::string> lines() const { return log_.lines(); }
 

@@ -116,4 +116,13 @@ bool thread_named(const std::string& name) {
     return false;
 }
 
+bool thread_named_within(const std::string& name, bool wanted, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (thread_named(name) != wanted) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 }  // namespace ov::client::audio::testing

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 
 // A private PulseAudio sound server for one test: a null sink as the only
@@ -38,5 +39,9 @@ private:
 
 // Whether a thread of this process carries `name`.
 bool thread_named(const std::string& name);
+
+// Waits until whether a thread carries `name` is `wanted`; false when it
+// still is not after `limit`.
+bool thread_named_within(const std::string& name, bool wanted, std::chrono::milliseconds limit);
 
 }  // namespace ov::client::audio::testing

@@ -6,15 +6,14 @@
 #include <thread>
 
 #include "proto/crypto/x25519.hpp"
-#include "testing/scripted_host/scripted_host.hpp"
-#include "tests/client/viewer/recording_delegate.hpp"
-#include "tests/testing/signal_server/signal_harness.hpp"
+#include "tests/client/viewer/scripted_host_rig.hpp"
 
 namespace ov::client {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::HelloAnswer;
+using testing::Rig;
 using testing::ScriptedHost;
 using testing::ScriptedHostOptions;
 using testing::signal::must;
@@ -23,54 +22,6 @@ namespace to_viewer = proto::to_viewer;
 namespace to_client = proto::to_client;
 
 constexpr auto wait = 10000ms;
-constexpr auto settle_time = 250ms;
-
-// A local signalling server, a scripted host registered with it, and a
-// viewer with a recording delegate.
-struct Rig {
-    explicit Rig(ScriptedHostOptions options = {}, ViewerTiming timing = {}) : remote_id(options.remote_id) {
-        options.device_token = fixture.device_token(options.remote_id);
-        host = must(ScriptedHost::start(fixture.server->server_info(), std::move(options)));
-        viewer = Viewer::create(delegate, timing);
-    }
-
-    // Lets the closing tasks finish before the next case or the process's
-    // exit, where a task still running would outlive the objects it uses.
-    ~Rig() {
-        viewer.reset();
-        host.reset();
-        fixture.server.reset();
-        std::this_thread::sleep_for(settle_time);
-    }
-
-    Result<void, CoreError> connect(std::string target = "") {
-        viewer_key = viewer->new_session_key();
-        const std::string token = fixture.session_token(target.empty() ? remote_id : target, "session-1");
-        return viewer->connect(fixture.server->server_info(), token, host->identity_public());
-    }
-
-    std::vector<std::string> statuses() const {
-        std::vector<std::string> texts;
-        for (const Event& event : delegate->of_kind("status")) texts.push_back(event.text);
-        return texts;
-    }
-
-    // What the host received from the viewer, pings left out.
-    std::vector<proto::ViewerToHost> received_without_pings() const {
-        std::vector<proto::ViewerToHost> messages;
-        for (auto& arrival : host->received()) {
-            if (!std::holds_alternative<to_host::Ping>(arrival.message)) messages.push_back(arrival.message);
-        }
-        return messages;
-    }
-
-    testing::signal::ServerFixture fixture;
-    std::string remote_id;
-    std::unique_ptr<ScriptedHost> host;
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
-    std::shared_ptr<Viewer> viewer;
-    proto::PublicKey viewer_key{};
-};
 
 bool is_ping(const proto::ViewerToHost& message) {
     return std::holds_alternative<to_host::Ping>(message);

@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 using ov::testing::Opening;
 using ov::testing::Script;
 using ov::testing::signal::ServerFixture;
-using ov::testing::signal::unix_now;
+using ov::testing::unix_now;
 namespace to_client = proto::to_client;
 
 const std::string helper_id = "111111111";

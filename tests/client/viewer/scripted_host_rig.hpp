@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "client/viewer/viewer.hpp"
+#include "testing/scripted_host/scripted_host.hpp"
+#include "tests/client/viewer/recording_delegate.hpp"
+#include "tests/testing/signal_server/signal_harness.hpp"
+
+namespace ov::testing {
+
+// A local signalling server, a scripted host registered with it, and a
+// viewer with a recording delegate.
+struct Rig {
+    explicit Rig(ScriptedHostOptions options = {}, client::ViewerTiming timing = {})
+        : remote_id(options.remote_id) {
+        options.device_token = fixture.device_token(options.remote_id);
+        host = signal::must(ScriptedHost::start(fixture.server->server_info(), std::move(options)));
+        viewer = client::Viewer::create(delegate, timing);
+    }
+
+    // Lets the closing tasks finish before the next case or the process's
+    // exit, where a task still running would outlive the objects it uses.
+    ~Rig() {
+        viewer.reset();
+        host.reset();
+        fixture.server.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+
+    Result<void, client::CoreError> connect(std::string target = "") {
+        viewer_key = viewer->new_session_key();
+        const std::string token = fixture.session_token(target.empty() ? remote_id : target, "session-1");
+        return viewer->connect(fixture.server->server_info(), token, host->identity_public());
+    }
+
+    std::vector<std::string> statuses() const {
+        std::vector<std::string> texts;
+        for (const client::Event& event : delegate->of_kind("status")) texts.push_back(event.text);
+        return texts;
+    }
+
+    // What the host received from the viewer, pings left out.
+    std::vector<proto::ViewerToHost> received_without_pings() const {
+        std::vector<proto::ViewerToHost> messages;
+        for (auto& arrival : host->received()) {
+            if (!std::holds_alternative<proto::to_host::Ping>(arrival.message))
+                messages.push_back(arrival.message);
+        }
+        return messages;
+    }
+
+    signal::ServerFixture fixture;
+    std::string remote_id;
+    std::unique_ptr<ScriptedHost> host;
+    std::shared_ptr<client::RecordingDelegate> delegate = std::make_shared<client::RecordingDelegate>();
+    std::shared_ptr<client::Viewer> viewer;
+    proto::PublicKey viewer_key{};
+};
+
+}  // namespace ov::testing
