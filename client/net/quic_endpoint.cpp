@@ -46,6 +46,10 @@ asio::awaitable<Result<std::shared_ptr<QuicConnection>>> QuicEndpoint::accept() 
     return core_->accept();
 }
 
+asio::awaitable<void> QuicEndpoint::wait_idle() {
+    return core_->wait_idle();
+}
+
 void QuicEndpoint::close(std::uint64_t code, std::string reason) {
     asio::post(core_->strand(),
                [core = core_, code, reason = std::move(reason)] { core->close(code, reason); });

@@ -43,6 +43,10 @@ public:
     // Closes every connection with `code` and `reason`, then the socket.
     void close(std::uint64_t code, std::string reason);
 
+    // Resolves once no connection is left on the endpoint, closing ones
+    // included (a closed connection lingers a few probe timeouts).
+    asio::awaitable<void> wait_idle();
+
 private:
     explicit QuicEndpoint(std::shared_ptr<EndpointCore> core);
 
