@@ -1,10 +1,13 @@
-// Loopback figures for one QUIC connection: handshake time, and the bulk
-// throughput of one stream next to GnuTLS TLS 1.3 over TCP with the same
-// bytes. Prints one JSON object per line.
+// Loopback figures for QUIC through the endpoint: handshake time; bulk
+// throughput of one and of four parallel streams with the CPU time per GiB;
+// and one stream next to GnuTLS TLS 1.3 over TCP moving the same bytes.
+// Prints one JSON object per line.
 #include <arpa/inet.h>
 #include <gnutls/gnutls.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,7 +87,21 @@ double handshake_ms_median(QuicPeers& peers, int samples) {
     return times[times.size() / 2];
 }
 
-double quic_stream_seconds(QuicPeers& peers, std::size_t total) {
+struct Throughput {
+    double seconds = 0;
+    double cpu_seconds = 0;  // the whole process: both ends of the connection
+};
+
+double cpu_seconds_used() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Moves `total` bytes from the client to the server over `streams` streams
+// of one fresh connection, all of them at once.
+Throughput quic_streams(QuicPeers& peers, std::size_t streams, std::size_t total) {
     auto connect = [](QuicEndpoint* client, QuicEndpoint* server, std::shared_ptr<const proto::ClientConfig> config)
         -> asio::awaitable<std::pair<std::shared_ptr<QuicConnection>, std::shared_ptr<QuicConnection>>> {
         auto dialled = must(co_await client->connect(server->local_endpoint(), config, "orvane"));
@@ -99,22 +117,29 @@ double quic_stream_seconds(QuicPeers& peers, std::size_t total) {
         while (must(co_await stream.recv->read_exact(buffer))) received += buffer.size();
         co_return received;
     };
-    auto send = [](std::shared_ptr<QuicConnection> client, std::size_t total) -> asio::awaitable<bool> {
+    auto send = [](std::shared_ptr<QuicConnection> client, std::size_t share) -> asio::awaitable<std::size_t> {
         auto stream = must(co_await client->open_stream());
         const auto chunk = payload_chunk();
-        for (std::size_t sent = 0; sent < total; sent += chunk.size()) must(co_await stream.send->write_all(chunk));
+        for (std::size_t sent = 0; sent < share; sent += chunk.size()) must(co_await stream.send->write_all(chunk));
         must(co_await stream.send->finish());
-        co_return true;
+        co_return share;
     };
 
+    const std::size_t share = total / streams;
+    const double cpu_before = cpu_seconds_used();
     const auto start = Clock::now();
-    auto receiver = std::async(std::launch::async, [&] { return must(Runtime::get().block_on(receive(server))); });
-    must(Runtime::get().block_on(send(client, total)));
-    const std::size_t received = receiver.get();
-    const double elapsed = seconds_since(start);
-    if (received != total) throw std::runtime_error("QUIC stream lost bytes");
+    std::vector<std::future<std::size_t>> receivers, senders;
+    for (std::size_t i = 0; i < streams; ++i) {
+        receivers.push_back(asio::co_spawn(Runtime::get().executor(), receive(server), asio::use_future));
+        senders.push_back(asio::co_spawn(Runtime::get().executor(), send(client, share), asio::use_future));
+    }
+    std::size_t received = 0;
+    for (auto& sender : senders) sender.get();
+    for (auto& receiver : receivers) received += receiver.get();
+    Throughput figures{seconds_since(start), cpu_seconds_used() - cpu_before};
+    if (received != share * streams) throw std::runtime_error("QUIC streams lost bytes");
     client->close(0, "done");
-    return elapsed;
+    return figures;
 }
 
 // ---------------------------------------------------------------- TLS over TCP
@@ -214,7 +239,13 @@ double tls_tcp_seconds(const proto::Identity& identity, std::size_t total) {
 int main(int argc, char** argv) {
     const std::size_t total = (argc > 1 ? std::stoul(argv[1]) : 512) << 20;  // MiB
     const int handshakes = argc > 2 ? std::stoi(argv[2]) : 50;
+    // "quic" leaves out the TLS-over-TCP comparison (for profiling the QUIC path alone).
+    const bool with_tcp = argc <= 3 || std::string_view(argv[3]) != "quic";
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // The writers hand over a fresh 1 MiB chunk each time; keep freed chunks
+    // in the heap so that page faults of the allocator are not what is measured.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     try {
         const auto identity = must(proto::Identity::generate());
         QuicPeers peers(identity);
@@ -223,12 +254,22 @@ int main(int argc, char** argv) {
         std::printf("{\"name\":\"quic_handshake\",\"samples\":%d,\"handshake_ms_median\":%.3f}\n", handshakes,
                     handshake);
 
-        const double quic = megabytes_per_second(total, quic_stream_seconds(peers, total));
+        const Throughput one = quic_streams(peers, 1, total);
+        const double quic = megabytes_per_second(total, one.seconds);
         std::printf("{\"name\":\"quic_stream\",\"bytes\":%zu,\"quic_stream_MBps\":%.1f}\n", total, quic);
 
-        const double tls = megabytes_per_second(total, tls_tcp_seconds(identity, total));
-        std::printf("{\"name\":\"tls_tcp\",\"bytes\":%zu,\"tls_tcp_MBps\":%.1f}\n", total, tls);
-        std::printf("{\"name\":\"quic_vs_tls_tcp\",\"ratio\":%.3f}\n", quic / tls);
+        const Throughput four = quic_streams(peers, 4, total);
+        const double gib = static_cast<double>(total) / (1u << 30);
+        std::printf("{\"name\":\"quic_endpoint\",\"bytes\":%zu,\"streams1_MBps\":%.1f,\"streams4_MBps\":%.1f,"
+                    "\"cpu_s_per_GiB\":%.3f,\"streams4_cpu_s_per_GiB\":%.3f,\"cpu\":\"both ends\"}\n",
+                    total, quic, megabytes_per_second(total, four.seconds), one.cpu_seconds / gib,
+                    four.cpu_seconds / gib);
+
+        if (with_tcp) {
+            const double tls = megabytes_per_second(total, tls_tcp_seconds(identity, total));
+            std::printf("{\"name\":\"tls_tcp\",\"bytes\":%zu,\"tls_tcp_MBps\":%.1f}\n", total, tls);
+            std::printf("{\"name\":\"quic_vs_tls_tcp\",\"ratio\":%.3f}\n", quic / tls);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_quic: %s\n", e.what());
         return 1;

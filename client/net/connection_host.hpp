@@ -18,7 +18,7 @@ class ConnectionHost {
 public:
     virtual ~ConnectionHost() = default;
 
-    virtual UdpSocket::SendStatus send(const asio::ip::udp::endpoint& to,
+    virtual UdpSocket::SendStatus send(const asio::ip::udp::endpoint& to, const asio::ip::address& from,
                                        std::span<const std::uint8_t> packets, std::size_t segment,
                                        Error& error) = 0;
     // Calls `connection->on_writable()` once the socket takes data again.

@@ -8,7 +8,6 @@
 #include <asio/use_awaitable.hpp>
 
 #include <algorithm>
-#include <set>
 
 #include "client/net/run_on.hpp"
 #include "proto/base/log.hpp"
@@ -19,10 +18,6 @@ namespace {
 constexpr std::size_t cid_length = 18;
 // Receive rounds per wake-up before the connections get to send.
 constexpr int receive_rounds = 8;
-
-std::string key_of(std::span<const std::uint8_t> cid) {
-    return {cid.begin(), cid.end()};
-}
 
 std::string address_text(const asio::ip::udp::endpoint& endpoint) {
     const std::string host = endpoint.address().to_string();
@@ -37,8 +32,8 @@ EndpointCore::EndpointCore(asio::any_io_executor strand, UdpSocket socket,
     : strand_(strand),
       socket_(std::move(socket)),
       server_(std::move(server)),
-      accepted_signal_(strand),
-      finished_signal_(strand) {}
+      idle_signal_(strand),
+      accepted_signal_(strand) {}
 
 void EndpointCore::start() {
     asio::co_spawn(strand_, receive_loop(shared_from_this()), [](std::exception_ptr failure) {
@@ -54,8 +49,9 @@ void EndpointCore::start() {
 asio::awaitable<void> EndpointCore::receive_loop(std::shared_ptr<EndpointCore> self) {
     std::vector<std::shared_ptr<QuicConnection>> touched;
     const UdpSocket::DatagramHandler handler = [&self, &touched](const asio::ip::udp::endpoint& from,
+                                                                 const asio::ip::address& to,
                                                                  std::span<std::uint8_t> datagram) {
-        self->dispatch(from, datagram, touched);
+        self->dispatch(from, to, datagram, touched);
     };
     while (!self->closed_) {
         auto [ec] = co_await self->socket_.socket().async_wait(
@@ -69,24 +65,28 @@ asio::awaitable<void> EndpointCore::receive_loop(std::shared_ptr<EndpointCore> s
     }
 }
 
-void EndpointCore::dispatch(const asio::ip::udp::endpoint& from, std::span<std::uint8_t> datagram,
+void EndpointCore::dispatch(const asio::ip::udp::endpoint& from, const asio::ip::address& to,
+                            std::span<std::uint8_t> datagram,
                             std::vector<std::shared_ptr<QuicConnection>>& touched) {
     ngtcp2_version_cid ids{};
     if (ngtcp2_pkt_decode_version_cid(&ids, datagram.data(), datagram.size(), cid_length) != 0) return;
 
     std::shared_ptr<QuicConnection> connection;
-    if (auto it = routes_.find(key_of({ids.dcid, ids.dcidlen})); it != routes_.end()) {
+    if (auto it = routes_.find(CidKey({ids.dcid, ids.dcidlen})); it != routes_.end()) {
         connection = it->second;
     } else if (server_ && !closed_) {
         ngtcp2_pkt_hd initial{};
         if (ngtcp2_accept(&initial, datagram.data(), datagram.size()) != 0) return;
-        auto accepted = QuicConnection::accept(shared_from_this(), strand_, socket_.local_endpoint(), from,
-                                               initial, *server_);
+        // The connection answers from the address the peer sent to.
+        const asio::ip::udp::endpoint local =
+            to.is_unspecified() ? socket_.local_endpoint() : asio::ip::udp::endpoint(to, socket_.local_endpoint().port());
+        auto accepted = QuicConnection::accept(shared_from_this(), strand_, local, from, initial, *server_);
         if (!accepted.ok()) {
             log::debug("peer connection failed", {{"error", accepted.error().text()}});
             return;
         }
         connection = std::move(*accepted);
+        connections_.insert(connection);
     } else {
         return;
     }
@@ -107,6 +107,7 @@ asio::awaitable<Result<std::shared_ptr<QuicConnection>>> EndpointCore::connect(
         auto connection = QuicConnection::dial(self, self->strand_, self->socket_.local_endpoint(), remote,
                                                *config, server_name);
         if (!connection.ok()) co_return Error(context, std::move(connection).error());
+        self->connections_.insert(*connection);
         (*connection)->flush();
         auto handshake = co_await (*connection)->handshake();
         if (!handshake.ok()) co_return Error(context, std::move(handshake).error());
@@ -128,30 +129,21 @@ asio::awaitable<Result<std::shared_ptr<QuicConnection>>> EndpointCore::accept() 
     co_return co_await run_on(strand_, on_strand(shared_from_this()));
 }
 
-asio::awaitable<void> EndpointCore::idle() {
-    // Every connection keeps a route until it has finished.
-    auto on_strand = [](std::shared_ptr<EndpointCore> self) -> asio::awaitable<void> {
-        while (!self->routes_.empty()) co_await self->finished_signal_.wait();
-    };
-    auto waiting = on_strand(shared_from_this());
-    co_await asio::co_spawn(strand_, std::move(waiting), asio::use_awaitable);
-}
-
 void EndpointCore::close(std::uint64_t code, const std::string& reason) {
     if (closed_) return;
     closed_ = true;
-    std::set<std::shared_ptr<QuicConnection>> connections;
-    for (const auto& entry : routes_) connections.insert(entry.second);
+    // Copied: a connection may finish while it closes.
+    const std::vector<std::shared_ptr<QuicConnection>> connections(connections_.begin(), connections_.end());
     for (const auto& connection : connections) connection->close_now(code, reason);
     accepted_.clear();
     accepted_signal_.notify();
     socket_.close();
 }
 
-UdpSocket::SendStatus EndpointCore::send(const asio::ip::udp::endpoint& to,
+UdpSocket::SendStatus EndpointCore::send(const asio::ip::udp::endpoint& to, const asio::ip::address& from,
                                          std::span<const std::uint8_t> packets, std::size_t segment,
                                          Error& error) {
-    return socket_.send(to, packets, segment, error);
+    return socket_.send(to, from, packets, segment, error);
 }
 
 void EndpointCore::when_writable(std::shared_ptr<QuicConnection> connection) {
@@ -166,11 +158,11 @@ void EndpointCore::when_writable(std::shared_ptr<QuicConnection> connection) {
 }
 
 void EndpointCore::add_route(std::span<const std::uint8_t> cid, std::shared_ptr<QuicConnection> connection) {
-    routes_[key_of(cid)] = std::move(connection);
+    routes_.insert_or_assign(CidKey(cid), std::move(connection));
 }
 
 void EndpointCore::remove_route(std::span<const std::uint8_t> cid) {
-    routes_.erase(key_of(cid));
+    routes_.erase(CidKey(cid));
 }
 
 void EndpointCore::established(std::shared_ptr<QuicConnection> connection) {
@@ -181,11 +173,20 @@ void EndpointCore::established(std::shared_ptr<QuicConnection> connection) {
 
 void EndpointCore::finished(std::shared_ptr<QuicConnection> connection) {
     for (const auto& cid : connection->routes()) {
-        if (auto it = routes_.find(key_of(cid)); it != routes_.end() && it->second == connection)
+        if (auto it = routes_.find(CidKey(cid)); it != routes_.end() && it->second == connection)
             routes_.erase(it);
     }
     std::erase(accepted_, connection);
-    finished_signal_.notify();
+    connections_.erase(connection);
+    if (connections_.empty()) idle_signal_.notify();
+}
+
+asio::awaitable<void> EndpointCore::wait_idle() {
+    auto on_strand = [](std::shared_ptr<EndpointCore> self) -> asio::awaitable<bool> {
+        while (!self->connections_.empty()) co_await self->idle_signal_.wait();
+        co_return true;
+    };
+    co_await run_on(strand_, on_strand(shared_from_this()));
 }
 
 }  // namespace ov::client

@@ -7,8 +7,10 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "client/net/cid_key.hpp"
 #include "client/net/connection_host.hpp"
 #include "client/net/quic_connection.hpp"
 #include "client/net/udp_socket.hpp"
@@ -31,12 +33,12 @@ public:
         asio::ip::udp::endpoint remote, std::shared_ptr<const proto::ClientConfig> config,
         std::string server_name);
     asio::awaitable<Result<std::shared_ptr<QuicConnection>>> accept();
-    asio::awaitable<void> idle();
     void close(std::uint64_t code, const std::string& reason);
+    asio::awaitable<void> wait_idle();
 
     // ConnectionHost
-    UdpSocket::SendStatus send(const asio::ip::udp::endpoint& to, std::span<const std::uint8_t> packets,
-                               std::size_t segment, Error& error) override;
+    UdpSocket::SendStatus send(const asio::ip::udp::endpoint& to, const asio::ip::address& from,
+                               std::span<const std::uint8_t> packets, std::size_t segment, Error& error) override;
     void when_writable(std::shared_ptr<QuicConnection> connection) override;
     void add_route(std::span<const std::uint8_t> cid, std::shared_ptr<QuicConnection> connection) override;
     void remove_route(std::span<const std::uint8_t> cid) override;
@@ -45,19 +47,19 @@ public:
 
 private:
     static asio::awaitable<void> receive_loop(std::shared_ptr<EndpointCore> self);
-    void dispatch(const asio::ip::udp::endpoint& from, std::span<std::uint8_t> datagram,
-                  std::vector<std::shared_ptr<QuicConnection>>& touched);
+    void dispatch(const asio::ip::udp::endpoint& from, const asio::ip::address& to,
+                  std::span<std::uint8_t> datagram, std::vector<std::shared_ptr<QuicConnection>>& touched);
 
     asio::any_io_executor strand_;
     UdpSocket socket_;
     std::shared_ptr<const proto::ServerConfig> server_;
     bool closed_ = false;
 
-    std::unordered_map<std::string, std::shared_ptr<QuicConnection>> routes_;
+    std::unordered_set<std::shared_ptr<QuicConnection>> connections_;  // until closed and drained
+    WakeSignal idle_signal_;
+    std::unordered_map<CidKey, std::shared_ptr<QuicConnection>, CidKey::Hash> routes_;
     std::deque<std::shared_ptr<QuicConnection>> accepted_;
     WakeSignal accepted_signal_;
-    // Notified whenever a connection has finished.
-    WakeSignal finished_signal_;
     std::vector<std::shared_ptr<QuicConnection>> blocked_writers_;
 };
 

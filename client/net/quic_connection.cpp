@@ -356,6 +356,15 @@ asio::awaitable<Error> QuicConnection::closed() {
     co_return co_await run_on(strand_, on_strand(shared_from_this()));
 }
 
+asio::awaitable<QuicConnection::Buffered> QuicConnection::buffered() {
+    auto on_strand = [](std::shared_ptr<QuicConnection> self) -> asio::awaitable<Buffered> {
+        Buffered held{self->unacked_, 0};
+        for (const auto& entry : self->streams_) held.unread += entry.second->unread();
+        co_return held;
+    };
+    co_return co_await run_on(strand_, on_strand(shared_from_this()));
+}
+
 asio::awaitable<Result<void>> QuicConnection::handshake() {
     while (phase_ == Phase::handshaking) co_await state_changed_.wait();
     if (ended_) co_return *ended_;
@@ -484,7 +493,7 @@ bool QuicConnection::send_batch(const asio::ip::udp::endpoint& to, std::span<con
         return false;
     }
     Error error("");
-    switch (host_->send(to, packets, segment, error)) {
+    switch (host_->send(to, local_.address(), packets, segment, error)) {
         case UdpSocket::SendStatus::sent:
             return true;
         case UdpSocket::SendStatus::would_block:

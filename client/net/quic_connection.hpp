@@ -46,6 +46,14 @@ public:
 
     const asio::ip::udp::endpoint& remote_endpoint() const { return remote_; }
 
+    // What the connection holds for the application now: bytes written and
+    // not yet acknowledged by the peer, and bytes received and not yet read.
+    struct Buffered {
+        std::uint64_t unacknowledged = 0;
+        std::uint64_t unread = 0;
+    };
+    asio::awaitable<Buffered> buffered();
+
     // --- endpoint side, on the strand ---
 
     static Result<std::shared_ptr<QuicConnection>> dial(std::shared_ptr<ConnectionHost> host,

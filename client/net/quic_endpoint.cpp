@@ -46,8 +46,8 @@ asio::awaitable<Result<std::shared_ptr<QuicConnection>>> QuicEndpoint::accept() 
     return core_->accept();
 }
 
-asio::awaitable<void> QuicEndpoint::idle() {
-    return core_->idle();
+asio::awaitable<void> QuicEndpoint::wait_idle() {
+    return core_->wait_idle();
 }
 
 void QuicEndpoint::close(std::uint64_t code, std::string reason) {

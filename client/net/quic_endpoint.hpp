@@ -40,13 +40,12 @@ public:
     // The next connection a peer opened, once its handshake is complete.
     asio::awaitable<Result<std::shared_ptr<QuicConnection>>> accept();
 
-    // Resolves once no connection is left on the endpoint, those still
-    // closing included (a closed connection lingers for a few round trips
-    // to answer late packets with its close).
-    asio::awaitable<void> idle();
-
     // Closes every connection with `code` and `reason`, then the socket.
     void close(std::uint64_t code, std::string reason);
+
+    // Resolves once no connection is left on the endpoint, closing ones
+    // included (a closed connection lingers a few probe timeouts).
+    asio::awaitable<void> wait_idle();
 
 private:
     explicit QuicEndpoint(std::shared_ptr<EndpointCore> core);

@@ -1,27 +1,21 @@
 #include "client/net/stream_state.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 namespace ov::client {
 
 std::size_t StreamState::on_data(std::span<const std::uint8_t> data, bool fin) {
     if (fin) fin_received_ = true;
     if (discarding_) return data.size();
-    if (!data.empty()) {
-        received_.emplace_back(data.begin(), data.end());
-        buffered_ += data.size();
-    }
+    received_.append(data);
     readable_.notify();
     return 0;
 }
 
 std::size_t StreamState::discard() {
     discarding_ = true;
-    const std::size_t dropped = buffered_;
+    const std::size_t dropped = received_.size();
     received_.clear();
-    front_consumed_ = 0;
-    buffered_ = 0;
     return dropped;
 }
 
@@ -31,20 +25,7 @@ void StreamState::on_reset(std::uint64_t code) {
 }
 
 std::size_t StreamState::take(std::span<std::uint8_t> out) {
-    std::size_t copied = 0;
-    while (copied < out.size() && !received_.empty()) {
-        const auto& front = received_.front();
-        const std::size_t n = std::min(out.size() - copied, front.size() - front_consumed_);
-        std::memcpy(out.data() + copied, front.data() + front_consumed_, n);
-        copied += n;
-        front_consumed_ += n;
-        if (front_consumed_ == front.size()) {
-            received_.pop_front();
-            front_consumed_ = 0;
-        }
-    }
-    buffered_ -= copied;
-    return copied;
+    return received_.take(out);
 }
 
 void StreamState::queue(std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::size_t begin,

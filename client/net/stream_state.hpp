@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "client/net/byte_queue.hpp"
 #include "client/net/wake_signal.hpp"
 
 namespace ov::client {
@@ -34,7 +35,8 @@ public:
     // Copies up to out.size() buffered bytes; returns how many.
     std::size_t take(std::span<std::uint8_t> out);
     bool fin_received() const { return fin_received_; }
-    bool drained() const { return buffered_ == 0; }
+    bool drained() const { return received_.empty(); }
+    std::size_t unread() const { return received_.size(); }
     const std::optional<std::uint64_t>& reset_code() const { return reset_code_; }
     WakeSignal& readable() { return readable_; }
 
@@ -76,9 +78,7 @@ private:
 
     std::int64_t id_;
 
-    std::deque<std::vector<std::uint8_t>> received_;
-    std::size_t front_consumed_ = 0;
-    std::size_t buffered_ = 0;
+    ByteQueue received_;
     bool fin_received_ = false;
     bool discarding_ = false;
     std::optional<std::uint64_t> reset_code_;

@@ -14,7 +14,10 @@ namespace ov::client {
 
 // One non-blocking UDP socket with batched I/O: sends go out as one
 // segmented (GSO) datagram train where the kernel allows, receives drain
-// many datagrams per call with recvmmsg and GRO.
+// many datagrams per call with recvmmsg and GRO. Each datagram received
+// reports the local address it arrived on, and a send may name the local
+// address it leaves from, so a socket bound to the wildcard address answers
+// from the address its peer used.
 class UdpSocket {
 public:
     enum class SendStatus { sent, would_block, failed };
@@ -28,11 +31,15 @@ public:
     const asio::ip::udp::endpoint& local_endpoint() const { return local_; }
 
     // Sends `packets` as datagrams of `segment` bytes each (the last may be
-    // shorter). On `failed`, `error` says why.
-    SendStatus send(const asio::ip::udp::endpoint& to, std::span<const std::uint8_t> packets,
-                    std::size_t segment, Error& error);
+    // shorter), from the local address `from` unless it is unspecified. On
+    // `failed`, `error` says why.
+    SendStatus send(const asio::ip::udp::endpoint& to, const asio::ip::address& from,
+                    std::span<const std::uint8_t> packets, std::size_t segment, Error& error);
 
-    using DatagramHandler = std::function<void(const asio::ip::udp::endpoint& from, std::span<std::uint8_t>)>;
+    // `to` is the local address the datagram arrived on (unspecified when
+    // the system did not say).
+    using DatagramHandler = std::function<void(const asio::ip::udp::endpoint& from, const asio::ip::address& to,
+                                               std::span<std::uint8_t>)>;
 
     // Reads what the kernel holds now, up to one batch; returns the number
     // of datagrams handed to `handler` (0 when nothing was waiting).
@@ -43,8 +50,8 @@ public:
 private:
     explicit UdpSocket(asio::ip::udp::socket socket);
 
-    SendStatus send_one_by_one(const asio::ip::udp::endpoint& to, std::span<const std::uint8_t> packets,
-                               std::size_t segment, Error& error);
+    SendStatus send_one_by_one(const asio::ip::udp::endpoint& to, const asio::ip::address& from,
+                               std::span<const std::uint8_t> packets, std::size_t segment, Error& error);
 
     asio::ip::udp::socket socket_;
     asio::ip::udp::endpoint local_;

@@ -54,7 +54,7 @@ asio::awaitable<Result<std::uint32_t>> request_wake(std::shared_ptr<QuicEndpoint
     auto answer = co_await read_answer(*link->recv);
     if (!answer.ok()) co_return std::move(answer).error();
     link->connection->close(0, std::string(done_reason));
-    co_await endpoint->idle();
+    co_await endpoint->wait_idle();
 
     if (auto* refused = std::get_if<to_client::Error>(&*answer)) co_return Error(std::move(refused->message));
     co_return std::get<to_client::WakeSent>(*answer).helpers;

@@ -5,8 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -16,7 +18,8 @@
 namespace ov::client::testing {
 
 // A loopback UDP relay between one client and one server that can be muted,
-// so that a peer falls silent without closing anything.
+// so that a peer falls silent without closing anything, and that notes the
+// addresses the server answers from.
 class UdpRelay {
 public:
     explicit UdpRelay(const asio::ip::udp::endpoint& server) : server_(server) {
@@ -43,6 +46,12 @@ public:
 
     // From now on every datagram, either way, is dropped.
     void mute() { muted_ = true; }
+
+    // The addresses the server's datagrams came from, each once.
+    std::vector<asio::ip::udp::endpoint> reply_sources() const {
+        std::lock_guard lock(sources_mutex_);
+        return sources_;
+    }
 
 private:
     static int bound_socket() {
@@ -75,7 +84,10 @@ private:
                 }
             }
             if (fds[1].revents & POLLIN) {
-                const auto n = ::recv(back_, buffer.data(), buffer.size(), 0);
+                asio::ip::udp::endpoint source;
+                socklen_t source_len = static_cast<socklen_t>(source.capacity());
+                const auto n = ::recvfrom(back_, buffer.data(), buffer.size(), 0, source.data(), &source_len);
+                if (n > 0) note_source(source, source_len);
                 if (n > 0 && !muted_ && client_len != 0) {
                     ::sendto(front_, buffer.data(), n, 0, reinterpret_cast<sockaddr*>(&client), client_len);
                 }
@@ -83,7 +95,15 @@ private:
         }
     }
 
+    void note_source(asio::ip::udp::endpoint source, socklen_t length) {
+        source.resize(length);
+        std::lock_guard lock(sources_mutex_);
+        if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
+    }
+
     asio::ip::udp::endpoint server_;
+    mutable std::mutex sources_mutex_;
+    std::vector<asio::ip::udp::endpoint> sources_;
     int front_ = -1;
     int back_ = -1;
     std::atomic<bool> stop_{false};
