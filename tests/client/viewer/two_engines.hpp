@@ -56,6 +56,19 @@ struct TwoEngines {
         return viewer->connect(fixture.server->server_info(), grant(viewer_key), identity.public_key);
     }
 
+    // Connects with the host's sound allowed, and waits until the viewer
+    // knows that it may ask for it.
+    void connect_with_audio_allowed() {
+        host_delegate->audio = true;
+        ASSERT_TRUE(connect().ok());
+        ASSERT_TRUE(viewer_delegate->wait_for("connected"));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!viewer->can_play_audio() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(viewer->can_play_audio());
+    }
+
     ov::testing::signal::ServerFixture fixture;
     IdentityKey identity = generate_identity_key();
     std::shared_ptr<SessionDelegate> host_delegate = std::make_shared<SessionDelegate>();
