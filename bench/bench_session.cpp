@@ -5,11 +5,6 @@
 // as fast as it takes them; directly, then through the local server's relay.
 // Runs in private user and network namespaces where only loopback exists.
 // Prints one JSON object per line.
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +22,7 @@
 
 #include "client/viewer/viewer_delegate.hpp"
 #include "testing/engines/two_engines.hpp"
+#include "testing/netns/private_loopback.hpp"
 
 namespace {
 
@@ -46,23 +42,6 @@ struct Options {
     std::size_t paced_frames = 600;     // ten seconds at 60 per second
     std::size_t flooded_frames = 3000;  // 600 MB
 };
-
-// A new network namespace owned by a new user namespace, with its loopback
-// link up: nothing this process sends can leave it. Must run before any
-// thread is started.
-void enter_private_loopback() {
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
-        throw std::runtime_error(std::string("no private network namespace: ") + std::strerror(errno));
-    }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-    up = up && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!up) throw std::runtime_error("the private loopback link did not come up");
-}
 
 // The viewer's delegate: notes when each frame arrives, by sequence number.
 class FrameClock final : public client::ViewerDelegate {
@@ -265,7 +244,7 @@ int main(int argc, char** argv) {
     try {
         if (options.paced_frames == 0 || options.flooded_frames == 0)
             throw std::invalid_argument("no frames");
-        enter_private_loopback();
+        testing::enter_private_loopback();
         run_path(false, options);
         run_path(true, options);
     } catch (const std::exception& e) {

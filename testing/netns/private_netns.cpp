@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "testing/netns/id_maps.hpp"
+
 extern char** environ;
 
 namespace ov::testing {
@@ -72,14 +74,6 @@ int wait_exit_code(pid_t pid) {
 }
 
 // Only async-signal-safe calls from here on, as the parent may have threads.
-bool write_file(const char* path, const std::string& text) {
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return written;
-}
-
 void say(const char* text) {
     [[maybe_unused]] const auto ignored = ::write(STDERR_FILENO, text, std::strlen(text));
 }
@@ -92,8 +86,7 @@ void say(const char* text) {
         say("unshare(CLONE_NEWUSER | CLONE_NEWNET) refused\n");
         ::_exit(namespaces_refused);
     }
-    if (!write_file("/proc/self/setgroups", "deny") || !write_file("/proc/self/uid_map", uid_map) ||
-        !write_file("/proc/self/gid_map", gid_map)) {
+    if (!map_root(uid_map, gid_map)) {
         say("the new user namespace's id maps cannot be written\n");
         ::_exit(namespaces_refused);
     }

@@ -12,9 +12,7 @@
 #include "client/audio/output.hpp"
 #include "tests/client/audio/monitor_recorder.hpp"
 #include "tests/client/audio/pulse_daemon.hpp"
-#include "tests/client/audio/tone.hpp"
-#include "testing/engines/two_engines.hpp"
-#include "tests/client/viewer/recording_delegate.hpp"
+#include "tests/client/viewer/audio_session.hpp"
 #include "tests/testing/signal_server/signal_harness.hpp"
 
 namespace ov::client {
@@ -25,16 +23,6 @@ using Clock = std::chrono::steady_clock;
 using ov::testing::TwoEngines;
 
 constexpr auto wait = 10000ms;
-
-// Connects with the host's sound allowed, once the viewer knows it may ask.
-void connect_with_audio_allowed(TwoEngines& engines, RecordingDelegate& viewer_delegate) {
-    engines.delegate->audio = true;
-    ASSERT_TRUE(engines.connect(false).ok());
-    ASSERT_TRUE(viewer_delegate.wait_for("connected", wait));
-    const auto deadline = Clock::now() + wait;
-    while (!engines.viewer->can_play_audio() && Clock::now() < deadline) std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(engines.viewer->can_play_audio());
-}
 
 TEST(TwoEnginesAudio, TheViewerPlaysTheHostsTone) {
     OV_SIGNAL_TEST_ISOLATED();
@@ -50,7 +38,7 @@ TEST(TwoEnginesAudio, TheViewerPlaysTheHostsTone) {
 
     auto viewer_delegate = std::make_shared<RecordingDelegate>();
     TwoEngines engines(viewer_delegate);
-    connect_with_audio_allowed(engines, *viewer_delegate);
+    testing::connect_with_audio_allowed(engines, *viewer_delegate);
     engines.viewer->set_audio(true);
     auto on = viewer_delegate->wait_for("audio", wait);
     ASSERT_TRUE(on);
@@ -58,18 +46,10 @@ TEST(TwoEnginesAudio, TheViewerPlaysTheHostsTone) {
     ASSERT_TRUE(engines.delegate->wait_for("audio sending on"));
     EXPECT_TRUE(audio::testing::thread_named(audio::Output::thread_name));
 
-    // A 48 kHz stereo capture in 10 ms blocks, paced like the real one:
-    // 800 ms make 40 packets.
-    constexpr std::uint32_t rate = 48000;
-    constexpr std::size_t block = rate / 100;
+    // 800 ms of capture make 40 packets.
     constexpr std::size_t blocks = 80;
-    const auto pushed_at = Clock::now();
-    for (std::size_t i = 0; i < blocks; ++i) {
-        std::this_thread::sleep_until(pushed_at + i * 10ms);
-        const std::vector<float> samples = audio::testing::sine(1000, 0.5, block, rate, 2, i * block);
-        engines.host.push_audio(samples, rate, 2);
-    }
-    constexpr std::uint32_t packets = blocks * block / 960;
+    const auto pushed_at = testing::push_paced_tone(engines.host, blocks);
+    constexpr std::uint32_t packets = blocks * testing::capture_block / 960;
     const auto deadline = Clock::now() + wait;
     while (engines.viewer->audio_packets_received() < packets && Clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
@@ -78,10 +58,10 @@ TEST(TwoEnginesAudio, TheViewerPlaysTheHostsTone) {
     std::this_thread::sleep_for(300ms);
     const auto chunks = recorder.stop();
 
-    const audio::testing::ToneFound tone = audio::testing::find_tone(chunks, 1000, 0.25, 1500);
+    const audio::testing::ToneFound tone = audio::testing::find_tone(chunks, testing::tone_hz, 0.25, 1500);
     ASSERT_TRUE(tone.heard_at.has_value())
         << "the tone never reached the device; strongest " << tone.strongest;
-    EXPECT_NEAR(tone.strongest, 0.5, 0.1);
+    EXPECT_NEAR(tone.strongest, testing::tone_amplitude, 0.1);
     EXPECT_LT(tone.other, 0.05);
     const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(*tone.heard_at - pushed_at);
     std::cout << "push-to-playback delay through both engines: about " << delay.count()
@@ -103,7 +83,7 @@ TEST(TwoEnginesAudio, AHostThatNoLongerAllowsItsSoundRefusesIt) {
     ASSERT_EQ(setenv("OV_NULL_AUDIO", "", 1), 0);
     auto viewer_delegate = std::make_shared<RecordingDelegate>();
     TwoEngines engines(viewer_delegate);
-    connect_with_audio_allowed(engines, *viewer_delegate);
+    testing::connect_with_audio_allowed(engines, *viewer_delegate);
     // The host's user switched sharing the sound off after the session opened.
     engines.delegate->audio = false;
     engines.viewer->set_audio(true);
