@@ -100,8 +100,10 @@ struct EngineLogger {
 };
 
 EngineLogger& engine_logger() {
-    static EngineLogger instance;
-    return instance;
+    // Deliberately leaked, like the runtime: engine threads may still log
+    // while the process exits, after static objects are destroyed.
+    static EngineLogger* const instance = new EngineLogger();
+    return *instance;
 }
 
 }  // namespace
