@@ -1,6 +1,7 @@
 #include "client/lib/runtime.hpp"
 
 #include <asio/executor_work_guard.hpp>
+#include <asio/strand.hpp>
 
 #include <pthread.h>
 
@@ -60,16 +61,19 @@ void Runtime::start_threads(asio::io_context& context, int count, std::latch& na
 }
 
 void Runtime::spawn(std::string name, asio::awaitable<void> task) {
-    asio::co_spawn(executor(), std::move(task), [name = std::move(name)](std::exception_ptr failure) {
-        if (!failure) return;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            log::error("engine task failed", {{"task", name}, {"error", e.what()}});
-        } catch (...) {
-            log::error("engine task failed", {{"task", name}, {"error", "unknown exception"}});
-        }
-    });
+    // A strand of its own: the branches of a race inside the task (`||`)
+    // then never complete at the same time on two threads.
+    asio::co_spawn(asio::make_strand(workers_), std::move(task),
+                   [name = std::move(name)](std::exception_ptr failure) {
+                       if (!failure) return;
+                       try {
+                           std::rethrow_exception(failure);
+                       } catch (const std::exception& e) {
+                           log::error("engine task failed", {{"task", name}, {"error", e.what()}});
+                       } catch (...) {
+                           log::error("engine task failed", {{"task", name}, {"error", "unknown exception"}});
+                       }
+                   });
 }
 
 }  // namespace ov::client
