@@ -1,6 +1,7 @@
 #include "client/lib/runtime.hpp"
 
 #include <asio/executor_work_guard.hpp>
+#include <asio/strand.hpp>
 
 #include <pthread.h>
 
@@ -72,7 +73,9 @@ void log_task_failure(const std::string& name, const std::exception_ptr& failure
 }
 
 void Runtime::spawn(std::string name, asio::awaitable<void> task) {
-    asio::co_spawn(executor(), std::move(task), [name = std::move(name)](std::exception_ptr failure) {
+    // A strand of its own: the branches of a race inside the task (`||`)
+    // then never complete at the same time on two threads.
+    asio::co_spawn(asio::make_strand(workers_), std::move(task), [name = std::move(name)](std::exception_ptr failure) {
         if (failure) log_task_failure(name, failure);
     });
 }
