@@ -11,11 +11,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,6 +25,8 @@
 #include "client/viewer/viewer.hpp"
 #include "testing/signal_server/signal_server.hpp"
 #include "testing/token/token_minter.hpp"
+#include "tests/client/host/session_delegate.hpp"
+#include "tests/client/viewer/recording_delegate.hpp"
 
 namespace {
 
@@ -88,90 +88,6 @@ void write_file(const std::filesystem::path& file, std::size_t size) {
     if (!out) throw std::runtime_error("cannot write the source file");
 }
 
-class QuietHost final : public HostDelegate {
-public:
-    explicit QuietHost(std::string root) : root_(std::move(root)) {}
-    void on_registered(const std::string&) override {}
-    void on_incoming(const std::string& session_id, const std::string&, bool) override {
-        if (accept) accept(session_id);
-    }
-    void on_viewer_connected(const std::string&, bool, const std::string&,
-                             const std::vector<proto::VideoCodec>&) override {}
-    void on_viewer_disconnected(const std::string&, const std::string&) override {}
-    void on_keyframe_requested() override {}
-    void on_error(const std::string&) override {}
-    void on_disconnected(const std::string&) override {}
-    void on_input(const proto::InputEvent&) override {}
-    void on_clipboard(const std::string&) override {}
-    void on_select_display(std::uint32_t) override {}
-    bool can_change_resolution() override { return false; }
-    void on_set_resolution(std::uint32_t, std::uint32_t) override {}
-    std::optional<std::string> incoming_files_folder() override { return std::nullopt; }
-    void on_files_received(const std::string&, const std::vector<std::string>&) override {}
-    std::optional<std::string> shared_files_root() override { return root_; }
-    void on_files_downloaded(const std::vector<std::string>&) override {}
-    bool audio_allowed() override { return false; }
-    void on_audio_sending(bool) override {}
-
-    std::function<void(const std::string&)> accept;
-
-private:
-    std::string root_;
-};
-
-// Waits for the session and for the end of the download batch.
-class WaitingViewer final : public ViewerDelegate {
-public:
-    void on_status(const std::string&) override {}
-    void on_connected(bool direct, const std::string&) override {
-        set([&] { connected = direct ? "direct" : "relayed"; });
-    }
-    void on_frame(proto::VideoFrame) override {}
-    void on_rtt(double) override {}
-    void on_closed(const std::string& reason) override {
-        set([&] { closed = reason; });
-    }
-    void on_displays(const std::vector<proto::DisplayInfo>&, std::uint32_t) override {}
-    void on_control_allowed(bool) override {}
-    void on_clipboard(const std::string&) override {}
-    void on_files_progress(const std::string&, std::uint32_t, std::uint32_t, std::uint64_t,
-                           std::uint64_t) override {}
-    void on_files_finished(std::uint32_t, std::uint32_t, const std::optional<std::string>&) override {}
-    void on_dir_listing(std::uint32_t, const std::string&, const std::vector<proto::RemoteEntry>&,
-                        const std::optional<std::string>&) override {}
-    void on_download_progress(const std::string&, std::uint32_t, std::uint32_t, std::uint64_t,
-                              std::uint64_t) override {}
-    void on_download_finished(std::uint32_t received, std::uint32_t, const std::string&,
-                              const std::optional<std::string>& error) override {
-        set([&] { finished = error ? *error : received == 1 ? "" : "nothing received"; });
-    }
-    void on_audio(bool, const std::optional<std::string>&) override {}
-
-    // Waits until `ready` holds, or `limit` passes; false then.
-    template <class Ready>
-    bool wait(Ready ready, std::chrono::seconds limit) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, limit, [&] { return ready() || closed.has_value(); }) && ready();
-    }
-
-    std::optional<std::string> connected;
-    std::optional<std::string> finished;
-    std::optional<std::string> closed;
-
-private:
-    template <class F>
-    void set(F change) {
-        {
-            std::lock_guard lock(mutex_);
-            change();
-        }
-        changed_.notify_all();
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-};
-
 // Seconds for the engines to download `size` bytes; also `cp`'s seconds for
 // the same file, through `cp_seconds`.
 double download_seconds(std::size_t size, double& cp_seconds) {
@@ -186,12 +102,13 @@ double download_seconds(std::size_t size, double& cp_seconds) {
     cp_seconds = seconds_since(copy_start);
     std::filesystem::remove(scratch.path / "copia.bin");
 
-    testing::TokenMinter minter;
-    auto server = must(testing::SignalServer::start({.token_key = minter.public_key()}));
+    ov::testing::TokenMinter minter;
+    auto server = must(ov::testing::SignalServer::start({.token_key = minter.public_key()}));
     const IdentityKey identity = generate_identity_key();
-    auto host_delegate = std::make_shared<QuietHost>((scratch.path / "compartida").string());
+    auto host_delegate = std::make_shared<ov::client::testing::SessionDelegate>();
+    host_delegate->shared_root = (scratch.path / "compartida").string();
     Host host(host_delegate);
-    host_delegate->accept = [&host](const std::string& session_id) { host.accept(session_id); };
+    host_delegate->when_incoming = [&host](const std::string& session_id) { host.accept(session_id); };
     const auto& secret = identity.secret.bytes();
     const auto& key = minter.public_key();
     const std::string device_token =
@@ -200,9 +117,9 @@ double download_seconds(std::size_t size, double& cp_seconds) {
                               {{key.begin(), key.end()}}, "");
     if (!started.ok()) throw std::runtime_error(started.error().message);
 
-    auto viewer_delegate = std::make_shared<WaitingViewer>();
+    auto viewer_delegate = std::make_shared<RecordingDelegate>();
     auto viewer = Viewer::create(viewer_delegate);
-    testing::SessionClaims claims;
+    ov::testing::SessionClaims claims;
     claims.sid = "bench";
     claims.tgt = remote_id;
     claims.exp = unix_now() + 600;
@@ -211,21 +128,19 @@ double download_seconds(std::size_t size, double& cp_seconds) {
     if (!viewer->connect(server->server_info(), minter.mint(claims.to_json()), identity.public_key).ok()) {
         throw std::runtime_error("connect refused");
     }
-    if (!viewer_delegate->wait([&] { return viewer_delegate->connected.has_value(); }, 30s)) {
-        throw std::runtime_error("no session");
-    }
-    if (*viewer_delegate->connected != "direct") throw std::runtime_error("the session is not direct");
+    const auto connected = viewer_delegate->wait_for("connected", 30s);
+    if (!connected) throw std::runtime_error("no session");
+    if (!connected->flag) throw std::runtime_error("the session is not direct");
     for (int i = 0; i < 3000 && !viewer->can_browse(); ++i) std::this_thread::sleep_for(1ms);
 
     const auto start = Clock::now();
     if (!viewer->download({"grande.bin"}, (scratch.path / "descargas").string()).ok()) {
         throw std::runtime_error("download refused");
     }
-    if (!viewer_delegate->wait([&] { return viewer_delegate->finished.has_value(); }, 600s)) {
-        throw std::runtime_error("the download did not finish");
-    }
+    const auto finished = viewer_delegate->wait_for("download_finished", 600s);
     const double elapsed = seconds_since(start);
-    if (!viewer_delegate->finished->empty()) throw std::runtime_error(*viewer_delegate->finished);
+    if (!finished) throw std::runtime_error("the download did not finish");
+    if (finished->error) throw std::runtime_error(*finished->error);
     if (std::filesystem::file_size(scratch.path / "descargas" / "grande.bin") != size) {
         throw std::runtime_error("the downloaded file has the wrong size");
     }

@@ -194,30 +194,13 @@ private:
 
     // Cancellation handlers find their operation by id, so one that fires
     // after the operation completed finds nothing and does nothing.
-    struct CancelPush {
-        CancelPush(std::weak_ptr<QueueState> state, std::uint64_t id) : state(std::move(state)), id(id) {}
+    template <void (QueueState::*Cancel)(std::uint64_t)>
+    struct CancelById {
+        CancelById(std::weak_ptr<QueueState> state, std::uint64_t id) : state(std::move(state)), id(id) {}
         std::weak_ptr<QueueState> state;
         std::uint64_t id;
         void operator()(asio::cancellation_type_t) const {
-            if (auto alive = state.lock()) alive->cancel_push(id);
-        }
-    };
-
-    struct CancelWait {
-        CancelWait(std::weak_ptr<QueueState> state, std::uint64_t id) : state(std::move(state)), id(id) {}
-        std::weak_ptr<QueueState> state;
-        std::uint64_t id;
-        void operator()(asio::cancellation_type_t) const {
-            if (auto alive = state.lock()) alive->cancel_wait(id);
-        }
-    };
-
-    struct CancelRoomWait {
-        CancelRoomWait(std::weak_ptr<QueueState> state, std::uint64_t id) : state(std::move(state)), id(id) {}
-        std::weak_ptr<QueueState> state;
-        std::uint64_t id;
-        void operator()(asio::cancellation_type_t) const {
-            if (auto alive = state.lock()) alive->cancel_room_wait(id);
+            if (auto alive = state.lock()) ((*alive).*Cancel)(id);
         }
     };
 
@@ -260,6 +243,10 @@ private:
         lock.unlock();
         if (reader) reader->done->complete({});
     }
+
+    using CancelPush = CancelById<&QueueState::cancel_push>;
+    using CancelWait = CancelById<&QueueState::cancel_wait>;
+    using CancelRoomWait = CancelById<&QueueState::cancel_room_wait>;
 
     // Completes every sender waiting for room; leaves `lock` locked.
     void wake_room_waiters(std::unique_lock<std::mutex>& lock) {

@@ -10,7 +10,6 @@ namespace ov::client::share {
 asio::awaitable<void> ShareWorker::send(ShareCmd command) {
     if (!commands_) {
         if (std::holds_alternative<AckCmd>(command) || std::holds_alternative<CancelCmd>(command)) co_return;
-        if (!context_) co_return;
         auto [sender, receiver] = make_bounded_queue<ShareCmd>(command_capacity);
         ShareContext context = std::move(*context_);
         context_.reset();
