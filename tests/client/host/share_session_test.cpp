@@ -5,6 +5,7 @@
 #include <thread>
 #include <variant>
 
+#include "proto/messages/debug.hpp"
 #include "tests/client/files/scratch_folder.hpp"
 #include "tests/client/host/session_fixture.hpp"
 #include "tests/testing/signal_server/signal_harness.hpp"
@@ -190,6 +191,34 @@ TEST(ShareSession, CancelAndANewDownloadDropTheCurrentOneSilently) {
     }
     ASSERT_TRUE(s.viewer->send(in::DownloadAck{1, 524288}));
     EXPECT_FALSE(s.next_download_message(400ms));
+}
+
+TEST(ShareSession, AReplacedViewerIsServedNothingMore) {
+    OV_SIGNAL_TEST_ISOLATED();
+    ShareSession s;
+    s.scratch.write("grande.bin", patterned(2 * 1024 * 1024));
+    s.scratch.write("b.txt", "b");
+    ASSERT_TRUE(s.viewer->send(in::Download{1, "grande.bin"}));
+    ASSERT_TRUE(s.next_download_message());
+    ASSERT_EQ(s.chunks_until_quiet().size(), 8u);
+
+    auto second = s.f.admit("s-2");
+    ASSERT_TRUE(s.viewer->send(in::DownloadAck{1, 524288}));
+    ASSERT_TRUE(s.viewer->send(in::Download{2, "b.txt"}));
+    ASSERT_TRUE(s.viewer->send(in::Browse{3, ""}));
+    while (auto message = s.viewer->next(1s)) {
+        EXPECT_FALSE(std::holds_alternative<out::DownloadChunk>(*message) ||
+                     std::holds_alternative<out::DownloadStart>(*message) ||
+                     std::holds_alternative<out::DownloadDone>(*message) ||
+                     std::holds_alternative<out::Listing>(*message))
+            << proto::debug_string(*message);
+    }
+
+    // The viewer now attached is served.
+    ASSERT_TRUE(second.viewer->send(in::Download{1, "b.txt"}));
+    auto start = second.viewer->next_of<out::DownloadStart>(5s);
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->name, "b.txt");
 }
 
 TEST(ShareSession, RequestsThatCannotBeServedGetTheirRefusalAndText) {
