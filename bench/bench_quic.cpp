@@ -7,67 +7,28 @@
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "bench/quic_probe.hpp"
 #include "client/lib/runtime.hpp"
-#include "client/net/quic_endpoint.hpp"
-#include "client/net/quic_stream.hpp"
-#include "proto/tls/quic_tls_config.hpp"
 
 namespace {
 
 using namespace ov;
+using namespace ov::bench;
 using namespace ov::client;
-using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t chunk_bytes = 1 << 20;
-constexpr std::string_view alpn = "ov-peer/1";
-
-template <class T>
-T must(Result<T> result) {
-    if (!result.ok()) throw std::runtime_error(result.error().text());
-    return std::move(*result);
-}
-
-void must(Result<void> result) {
-    if (!result.ok()) throw std::runtime_error(result.error().text());
-}
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double megabytes_per_second(std::size_t bytes, double seconds) { return bytes / seconds / 1e6; }
-
-std::vector<std::uint8_t> payload_chunk() {
-    std::vector<std::uint8_t> chunk(chunk_bytes);
-    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<std::uint8_t>(i * 131 + 7);
-    return chunk;
-}
-
-struct QuicPeers {
-    explicit QuicPeers(const proto::Identity& identity)
-        : server(must(QuicEndpoint::bind({asio::ip::address_v4::loopback(), 0},
-                                         must(proto::server_config(identity, proto::alpn_bytes(alpn)))))),
-          client(must(QuicEndpoint::bind({asio::ip::address_v4::loopback(), 0}))),
-          config(must(proto::client_config(identity.fingerprint(), proto::alpn_bytes(alpn)))) {}
-
-    QuicEndpoint server;
-    QuicEndpoint client;
-    std::shared_ptr<const proto::ClientConfig> config;
-};
 
 double handshake_ms_median(QuicPeers& peers, int samples) {
     std::vector<double> times;
@@ -85,61 +46,6 @@ double handshake_ms_median(QuicPeers& peers, int samples) {
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
-}
-
-struct Throughput {
-    double seconds = 0;
-    double cpu_seconds = 0;  // the whole process: both ends of the connection
-};
-
-double cpu_seconds_used() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Moves `total` bytes from the client to the server over `streams` streams
-// of one fresh connection, all of them at once.
-Throughput quic_streams(QuicPeers& peers, std::size_t streams, std::size_t total) {
-    auto connect = [](QuicEndpoint* client, QuicEndpoint* server, std::shared_ptr<const proto::ClientConfig> config)
-        -> asio::awaitable<std::pair<std::shared_ptr<QuicConnection>, std::shared_ptr<QuicConnection>>> {
-        auto dialled = must(co_await client->connect(server->local_endpoint(), config, "orvane"));
-        auto accepted = must(co_await server->accept());
-        co_return std::pair{dialled, accepted};
-    };
-    auto [client, server] = must(Runtime::get().block_on(connect(&peers.client, &peers.server, peers.config)));
-
-    auto receive = [](std::shared_ptr<QuicConnection> server) -> asio::awaitable<std::size_t> {
-        auto stream = must(co_await server->accept_stream());
-        std::vector<std::uint8_t> buffer(chunk_bytes);
-        std::size_t received = 0;
-        while (must(co_await stream.recv->read_exact(buffer))) received += buffer.size();
-        co_return received;
-    };
-    auto send = [](std::shared_ptr<QuicConnection> client, std::size_t share) -> asio::awaitable<std::size_t> {
-        auto stream = must(co_await client->open_stream());
-        const auto chunk = payload_chunk();
-        for (std::size_t sent = 0; sent < share; sent += chunk.size()) must(co_await stream.send->write_all(chunk));
-        must(co_await stream.send->finish());
-        co_return share;
-    };
-
-    const std::size_t share = total / streams;
-    const double cpu_before = cpu_seconds_used();
-    const auto start = Clock::now();
-    std::vector<std::future<std::size_t>> receivers, senders;
-    for (std::size_t i = 0; i < streams; ++i) {
-        receivers.push_back(asio::co_spawn(Runtime::get().executor(), receive(server), asio::use_future));
-        senders.push_back(asio::co_spawn(Runtime::get().executor(), send(client, share), asio::use_future));
-    }
-    std::size_t received = 0;
-    for (auto& sender : senders) sender.get();
-    for (auto& receiver : receivers) received += receiver.get();
-    Throughput figures{seconds_since(start), cpu_seconds_used() - cpu_before};
-    if (received != share * streams) throw std::runtime_error("QUIC streams lost bytes");
-    client->close(0, "done");
-    return figures;
 }
 
 // ---------------------------------------------------------------- TLS over TCP

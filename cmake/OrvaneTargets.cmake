@@ -1,6 +1,11 @@
 # Warnings are errors on our own code only.
 function(ov_strict_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12 reports Asio's coroutine frames, which have their own operator new
+  # and delete, as mismatched allocations when it inlines them (GCC bug 109224).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-mismatched-new-delete)
+  endif()
 endfunction()
 
 include(GoogleTest)

@@ -11,6 +11,7 @@
 #include "client/host/session_reader.hpp"
 #include "client/host/session_reasons.hpp"
 #include "client/host/session_writer.hpp"
+#include "client/host/share_link.hpp"
 #include "client/lib/runtime.hpp"
 #include "client/lib/time_limit.hpp"
 #include "proto/base/log.hpp"
@@ -100,20 +101,22 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
     auto frames = make_bounded_queue<ViewerRead>(1);
     Runtime::get().spawn("session reader", read_viewer(std::move(recv), std::move(admission->keys.opener),
                                                        std::move(frames.first)));
+    share::ShareWorker share(share_context(shared, channel, control.first, bulk.first, direct));
     SessionLoopInputs loop{shared,
                            session_id,
                            direct,
                            channel,
                            std::move(ends.second),
                            std::move(control.first),
-                           std::move(frames.second)};
+                           std::move(frames.second),
+                           std::move(share)};
     const std::string reason = co_await run_session_loop(std::move(loop));
 
     detach(*shared, channel);
     // Sending that a newer session started is that session's to stop.
     shared->audio_out.stop(session_id);
     // Nothing more reaches the writer, which stops without writing what is
-    // still queued. The bulk queue is the shared-folder worker's way to it.
+    // still queued; the shared-folder worker's queues close when it ends.
     channel->close();
     bulk.first.reset();
     stop.first.reset();

@@ -17,6 +17,7 @@
 #include "client/host/file_check.hpp"
 #include "client/host/input_filter.hpp"
 #include "client/host/session_reasons.hpp"
+#include "client/host/share_link.hpp"
 #include "client/host/viewer_feed.hpp"
 #include "client/share/paths.hpp"
 #include "client/token/blank_text.hpp"
@@ -63,7 +64,7 @@ private:
     // Whether the viewer's requests that need control are acted on: control
     // is allowed, and this session has not been asked to end (a replaced
     // session's viewer controls nothing).
-    bool in_control() const { return in_.shared->control_allowed && !in_.channel->end_requested(); }
+    bool in_control() const { return viewer_in_control(*in_.shared, *in_.channel); }
 
     asio::awaitable<std::string> finish(EndRequest request) {
         if (request.drain_first) {
@@ -109,6 +110,8 @@ private:
             co_await act_on_offer(*offer);
         } else if (auto* audio = std::get_if<in::SetAudio>(&message)) {
             co_await act_on_audio(audio->on);
+        } else if (std::optional<share::ShareCmd> command = share::share_command(message)) {
+            co_await hand_to_share(std::move(*command));
         } else {
             hand_to_workers(std::move(message));
         }
@@ -127,11 +130,17 @@ private:
         hand_to_workers(offer);
     }
 
-    // File chunks and ends, shared-folder requests, and offers that passed
-    // the check go to the session's file writer and shared-folder worker;
-    // until those are part of the session they are dropped unanswered, as
-    // when a worker cannot start.
+    // File chunks and ends, and offers that passed the check go to the
+    // session's file writer; until it is part of the session they are
+    // dropped unanswered, as when a worker cannot start.
     void hand_to_workers(const proto::ViewerToHost&) {}
+
+    // Shared-folder requests go to the session's worker, in arrival order;
+    // a session asked to end serves its viewer nothing more.
+    asio::awaitable<void> hand_to_share(share::ShareCmd command) {
+        if (in_.channel->end_requested()) co_return;
+        co_await in_.share.send(std::move(command));
+    }
 
     asio::awaitable<void> act_on_audio(bool on) {
         proto::HostToViewer state = switch_audio(*in_.shared, in_.session_id, on, in_.control);

@@ -9,6 +9,7 @@
 #include "client/host/shared.hpp"
 #include "client/host/viewer_channel.hpp"
 #include "client/lib/bounded_queue.hpp"
+#include "client/share/share_worker.hpp"
 #include "proto/messages/peer.hpp"
 
 namespace ov::client {
@@ -28,6 +29,8 @@ struct SessionLoopInputs {
     QueueSender<proto::HostToViewer> control;
     // The viewer's frames, from `read_viewer`.
     QueueReceiver<ViewerRead> frames;
+    // Answers the viewer's shared-folder requests; dropped with the loop.
+    share::ShareWorker share;
 };
 
 // Acts on every message of the viewer until the session ends, and gives the

@@ -32,7 +32,8 @@
 // per-operation cancellation, so it can race a timer or a second queue in an
 // awaitable `||`. `async_wait` only reports that something can be taken, which
 // lets a receiver serve several queues in strict priority without losing an
-// item to the operation that lost the race.
+// item to the operation that lost the race; `async_wait_room` is its
+// counterpart for a sender that must know of room before it makes the value.
 namespace ov::client {
 
 enum class PushResult { pushed, full, closed };
@@ -95,7 +96,10 @@ public:
         if (items_.empty()) return std::nullopt;
         T value = std::move(items_.front());
         items_.pop_front();
-        if (pushers_.empty()) return value;
+        if (pushers_.empty()) {
+            wake_room_waiters(lock);
+            return value;
+        }
         // A waiting pusher takes the freed place, keeping arrival order.
         Pusher next = std::move(pushers_.front());
         pushers_.pop_front();
@@ -128,6 +132,23 @@ public:
         reader_ = Reader{id, std::move(done)};
     }
 
+    template <class Handler>
+    void start_wait_room(Handler handler) {
+        using Completion = HandlerCompletion<Handler, std::error_code>;
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        auto done = std::make_unique<Completion>(std::move(handler));
+
+        std::unique_lock lock(mutex_);
+        if (!receiver_open_ || items_.size() < capacity_) {
+            lock.unlock();
+            done->complete({});
+            return;
+        }
+        const std::uint64_t id = next_id_++;
+        if (slot.is_connected()) slot.template emplace<CancelRoomWait>(this->weak_from_this(), id);
+        room_waiters_.push_back({id, std::move(done)});
+    }
+
     void add_sender() {
         std::lock_guard lock(mutex_);
         ++senders_;
@@ -142,10 +163,11 @@ public:
         std::deque<T> dropped;
         std::deque<Pusher> refused;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             receiver_open_ = false;
             dropped.swap(items_);
             refused.swap(pushers_);
+            wake_room_waiters(lock);
         }
         for (Pusher& pusher : refused) pusher.done->complete({}, false);
     }
@@ -162,6 +184,8 @@ private:
         std::unique_ptr<PendingCompletion<std::error_code>> done;
     };
 
+    using RoomWaiter = Reader;
+
     // Completes a blocked application thread's push.
     struct PromiseCompletion : PendingCompletion<std::error_code, bool> {
         void complete(std::error_code, bool accepted) override { promise.set_value(accepted); }
@@ -170,23 +194,27 @@ private:
 
     // Cancellation handlers find their operation by id, so one that fires
     // after the operation completed finds nothing and does nothing.
-    struct CancelPush {
-        CancelPush(std::weak_ptr<QueueState> state, std::uint64_t id) : state(std::move(state)), id(id) {}
+    template <void (QueueState::*Cancel)(std::uint64_t)>
+    struct CancelById {
+        CancelById(std::weak_ptr<QueueState> state, std::uint64_t id) : state(std::move(state)), id(id) {}
         std::weak_ptr<QueueState> state;
         std::uint64_t id;
         void operator()(asio::cancellation_type_t) const {
-            if (auto alive = state.lock()) alive->cancel_push(id);
+            if (auto alive = state.lock()) ((*alive).*Cancel)(id);
         }
     };
 
-    struct CancelWait {
-        CancelWait(std::weak_ptr<QueueState> state, std::uint64_t id) : state(std::move(state)), id(id) {}
-        std::weak_ptr<QueueState> state;
-        std::uint64_t id;
-        void operator()(asio::cancellation_type_t) const {
-            if (auto alive = state.lock()) alive->cancel_wait(id);
+    void cancel_room_wait(std::uint64_t id) {
+        std::unique_lock lock(mutex_);
+        for (auto it = room_waiters_.begin(); it != room_waiters_.end(); ++it) {
+            if (it->id != id) continue;
+            RoomWaiter cancelled = std::move(*it);
+            room_waiters_.erase(it);
+            lock.unlock();
+            cancelled.done->complete(asio::error::operation_aborted);
+            return;
         }
-    };
+    }
 
     void cancel_push(std::uint64_t id) {
         std::unique_lock lock(mutex_);
@@ -216,11 +244,26 @@ private:
         if (reader) reader->done->complete({});
     }
 
+    using CancelPush = CancelById<&QueueState::cancel_push>;
+    using CancelWait = CancelById<&QueueState::cancel_wait>;
+    using CancelRoomWait = CancelById<&QueueState::cancel_room_wait>;
+
+    // Completes every sender waiting for room; leaves `lock` locked.
+    void wake_room_waiters(std::unique_lock<std::mutex>& lock) {
+        if (room_waiters_.empty()) return;
+        std::deque<RoomWaiter> woken;
+        woken.swap(room_waiters_);
+        lock.unlock();
+        for (RoomWaiter& waiter : woken) waiter.done->complete({});
+        lock.lock();
+    }
+
     std::mutex mutex_;
     const std::size_t capacity_;
     std::deque<T> items_;
     std::deque<Pusher> pushers_;
     std::optional<Reader> reader_;
+    std::deque<RoomWaiter> room_waiters_;
     std::size_t senders_ = 1;
     bool receiver_open_ = true;
     std::uint64_t next_id_ = 0;
@@ -266,6 +309,14 @@ public:
                 state->start_push(std::move(value), std::move(handler));
             },
             token, std::move(value));
+    }
+
+    // Completes once the queue has room or its receiver is gone; queues
+    // nothing. With no other sender, the room is still there afterwards.
+    template <class Token = asio::use_awaitable_t<>>
+    auto async_wait_room(Token&& token = {}) {
+        return asio::async_initiate<Token, void(std::error_code)>(
+            [state = state_](auto handler) { state->start_wait_room(std::move(handler)); }, token);
     }
 
     // Blocks the calling thread until `value` is queued (true) or the receiver

@@ -59,6 +59,8 @@ struct SessionFlags {
     std::atomic<bool> connected{false};
     // An established session ended with an error.
     std::atomic<bool> connection_lost{false};
+    // The connection has ended, however it ended.
+    std::atomic<bool> ended{false};
     // The host answered the file probe as an echo: it cannot take files.
     std::atomic<bool> host_needs_update{false};
     std::atomic<bool> audio_allowed{false};

@@ -13,6 +13,8 @@
 #include <variant>
 
 #include "client/viewer/delegate_events.hpp"
+#include "client/viewer/download_event.hpp"
+#include "client/viewer/downloader.hpp"
 #include "client/viewer/host_messages.hpp"
 #include "client/viewer/session_writer.hpp"
 #include "client/viewer/task_handle.hpp"
@@ -28,6 +30,10 @@ constexpr std::string_view lost = "conexión perdida";
 constexpr std::string_view remote_closed = "el equipo remoto cerró la sesión";
 
 using SealedRead = Result<proto::SealedRead<proto::HostToViewer>>;
+
+// Download events waiting for the downloader; a downloader that falls behind
+// holds the loop, and QUIC flow control then slows the host.
+constexpr std::size_t download_event_capacity = 64;
 
 // Wrapped so that the read's result, which has no default value, can race.
 asio::awaitable<std::optional<SealedRead>> read_next(proto::RecvStream& recv, proto::Opener& opener) {
@@ -45,9 +51,11 @@ struct WriterFailure {
 };
 
 // Reads until the session ends, the writer's failure included.
-asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr<WriterFailure> writer) {
+asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr<WriterFailure> writer,
+                                              QueueSender<DownloadEvent>& download_events) {
     using namespace asio::experimental::awaitable_operators;
     HostMessages messages(*in.delegate, *in.flags);
+    DownloadRouter downloads;
     asio::steady_timer silence(co_await asio::this_coro::executor);
     bool awaiting_first = true;
 
@@ -75,6 +83,10 @@ asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr
             notify(*in.delegate, "on_connected", &ViewerDelegate::on_connected, in.direct, in.keys.code);
         }
         if (auto* message = std::get_if<proto::HostToViewer>(&*read)) {
+            if (std::optional<DownloadEvent> event = downloads.route(*message)) {
+                // An ended downloader drops it.
+                (void)co_await download_events.async_push(std::move(*event), asio::use_awaitable);
+            }
             if (auto reason = messages.handle(std::move(*message))) co_return SessionEnd{std::move(*reason)};
         }
     }
@@ -96,10 +108,18 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
                                                   std::move(inputs.queues.outgoing), std::move(inputs.send),
                                                   std::move(report_failure), inputs.timing.ping_period}));
 
-    auto reading = read_loop(inputs, writer_failure);
+    auto [download_events, download_receiver] = make_bounded_queue<DownloadEvent>(download_event_capacity);
+    TaskHandle downloader = TaskHandle::spawn(
+        "downloader",
+        run_downloader(DownloaderInputs{
+            inputs.delegate, std::move(inputs.queues.downloads), std::move(download_receiver),
+            std::move(inputs.queues.downloader_outgoing), inputs.flags, inputs.timing.availability_wait}));
+
+    auto reading = read_loop(inputs, writer_failure, download_events);
     Result<SessionEnd> end = co_await std::move(reading);
 
     writer.abort();
+    downloader.abort();
     inputs.flags->stop_playback();
     co_return end;
 }

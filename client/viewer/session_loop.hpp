@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/lib/bounded_queue.hpp"
+#include "client/viewer/download_batch.hpp"
 #include "client/viewer/session_flags.hpp"
 #include "client/viewer/viewer_delegate.hpp"
 #include "client/viewer/viewer_timing.hpp"
@@ -21,6 +22,10 @@ namespace ov::client::viewer {
 struct Queues {
     // The outgoing messages, read by the session writer.
     QueueReceiver<proto::ViewerToHost> outgoing;
+    // The viewer's download batches and cancels, for the downloader.
+    QueueReceiver<DownloadCmd> downloads;
+    // The downloader's own way into `outgoing`.
+    QueueSender<proto::ViewerToHost> downloader_outgoing;
 };
 
 // How a connection ended without an error: the reason for the user.

@@ -1,14 +1,18 @@
 #include "client/viewer/viewer.hpp"
 
 #include <asio/ip/address_v4.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "client/lib/identity.hpp"
 #include "client/lib/runtime.hpp"
+#include "client/token/blank_text.hpp"
 #include "client/viewer/connection.hpp"
 #include "client/viewer/delegate_events.hpp"
 #include "proto/crypto/x25519.hpp"
@@ -18,6 +22,16 @@ namespace ov::client {
 namespace {
 
 constexpr std::string_view missing_session_key = "falta new_session_key()";
+constexpr std::string_view no_session = "No hay ninguna sesión abierta";
+constexpr std::string_view host_too_old = "El otro equipo necesita actualizar Orvane para enviar archivos";
+constexpr std::string_view host_not_sharing =
+    "El otro equipo no comparte sus archivos (está desactivado en sus ajustes)";
+constexpr std::string_view too_many_files = "Puedes descargar hasta 100 archivos a la vez";
+constexpr std::string_view no_download_folder = "No se ha podido crear la carpeta de descargas";
+constexpr std::size_t max_batch_files = 100;
+// Batches and cancels waiting for the downloader; the application never
+// waits for room.
+constexpr std::size_t download_command_capacity = 1024;
 
 // Gives `Close` time to reach the host, then closes the connection's
 // endpoint and stops whatever of its task still runs.
@@ -89,6 +103,7 @@ Result<void, CoreError> Viewer::connect(const ServerInfo& server, const std::str
     auto endpoint = std::make_shared<QuicEndpoint>(std::move(*bound));
 
     auto [outgoing, receiver] = make_bounded_queue<proto::ViewerToHost>(queue_capacity);
+    auto [downloads, download_commands] = make_bounded_queue<viewer::DownloadCmd>(download_command_capacity);
     const bool force_relay = force_relay_.load();
     auto flags = std::make_shared<viewer::SessionFlags>();
     auto abandoned = std::make_shared<std::atomic<bool>>(false);
@@ -101,14 +116,15 @@ Result<void, CoreError> Viewer::connect(const ServerInfo& server, const std::str
         "viewer connection",
         viewer::run_connection(viewer::AttemptInputs{
             server, session_token, std::move(codecs), std::move(*session_key), *host_identity, endpoint,
-            delegate_, viewer::Queues{std::move(receiver)}, flags, force_relay, timing_, abandoned}));
+            delegate_, viewer::Queues{std::move(receiver), std::move(download_commands), outgoing}, flags,
+            force_relay, timing_, abandoned}));
 
     std::optional<Running> replaced;
     {
         std::lock_guard lock(running_mutex_);
-        replaced = std::exchange(running_,
-                                 Running{endpoint, std::move(outgoing), std::make_shared<viewer::InputGate>(),
-                                         std::move(task), std::move(abandoned)});
+        replaced = std::exchange(
+            running_, Running{endpoint, std::move(outgoing), std::move(downloads),
+                              std::make_shared<viewer::InputGate>(), std::move(task), std::move(abandoned)});
     }
     // A connection found there (none after the close above) is dropped here, outside the lock.
     return {};
@@ -183,6 +199,60 @@ void Viewer::set_audio(bool on) {
     std::optional<audio::Playback> replaced =
         session->playback.with([&](auto& current) { return std::exchange(current, std::move(*playback)); });
     send(proto::to_host::SetAudio{true});
+}
+
+std::uint32_t Viewer::browse(std::string path) {
+    const std::uint32_t request = next_request_.fetch_add(1);
+    const std::shared_ptr<viewer::SessionFlags> current = flags();
+    bool live = false;
+    {
+        std::lock_guard lock(running_mutex_);
+        live = has_live_connection();
+    }
+    std::optional<std::string_view> refusal;
+    if (!live) {
+        refusal = no_session;
+    } else if (current->host_needs_update.load()) {
+        refusal = host_too_old;
+    } else if (!current->share_root.get()) {
+        refusal = host_not_sharing;
+    }
+    if (!refusal) {
+        send(proto::to_host::Browse{request, std::move(path)});
+        return request;
+    }
+    // Reported from an engine thread, never from within this call.
+    asio::post(Runtime::get().executor(),
+               [delegate = delegate_, request, path = std::move(path), error = std::string(*refusal)] {
+                   viewer::notify(*delegate, "on_dir_listing", &ViewerDelegate::on_dir_listing, request, path,
+                                  std::vector<proto::RemoteEntry>{}, std::optional<std::string>(error));
+               });
+    return request;
+}
+
+Result<void, CoreError> Viewer::download(std::vector<std::string> paths, std::string folder) {
+    std::lock_guard lock(running_mutex_);
+    if (!has_live_connection()) return CoreError::invalid_argument(std::string(no_session));
+    if (paths.empty()) return {};
+    if (paths.size() > max_batch_files) return CoreError::invalid_argument(std::string(too_many_files));
+    if (is_blank(folder)) return CoreError::invalid_argument(std::string(no_download_folder));
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error)) {
+        return CoreError::invalid_argument(std::string(no_download_folder));
+    }
+    // A closed queue (the session is ending) drops the batch.
+    (void)running_->downloads.try_push(viewer::StartDownload{{std::move(paths), std::move(folder)}});
+    return {};
+}
+
+void Viewer::cancel_download() {
+    std::lock_guard lock(running_mutex_);
+    if (running_) (void)running_->downloads.try_push(viewer::CancelDownload{});
+}
+
+bool Viewer::has_live_connection() const {
+    return running_ && !flags()->ended.load();
 }
 
 std::shared_ptr<viewer::SessionFlags> Viewer::flags() const {

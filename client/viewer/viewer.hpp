@@ -13,6 +13,7 @@
 #include "client/lib/core_error.hpp"
 #include "client/lib/records.hpp"
 #include "client/net/quic_endpoint.hpp"
+#include "client/viewer/download_batch.hpp"
 #include "client/viewer/input_gate.hpp"
 #include "client/viewer/session_flags.hpp"
 #include "client/viewer/task_handle.hpp"
@@ -83,6 +84,16 @@ public:
     // answers. Off stops playing and tells the host.
     void set_audio(bool on);
 
+    // Asks the host for the listing of `path` in its shared folder and gives
+    // the request's id at once. The answer comes through `on_dir_listing`,
+    // also when the request cannot be made (with the reason as its error).
+    std::uint32_t browse(std::string path);
+    // Queues the download of `paths` of the host's shared folder into the
+    // local `folder` (created with its parents) as one batch.
+    Result<void, CoreError> download(std::vector<std::string> paths, std::string folder);
+    // Stops the running download batch and discards the waiting ones.
+    void cancel_download();
+
     // Queries, answered from the latest connection's flags.
     bool can_browse() const;
     std::optional<std::string> browse_root_name() const;
@@ -97,12 +108,15 @@ private:
     struct Running {
         std::shared_ptr<QuicEndpoint> endpoint;
         QueueSender<proto::ViewerToHost> outgoing;
+        QueueSender<viewer::DownloadCmd> downloads;
         std::shared_ptr<viewer::InputGate> input;
         viewer::TaskHandle task;
         std::shared_ptr<std::atomic<bool>> abandoned;
     };
 
     std::shared_ptr<viewer::SessionFlags> flags() const;
+    // Whether a connection is there and has not ended; `running_mutex_` held.
+    bool has_live_connection() const;
     // Queues `Close`, then closes the endpoint and aborts the task later.
     void end_connection(Running running);
 
@@ -122,6 +136,8 @@ private:
     std::shared_ptr<viewer::SessionFlags> flags_ = std::make_shared<viewer::SessionFlags>();
 
     std::atomic<bool> force_relay_{false};
+    // The id of the next listing request.
+    std::atomic<std::uint32_t> next_request_{1};
 };
 
 }  // namespace ov::client

@@ -17,6 +17,8 @@ struct ViewerTiming {
     // How long an established session may stay silent.
     std::chrono::steady_clock::duration silence = std::chrono::seconds(10);
     std::chrono::steady_clock::duration ping_period = std::chrono::seconds(1);
+    // How long a download batch waits for the host to say whether it shares files.
+    std::chrono::steady_clock::duration availability_wait = std::chrono::seconds(5);
     // How long `Close` has to reach the host before the endpoint closes.
     std::chrono::steady_clock::duration close_delay = std::chrono::milliseconds(100);
     // How long turning audio on waits for the output device.

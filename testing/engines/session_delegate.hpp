@@ -44,7 +44,11 @@ public:
     std::optional<std::string> incoming_files_folder() override { return files_folder; }
     void on_files_received(const std::string&, const std::vector<std::string>&) override {}
     std::optional<std::string> shared_files_root() override { return shared_root; }
-    void on_files_downloaded(const std::vector<std::string>&) override {}
+    void on_files_downloaded(const std::vector<std::string>& names) override {
+        std::string line = "downloaded";
+        for (std::size_t i = 0; i < names.size(); ++i) line += (i == 0 ? " " : ",") + names[i];
+        record(std::move(line));
+    }
     bool audio_allowed() override { return audio; }
     void on_audio_sending(bool sending) override {
         record(sending ? "audio sending on" : "audio sending off");

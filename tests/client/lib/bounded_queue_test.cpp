@@ -269,5 +269,45 @@ TEST(BoundedQueue, WaitingOnTwoQueuesTakesNothingSoPriorityLosesNothing) {
     EXPECT_EQ(served.get(), (std::vector<int>{1, 2, 100, 101, 3, 102}));
 }
 
+TEST(BoundedQueue, RoomWaitEndsWhenAPlaceFreesOrTheReceiverGoesAndQueuesNothing) {
+    auto [tx, rx] = make_bounded_queue<int>(1);
+    auto outcome = run([](QueueSender<int> tx, QueueReceiver<int> rx) -> asio::awaitable<std::vector<int>> {
+        // Room now: the wait completes at once and takes no place.
+        co_await tx.async_wait_room();
+        EXPECT_EQ(tx.try_push(1), PushResult::pushed);
+
+        // Full: the wait loses to a timer and leaves the queue as it was.
+        asio::steady_timer timer(co_await asio::this_coro::executor, 5ms);
+        auto full = co_await (tx.async_wait_room() || timer.async_wait(asio::use_awaitable));
+        EXPECT_EQ(full.index(), 1u);
+
+        // Taking the value frees the place and wakes the waiting sender.
+        auto taker = [](QueueReceiver<int>& rx) -> asio::awaitable<std::optional<int>> {
+            co_await pause(5ms);
+            co_return rx.try_pop();
+        };
+        auto taking = taker(rx);
+        auto woken = co_await (tx.async_wait_room() && std::move(taking));
+        std::vector<int> got{woken.value_or(0)};
+        EXPECT_EQ(tx.try_push(2), PushResult::pushed);
+        while (auto value = rx.try_pop()) got.push_back(*value);
+        co_return got;
+    }(std::move(tx), std::move(rx)));
+    EXPECT_EQ(outcome, (std::vector<int>{1, 2}));
+
+    // A sender waiting on a full queue is released when the receiver goes.
+    auto [full_tx, full_rx] = make_bounded_queue<int>(1);
+    ASSERT_EQ(full_tx.try_push(1), PushResult::pushed);
+    asio::io_context io;
+    auto released = asio::co_spawn(io, full_tx.async_wait_room(asio::use_awaitable), asio::use_future);
+    io.run_for(5ms);
+    EXPECT_EQ(released.wait_for(0ms), std::future_status::timeout);
+    { auto gone = std::move(full_rx); }
+    io.restart();
+    io.run();
+    released.get();
+    EXPECT_EQ(full_tx.try_push(2), PushResult::closed);
+}
+
 }  // namespace
 }  // namespace ov::client

@@ -20,7 +20,12 @@ struct Event {
     double millis = 0;
     std::optional<proto::VideoFrame> frame{};
     std::vector<proto::DisplayInfo> displays{};
-    std::uint32_t number = 0;  // current display or request id
+    std::uint32_t number = 0;  // current display, request id, file index or files received
+    std::uint32_t count = 0;   // files in a download batch
+    std::uint64_t bytes = 0;   // bytes received of a download batch
+    std::uint64_t total = 0;   // bytes expected of a download batch
+    std::optional<std::string> error{};
+    std::vector<proto::RemoteEntry> entries{};
 };
 
 // Records every callback in order; tests wait for the ones they expect.
@@ -84,17 +89,30 @@ public:
         add({.kind = "files_finished"});
     }
     void on_dir_listing(std::uint32_t request, const std::string& path,
-                        const std::vector<proto::RemoteEntry>&,
+                        const std::vector<proto::RemoteEntry>& entries,
                         const std::optional<std::string>& error) override {
-        add({.kind = "dir_listing", .text = path + "|" + error.value_or(""), .number = request});
+        add({.kind = "dir_listing",
+             .text = path + "|" + error.value_or(""),
+             .number = request,
+             .error = error,
+             .entries = entries});
     }
-    void on_download_progress(const std::string&, std::uint32_t, std::uint32_t, std::uint64_t,
-                              std::uint64_t) override {
-        add({.kind = "download_progress"});
+    void on_download_progress(const std::string& name, std::uint32_t index, std::uint32_t count,
+                              std::uint64_t received, std::uint64_t total) override {
+        add({.kind = "download_progress",
+             .text = name,
+             .number = index,
+             .count = count,
+             .bytes = received,
+             .total = total});
     }
-    void on_download_finished(std::uint32_t, std::uint32_t, const std::string&,
-                              const std::optional<std::string>&) override {
-        add({.kind = "download_finished"});
+    void on_download_finished(std::uint32_t received, std::uint32_t count, const std::string& folder,
+                              const std::optional<std::string>& error) override {
+        add({.kind = "download_finished",
+             .text = folder,
+             .number = received,
+             .count = count,
+             .error = error});
     }
     void on_audio(bool on, const std::optional<std::string>& error) override {
         add({.kind = "audio", .text = error.value_or(""), .flag = on});

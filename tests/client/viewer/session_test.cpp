@@ -72,9 +72,11 @@ struct SessionHarness {
         viewer_send = viewer_end.send.get();
         auto [sender, receiver] = make_bounded_queue<proto::ViewerToHost>(512);
         outgoing = std::move(sender);
-        inputs.emplace(SessionInputs{std::move(viewer_end.send), std::move(viewer_end.recv),
-                                     std::move(keys.viewer), delegate, Queues{std::move(receiver)}, flags,
-                                     true, timing});
+        auto [download_sender, download_receiver] = make_bounded_queue<DownloadCmd>(16);
+        downloads = std::move(download_sender);
+        inputs.emplace(SessionInputs{
+            std::move(viewer_end.send), std::move(viewer_end.recv), std::move(keys.viewer), delegate,
+            Queues{std::move(receiver), std::move(download_receiver), outgoing}, flags, true, timing});
         code = inputs->keys.code;
     }
 
@@ -139,6 +141,7 @@ struct SessionHarness {
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     std::shared_ptr<SessionFlags> flags = std::make_shared<SessionFlags>();
     QueueSender<proto::ViewerToHost> outgoing;
+    QueueSender<DownloadCmd> downloads;
     std::optional<SessionInputs> inputs;
     std::string code;
     std::shared_ptr<proto::Sealer> host_sealer;

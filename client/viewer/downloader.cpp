@@ -1,0 +1,311 @@
+#include "client/viewer/downloader.hpp"
+
+#include <sodium.h>
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "client/files/inbox.hpp"
+#include "client/lib/runtime.hpp"
+#include "client/viewer/delegate_events.hpp"
+
+namespace ov::client::viewer {
+namespace {
+
+namespace to_host = proto::to_host;
+namespace ev = download_event;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
+constexpr auto progress_interval = std::chrono::milliseconds(100);
+constexpr std::string_view not_sharing =
+    "El otro equipo no comparte sus archivos (está desactivado en sus ajustes)";
+constexpr std::string_view too_old = "El otro equipo necesita actualizar Orvane para enviar archivos";
+constexpr std::string_view cancelled_text = "Descarga cancelada";
+
+// The text for a file this side could not receive.
+std::string inbox_text(const files::Refusal& refusal) {
+    switch (refusal.kind) {
+        case proto::FileRefusal::NoSpace:
+            return "No queda espacio en el disco de este equipo";
+        case proto::FileRefusal::Incomplete:
+            return "El archivo ha llegado incompleto";
+        default:
+            return "No se ha podido guardar el archivo en este equipo";
+    }
+}
+
+// The text after the last "/", or all of `path`.
+std::string display_name_of(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+enum class Availability { Unknown, Sharing, NotSharing, TooOld };
+
+// What a wait of the downloader brought.
+struct Cancelled {};
+struct Closed {};
+struct TimedOut {};
+struct Started {};
+using Next = std::variant<DownloadEvent, Cancelled, Closed, TimedOut, Started>;
+
+// How a batch ended; a text for a failure.
+using BatchEnd = std::variant<std::monostate, Cancelled, Closed, std::string>;
+
+// The running batch.
+struct BatchState {
+    DownloadBatch batch;
+    std::uint32_t count = 0;
+    std::uint32_t received = 0;
+    std::optional<std::uint32_t> requested;
+    std::shared_ptr<files::Inbox> inbox = std::make_shared<files::Inbox>();
+    std::uint64_t total = 0;
+    std::uint64_t done = 0;
+    Clock::time_point last_progress;
+    std::string display_name;
+    std::uint32_t index = 0;
+};
+
+class Downloader {
+public:
+    explicit Downloader(DownloaderInputs inputs) : in_(std::move(inputs)) {}
+
+    asio::awaitable<void> run() {
+        for (;;) {
+            if (queue_.empty()) {
+                Next next = co_await next_event(std::nullopt);
+                if (std::holds_alternative<Closed>(next)) co_return;
+                continue;  // a batch arrived, or something not meant for an idle worker
+            }
+            BatchState state;
+            state.batch = std::move(queue_.front());
+            queue_.pop_front();
+            state.count = static_cast<std::uint32_t>(state.batch.paths.size());
+
+            BatchEnd end = co_await get_batch(state);
+            if (std::holds_alternative<Closed>(end)) co_return;
+            std::optional<std::string> error;
+            if (std::holds_alternative<Cancelled>(end)) {
+                queue_.clear();
+                error = std::string(cancelled_text);
+            } else if (auto* text = std::get_if<std::string>(&end)) {
+                error = std::move(*text);
+            }
+            if (state.requested) {
+                proto::ViewerToHost cancel = to_host::DownloadCancel{*state.requested};
+                if (!co_await send(std::move(cancel))) co_return;
+            }
+            auto cleanup = blocking([inbox = state.inbox] {
+                inbox->discard();
+                (void)inbox->take_batch();
+                return true;
+            });
+            co_await std::move(cleanup);
+            notify(*in_.delegate, "on_download_finished", &ViewerDelegate::on_download_finished,
+                   state.received, state.count, state.batch.folder, error);
+        }
+    }
+
+private:
+    // Waits for the next event or command; when both are ready a coin picks
+    // one. A new batch is queued (and reported as `Started`); what the host
+    // offers is noted before the event is handed back.
+    asio::awaitable<Next> next_event(std::optional<Clock::time_point> deadline) {
+        using namespace asio::experimental::awaitable_operators;
+        asio::steady_timer timer(co_await asio::this_coro::executor);
+        for (;;) {
+            const bool commands_first = randombytes_uniform(2) == 0;
+            for (int pass = 0; pass < 2; ++pass) {
+                if ((pass == 0) == commands_first) {
+                    if (std::optional<DownloadCmd> command = in_.commands.try_pop())
+                        co_return take(std::move(*command));
+                } else if (std::optional<DownloadEvent> event = in_.events.try_pop()) {
+                    if (auto* host = std::get_if<ev::Host>(&*event)) note_offer(host->offer);
+                    co_return std::move(*event);
+                }
+            }
+            if (in_.commands.closed() || in_.events.closed()) co_return Closed{};
+            if (deadline) {
+                if (Clock::now() >= *deadline) co_return TimedOut{};
+                timer.expires_at(*deadline);
+                co_await (in_.commands.async_wait(wait_token) || in_.events.async_wait(wait_token) ||
+                          timer.async_wait(wait_token));
+            } else {
+                co_await (in_.commands.async_wait(wait_token) || in_.events.async_wait(wait_token));
+            }
+        }
+    }
+
+    Next take(DownloadCmd command) {
+        if (std::holds_alternative<CancelDownload>(command)) return Cancelled{};
+        queue_.push_back(std::move(std::get<StartDownload>(command).batch));
+        return Started{};
+    }
+
+    void note_offer(ev::Offer offer) {
+        switch (offer) {
+            case ev::Offer::Sharing:
+                availability_ = Availability::Sharing;
+                break;
+            case ev::Offer::TooOld:
+                availability_ = Availability::TooOld;
+                break;
+            case ev::Offer::NotSharing:
+                // A shared root announced earlier stands.
+                if (availability_ == Availability::Unknown) availability_ = Availability::NotSharing;
+                break;
+        }
+    }
+
+    asio::awaitable<BatchEnd> get_batch(BatchState& state) {
+        const Clock::time_point deadline = Clock::now() + in_.availability_wait;
+        while (availability_ == Availability::Unknown) {
+            Next next = co_await next_event(deadline);
+            if (std::holds_alternative<Cancelled>(next)) co_return Cancelled{};
+            if (std::holds_alternative<Closed>(next)) co_return Closed{};
+            if (std::holds_alternative<TimedOut>(next)) availability_ = Availability::TooOld;
+        }
+        if (availability_ == Availability::NotSharing) co_return std::string(not_sharing);
+        if (availability_ == Availability::TooOld) co_return std::string(too_old);
+
+        std::vector<std::uint64_t> remembered;
+        in_.flags->sizes.with([&](const auto& sizes) {
+            for (const std::string& path : state.batch.paths) {
+                const auto found = sizes.find(path);
+                remembered.push_back(found == sizes.end() ? 0 : found->second);
+                state.total += remembered.back();
+            }
+        });
+        state.last_progress = Clock::now() - progress_interval;
+
+        for (std::uint32_t i = 0; i < state.count; ++i) {
+            state.index = i;
+            auto one = get_file(state, state.batch.paths[i], remembered[i]);
+            BatchEnd end = co_await std::move(one);
+            if (!std::holds_alternative<std::monostate>(end)) co_return end;
+        }
+        co_return std::monostate{};
+    }
+
+    // Requests one file and receives it whole.
+    asio::awaitable<BatchEnd> get_file(BatchState& state, const std::string& path, std::uint64_t remembered) {
+        state.display_name = display_name_of(path);
+        progress(state, state.done, true);
+
+        const std::uint32_t id = next_id_++;
+        proto::ViewerToHost request = to_host::Download{id, path};
+        if (!co_await send(std::move(request))) co_return Closed{};
+        state.requested = id;
+
+        std::uint64_t size = 0;
+        for (bool started = false; !started;) {
+            Next next = co_await next_event(std::nullopt);
+            if (auto end = batch_end(state, id, next)) co_return std::move(*end);
+            auto* start = std::get_if<ev::Start>(event_of(next));
+            if (!start || start->id != id) continue;
+            size = start->size;
+            state.total = state.total + size - remembered;
+            auto offering = blocking([inbox = state.inbox, folder = state.batch.folder,
+                                      announced = std::move(*start), index = state.index,
+                                      count = state.count] {
+                return inbox->offer(folder, announced.id, announced.name, announced.size, index, count).name;
+            });
+            Result<std::string, files::Refusal> offered = co_await std::move(offering);
+            if (!offered.ok()) co_return inbox_text(offered.error());
+            started = true;
+        }
+
+        for (;;) {
+            Next next = co_await next_event(std::nullopt);
+            if (auto end = batch_end(state, id, next)) co_return std::move(*end);
+            DownloadEvent* event = event_of(next);
+            if (auto* chunk = event ? std::get_if<ev::Chunk>(event) : nullptr; chunk && chunk->id == id) {
+                const std::uint64_t reached = chunk->offset + chunk->data.size();
+                auto writing = blocking([inbox = state.inbox, piece = std::move(*chunk)] {
+                    return inbox->chunk(piece.id, piece.offset, piece.data);
+                });
+                Result<std::optional<std::uint64_t>, files::Refusal> written = co_await std::move(writing);
+                if (!written.ok()) co_return inbox_text(written.error());
+                if (*written) {
+                    proto::ViewerToHost ack = to_host::DownloadAck{id, **written};
+                    if (!co_await send(std::move(ack))) co_return Closed{};
+                }
+                progress(state, state.done + reached, false);
+            } else if (auto* end = event ? std::get_if<ev::End>(event) : nullptr; end && end->id == id) {
+                auto ending = blocking([inbox = state.inbox, id] { return inbox->end(id); });
+                Result<files::Inbox::Saved, files::Refusal> saved = co_await std::move(ending);
+                if (!saved.ok()) co_return inbox_text(saved.error());
+                state.requested.reset();
+                proto::ViewerToHost ack = to_host::DownloadAck{id, size};
+                if (!co_await send(std::move(ack))) co_return Closed{};
+                ++state.received;
+                state.done += size;
+                progress(state, state.done, true);
+                co_return std::monostate{};
+            }
+        }
+    }
+
+    // The end of the batch that `next` brings: a cancel, closed queues, or
+    // the host's refusal of file `id`.
+    static std::optional<BatchEnd> batch_end(BatchState& state, std::uint32_t id, Next& next) {
+        if (std::holds_alternative<Cancelled>(next)) return BatchEnd(Cancelled{});
+        if (std::holds_alternative<Closed>(next)) return BatchEnd(Closed{});
+        DownloadEvent* event = event_of(next);
+        auto* done = event ? std::get_if<ev::Done>(event) : nullptr;
+        if (!done || done->id != id) return std::nullopt;
+        state.requested.reset();
+        return BatchEnd(std::move(done->message));
+    }
+
+    static DownloadEvent* event_of(Next& next) { return std::get_if<DownloadEvent>(&next); }
+
+    // Reports progress; a chunk's report only once `progress_interval` has
+    // passed since the last one.
+    void progress(BatchState& state, std::uint64_t received, bool always) {
+        const Clock::time_point now = Clock::now();
+        if (!always && now - state.last_progress < progress_interval) return;
+        state.last_progress = now;
+        notify(*in_.delegate, "on_download_progress", &ViewerDelegate::on_download_progress,
+               state.display_name, state.index, state.count, received, state.total);
+    }
+
+    // Waits for room for `message`; false once the queue to the host is closed.
+    asio::awaitable<bool> send(proto::ViewerToHost message) {
+        co_return co_await in_.outgoing.async_push(std::move(message), asio::use_awaitable);
+    }
+
+    // Runs file-system work on the runtime's blocking pool.
+    template <class F>
+    static asio::awaitable<std::invoke_result_t<F>> blocking(F work) {
+        using R = std::invoke_result_t<F>;
+        auto job = [work = std::move(work)]() mutable { return std::optional<R>(work()); };
+        auto running = Runtime::get().run_blocking(std::move(job));
+        std::optional<R> result = co_await std::move(running);
+        co_return std::move(*result);
+    }
+
+    DownloaderInputs in_;
+    std::deque<DownloadBatch> queue_;
+    Availability availability_ = Availability::Unknown;
+    std::uint32_t next_id_ = 1;
+};
+
+}  // namespace
+
+asio::awaitable<void> run_downloader(DownloaderInputs inputs) {
+    Downloader downloader(std::move(inputs));
+    co_await downloader.run();
+}
+
+}  // namespace ov::client::viewer

@@ -1,0 +1,262 @@
+#include "client/viewer/downloader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "client/viewer/task_handle.hpp"
+#include "tests/client/files/scratch_folder.hpp"
+#include "tests/client/viewer/recording_delegate.hpp"
+
+namespace ov::client::viewer {
+namespace {
+
+using namespace std::chrono_literals;
+namespace ev = download_event;
+namespace to_host = proto::to_host;
+
+const std::string not_sharing = "El otro equipo no comparte sus archivos (está desactivado en sus ajustes)";
+const std::string too_old = "El otro equipo necesita actualizar Orvane para enviar archivos";
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+// A downloader on the engine runtime whose host is the test: it feeds the
+// host's events and reads what the downloader sends.
+class DownloaderHarness {
+public:
+    explicit DownloaderHarness(std::chrono::milliseconds availability_wait = 5s) {
+        auto [command_tx, command_rx] = make_bounded_queue<DownloadCmd>(16);
+        auto [event_tx, event_rx] = make_bounded_queue<DownloadEvent>(64);
+        auto [out_tx, out_rx] = make_bounded_queue<proto::ViewerToHost>(512);
+        commands_ = std::move(command_tx);
+        events_ = std::move(event_tx);
+        outgoing_.emplace(std::move(out_rx));
+        task_ = TaskHandle::spawn("downloader", run_downloader(DownloaderInputs{
+                                                    delegate, std::move(command_rx), std::move(event_rx),
+                                                    std::move(out_tx), flags, availability_wait}));
+    }
+    ~DownloaderHarness() {
+        task_.abort();
+        std::this_thread::sleep_for(100ms);
+    }
+
+    void start(std::vector<std::string> paths) {
+        ASSERT_EQ(commands_.try_push(StartDownload{{std::move(paths), folder()}}), PushResult::pushed);
+    }
+    void cancel() { ASSERT_EQ(commands_.try_push(CancelDownload{}), PushResult::pushed); }
+    void host(DownloadEvent event) { ASSERT_EQ(events_.try_push(std::move(event)), PushResult::pushed); }
+
+    // The host answers download `id` with the whole of `content`, in chunks
+    // of 65536 bytes.
+    void serve(std::uint32_t id, const std::string& name, const std::string& content) {
+        host(ev::Start{id, content.size(), name});
+        for (std::size_t offset = 0; offset < content.size(); offset += 65536) {
+            host(ev::Chunk{id, offset, bytes_of(content.substr(offset, 65536))});
+        }
+        host(ev::End{id});
+    }
+
+    // The next message to the host, waiting a little for it.
+    std::optional<proto::ViewerToHost> sent(std::chrono::milliseconds limit = 5s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            if (auto message = outgoing_->try_pop()) return message;
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    std::string folder() const { return (scratch / "descargas").string(); }
+    std::vector<std::string> files_in_folder() const {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder(), ignored)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    ov::testing::ScratchFolder scratch;
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    std::shared_ptr<SessionFlags> flags = std::make_shared<SessionFlags>();
+
+private:
+    QueueSender<DownloadCmd> commands_;
+    QueueSender<DownloadEvent> events_;
+    std::optional<QueueReceiver<proto::ViewerToHost>> outgoing_;
+    TaskHandle task_;
+};
+
+TEST(Downloader, WritesAFileAcknowledgingEvery128KiBThenItsWholeSize) {
+    DownloaderHarness h;
+    std::string content(300000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 253);
+    h.flags->sizes.set({{"docs/informe.pdf", 300000}});
+    h.host(ev::Host{ev::Offer::Sharing});
+    h.start({"docs/informe.pdf"});
+
+    auto request = h.sent();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(std::get<to_host::Download>(*request), (to_host::Download{1, "docs/informe.pdf"}));
+    h.serve(1, "informe.pdf", content);
+
+    for (const std::uint64_t offset : {131072u, 262144u, 300000u}) {
+        auto ack = h.sent();
+        ASSERT_TRUE(ack) << offset;
+        EXPECT_EQ(std::get<to_host::DownloadAck>(*ack), (to_host::DownloadAck{1, offset}));
+    }
+    auto finished = h.delegate->wait_for("download_finished");
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->number, 1u);
+    EXPECT_EQ(finished->count, 1u);
+    EXPECT_EQ(finished->text, h.folder());
+    EXPECT_FALSE(finished->error);
+    EXPECT_EQ(h.scratch.read("descargas/informe.pdf"), content);
+
+    const auto progress = h.delegate->of_kind("download_progress");
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front().text, "informe.pdf");
+    EXPECT_EQ(progress.front().bytes, 0u);
+    EXPECT_EQ(progress.front().total, 300000u);
+    EXPECT_EQ(progress.back().bytes, 300000u);
+    EXPECT_EQ(progress.back().total, 300000u);
+}
+
+TEST(Downloader, BatchesWaitTheirTurnAndIdsFollowOnAcrossThem) {
+    DownloaderHarness h;
+    h.host(ev::Host{ev::Offer::Sharing});
+    // A later "shares nothing" does not undo an announced shared root.
+    h.host(ev::Host{ev::Offer::NotSharing});
+    h.start({"a.txt", "sub/b.txt"});
+    h.start({"c.txt"});
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"a.txt", "a.txt"}, {"sub/b.txt", "b.txt"}, {"c.txt", "c.txt"}};
+    std::uint32_t expected_id = 1;
+    for (const auto& [path, name] : files) {
+        auto request = h.sent();
+        ASSERT_TRUE(request) << path;
+        EXPECT_EQ(std::get<to_host::Download>(*request), (to_host::Download{expected_id, path}));
+        // A path never listed counts as 0 bytes until its start: the total grows.
+        h.serve(expected_id, name, "contenido de " + name);
+        ASSERT_TRUE(h.sent());  // the final acknowledgement
+        ++expected_id;
+    }
+    ASSERT_TRUE(h.delegate->wait_for("download_finished", 5s, 2));
+    const auto finished = h.delegate->of_kind("download_finished");
+    EXPECT_EQ(finished[0].number, 2u);
+    EXPECT_EQ(finished[0].count, 2u);
+    EXPECT_EQ(finished[1].number, 1u);
+    EXPECT_EQ(finished[1].count, 1u);
+    EXPECT_EQ(h.scratch.read("descargas/b.txt"), "contenido de b.txt");
+    EXPECT_EQ(h.delegate->of_kind("download_progress").back().total,
+              std::string("contenido de c.txt").size());
+}
+
+TEST(Downloader, ABatchThatFailsReportsWhyAndLeavesNoPartialFile) {
+    struct Row {
+        std::string name;
+        std::function<void(DownloaderHarness&)> act;
+        std::string error;
+        bool cancel_sent;
+    };
+    const std::vector<Row> rows = {
+        {"host_refuses_before_start",
+         [](DownloaderHarness& h) {
+             h.host(ev::Done{1, "Ya no existe o no se puede abrir"});
+         },
+         "Ya no existe o no se puede abrir", false},
+        {"host_refuses_midway",
+         [](DownloaderHarness& h) {
+             h.host(ev::Start{1, 5000, "x.bin"});
+             h.host(ev::Chunk{1, 0, std::vector<std::uint8_t>(1000, 1)});
+             h.host(ev::Done{1, "El otro equipo no ha podido leer el archivo"});
+         },
+         "El otro equipo no ha podido leer el archivo", false},
+        {"chunk_out_of_place",
+         [](DownloaderHarness& h) {
+             h.host(ev::Start{1, 5000, "x.bin"});
+             h.host(ev::Chunk{1, 0, std::vector<std::uint8_t>(1000, 1)});
+             h.host(ev::Chunk{1, 2000, std::vector<std::uint8_t>(1000, 2)});
+         },
+         "El archivo ha llegado incompleto", true},
+        {"end_before_every_byte",
+         [](DownloaderHarness& h) {
+             h.host(ev::Start{1, 5000, "x.bin"});
+             h.host(ev::Chunk{1, 0, std::vector<std::uint8_t>(1000, 1)});
+             h.host(ev::End{1});
+         },
+         "El archivo ha llegado incompleto", true},
+        {"cancel_while_receiving",
+         [](DownloaderHarness& h) {
+             h.host(ev::Start{1, 5000, "x.bin"});
+             h.host(ev::Chunk{1, 0, std::vector<std::uint8_t>(1000, 1)});
+             std::this_thread::sleep_for(200ms);
+             h.cancel();
+         },
+         "Descarga cancelada", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DownloaderHarness h;
+        h.host(ev::Host{ev::Offer::Sharing});
+        h.start({"docs/x.bin"});
+        ASSERT_TRUE(h.sent());
+        row.act(h);
+        auto finished = h.delegate->wait_for("download_finished");
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(finished->number, 0u);
+        EXPECT_EQ(finished->error, row.error);
+        if (row.cancel_sent) {
+            auto cancel = h.sent();
+            ASSERT_TRUE(cancel);
+            EXPECT_EQ(std::get<to_host::DownloadCancel>(*cancel).id, 1u);
+        } else {
+            EXPECT_FALSE(h.sent(100ms));
+        }
+        EXPECT_TRUE(h.files_in_folder().empty());
+    }
+}
+
+TEST(Downloader, ABatchWaitsToLearnWhetherTheHostShares) {
+    struct Row {
+        std::string name;
+        std::optional<ev::Offer> offer;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"not_sharing", ev::Offer::NotSharing, not_sharing},
+        {"too_old", ev::Offer::TooOld, too_old},
+        {"silent", std::nullopt, too_old},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DownloaderHarness h(300ms);
+        h.start({"a.txt"});
+        std::this_thread::sleep_for(50ms);
+        if (row.offer) h.host(ev::Host{*row.offer});
+        auto finished = h.delegate->wait_for("download_finished");
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(finished->error, row.error);
+        EXPECT_FALSE(h.sent(50ms));
+    }
+
+    // A shared root announced while the batch waits lets it go on.
+    DownloaderHarness h;
+    h.start({"a.txt"});
+    std::this_thread::sleep_for(50ms);
+    h.host(ev::Host{ev::Offer::Sharing});
+    auto request = h.sent();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(std::get<to_host::Download>(*request).path, "a.txt");
+}
+
+}  // namespace
+}  // namespace ov::client::viewer
