@@ -14,6 +14,7 @@
 
 #include "client/host/delegate_call.hpp"
 #include "client/host/file_check.hpp"
+#include "client/host/file_worker.hpp"
 #include "client/host/input_filter.hpp"
 #include "client/host/session_reasons.hpp"
 #include "client/host/viewer_feed.hpp"
@@ -108,6 +109,8 @@ private:
             }
         } else if (auto* offer = std::get_if<in::FileOffer>(&message)) {
             co_await act_on_offer(*offer);
+        } else if (is_file_step(message)) {
+            co_await hand_to_file_worker(std::move(message));
         } else if (auto* audio = std::get_if<in::SetAudio>(&message)) {
             co_await act_on_audio(audio->on);
         } else {
@@ -125,13 +128,36 @@ private:
             co_await send(std::move(failed));
             co_return;
         }
-        hand_to_workers(offer);
+        // Asked again: the check's answer is not kept.
+        const std::optional<std::string> folder =
+            call_delegate("incoming_files_folder", [&] { return app().incoming_files_folder(); });
+        FileJob job = file_job::Offer{folder.value_or(""), offer.name, offer.size,
+                                      offer.id,           offer.index, offer.count};
+        co_await files_.send(std::move(job));
     }
 
-    // File chunks and ends, shared-folder requests, and offers that passed
-    // the check go to the session's file writer and shared-folder worker;
-    // until those are part of the session they are dropped unanswered, as
-    // when a worker cannot start.
+    // ---- Files from the viewer: chunks, ends and cancels go to the
+    // session's file writer; a replaced session's are dropped.
+    static bool is_file_step(const proto::ViewerToHost& message) {
+        return std::holds_alternative<in::FileChunk>(message) || std::holds_alternative<in::FileEnd>(message) ||
+               std::holds_alternative<in::FileCancel>(message);
+    }
+
+    asio::awaitable<void> hand_to_file_worker(proto::ViewerToHost message) {
+        if (in_.channel->end_requested()) co_return;
+        if (auto* chunk = std::get_if<in::FileChunk>(&message)) {
+            co_await files_.send_chunk(std::move(*chunk));
+        } else if (auto* end = std::get_if<in::FileEnd>(&message)) {
+            FileJob job = file_job::End{end->id};
+            co_await files_.send(std::move(job));
+        } else {
+            FileJob job = file_job::Cancel{};
+            co_await files_.send(std::move(job));
+        }
+    }
+
+    // Shared-folder requests go to the session's shared-folder worker; until
+    // that is part of the session they are dropped unanswered.
     void hand_to_workers(const proto::ViewerToHost&) {}
 
     asio::awaitable<void> act_on_audio(bool on) {
@@ -174,6 +200,8 @@ private:
     }
 
     SessionLoopInputs in_;
+    // Dropped with the loop: the file thread then finishes on its own.
+    FileWorker files_{in_.shared->delegate, in_.control};
 };
 
 }  // namespace

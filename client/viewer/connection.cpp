@@ -16,6 +16,7 @@ asio::awaitable<void> run_connection(AttemptInputs inputs) {
     // temporaries of a co_await expression, arguments included.
     auto attempt = run_attempt(std::move(inputs));
     Result<SessionEnd> end = co_await std::move(attempt);
+    flags->ended.store(true);
     // A connection the viewer gave up ends by the viewer's own doing: no news
     // for the application.
     if (abandoned->load()) co_return;

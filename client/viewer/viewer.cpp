@@ -17,6 +17,7 @@ namespace ov::client {
 namespace {
 
 constexpr std::string_view missing_session_key = "falta new_session_key()";
+constexpr std::string_view no_session = "No hay ninguna sesión abierta";
 
 // Gives `Close` time to reach the host, then closes the connection's
 // endpoint and stops whatever of its task still runs.
@@ -88,6 +89,7 @@ Result<void, CoreError> Viewer::connect(const ServerInfo& server, const std::str
     auto endpoint = std::make_shared<QuicEndpoint>(std::move(*bound));
 
     auto [outgoing, receiver] = make_bounded_queue<proto::ViewerToHost>(queue_capacity);
+    auto [files, file_commands] = make_bounded_queue<viewer::FileCmd>(file_command_capacity);
     const bool force_relay = force_relay_.load();
     auto flags = std::make_shared<viewer::SessionFlags>();
     auto abandoned = std::make_shared<std::atomic<bool>>(false);
@@ -100,13 +102,14 @@ Result<void, CoreError> Viewer::connect(const ServerInfo& server, const std::str
         "viewer connection",
         viewer::run_connection(viewer::AttemptInputs{
             server, session_token, std::move(codecs), std::move(*session_key), *host_identity, endpoint,
-            delegate_, viewer::Queues{std::move(receiver)}, flags, force_relay, timing_, abandoned}));
+            delegate_, viewer::Queues{std::move(receiver), std::move(file_commands)}, flags, force_relay, timing_, abandoned}));
 
     std::optional<Running> replaced;
     {
         std::lock_guard lock(running_mutex_);
         replaced = std::exchange(running_,
-                                 Running{endpoint, std::move(outgoing), std::make_shared<viewer::InputGate>(),
+                                 Running{endpoint, std::move(outgoing), std::move(files),
+                                         std::make_shared<viewer::InputGate>(),
                                          std::move(task), std::move(abandoned)});
     }
     // A connection found there (none after the close above) is dropped here, outside the lock.
@@ -160,6 +163,23 @@ void Viewer::request_keyframe() {
 
 void Viewer::set_resolution(std::uint32_t width, std::uint32_t height) {
     if (can_set_resolution()) send(proto::to_host::SetResolution{width, height});
+}
+
+Result<void, CoreError> Viewer::send_files(const std::vector<std::string>& paths) {
+    std::lock_guard lock(running_mutex_);
+    // A connection whose task has ended holds no session any more.
+    if (!running_ || flags()->ended.load()) return CoreError::invalid_argument(std::string(no_session));
+    if (paths.empty()) return {};
+    auto files = viewer::outgoing_files(paths);
+    if (!files.ok()) return CoreError::invalid_argument(std::move(files).error());
+    // A worker that has ended drops the batch.
+    (void)running_->files.try_push(viewer::file_cmd::Send{std::move(*files)});
+    return {};
+}
+
+void Viewer::cancel_files() {
+    std::lock_guard lock(running_mutex_);
+    if (running_) (void)running_->files.try_push(viewer::file_cmd::Cancel{});
 }
 
 std::shared_ptr<viewer::SessionFlags> Viewer::flags() const {

@@ -14,6 +14,7 @@
 #include "client/lib/records.hpp"
 #include "client/net/quic_endpoint.hpp"
 #include "client/viewer/input_gate.hpp"
+#include "client/viewer/outgoing_files.hpp"
 #include "client/viewer/session_flags.hpp"
 #include "client/viewer/task_handle.hpp"
 #include "client/viewer/viewer_delegate.hpp"
@@ -33,6 +34,8 @@ class Viewer {
 public:
     // Messages the application may queue ahead of the session writer.
     static constexpr std::size_t queue_capacity = 512;
+    // Batches and cancels of files waiting for the upload worker.
+    static constexpr std::size_t file_command_capacity = 1024;
 
     static std::shared_ptr<Viewer> create(std::shared_ptr<ViewerDelegate> delegate, ViewerTiming timing = {});
 
@@ -75,6 +78,13 @@ public:
     // Sent only when the host lets the viewer change its resolution.
     void set_resolution(std::uint32_t width, std::uint32_t height);
 
+    // Queues the files at `paths` as one batch for the host, after checking
+    // each of them; refused with a text for the user when there is no
+    // session or a file cannot go. Success means queued, not sent.
+    Result<void, CoreError> send_files(const std::vector<std::string>& paths);
+    // Stops the running batch of files; the queued ones are dropped.
+    void cancel_files();
+
     // Queries, answered from the latest connection's flags.
     bool can_browse() const;
     std::optional<std::string> browse_root_name() const;
@@ -89,6 +99,7 @@ private:
     struct Running {
         std::shared_ptr<QuicEndpoint> endpoint;
         QueueSender<proto::ViewerToHost> outgoing;
+        QueueSender<viewer::FileCmd> files;
         std::shared_ptr<viewer::InputGate> input;
         viewer::TaskHandle task;
         std::shared_ptr<std::atomic<bool>> abandoned;

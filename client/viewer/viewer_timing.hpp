@@ -15,6 +15,8 @@ struct ViewerTiming {
     // How long an established session may stay silent.
     std::chrono::steady_clock::duration silence = std::chrono::seconds(10);
     std::chrono::steady_clock::duration ping_period = std::chrono::seconds(1);
+    // How long a batch of files waits for the host's answer to the file probe.
+    std::chrono::steady_clock::duration limits_wait = std::chrono::seconds(5);
     // How long `Close` has to reach the host before the endpoint closes.
     std::chrono::steady_clock::duration close_delay = std::chrono::milliseconds(100);
 };

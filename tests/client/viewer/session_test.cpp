@@ -72,9 +72,11 @@ struct SessionHarness {
         viewer_send = viewer_end.send.get();
         auto [sender, receiver] = make_bounded_queue<proto::ViewerToHost>(512);
         outgoing = std::move(sender);
+        auto [file_sender, file_receiver] = make_bounded_queue<FileCmd>(16);
+        files = std::move(file_sender);
         inputs.emplace(SessionInputs{std::move(viewer_end.send), std::move(viewer_end.recv),
-                                     std::move(keys.viewer), delegate, Queues{std::move(receiver)}, flags,
-                                     true, timing});
+                                     std::move(keys.viewer), delegate,
+                                     Queues{std::move(receiver), std::move(file_receiver)}, flags, true, timing});
         code = inputs->keys.code;
     }
 
@@ -139,6 +141,7 @@ struct SessionHarness {
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     std::shared_ptr<SessionFlags> flags = std::make_shared<SessionFlags>();
     QueueSender<proto::ViewerToHost> outgoing;
+    QueueSender<FileCmd> files;
     std::optional<SessionInputs> inputs;
     std::string code;
     std::shared_ptr<proto::Sealer> host_sealer;
@@ -290,9 +293,10 @@ WriterRun run_writer_over(std::vector<proto::ViewerToHost> queued, bool release_
     auto [sender, receiver] = make_bounded_queue<proto::ViewerToHost>(512);
     for (auto& message : queued) sender.try_push(std::move(message));
     if (release_sender) sender.reset();
+    auto lane = make_bounded_queue<proto::ViewerToHost>(1).second;
     auto done = asio::co_spawn(Runtime::get().executor(),
                                run_writer(WriterInputs{std::move(keys.viewer.sealer), std::move(receiver),
-                                                       std::move(pipe.send), [](Error) {}, 1h}),
+                                                       std::move(lane), std::move(pipe.send), [](Error) {}, 1h}),
                                asio::use_future);
     if (done.wait_for(5s) != std::future_status::ready) throw std::runtime_error("the writer did not end");
 
