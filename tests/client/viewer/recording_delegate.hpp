@@ -20,7 +20,12 @@ struct Event {
     double millis = 0;
     std::optional<proto::VideoFrame> frame{};
     std::vector<proto::DisplayInfo> displays{};
-    std::uint32_t number = 0;  // current display or request id
+    std::uint32_t number = 0;  // current display, request id, file index, or files sent or received
+    std::uint32_t count = 0;   // files in a batch
+    std::uint64_t bytes = 0;   // bytes of a batch sent or received so far
+    std::uint64_t total = 0;   // bytes of a whole batch
+    std::optional<std::string> error{};
+    std::vector<proto::RemoteEntry> entries{};
 };
 
 // Records every callback in order; tests wait for the ones they expect.
@@ -28,6 +33,8 @@ class RecordingDelegate : public ViewerDelegate {
 public:
     // Runs inside `on_closed`, as the application's delegate asks the viewer there.
     std::function<void()> inside_on_closed;
+    // Runs inside `on_files_progress`, on the engine's upload task.
+    std::function<void(const Event&)> inside_files_progress;
 
     std::vector<Event> events() const {
         std::lock_guard lock(mutex_);
@@ -76,25 +83,42 @@ public:
     }
     void on_control_allowed(bool allowed) override { add({.kind = "control_allowed", .flag = allowed}); }
     void on_clipboard(const std::string& text) override { add({.kind = "clipboard", .text = text}); }
-    void on_files_progress(const std::string&, std::uint32_t, std::uint32_t, std::uint64_t,
-                           std::uint64_t) override {
-        add({.kind = "files_progress"});
+    void on_files_progress(const std::string& name, std::uint32_t index, std::uint32_t count,
+                           std::uint64_t sent, std::uint64_t total) override {
+        Event event{.kind = "files_progress", .text = name, .number = index, .count = count, .bytes = sent,
+                    .total = total};
+        if (inside_files_progress) inside_files_progress(event);
+        add(std::move(event));
     }
-    void on_files_finished(std::uint32_t, std::uint32_t, const std::optional<std::string>&) override {
-        add({.kind = "files_finished"});
+    void on_files_finished(std::uint32_t sent, std::uint32_t count,
+                           const std::optional<std::string>& error) override {
+        add({.kind = "files_finished", .number = sent, .count = count, .error = error});
     }
     void on_dir_listing(std::uint32_t request, const std::string& path,
-                        const std::vector<proto::RemoteEntry>&,
+                        const std::vector<proto::RemoteEntry>& entries,
                         const std::optional<std::string>& error) override {
-        add({.kind = "dir_listing", .text = path + "|" + error.value_or(""), .number = request});
+        add({.kind = "dir_listing",
+             .text = path + "|" + error.value_or(""),
+             .number = request,
+             .error = error,
+             .entries = entries});
     }
-    void on_download_progress(const std::string&, std::uint32_t, std::uint32_t, std::uint64_t,
-                              std::uint64_t) override {
-        add({.kind = "download_progress"});
+    void on_download_progress(const std::string& name, std::uint32_t index, std::uint32_t count,
+                              std::uint64_t received, std::uint64_t total) override {
+        add({.kind = "download_progress",
+             .text = name,
+             .number = index,
+             .count = count,
+             .bytes = received,
+             .total = total});
     }
-    void on_download_finished(std::uint32_t, std::uint32_t, const std::string&,
-                              const std::optional<std::string>&) override {
-        add({.kind = "download_finished"});
+    void on_download_finished(std::uint32_t received, std::uint32_t count, const std::string& folder,
+                              const std::optional<std::string>& error) override {
+        add({.kind = "download_finished",
+             .text = folder,
+             .number = received,
+             .count = count,
+             .error = error});
     }
     void on_audio(bool on, const std::optional<std::string>& error) override {
         add({.kind = "audio", .text = error.value_or(""), .flag = on});

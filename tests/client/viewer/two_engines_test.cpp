@@ -3,60 +3,10 @@
 #include <chrono>
 #include <thread>
 
-#include "client/host/host.hpp"
-#include "client/lib/identity.hpp"
-#include "client/viewer/viewer.hpp"
-#include "tests/client/host/session_delegate.hpp"
-#include "tests/client/viewer/recording_delegate.hpp"
-#include "tests/testing/signal_server/signal_harness.hpp"
+#include "tests/client/viewer/two_engines.hpp"
 
 namespace ov::client {
 namespace {
-
-using namespace std::chrono_literals;
-using ov::testing::signal::unix_now;
-
-constexpr auto wait = 10000ms;
-const std::string remote_id = "123456789";
-
-// An engine host and an engine viewer on one local signalling server.
-struct TwoEngines {
-    TwoEngines() {
-        host_delegate->when_incoming = [this](const std::string& session_id) { host.accept(session_id); };
-        const auto& secret = identity.secret.bytes();
-        const auto& key = fixture.minter.public_key();
-        auto started = host.start(fixture.server->server_info(), fixture.device_token(remote_id),
-                                  {secret.begin(), secret.end()}, {{key.begin(), key.end()}}, "");
-        EXPECT_TRUE(started.ok()) << started.error().message;
-    }
-
-    // Lets the closing tasks finish before the next case or the process's
-    // exit, where a task still running would outlive the objects it uses.
-    ~TwoEngines() {
-        viewer.reset();
-        host.stop();
-        fixture.server.reset();
-        std::this_thread::sleep_for(250ms);
-    }
-
-    // The session token the web service would grant this viewer for the host.
-    std::string grant(const proto::PublicKey& viewer_key) const {
-        ov::testing::SessionClaims claims;
-        claims.sid = "session-7";
-        claims.tgt = remote_id;
-        claims.exp = unix_now() + 600;
-        claims.vk = viewer_key;
-        claims.hk = identity.public_key;
-        return fixture.minter.mint(claims.to_json());
-    }
-
-    ov::testing::signal::ServerFixture fixture;
-    IdentityKey identity = generate_identity_key();
-    std::shared_ptr<testing::SessionDelegate> host_delegate = std::make_shared<testing::SessionDelegate>();
-    Host host{host_delegate};
-    std::shared_ptr<RecordingDelegate> viewer_delegate = std::make_shared<RecordingDelegate>();
-    std::shared_ptr<Viewer> viewer = Viewer::create(viewer_delegate);
-};
 
 TEST(TwoEngines, HoldASessionBothWaysAndEndItFromTheViewer) {
     OV_SIGNAL_TEST_ISOLATED();
