@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/quic_probe.hpp"
+#include "client/host/file_check.hpp"
 #include "client/host/host.hpp"
 #include "client/lib/identity.hpp"
 #include "client/viewer/viewer.hpp"
@@ -238,24 +239,26 @@ double upload_seconds(const std::filesystem::path& source, const std::filesystem
     return elapsed;
 }
 
-// Prints the upload figures for a file of `size` bytes (direct, and relayed
-// when it fits the relayed limit), next to `cp` and one raw QUIC stream
-// carrying as many bytes.
+// Prints the upload figures for a file of `size` bytes sent directly, and of
+// one no larger than the relayed limit sent through the relay, each next to
+// `cp` and one raw QUIC stream carrying as many bytes.
 void measure_upload(std::size_t size) {
     TmpfsFolder scratch;
-    const auto source = scratch.path / "enviar" / "grande.bin";
-    write_file(source, size);
-    const double cp = megabytes_per_second(size, cp_seconds(source));
     const auto identity = must(proto::Identity::generate());
     QuicPeers peers(identity);
-    const double raw = megabytes_per_second(size, quic_stream_seconds(peers, size));
     for (const bool relayed : {false, true}) {
+        const std::size_t bytes = relayed ? std::min<std::size_t>(size, relayed_file_limit) : size;
+        const auto source = scratch.path / "enviar" / "grande.bin";
+        write_file(source, bytes);
+        const double cp = megabytes_per_second(bytes, cp_seconds(source));
+        const double raw = megabytes_per_second(bytes, quic_stream_seconds(peers, bytes));
         const double upload =
-            megabytes_per_second(size, upload_seconds(source, scratch.path / "recibidos", relayed));
+            megabytes_per_second(bytes, upload_seconds(source, scratch.path / "recibidos", relayed));
         std::printf(
             "{\"name\":\"upload_%s\",\"bytes\":%zu,\"upload_MBps\":%.1f,\"cp_MBps\":%.1f,"
-            "\"raw_stream_MBps\":%.1f,\"upload_vs_raw_stream\":%.3f}\n",
-            relayed ? "relayed" : "direct", size, upload, cp, raw, upload / raw);
+            "\"raw_stream_MBps\":%.1f,\"upload_vs_raw_stream\":%.3f,\"upload_vs_cp\":%.3f}\n",
+            relayed ? "relayed" : "direct", bytes, upload, cp, raw, upload / raw, upload / cp);
+        std::filesystem::remove(source);
     }
 }
 

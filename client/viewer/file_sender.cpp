@@ -32,6 +32,8 @@ namespace to_host = proto::to_host;
 
 constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
 constexpr Clock::duration progress_interval = std::chrono::milliseconds(100);
+// Bytes read from the file per trip to the blocking pool: whole chunks.
+constexpr std::size_t read_ahead = 16 * upload_chunk_size;
 
 // What the host said about receiving files, for the whole session.
 struct Unknown {};
@@ -273,6 +275,9 @@ private:
         if (!*opened) co_return failed(unreadable_file);
 
         batch.window.start_file();
+        // File bytes read but not yet sent, and how many of them went.
+        std::vector<std::uint8_t> ahead;
+        std::size_t ahead_used = 0;
         for (std::uint64_t offset = 0; offset < file.size; offset += upload_chunk_size) {
             while (!batch.window.may_send()) {
                 Reply reply = co_await reply_for(batch, id);
@@ -284,11 +289,20 @@ private:
             }
             const std::size_t length =
                 static_cast<std::size_t>(std::min<std::uint64_t>(upload_chunk_size, file.size - offset));
-            auto read_chunk = [opened, offset, length] { return read_exact(opened->get(), offset, length); };
-            auto reading = Runtime::get().run_blocking(std::move(read_chunk));
-            std::optional<std::vector<std::uint8_t>> data = co_await std::move(reading);
-            if (!data) co_return failed(unreadable_file);
-            proto::ViewerToHost chunk = to_host::FileChunk{id, offset, std::move(*data)};
+            if (ahead_used == ahead.size()) {
+                const std::size_t want =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(read_ahead, file.size - offset));
+                auto read_block = [opened, offset, want] { return read_exact(opened->get(), offset, want); };
+                auto reading = Runtime::get().run_blocking(std::move(read_block));
+                std::optional<std::vector<std::uint8_t>> block = co_await std::move(reading);
+                if (!block) co_return failed(unreadable_file);
+                ahead = std::move(*block);
+                ahead_used = 0;
+            }
+            const auto piece = ahead.begin() + static_cast<std::ptrdiff_t>(ahead_used);
+            std::vector<std::uint8_t> data(piece, piece + static_cast<std::ptrdiff_t>(length));
+            ahead_used += length;
+            proto::ViewerToHost chunk = to_host::FileChunk{id, offset, std::move(data)};
             if (!co_await send_msg(std::move(chunk))) co_return BatchEnd{BatchEnd::Kind::closed, {}};
             batch.window.sent(offset + length, Clock::now());
         }
