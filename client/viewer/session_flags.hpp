@@ -57,10 +57,10 @@ struct SessionFlags {
     std::atomic<bool> can_set_resolution{false};
     // The host's first message arrived.
     std::atomic<bool> connected{false};
-    // The connection's task has finished: no session runs any more.
-    std::atomic<bool> ended{false};
     // An established session ended with an error.
     std::atomic<bool> connection_lost{false};
+    // The connection has ended, however it ended.
+    std::atomic<bool> ended{false};
     // The host answered the file probe as an echo: it cannot take files.
     std::atomic<bool> host_needs_update{false};
     std::atomic<bool> audio_allowed{false};
