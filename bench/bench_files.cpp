@@ -1,8 +1,10 @@
-// Loopback figures for files: the download of a large file from a host's
-// shared folder on tmpfs into a tmpfs folder, through an engine host and an
-// engine viewer on a local signalling server, next to `cp` of the same file
-// and one raw QUIC stream. Runs in private user and network namespaces where
-// only loopback exists. Prints one JSON object per line.
+// Loopback figures for files, through an engine host and an engine viewer on
+// a local signalling server, each next to `cp` of the same file and one raw
+// QUIC stream carrying as many bytes: the upload of a large file from the
+// viewer into a host's tmpfs folder, direct and through the relay, and its
+// download from the host's shared folder on tmpfs into a tmpfs folder. Runs
+// in private user and network namespaces where only loopback exists. Prints
+// one JSON object per line.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "bench/quic_probe.hpp"
+#include "client/host/file_check.hpp"
 #include "testing/engines/two_engines.hpp"
 #include "testing/netns/private_loopback.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
@@ -50,57 +53,102 @@ void write_file(const std::filesystem::path& file, std::size_t size) {
     if (!out) throw std::runtime_error("cannot write the source file");
 }
 
-// Seconds for the engines to download `size` bytes; also `cp`'s seconds for
-// the same file, through `cp_seconds`.
-double download_seconds(std::size_t size, double& cp_seconds) {
-    TmpfsFolder scratch;
-    const auto source = scratch.path / "compartida" / "grande.bin";
-    write_file(source, size);
-
-    const auto copy_start = Clock::now();
-    const std::string command =
-        "cp '" + source.string() + "' '" + (scratch.path / "copia.bin").string() + "'";
+// Seconds for `cp` to copy `source` beside itself.
+double cp_seconds(const std::filesystem::path& source) {
+    const auto copy = source.parent_path() / "copia.bin";
+    const auto start = Clock::now();
+    const std::string command = "cp '" + source.string() + "' '" + copy.string() + "'";
     if (std::system(command.c_str()) != 0) throw std::runtime_error("cp failed");
-    cp_seconds = seconds_since(copy_start);
-    std::filesystem::remove(scratch.path / "copia.bin");
+    const double elapsed = seconds_since(start);
+    std::filesystem::remove(copy);
+    return elapsed;
+}
 
+// Connects the viewer by the path asked for and waits for the session.
+void connect(ov::testing::TwoEngines& engines, RecordingDelegate& viewer_delegate, bool relayed) {
+    if (!engines.connect(relayed).ok()) throw std::runtime_error("connect refused");
+    const auto connected = viewer_delegate.wait_for("connected", 30s);
+    if (!connected) throw std::runtime_error("no session");
+    if (connected->flag == relayed) throw std::runtime_error("the session took the other path");
+}
+
+// Seconds for the engines to upload `source` into `folder`, directly or
+// through the relay.
+double upload_seconds(const std::filesystem::path& source, const std::filesystem::path& folder, bool relayed) {
     auto viewer_delegate = std::make_shared<RecordingDelegate>();
     ov::testing::TwoEngines engines(viewer_delegate);
-    engines.delegate->shared_root = (scratch.path / "compartida").string();
-    if (!engines.connect(false).ok()) throw std::runtime_error("connect refused");
-    const auto connected = viewer_delegate->wait_for("connected", 30s);
-    if (!connected) throw std::runtime_error("no session");
-    if (!connected->flag) throw std::runtime_error("the session is not direct");
+    engines.delegate->files_folder = folder.string();
+    connect(engines, *viewer_delegate, relayed);
+
+    const auto start = Clock::now();
+    if (!engines.viewer->send_files({source.string()}).ok()) throw std::runtime_error("send_files refused");
+    const auto finished = viewer_delegate->wait_for("files_finished", 600s);
+    const double elapsed = seconds_since(start);
+    if (!finished) throw std::runtime_error("the upload did not finish");
+    if (finished->error) throw std::runtime_error(*finished->error);
+    if (std::filesystem::file_size(folder / source.filename()) != std::filesystem::file_size(source)) {
+        throw std::runtime_error("the uploaded file has the wrong size");
+    }
+    std::filesystem::remove(folder / source.filename());
+    return elapsed;
+}
+
+// Prints the upload figures for a file of `size` bytes sent directly, and of
+// one no larger than the relayed limit sent through the relay.
+void measure_upload(QuicPeers& peers, std::size_t size) {
+    TmpfsFolder scratch;
+    for (const bool relayed : {false, true}) {
+        const std::size_t bytes = relayed ? std::min<std::size_t>(size, relayed_file_limit) : size;
+        const auto source = scratch.path / "enviar" / "grande.bin";
+        write_file(source, bytes);
+        const double cp = megabytes_per_second(bytes, cp_seconds(source));
+        const double raw = megabytes_per_second(bytes, quic_streams(peers, 1, bytes).seconds);
+        const double upload =
+            megabytes_per_second(bytes, upload_seconds(source, scratch.path / "recibidos", relayed));
+        std::printf(
+            "{\"name\":\"upload_%s\",\"bytes\":%zu,\"upload_MBps\":%.1f,\"cp_MBps\":%.1f,"
+            "\"raw_stream_MBps\":%.1f,\"upload_vs_raw_stream\":%.3f,\"upload_vs_cp\":%.3f}\n",
+            relayed ? "relayed" : "direct", bytes, upload, cp, raw, upload / raw, upload / cp);
+        std::filesystem::remove(source);
+    }
+}
+
+// Seconds for the engines to download `source` from the host's shared
+// folder, its parent, into `folder`.
+double download_seconds(const std::filesystem::path& source, const std::filesystem::path& folder) {
+    auto viewer_delegate = std::make_shared<RecordingDelegate>();
+    ov::testing::TwoEngines engines(viewer_delegate);
+    engines.delegate->shared_root = source.parent_path().string();
+    connect(engines, *viewer_delegate, false);
     const std::shared_ptr<Viewer>& viewer = engines.viewer;
     for (int i = 0; i < 3000 && !viewer->can_browse(); ++i) std::this_thread::sleep_for(1ms);
 
     const auto start = Clock::now();
-    if (!viewer->download({"grande.bin"}, (scratch.path / "descargas").string()).ok()) {
+    if (!viewer->download({source.filename().string()}, folder.string()).ok()) {
         throw std::runtime_error("download refused");
     }
     const auto finished = viewer_delegate->wait_for("download_finished", 600s);
     const double elapsed = seconds_since(start);
     if (!finished) throw std::runtime_error("the download did not finish");
     if (finished->error) throw std::runtime_error(*finished->error);
-    if (std::filesystem::file_size(scratch.path / "descargas" / "grande.bin") != size) {
+    if (std::filesystem::file_size(folder / source.filename()) != std::filesystem::file_size(source)) {
         throw std::runtime_error("the downloaded file has the wrong size");
     }
     return elapsed;
 }
 
-// Prints the download figures for a file of `size` bytes, next to `cp` and
-// one raw QUIC stream carrying as many bytes.
-void measure_download(std::size_t size) {
-    double cp_seconds = 0;
-    const double download = megabytes_per_second(size, download_seconds(size, cp_seconds));
-    const double cp = megabytes_per_second(size, cp_seconds);
-    const auto identity = must(proto::Identity::generate());
-    QuicPeers peers(identity);
+// Prints the download figures for a file of `size` bytes.
+void measure_download(QuicPeers& peers, std::size_t size) {
+    TmpfsFolder scratch;
+    const auto source = scratch.path / "compartida" / "grande.bin";
+    write_file(source, size);
+    const double cp = megabytes_per_second(size, cp_seconds(source));
     const double raw = megabytes_per_second(size, quic_streams(peers, 1, size).seconds);
+    const double download = megabytes_per_second(size, download_seconds(source, scratch.path / "descargas"));
     std::printf(
         "{\"name\":\"download\",\"bytes\":%zu,\"download_MBps\":%.1f,\"cp_MBps\":%.1f,"
-        "\"raw_stream_MBps\":%.1f,\"download_vs_raw_stream\":%.3f}\n",
-        size, download, cp, raw, download / raw);
+        "\"raw_stream_MBps\":%.1f,\"download_vs_raw_stream\":%.3f,\"download_vs_cp\":%.3f}\n",
+        size, download, cp, raw, download / raw, download / cp);
 }
 
 }  // namespace
@@ -110,7 +158,10 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     try {
         ov::testing::enter_private_loopback();
-        measure_download(size);
+        const auto identity = must(proto::Identity::generate());
+        QuicPeers peers(identity);
+        measure_upload(peers, size);
+        measure_download(peers, size);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_files: %s\n", e.what());
         return 1;

@@ -4,16 +4,38 @@
 
 namespace ov::client::files {
 
+std::string refusal_text(proto::FileRefusal kind) {
+    switch (kind) {
+        case proto::FileRefusal::Disabled:
+            return "El otro equipo no acepta archivos (está desactivado en sus ajustes)";
+        case proto::FileRefusal::NoControl:
+            return "El otro equipo no te deja controlarlo ahora mismo, así que tampoco puedes enviarle "
+                   "archivos";
+        case proto::FileRefusal::TooLarge:
+            return "El archivo es demasiado grande";
+        case proto::FileRefusal::NoSpace:
+            return "No queda espacio en el disco del otro equipo";
+        case proto::FileRefusal::Incomplete:
+            return "El archivo ha llegado incompleto";
+        case proto::FileRefusal::SaveFailed:
+        case proto::FileRefusal::Reserved:
+            break;
+    }
+    return "El otro equipo no ha podido guardar el archivo";
+}
+
+Refusal refusal(proto::FileRefusal kind) {
+    return {kind, refusal_text(kind)};
+}
+
 Refusal incomplete_refusal() {
-    return {proto::FileRefusal::Incomplete, "El archivo ha llegado incompleto"};
+    return refusal(proto::FileRefusal::Incomplete);
 }
 
 Refusal io_refusal(std::error_code error) {
     log::warn("incoming file", {{"error", error.message()}});
-    if (error == std::errc::no_space_on_device) {
-        return {proto::FileRefusal::NoSpace, "No queda espacio en el disco del otro equipo"};
-    }
-    return {proto::FileRefusal::SaveFailed, "El otro equipo no ha podido guardar el archivo"};
+    return refusal(error == std::errc::no_space_on_device ? proto::FileRefusal::NoSpace
+                                                          : proto::FileRefusal::SaveFailed);
 }
 
 }  // namespace ov::client::files

@@ -16,6 +16,13 @@ struct Refusal {
     bool operator==(const Refusal&) const = default;
 };
 
+// The text the person on the sending side reads for a refusal. A value with
+// no text of its own reads as a save failure.
+std::string refusal_text(proto::FileRefusal kind);
+
+// A refusal of `kind` with its text.
+Refusal refusal(proto::FileRefusal kind);
+
 // The file arrived out of order, too long, too short or for another id.
 Refusal incomplete_refusal();
 

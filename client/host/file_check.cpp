@@ -10,17 +10,13 @@ Result<std::uint64_t, files::Refusal> file_check(Shared& shared, bool direct,
     const std::optional<std::string> folder =
         call_delegate("incoming_files_folder", [&] { return shared.delegate->incoming_files_folder(); });
     if (!folder || is_blank(*folder)) {
-        return files::Refusal{proto::FileRefusal::Disabled,
-                              "El otro equipo no acepta archivos (está desactivado en sus ajustes)"};
+        return files::refusal(proto::FileRefusal::Disabled);
     }
     if (!shared.control_allowed) {
-        return files::Refusal{proto::FileRefusal::NoControl,
-                              "El otro equipo no te deja controlarlo ahora mismo, así que tampoco puedes "
-                              "enviarle archivos"};
+        return files::refusal(proto::FileRefusal::NoControl);
     }
     const std::uint64_t limit = direct ? direct_file_limit : relayed_file_limit;
-    if (size && *size > limit)
-        return files::Refusal{proto::FileRefusal::TooLarge, "El archivo es demasiado grande"};
+    if (size && *size > limit) return files::refusal(proto::FileRefusal::TooLarge);
     return limit;
 }
 

@@ -15,6 +15,7 @@
 #include "client/host/audio_sending.hpp"
 #include "client/host/delegate_call.hpp"
 #include "client/host/file_check.hpp"
+#include "client/host/file_worker.hpp"
 #include "client/host/input_filter.hpp"
 #include "client/host/session_reasons.hpp"
 #include "client/host/share_link.hpp"
@@ -108,12 +109,12 @@ private:
             }
         } else if (auto* offer = std::get_if<in::FileOffer>(&message)) {
             co_await act_on_offer(*offer);
+        } else if (is_file_step(message)) {
+            co_await hand_to_file_worker(std::move(message));
         } else if (auto* audio = std::get_if<in::SetAudio>(&message)) {
             co_await act_on_audio(audio->on);
         } else if (std::optional<share::ShareCmd> command = share::share_command(message)) {
             co_await hand_to_share(std::move(*command));
-        } else {
-            hand_to_workers(std::move(message));
         }
         // A Hello after the handshake means nothing.
     }
@@ -127,13 +128,33 @@ private:
             co_await send(std::move(failed));
             co_return;
         }
-        hand_to_workers(offer);
+        // Asked again: the check's answer is not kept.
+        const std::optional<std::string> folder =
+            call_delegate("incoming_files_folder", [&] { return app().incoming_files_folder(); });
+        FileJob job = file_job::Offer{folder.value_or(""), offer.name, offer.size,
+                                      offer.id,           offer.index, offer.count};
+        co_await files_.send(std::move(job));
     }
 
-    // File chunks and ends, and offers that passed the check go to the
-    // session's file writer; until it is part of the session they are
-    // dropped unanswered, as when a worker cannot start.
-    void hand_to_workers(const proto::ViewerToHost&) {}
+    // ---- Files from the viewer: chunks, ends and cancels go to the
+    // session's file writer; a replaced session's are dropped.
+    static bool is_file_step(const proto::ViewerToHost& message) {
+        return std::holds_alternative<in::FileChunk>(message) || std::holds_alternative<in::FileEnd>(message) ||
+               std::holds_alternative<in::FileCancel>(message);
+    }
+
+    asio::awaitable<void> hand_to_file_worker(proto::ViewerToHost message) {
+        if (in_.channel->end_requested()) co_return;
+        if (auto* chunk = std::get_if<in::FileChunk>(&message)) {
+            co_await files_.send_chunk(std::move(*chunk));
+        } else if (auto* end = std::get_if<in::FileEnd>(&message)) {
+            FileJob job = file_job::End{end->id};
+            co_await files_.send(std::move(job));
+        } else {
+            FileJob job = file_job::Cancel{};
+            co_await files_.send(std::move(job));
+        }
+    }
 
     // Shared-folder requests go to the session's worker, in arrival order;
     // a session asked to end serves its viewer nothing more.
@@ -177,6 +198,8 @@ private:
     }
 
     SessionLoopInputs in_;
+    // Dropped with the loop: the file thread then finishes on its own.
+    FileWorker files_{in_.shared->delegate, in_.control};
 };
 
 }  // namespace

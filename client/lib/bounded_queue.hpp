@@ -149,6 +149,18 @@ public:
         room_waiters_.push_back({id, std::move(done)});
     }
 
+    void wait_blocking() {
+        auto done = std::make_unique<WakePromise>();
+        std::future<void> woken = done->promise.get_future();
+        {
+            std::lock_guard lock(mutex_);
+            assert(!reader_ && "one receiver waits at a time");
+            if (!items_.empty() || senders_ == 0) return;
+            reader_ = Reader{next_id_++, std::move(done)};
+        }
+        woken.get();
+    }
+
     void add_sender() {
         std::lock_guard lock(mutex_);
         ++senders_;
@@ -190,6 +202,12 @@ private:
     struct PromiseCompletion : PendingCompletion<std::error_code, bool> {
         void complete(std::error_code, bool accepted) override { promise.set_value(accepted); }
         std::promise<bool> promise;
+    };
+
+    // Wakes a blocked application thread's wait.
+    struct WakePromise : PendingCompletion<std::error_code> {
+        void complete(std::error_code) override { promise.set_value(); }
+        std::promise<void> promise;
     };
 
     // Cancellation handlers find their operation by id, so one that fires
@@ -365,6 +383,17 @@ public:
             if (std::optional<T> value = try_pop()) co_return value;
             if (closed()) co_return std::nullopt;
             co_await async_wait(asio::use_awaitable);
+        }
+    }
+
+    // Blocks the calling thread until a value can be taken (given) or the
+    // queue is closed and drained (nothing). For threads of their own only,
+    // never a runtime thread.
+    std::optional<T> pop_blocking() {
+        for (;;) {
+            if (std::optional<T> value = try_pop()) return value;
+            if (closed()) return std::nullopt;
+            state_->wait_blocking();
         }
     }
 

@@ -15,6 +15,8 @@
 #include "client/viewer/delegate_events.hpp"
 #include "client/viewer/download_event.hpp"
 #include "client/viewer/downloader.hpp"
+#include "client/viewer/file_sender.hpp"
+#include "client/viewer/host_file_event.hpp"
 #include "client/viewer/host_messages.hpp"
 #include "client/viewer/session_writer.hpp"
 #include "client/viewer/task_handle.hpp"
@@ -28,6 +30,10 @@ constexpr std::string_view not_responding = "conexión perdida: el otro equipo n
 constexpr std::string_view unverified = "No se pudo verificar la identidad del otro equipo";
 constexpr std::string_view lost = "conexión perdida";
 constexpr std::string_view remote_closed = "el equipo remoto cerró la sesión";
+
+// Host file replies waiting for the upload worker. It takes them only
+// between chunks, so a full queue makes the loop, and with it the host, wait.
+constexpr std::size_t file_event_capacity = 256;
 
 using SealedRead = Result<proto::SealedRead<proto::HostToViewer>>;
 
@@ -50,9 +56,12 @@ struct WriterFailure {
     std::optional<Error> error;
 };
 
-// Reads until the session ends, the writer's failure included.
+// Reads until the session ends, the writer's failure included. The host's
+// download and file replies also go to the downloader and the upload worker,
+// waiting for room.
 asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr<WriterFailure> writer,
-                                              QueueSender<DownloadEvent>& download_events) {
+                                              QueueSender<DownloadEvent>& download_events,
+                                              QueueSender<HostFileEvent>& file_events) {
     using namespace asio::experimental::awaitable_operators;
     HostMessages messages(*in.delegate, *in.flags);
     DownloadRouter downloads;
@@ -87,6 +96,10 @@ asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr
                 // An ended downloader drops it.
                 (void)co_await download_events.async_push(std::move(*event), asio::use_awaitable);
             }
+            if (std::optional<HostFileEvent> event = host_file_event(*message)) {
+                // A worker that has ended drops it.
+                co_await file_events.async_push(std::move(*event), asio::use_awaitable);
+            }
             if (auto reason = messages.handle(std::move(*message))) co_return SessionEnd{std::move(*reason)};
         }
     }
@@ -103,10 +116,17 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
                        writer_failure->signal.cancel();
                    });
     };
+    auto [lane, lane_out] = make_bounded_queue<proto::ViewerToHost>(1);
+    auto [file_events, file_events_in] = make_bounded_queue<HostFileEvent>(file_event_capacity);
     TaskHandle writer = TaskHandle::spawn(
-        "session writer", run_writer(WriterInputs{std::move(inputs.keys.sealer),
-                                                  std::move(inputs.queues.outgoing), std::move(inputs.send),
-                                                  std::move(report_failure), inputs.timing.ping_period}));
+        "session writer",
+        run_writer(WriterInputs{std::move(inputs.keys.sealer), std::move(inputs.queues.outgoing),
+                                std::move(lane_out), std::move(inputs.send), std::move(report_failure),
+                                inputs.timing.ping_period}));
+    TaskHandle uploads = TaskHandle::spawn(
+        "file sender", run_file_sender(FileSenderInputs{inputs.delegate, std::move(inputs.queues.files),
+                                                        std::move(file_events_in), std::move(lane),
+                                                        inputs.timing.limits_wait}));
 
     auto [download_events, download_receiver] = make_bounded_queue<DownloadEvent>(download_event_capacity);
     TaskHandle downloader = TaskHandle::spawn(
@@ -115,11 +135,12 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
             inputs.delegate, std::move(inputs.queues.downloads), std::move(download_receiver),
             std::move(inputs.queues.downloader_outgoing), inputs.flags, inputs.timing.availability_wait}));
 
-    auto reading = read_loop(inputs, writer_failure, download_events);
+    auto reading = read_loop(inputs, writer_failure, download_events, file_events);
     Result<SessionEnd> end = co_await std::move(reading);
 
     writer.abort();
     downloader.abort();
+    uploads.abort();
     inputs.flags->stop_playback();
     co_return end;
 }

@@ -7,6 +7,7 @@
 
 #include "client/lib/bounded_queue.hpp"
 #include "client/viewer/download_batch.hpp"
+#include "client/viewer/outgoing_files.hpp"
 #include "client/viewer/session_flags.hpp"
 #include "client/viewer/viewer_delegate.hpp"
 #include "client/viewer/viewer_timing.hpp"
@@ -26,6 +27,8 @@ struct Queues {
     QueueReceiver<DownloadCmd> downloads;
     // The downloader's own way into `outgoing`.
     QueueSender<proto::ViewerToHost> downloader_outgoing;
+    // The application's batches and cancels, read by the upload worker.
+    QueueReceiver<FileCmd> files;
 };
 
 // How a connection ended without an error: the reason for the user.
@@ -45,7 +48,8 @@ struct SessionInputs {
     ViewerTiming timing;
 };
 
-// The viewer's side of an established session: starts the writer, then reads
+// The viewer's side of an established session: starts the writer and the
+// upload worker, then reads
 // the host's sealed messages one by one, each within the silence limit,
 // until the host closes, the stream ends or something fails. The first
 // message, even one that does not decode, reports `on_connected`. A failed

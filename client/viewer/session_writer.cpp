@@ -13,6 +13,12 @@
 #include "proto/framing/framing.hpp"
 
 namespace ov::client::viewer {
+namespace {
+
+constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
+
+}  // namespace
+
 asio::awaitable<void> run_writer(WriterInputs inputs) {
     using namespace asio::experimental::awaitable_operators;
     using Clock = std::chrono::steady_clock;
@@ -20,6 +26,7 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
     Clock::time_point next_ping = Clock::now();
     bool first_ping = true;
+    bool lane_open = true;
 
     for (;;) {
         std::optional<proto::ViewerToHost> message = inputs.queue.try_pop();
@@ -30,10 +37,18 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             first_ping = false;
             next_ping += inputs.ping_period;
         }
+        if (!message && lane_open) {
+            message = inputs.lane.try_pop();
+            if (!message && inputs.lane.closed()) lane_open = false;
+        }
         if (!message) {
             timer.expires_at(next_ping);
-            co_await (inputs.queue.async_wait(asio::experimental::as_tuple(asio::use_awaitable)) ||
-                      timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
+            if (lane_open) {
+                co_await (inputs.queue.async_wait(wait_token) || timer.async_wait(wait_token) ||
+                          inputs.lane.async_wait(wait_token));
+            } else {
+                co_await (inputs.queue.async_wait(wait_token) || timer.async_wait(wait_token));
+            }
             continue;
         }
         Result<void> written = co_await proto::write_sealed(*inputs.stream, inputs.sealer, *message);

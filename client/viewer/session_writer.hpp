@@ -19,6 +19,8 @@ struct WriterInputs {
     proto::Sealer sealer;
     // The connection's outgoing queue: the application's messages.
     QueueReceiver<proto::ViewerToHost> queue;
+    // The upload worker's one-place lane, served last.
+    QueueReceiver<proto::ViewerToHost> lane;
     std::unique_ptr<proto::SendStream> stream;
     // Told of a failed write, so that the session ends with it.
     std::function<void(Error)> failed;
@@ -26,7 +28,8 @@ struct WriterInputs {
 };
 
 // Seals and writes the session's messages, one at a time: whatever the queue
-// holds first, then a ping when one is due. The first ping is the file
+// holds first, then a ping when one is due, then file data from the lane, so
+// that everything else overtakes file data. The first ping is the file
 // probe; later ones carry the time since the process started. Pings missed
 // during a slow write go out back to back afterwards. Ends after writing
 // `Close`, when the queue closes, or at the first failure, always finishing

@@ -104,6 +104,7 @@ Result<void, CoreError> Viewer::connect(const ServerInfo& server, const std::str
 
     auto [outgoing, receiver] = make_bounded_queue<proto::ViewerToHost>(queue_capacity);
     auto [downloads, download_commands] = make_bounded_queue<viewer::DownloadCmd>(download_command_capacity);
+    auto [files, file_commands] = make_bounded_queue<viewer::FileCmd>(file_command_capacity);
     const bool force_relay = force_relay_.load();
     auto flags = std::make_shared<viewer::SessionFlags>();
     auto abandoned = std::make_shared<std::atomic<bool>>(false);
@@ -116,15 +117,16 @@ Result<void, CoreError> Viewer::connect(const ServerInfo& server, const std::str
         "viewer connection",
         viewer::run_connection(viewer::AttemptInputs{
             server, session_token, std::move(codecs), std::move(*session_key), *host_identity, endpoint,
-            delegate_, viewer::Queues{std::move(receiver), std::move(download_commands), outgoing}, flags,
-            force_relay, timing_, abandoned}));
+            delegate_, viewer::Queues{std::move(receiver), std::move(download_commands), outgoing,
+                                      std::move(file_commands)},
+            flags, force_relay, timing_, abandoned}));
 
     std::optional<Running> replaced;
     {
         std::lock_guard lock(running_mutex_);
-        replaced = std::exchange(
-            running_, Running{endpoint, std::move(outgoing), std::move(downloads),
-                              std::make_shared<viewer::InputGate>(), std::move(task), std::move(abandoned)});
+        replaced = std::exchange(running_, Running{endpoint, std::move(outgoing), std::move(downloads),
+                                                   std::move(files), std::make_shared<viewer::InputGate>(),
+                                                   std::move(task), std::move(abandoned)});
     }
     // A connection found there (none after the close above) is dropped here, outside the lock.
     return {};
@@ -253,6 +255,22 @@ void Viewer::cancel_download() {
 
 bool Viewer::has_live_connection() const {
     return running_ && !flags()->ended.load();
+}
+
+Result<void, CoreError> Viewer::send_files(const std::vector<std::string>& paths) {
+    std::lock_guard lock(running_mutex_);
+    if (!has_live_connection()) return CoreError::invalid_argument(std::string(no_session));
+    if (paths.empty()) return {};
+    auto files = viewer::outgoing_files(paths);
+    if (!files.ok()) return CoreError::invalid_argument(std::move(files).error());
+    // A worker that has ended drops the batch.
+    (void)running_->files.try_push(viewer::file_cmd::Send{std::move(*files)});
+    return {};
+}
+
+void Viewer::cancel_files() {
+    std::lock_guard lock(running_mutex_);
+    if (running_) (void)running_->files.try_push(viewer::file_cmd::Cancel{});
 }
 
 std::shared_ptr<viewer::SessionFlags> Viewer::flags() const {

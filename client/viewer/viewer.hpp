@@ -15,6 +15,7 @@
 #include "client/net/quic_endpoint.hpp"
 #include "client/viewer/download_batch.hpp"
 #include "client/viewer/input_gate.hpp"
+#include "client/viewer/outgoing_files.hpp"
 #include "client/viewer/session_flags.hpp"
 #include "client/viewer/task_handle.hpp"
 #include "client/viewer/viewer_delegate.hpp"
@@ -35,6 +36,8 @@ class Viewer {
 public:
     // Messages the application may queue ahead of the session writer.
     static constexpr std::size_t queue_capacity = 512;
+    // Batches and cancels of files waiting for the upload worker.
+    static constexpr std::size_t file_command_capacity = 1024;
 
     static std::shared_ptr<Viewer> create(std::shared_ptr<ViewerDelegate> delegate, ViewerTiming timing = {});
 
@@ -94,6 +97,13 @@ public:
     // Stops the running download batch and discards the waiting ones.
     void cancel_download();
 
+    // Queues the files at `paths` as one batch for the host, after checking
+    // each of them; refused with a text for the user when there is no
+    // session or a file cannot go. Success means queued, not sent.
+    Result<void, CoreError> send_files(const std::vector<std::string>& paths);
+    // Stops the running batch of files; the queued ones are dropped.
+    void cancel_files();
+
     // Queries, answered from the latest connection's flags.
     bool can_browse() const;
     std::optional<std::string> browse_root_name() const;
@@ -109,6 +119,7 @@ private:
         std::shared_ptr<QuicEndpoint> endpoint;
         QueueSender<proto::ViewerToHost> outgoing;
         QueueSender<viewer::DownloadCmd> downloads;
+        QueueSender<viewer::FileCmd> files;
         std::shared_ptr<viewer::InputGate> input;
         viewer::TaskHandle task;
         std::shared_ptr<std::atomic<bool>> abandoned;

@@ -19,6 +19,8 @@ struct ViewerTiming {
     std::chrono::steady_clock::duration ping_period = std::chrono::seconds(1);
     // How long a download batch waits for the host to say whether it shares files.
     std::chrono::steady_clock::duration availability_wait = std::chrono::seconds(5);
+    // How long a batch of files waits for the host's answer to the file probe.
+    std::chrono::steady_clock::duration limits_wait = std::chrono::seconds(5);
     // How long `Close` has to reach the host before the endpoint closes.
     std::chrono::steady_clock::duration close_delay = std::chrono::milliseconds(100);
     // How long turning audio on waits for the output device.

@@ -42,7 +42,11 @@ public:
         record("resolution " + std::to_string(width) + "x" + std::to_string(height));
     }
     std::optional<std::string> incoming_files_folder() override { return files_folder; }
-    void on_files_received(const std::string&, const std::vector<std::string>&) override {}
+    void on_files_received(const std::string& folder, const std::vector<std::string>& names) override {
+        std::string line = "received " + folder;
+        for (std::size_t i = 0; i < names.size(); ++i) line += (i == 0 ? " " : ",") + names[i];
+        record(std::move(line));
+    }
     std::optional<std::string> shared_files_root() override { return shared_root; }
     void on_files_downloaded(const std::vector<std::string>& names) override {
         std::string line = "downloaded";

@@ -159,6 +159,25 @@ TEST(BoundedQueue, BlockingPushWaitsForRoomMadeByACoroutine) {
     EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
 }
 
+TEST(BoundedQueue, BlockingPopWaitsForACoroutinesValuesThenSeesTheClose) {
+    auto [tx, rx] = make_bounded_queue<int>(1);
+    auto popper = std::async(std::launch::async, [receiver = std::move(rx)]() mutable {
+        std::vector<int> got;
+        while (auto value = receiver.pop_blocking()) got.push_back(*value);
+        return got;
+    });
+    EXPECT_EQ(popper.wait_for(20ms), std::future_status::timeout) << "nothing was queued yet";
+
+    run([](QueueSender<int> tx) -> asio::awaitable<int> {
+        for (int i = 1; i <= 3; ++i) {
+            co_await pause(5ms);
+            EXPECT_TRUE(co_await tx.async_push(i));
+        }
+        co_return 0;
+    }(std::move(tx)));
+    EXPECT_EQ(popper.get(), (std::vector<int>{1, 2, 3}));
+}
+
 TEST(BoundedQueue, ManySendersOnOtherThreadsLoseNothingAndKeepEachOnesOrder) {
     constexpr int senders = 4;
     constexpr int per_sender = 500;

@@ -20,10 +20,10 @@ struct Event {
     double millis = 0;
     std::optional<proto::VideoFrame> frame{};
     std::vector<proto::DisplayInfo> displays{};
-    std::uint32_t number = 0;  // current display, request id, file index or files received
-    std::uint32_t count = 0;   // files in a download batch
-    std::uint64_t bytes = 0;   // bytes received of a download batch
-    std::uint64_t total = 0;   // bytes expected of a download batch
+    std::uint32_t number = 0;  // current display, request id, file index, or files sent or received
+    std::uint32_t count = 0;   // files in a batch
+    std::uint64_t bytes = 0;   // bytes of a batch sent or received so far
+    std::uint64_t total = 0;   // bytes of a whole batch
     std::optional<std::string> error{};
     std::vector<proto::RemoteEntry> entries{};
 };
@@ -33,6 +33,8 @@ class RecordingDelegate : public ViewerDelegate {
 public:
     // Runs inside `on_closed`, as the application's delegate asks the viewer there.
     std::function<void()> inside_on_closed;
+    // Runs inside `on_files_progress`, on the engine's upload task.
+    std::function<void(const Event&)> inside_files_progress;
 
     std::vector<Event> events() const {
         std::lock_guard lock(mutex_);
@@ -81,12 +83,16 @@ public:
     }
     void on_control_allowed(bool allowed) override { add({.kind = "control_allowed", .flag = allowed}); }
     void on_clipboard(const std::string& text) override { add({.kind = "clipboard", .text = text}); }
-    void on_files_progress(const std::string&, std::uint32_t, std::uint32_t, std::uint64_t,
-                           std::uint64_t) override {
-        add({.kind = "files_progress"});
+    void on_files_progress(const std::string& name, std::uint32_t index, std::uint32_t count,
+                           std::uint64_t sent, std::uint64_t total) override {
+        Event event{.kind = "files_progress", .text = name, .number = index, .count = count, .bytes = sent,
+                    .total = total};
+        if (inside_files_progress) inside_files_progress(event);
+        add(std::move(event));
     }
-    void on_files_finished(std::uint32_t, std::uint32_t, const std::optional<std::string>&) override {
-        add({.kind = "files_finished"});
+    void on_files_finished(std::uint32_t sent, std::uint32_t count,
+                           const std::optional<std::string>& error) override {
+        add({.kind = "files_finished", .number = sent, .count = count, .error = error});
     }
     void on_dir_listing(std::uint32_t request, const std::string& path,
                         const std::vector<proto::RemoteEntry>& entries,

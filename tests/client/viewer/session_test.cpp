@@ -6,14 +6,17 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "client/lib/runtime.hpp"
+#include "client/viewer/file_sender.hpp"
 #include "client/viewer/process_clock.hpp"
 #include "client/viewer/session_loop.hpp"
 #include "client/viewer/session_writer.hpp"
 #include "proto/crypto/x25519.hpp"
 #include "proto/framing/framing.hpp"
 #include "testing/streams/memory_stream.hpp"
+#include "tests/client/files/scratch_folder.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
 
 namespace ov::client::viewer {
@@ -74,9 +77,13 @@ struct SessionHarness {
         outgoing = std::move(sender);
         auto [download_sender, download_receiver] = make_bounded_queue<DownloadCmd>(16);
         downloads = std::move(download_sender);
-        inputs.emplace(SessionInputs{
-            std::move(viewer_end.send), std::move(viewer_end.recv), std::move(keys.viewer), delegate,
-            Queues{std::move(receiver), std::move(download_receiver), outgoing}, flags, true, timing});
+        auto [file_sender, file_receiver] = make_bounded_queue<FileCmd>(16);
+        files = std::move(file_sender);
+        inputs.emplace(SessionInputs{std::move(viewer_end.send), std::move(viewer_end.recv), std::move(keys.viewer),
+                                     delegate,
+                                     Queues{std::move(receiver), std::move(download_receiver), outgoing,
+                                            std::move(file_receiver)},
+                                     flags, true, timing});
         code = inputs->keys.code;
     }
 
@@ -142,6 +149,7 @@ struct SessionHarness {
     std::shared_ptr<SessionFlags> flags = std::make_shared<SessionFlags>();
     QueueSender<proto::ViewerToHost> outgoing;
     QueueSender<DownloadCmd> downloads;
+    QueueSender<FileCmd> files;
     std::optional<SessionInputs> inputs;
     std::string code;
     std::shared_ptr<proto::Sealer> host_sealer;
@@ -280,6 +288,132 @@ TEST(ViewerSession, QueuedMessagesGoFirstThenTheProbeThenTimeStampedPings) {
     EXPECT_GE(rtt->millis, 0.0);
 }
 
+// ---- Uploads against a host the test plays.
+
+// The next message of the viewer that is not a ping.
+std::optional<proto::ViewerToHost> host_reads_no_ping(SessionHarness& h) {
+    for (;;) {
+        auto message = h.host_reads();
+        if (!message || !std::holds_alternative<to_host::Ping>(*message)) return message;
+    }
+}
+
+ViewerTiming upload_timing() {
+    ViewerTiming timing;
+    timing.ping_period = 1h;
+    timing.limits_wait = 300ms;
+    return timing;
+}
+
+file_cmd::Send batch_of(const ov::testing::ScratchFolder& folder, std::size_t files) {
+    file_cmd::Send batch;
+    for (std::size_t i = 0; i < files; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        batch.files.push_back({folder.write(name, "x").string(), name, 1});
+    }
+    return batch;
+}
+
+TEST(ViewerUploads, TheHostsAnswerToTheProbeDecidesWhetherBatchesGo) {
+    struct Case {
+        std::string what;
+        std::optional<proto::HostToViewer> answer;  // none: silence
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"echo", to_viewer::Echo{to_host::Ping::file_probe}, std::string(host_needs_update_text)},
+        {"silence", std::nullopt, std::string(host_needs_update_text)},
+        {"no control", to_viewer::FileLimits{0, proto::FileRefusal::NoControl},
+         "El otro equipo no te deja controlarlo ahora mismo, así que tampoco puedes enviarle archivos"},
+        {"disabled", to_viewer::FileLimits{0, proto::FileRefusal::Disabled},
+         "El otro equipo no acepta archivos (está desactivado en sus ajustes)"},
+        {"file over the limit", to_viewer::FileLimits{0, std::nullopt}, std::string(file_too_large)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ov::testing::ScratchFolder folder;
+        SessionHarness h(upload_timing());
+        h.start();
+        if (c.answer) h.host_writes(*c.answer);
+        h.files.try_push(batch_of(folder, 2));
+        auto finished = h.delegate->wait_for("files_finished");
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(finished->number, 0u);
+        EXPECT_EQ(finished->count, 2u);
+        EXPECT_EQ(finished->error, c.error);
+    }
+}
+
+TEST(ViewerUploads, ALateAnswerToTheProbeLetsTheNextBatchGo) {
+    ov::testing::ScratchFolder folder;
+    SessionHarness h(upload_timing());
+    h.start();
+    h.files.try_push(batch_of(folder, 1));
+    auto first = h.delegate->wait_for("files_finished");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->error, std::string(host_needs_update_text));
+
+    h.host_writes(to_viewer::FileLimits{1000, std::nullopt});
+    std::this_thread::sleep_for(50ms);
+    h.files.try_push(batch_of(folder, 1));
+    auto offer = host_reads_no_ping(h);
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(std::get<to_host::FileOffer>(*offer).id, 1u);
+}
+
+TEST(ViewerUploads, CancelWhileAnOfferWaitsCancelsItAndDropsTheQueuedBatches) {
+    ov::testing::ScratchFolder folder;
+    SessionHarness h(upload_timing());
+    h.start();
+    h.host_writes(to_viewer::FileLimits{1000, std::nullopt});
+    h.files.try_push(batch_of(folder, 2));
+    h.files.try_push(batch_of(folder, 3));
+    auto offer = host_reads_no_ping(h);
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(*offer, proto::ViewerToHost(to_host::FileOffer{1, "f0.txt", 1, 0, 2}));
+
+    h.files.try_push(file_cmd::Cancel{});
+    EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileCancel{1}));
+    auto finished = h.delegate->wait_for("files_finished");
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->number, 0u);
+    EXPECT_EQ(finished->count, 2u);
+    EXPECT_EQ(finished->error, "Envío cancelado");
+
+    // The queued batch is gone without a word; ids go on.
+    h.files.try_push(batch_of(folder, 1));
+    auto next = host_reads_no_ping(h);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(std::get<to_host::FileOffer>(*next).id, 2u);
+    EXPECT_EQ(h.delegate->of_kind("files_finished").size(), 1u);
+}
+
+TEST(ViewerUploads, AHostFailureEndsTheBatchWithItsTextAndNoCancel) {
+    ov::testing::ScratchFolder folder;
+    SessionHarness h(upload_timing());
+    h.start();
+    h.host_writes(to_viewer::FileLimits{1000, std::nullopt});
+    h.files.try_push(batch_of(folder, 3));
+
+    ASSERT_TRUE(host_reads_no_ping(h));  // the first offer
+    h.host_writes(to_viewer::FileAck{1, 0});
+    EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileChunk{1, 0, {'x'}}));
+    EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileEnd{1}));
+    h.host_writes(to_viewer::FileSaved{1, "f0.txt"});
+    EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileOffer{2, "f1.txt", 1, 1, 3}));
+    h.host_writes(to_viewer::FileFailed{2, proto::FileRefusal::NoSpace,
+                                        "No queda espacio en el disco del otro equipo"});
+
+    auto finished = h.delegate->wait_for("files_finished");
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->number, 1u);
+    EXPECT_EQ(finished->count, 3u);
+    EXPECT_EQ(finished->error, "No queda espacio en el disco del otro equipo");
+    h.outgoing.try_push(to_host::KeyframeRequest{});
+    EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::KeyframeRequest{}))
+        << "no FileCancel came first";
+}
+
 // The writer alone, on a stream the test reads back.
 struct WriterRun {
     std::vector<proto::ViewerToHost> written;
@@ -293,10 +427,12 @@ WriterRun run_writer_over(std::vector<proto::ViewerToHost> queued, bool release_
     auto [sender, receiver] = make_bounded_queue<proto::ViewerToHost>(512);
     for (auto& message : queued) sender.try_push(std::move(message));
     if (release_sender) sender.reset();
-    auto done = asio::co_spawn(Runtime::get().executor(),
-                               run_writer(WriterInputs{std::move(keys.viewer.sealer), std::move(receiver),
-                                                       std::move(pipe.send), [](Error) {}, 1h}),
-                               asio::use_future);
+    auto lane = make_bounded_queue<proto::ViewerToHost>(1).second;
+    auto done =
+        asio::co_spawn(Runtime::get().executor(),
+                       run_writer(WriterInputs{std::move(keys.viewer.sealer), std::move(receiver),
+                                               std::move(lane), std::move(pipe.send), [](Error) {}, 1h}),
+                       asio::use_future);
     if (done.wait_for(5s) != std::future_status::ready) throw std::runtime_error("the writer did not end");
 
     WriterRun run;

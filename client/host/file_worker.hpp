@@ -1,0 +1,47 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+
+#include <cstddef>
+#include <memory>
+
+#include "client/host/file_job.hpp"
+#include "client/host/host_delegate.hpp"
+#include "client/lib/bounded_queue.hpp"
+#include "proto/messages/peer.hpp"
+
+namespace ov::client {
+
+// The way from one session's loop to its "orvane-files" thread, which starts
+// with the session's first accepted offer and ends once this worker is
+// dropped and the thread has worked through what was queued.
+class FileWorker {
+public:
+    // Jobs waiting for the thread; a full queue stops the session from
+    // reading the viewer, which slows the viewer down to the disk's pace.
+    static constexpr std::size_t queue_capacity = 64;
+    // Data is queued in pieces of at most this size, so the queue never holds
+    // more than a few MiB.
+    static constexpr std::size_t piece_size = 65536;
+
+    FileWorker(std::shared_ptr<HostDelegate> delegate, QueueSender<proto::HostToViewer> out);
+
+    // Queues `job`, waiting for room. Before the thread runs, only an offer
+    // is taken (and starts it); anything else is dropped unanswered. An
+    // offer the thread could not be started for is answered as a save
+    // failure, and the next offer tries again.
+    asio::awaitable<void> send(FileJob job);
+
+    // Queues the viewer's chunk, split into pieces; a chunk over the size a
+    // receiver takes is queued without its data, to be refused.
+    asio::awaitable<void> send_chunk(proto::to_host::FileChunk chunk);
+
+private:
+    bool start_thread();
+
+    std::shared_ptr<HostDelegate> delegate_;
+    QueueSender<proto::HostToViewer> out_;
+    QueueSender<FileJob> jobs_;  // empty until the thread runs
+};
+
+}  // namespace ov::client

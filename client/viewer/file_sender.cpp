@@ -1,0 +1,341 @@
+#include "client/viewer/file_sender.hpp"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <unistd.h>
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "client/files/refusal.hpp"
+#include "client/files/window.hpp"
+#include "client/lib/runtime.hpp"
+#include "client/viewer/delegate_events.hpp"
+#include "client/wake/unique_fd.hpp"
+
+namespace ov::client::viewer {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace to_host = proto::to_host;
+
+constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
+constexpr Clock::duration progress_interval = std::chrono::milliseconds(100);
+// Bytes read from the file per trip to the blocking pool: whole chunks.
+constexpr std::size_t read_ahead = 16 * upload_chunk_size;
+
+// What the host said about receiving files, for the whole session.
+struct Unknown {};
+struct TooOld {};
+using HostLimits = std::variant<Unknown, TooOld, file_event::HostLimits>;
+
+// What a wait for the host gives besides a reply.
+struct Cancelled {};
+struct Closed {};
+struct BatchQueued {};
+using Next = std::variant<HostFileEvent, Cancelled, Closed, BatchQueued>;
+
+// How a batch ended.
+struct BatchEnd {
+    enum class Kind { done, cancelled, failed, closed };
+    Kind kind = Kind::done;
+    std::string error;
+};
+
+BatchEnd failed(std::string_view text) {
+    return {BatchEnd::Kind::failed, std::string(text)};
+}
+
+// The running batch.
+struct Batch {
+    std::vector<Outgoing> files;
+    std::uint32_t count = 0;
+    std::uint32_t sent = 0;                // files the host saved
+    std::optional<std::uint32_t> offered;  // offered, neither saved nor failed
+    std::uint64_t total = 0;
+    std::uint64_t done = 0;  // bytes of the saved files
+    Clock::time_point last_progress{};
+    files::Window window;
+};
+
+// Reads exactly `length` bytes at `offset`; nothing when the file ends early
+// or cannot be read.
+std::optional<std::vector<std::uint8_t>> read_exact(int fd, std::uint64_t offset, std::size_t length) {
+    std::vector<std::uint8_t> data(length);
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd, data.data() + got, length - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        got += static_cast<std::size_t>(n);
+    }
+    return data;
+}
+
+// The file a reply is about; none for the limits.
+std::optional<std::uint32_t> file_of(const HostFileEvent& event) {
+    return std::visit(
+        [](const auto& reply) -> std::optional<std::uint32_t> {
+            if constexpr (std::is_same_v<std::decay_t<decltype(reply)>, file_event::Limits>) {
+                return std::nullopt;
+            } else {
+                return reply.id;
+            }
+        },
+        event);
+}
+
+class FileSender {
+public:
+    explicit FileSender(FileSenderInputs inputs) : in_(std::move(inputs)) {}
+
+    asio::awaitable<void> run() {
+        for (;;) {
+            while (waiting_.empty()) {
+                auto next = co_await next_event(std::nullopt);
+                // Idle: a cancel means nothing, replies are dropped (limits are kept).
+                if (next && std::holds_alternative<Closed>(*next)) co_return;
+            }
+            Batch batch;
+            batch.files = std::move(waiting_.front());
+            waiting_.pop_front();
+            batch.count = static_cast<std::uint32_t>(batch.files.size());
+
+            BatchEnd end = co_await send_batch(batch);
+            if (end.kind == BatchEnd::Kind::closed) co_return;
+            std::optional<std::string> error;
+            if (end.kind == BatchEnd::Kind::cancelled) {
+                waiting_.clear();
+                error = std::string(upload_cancelled);
+            } else if (end.kind == BatchEnd::Kind::failed) {
+                error = std::move(end.error);
+            }
+            if (batch.offered) {
+                proto::ViewerToHost cancel = to_host::FileCancel{*batch.offered};
+                if (!co_await send_msg(std::move(cancel))) co_return;
+            }
+            notify(*in_.delegate, "on_files_finished", &ViewerDelegate::on_files_finished, batch.sent,
+                   batch.count, error);
+        }
+    }
+
+private:
+    // Takes what is ready, either queue first at random. A batch is queued
+    // and reported as such; a cancel or a reply is given.
+    std::optional<Next> take_ready() {
+        const bool commands_first = randombytes_uniform(2) == 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == commands_first) {
+                if (std::optional<FileCmd> command = in_.commands.try_pop()) {
+                    if (std::holds_alternative<file_cmd::Cancel>(*command)) return Next{Cancelled{}};
+                    waiting_.push_back(std::move(std::get<file_cmd::Send>(*command).files));
+                    return Next{BatchQueued{}};
+                }
+            } else if (std::optional<HostFileEvent> event = in_.events.try_pop()) {
+                if (auto* limits = std::get_if<file_event::Limits>(&*event)) {
+                    if (limits->known) {
+                        host_limits_ = *limits->known;
+                    } else {
+                        host_limits_ = TooOld{};
+                    }
+                }
+                return Next{std::move(*event)};
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The next command or reply; nothing once `deadline` has passed.
+    asio::awaitable<std::optional<Next>> next_event(std::optional<Clock::time_point> deadline) {
+        using namespace asio::experimental::awaitable_operators;
+        asio::steady_timer timer(co_await asio::this_coro::executor,
+                                 deadline.value_or(Clock::time_point::max()));
+        for (;;) {
+            if (std::optional<Next> next = take_ready()) co_return next;
+            if (in_.commands.closed() || in_.events.closed()) co_return Next{Closed{}};
+            if (deadline && Clock::now() >= *deadline) co_return std::nullopt;
+            co_await (in_.commands.async_wait(wait_token) || in_.events.async_wait(wait_token) ||
+                      timer.async_wait(wait_token));
+        }
+    }
+
+    // The next cancel, end of a queue or reply, while a batch runs: batches
+    // that arrive meanwhile wait their turn.
+    asio::awaitable<std::optional<Next>> wait_host(std::optional<Clock::time_point> deadline = std::nullopt) {
+        for (;;) {
+            std::optional<Next> next = co_await next_event(deadline);
+            if (!next || !std::holds_alternative<BatchQueued>(*next)) co_return next;
+        }
+    }
+
+    // False when the lane is closed.
+    asio::awaitable<bool> send_msg(proto::ViewerToHost message) {
+        co_return co_await in_.lane.async_push(std::move(message), asio::use_awaitable);
+    }
+
+    void progress(Batch& batch, std::uint32_t index, std::uint64_t bytes) {
+        batch.last_progress = Clock::now();
+        notify(*in_.delegate, "on_files_progress", &ViewerDelegate::on_files_progress,
+               batch.files[index].name, index, batch.count, bytes, batch.total);
+    }
+
+    // At most one call per `progress_interval` between a file's start and end.
+    void throttled_progress(Batch& batch, std::uint32_t index, std::uint64_t bytes) {
+        if (Clock::now() - batch.last_progress >= progress_interval) progress(batch, index, bytes);
+    }
+
+    // Whether the batch may start: the host's limits, waited for until the
+    // deadline when not yet known. Gives how the batch ends when it may not.
+    asio::awaitable<std::optional<BatchEnd>> check_limits(const Batch& batch) {
+        const Clock::time_point deadline = Clock::now() + in_.limits_wait;
+        while (std::holds_alternative<Unknown>(host_limits_)) {
+            std::optional<Next> next = co_await wait_host(deadline);
+            if (!next)
+                host_limits_ = TooOld{};
+            else if (std::holds_alternative<Cancelled>(*next))
+                co_return BatchEnd{BatchEnd::Kind::cancelled, {}};
+            else if (std::holds_alternative<Closed>(*next))
+                co_return BatchEnd{BatchEnd::Kind::closed, {}};
+        }
+        if (std::holds_alternative<TooOld>(host_limits_)) co_return failed(host_needs_update_text);
+        const auto& limits = std::get<file_event::HostLimits>(host_limits_);
+        if (limits.refusal) co_return failed(files::refusal_text(*limits.refusal));
+        for (const Outgoing& file : batch.files) {
+            if (file.size > limits.limit) co_return failed(file_too_large);
+        }
+        co_return std::nullopt;
+    }
+
+    // A reply for the file `id` that ends the wait, or how the batch ends.
+    // Replies for other files are dropped.
+    struct Reply {
+        std::optional<HostFileEvent> event;
+        std::optional<BatchEnd> end;
+    };
+    asio::awaitable<Reply> reply_for(Batch& batch, std::uint32_t id) {
+        for (;;) {
+            std::optional<Next> next = co_await wait_host();
+            if (std::holds_alternative<Cancelled>(*next))
+                co_return Reply{{}, BatchEnd{BatchEnd::Kind::cancelled, {}}};
+            if (std::holds_alternative<Closed>(*next))
+                co_return Reply{{}, BatchEnd{BatchEnd::Kind::closed, {}}};
+            HostFileEvent& event = std::get<HostFileEvent>(*next);
+            if (auto* refused = std::get_if<file_event::Failed>(&event); refused && refused->id == id) {
+                batch.offered.reset();
+                co_return Reply{{}, failed(refused->message)};
+            }
+            if (file_of(event) == id) co_return Reply{std::move(event), std::nullopt};
+        }
+    }
+
+    asio::awaitable<BatchEnd> send_batch(Batch& batch) {
+        if (std::optional<BatchEnd> refused = co_await check_limits(batch)) co_return std::move(*refused);
+        for (const Outgoing& file : batch.files) batch.total += file.size;
+        batch.last_progress = Clock::now() - progress_interval;
+        for (std::uint32_t index = 0; index < batch.count; ++index) {
+            auto sending = send_file(batch, index);
+            if (std::optional<BatchEnd> end = co_await std::move(sending)) co_return std::move(*end);
+        }
+        co_return BatchEnd{};
+    }
+
+    // Sends one file; how the batch ends when it does not go on.
+    asio::awaitable<std::optional<BatchEnd>> send_file(Batch& batch, std::uint32_t index) {
+        const Outgoing& file = batch.files[index];
+        const std::uint32_t id = next_id_++;
+        progress(batch, index, batch.done);
+
+        proto::ViewerToHost offer = to_host::FileOffer{id, file.name, file.size, index, batch.count};
+        if (!co_await send_msg(std::move(offer))) co_return BatchEnd{BatchEnd::Kind::closed, {}};
+        batch.offered = id;
+        for (;;) {
+            Reply reply = co_await reply_for(batch, id);
+            if (reply.end) co_return std::move(reply.end);
+            if (std::holds_alternative<file_event::Ack>(*reply.event)) break;
+        }
+
+        auto open_file = [path = file.path] {
+            return std::make_shared<UniqueFd>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        };
+        auto opening = Runtime::get().run_blocking(std::move(open_file));
+        // Shared with the reads, which the blocking pool may still run when
+        // the session aborts this task.
+        std::shared_ptr<UniqueFd> opened = co_await std::move(opening);
+        if (!*opened) co_return failed(unreadable_file);
+
+        batch.window.start_file();
+        // File bytes read but not yet sent, and how many of them went.
+        std::vector<std::uint8_t> ahead;
+        std::size_t ahead_used = 0;
+        for (std::uint64_t offset = 0; offset < file.size; offset += upload_chunk_size) {
+            while (!batch.window.may_send()) {
+                Reply reply = co_await reply_for(batch, id);
+                if (reply.end) co_return std::move(reply.end);
+                if (auto* ack = std::get_if<file_event::Ack>(&*reply.event)) {
+                    if (batch.window.acked(ack->offset, Clock::now()))
+                        throttled_progress(batch, index, batch.done + batch.window.acked_offset());
+                }
+            }
+            const std::size_t length =
+                static_cast<std::size_t>(std::min<std::uint64_t>(upload_chunk_size, file.size - offset));
+            if (ahead_used == ahead.size()) {
+                const std::size_t want =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(read_ahead, file.size - offset));
+                auto read_block = [opened, offset, want] { return read_exact(opened->get(), offset, want); };
+                auto reading = Runtime::get().run_blocking(std::move(read_block));
+                std::optional<std::vector<std::uint8_t>> block = co_await std::move(reading);
+                if (!block) co_return failed(unreadable_file);
+                ahead = std::move(*block);
+                ahead_used = 0;
+            }
+            const auto piece = ahead.begin() + static_cast<std::ptrdiff_t>(ahead_used);
+            std::vector<std::uint8_t> data(piece, piece + static_cast<std::ptrdiff_t>(length));
+            ahead_used += length;
+            proto::ViewerToHost chunk = to_host::FileChunk{id, offset, std::move(data)};
+            if (!co_await send_msg(std::move(chunk))) co_return BatchEnd{BatchEnd::Kind::closed, {}};
+            batch.window.sent(offset + length, Clock::now());
+        }
+
+        proto::ViewerToHost end = to_host::FileEnd{id};
+        if (!co_await send_msg(std::move(end))) co_return BatchEnd{BatchEnd::Kind::closed, {}};
+        for (;;) {
+            Reply reply = co_await reply_for(batch, id);
+            if (reply.end) co_return std::move(reply.end);
+            if (auto* ack = std::get_if<file_event::Ack>(&*reply.event)) {
+                throttled_progress(batch, index, batch.done + std::min(ack->offset, file.size));
+            } else if (std::holds_alternative<file_event::Saved>(*reply.event)) {
+                break;
+            }
+        }
+        batch.offered.reset();
+        ++batch.sent;
+        batch.done += file.size;
+        progress(batch, index, batch.done);
+        co_return std::nullopt;
+    }
+
+    FileSenderInputs in_;
+    std::deque<std::vector<Outgoing>> waiting_;
+    HostLimits host_limits_;
+    std::uint32_t next_id_ = 1;
+};
+
+}  // namespace
+
+asio::awaitable<void> run_file_sender(FileSenderInputs inputs) {
+    FileSender sender(std::move(inputs));
+    co_await sender.run();
+}
+
+}  // namespace ov::client::viewer

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+
+#include <chrono>
+#include <memory>
+
+#include "client/lib/bounded_queue.hpp"
+#include "client/viewer/host_file_event.hpp"
+#include "client/viewer/outgoing_files.hpp"
+#include "client/viewer/viewer_delegate.hpp"
+#include "proto/messages/peer.hpp"
+
+namespace ov::client::viewer {
+
+inline constexpr std::string_view upload_cancelled = "Envío cancelado";
+inline constexpr std::string_view host_needs_update_text =
+    "El otro equipo necesita actualizar Orvane para recibir archivos";
+
+// Bytes of a file per `FileChunk`.
+inline constexpr std::size_t upload_chunk_size = 65536;
+
+struct FileSenderInputs {
+    std::shared_ptr<ViewerDelegate> delegate;
+    // The application's batches and cancels.
+    QueueReceiver<FileCmd> commands;
+    // The host's file replies, from the session loop.
+    QueueReceiver<HostFileEvent> events;
+    // Every message of the worker goes through this one-place lane to the
+    // session writer, which serves it last.
+    QueueSender<proto::ViewerToHost> lane;
+    // How long a batch waits for the host's answer to the file probe.
+    std::chrono::steady_clock::duration limits_wait = std::chrono::seconds(5);
+};
+
+// The session's upload worker: sends the queued batches one after another,
+// each file offered, then streamed in chunks under a send window, then
+// confirmed by the host, reporting progress at each file's start and end and
+// at most every 100 ms between, and ending each batch with one
+// `on_files_finished`. A cancel stops the running batch and drops the queued
+// ones. Ends silently when a queue or the lane closes; the session aborts it.
+asio::awaitable<void> run_file_sender(FileSenderInputs inputs);
+
+}  // namespace ov::client::viewer
