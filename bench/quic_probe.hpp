@@ -11,6 +11,7 @@
 #include "proto/base/result.hpp"
 #include "proto/tls/identity.hpp"
 #include "proto/tls/quic_tls_config.hpp"
+#include "testing/must.hpp"
 
 // Shared pieces of the loopback benchmarks: failing loudly, timing, and one
 // QUIC stream's bulk throughput between two endpoints of this process.
@@ -18,15 +19,7 @@ namespace ov::bench {
 
 using Clock = std::chrono::steady_clock;
 
-template <class T>
-T must(Result<T> result) {
-    if (!result.ok()) throw std::runtime_error(result.error().text());
-    return std::move(*result);
-}
-
-inline void must(Result<void> result) {
-    if (!result.ok()) throw std::runtime_error(result.error().text());
-}
+using ov::testing::must;
 
 inline double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();

@@ -15,4 +15,8 @@ T must(Result<T> result) {
     return std::move(*result);
 }
 
+inline void must(Result<void> result) {
+    if (!result.ok()) throw std::runtime_error(result.error().text());
+}
+
 }  // namespace ov::testing

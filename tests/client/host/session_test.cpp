@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -17,6 +19,17 @@ using namespace std::chrono_literals;
 using testing::SessionFixture;
 namespace in = proto::to_host;
 namespace out = proto::to_viewer;
+
+// Whether the host logs that it gave a peer up for `reason` within a moment:
+// the peer may see its connection closed before the host writes the line.
+bool logs_peer_failure(const ov::log::Capture& log, const std::string& reason) {
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (!log.contains(ov::log::Level::debug, "peer connection failed", {reason})) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
 
 proto::VideoFrame frame(std::uint64_t sequence, bool keyframe) {
     proto::VideoFrame f;
@@ -113,8 +126,7 @@ TEST(HostSession, RefusedHellosLeaveTheAcceptedEntryForTheRightViewer) {
         ASSERT_TRUE((*viewer)->send_plain(row.change(asked.viewer->hello(asked.info))));
         EXPECT_FALSE((*viewer)->finish_handshake(f.identity.public_key, "s-1").ok());
     }
-    EXPECT_TRUE(
-        log.contains(ov::log::Level::debug, "peer connection failed", {"error=\"sesión no autorizada\""}));
+    EXPECT_TRUE(logs_peer_failure(log, "error=\"sesión no autorizada\""));
 
     ASSERT_TRUE(asked.viewer->open_direct(asked.info).ok());
     ASSERT_TRUE(asked.viewer->send_plain(asked.viewer->hello(asked.info)));
@@ -166,7 +178,7 @@ TEST(HostSession, PeersThatDoNotDeliverAValidHelloAreDropped) {
         ASSERT_TRUE((*viewer)->open_direct(asked.info).ok());
         row.act(**viewer);
         EXPECT_THAT((*viewer)->wait_connection_closed(), ::testing::HasSubstr("closed by peer"));
-        EXPECT_TRUE(log.contains(ov::log::Level::debug, "peer connection failed", {row.reason}));
+        EXPECT_TRUE(logs_peer_failure(log, row.reason));
     }
     // The entry is still there for a viewer that does it right.
     ASSERT_TRUE(asked.viewer->open_direct(asked.info).ok());

@@ -16,6 +16,7 @@
 #include "client/net/quic_endpoint.hpp"
 #include "client/net/quic_stream.hpp"
 #include "proto/tls/quic_tls_config.hpp"
+#include "testing/must.hpp"
 
 // Loopback QUIC peers and the small steps the endpoint tests are made of.
 namespace ov::client::testing {
@@ -25,15 +26,7 @@ using ConnectionPtr = std::shared_ptr<QuicConnection>;
 inline const asio::ip::udp::endpoint loopback_any{asio::ip::address_v4::loopback(), 0};
 inline constexpr std::string_view peer_alpn = "ov-peer/1";
 
-template <class T>
-T must(Result<T> result) {
-    if (!result.ok()) throw std::runtime_error(result.error().text());
-    return std::move(*result);
-}
-
-inline void must(Result<void> result) {
-    if (!result.ok()) throw std::runtime_error(result.error().text());
-}
+using ov::testing::must;
 
 // Runs `task` on the engine runtime and waits for its value.
 template <class T>
