@@ -33,13 +33,16 @@ TEST(TwoEngines, HoldASessionBothWaysAndEndItFromTheViewer) {
         EXPECT_NE(host_side->find(connected->text), std::string::npos) << *host_side;
         EXPECT_NE(host_side->find(relayed ? " relayed " : " direct "), std::string::npos) << *host_side;
 
-        // Frames arrive whole and in order.
+        // Frames of 100 to 300 KB arrive whole and in order.
         std::vector<proto::VideoFrame> sent;
-        for (std::uint64_t i = 0; i < 5; ++i) {
+        for (std::uint64_t i = 0; i < 300; ++i) {
             proto::VideoFrame frame;
             frame.sequence = i;
-            frame.keyframe = i == 0;
-            frame.data.assign(50'000 + i, static_cast<std::uint8_t>(i));
+            frame.keyframe = i % 30 == 0;
+            frame.data.resize(100'000 + (i * 66'889) % 200'001);
+            for (std::size_t at = 0; at < frame.data.size(); ++at) {
+                frame.data[at] = static_cast<std::uint8_t>(at * 131 + i * 7 + at / 251);
+            }
             sent.push_back(frame);
             // One at a time: the host drops frames that find others waiting.
             ASSERT_TRUE(engines.host.send_frame(frame));
