@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 
+#include "client/net/datagram_trains.hpp"
 #include "client/net/quic_stream.hpp"
 #include "client/net/run_on.hpp"
 #include "proto/base/log.hpp"
@@ -527,8 +528,10 @@ void QuicConnection::on_writable() {
 void QuicConnection::flush() {
     if (!conn_ || (phase_ != Phase::handshaking && phase_ != Phase::open) || waiting_writable_) return;
     ngtcp2_conn* conn = conn_.get();
+    // Packets are as large as the path allows, but every write gets room for
+    // the largest datagram we may send: path MTU probes are that large.
     const std::size_t max_udp = ngtcp2_conn_get_path_max_tx_udp_payload_size(conn);
-    const std::size_t train_limit = std::min(max_train_packets, tx_.size() / max_udp);
+    const std::size_t room = ngtcp2_conn_get_max_tx_udp_payload_size(conn);
     const std::size_t pass_limit =
         std::clamp<std::size_t>(ngtcp2_conn_get_send_quantum(conn) / max_udp, 1, max_train_packets);
     const ngtcp2_tstamp ts = now();
@@ -538,15 +541,11 @@ void QuicConnection::flush() {
     ngtcp2_pkt_info info{};
     for (auto& entry : streams_) entry.second->blocked = false;
 
-    std::size_t used = 0, segment = 0, in_train = 0, sent = 0;
-    asio::ip::udp::endpoint to = remote_;
-    bool blocked = false;
-    auto send_train = [&] {
-        if (in_train > 0 && !send_batch(to, {tx_.data(), used}, segment)) blocked = true;
-        used = in_train = 0;
-    };
-
-    while (!blocked && sent < pass_limit) {
+    DatagramTrains trains(tx_, room, std::min(max_train_packets, tx_.size() / room),
+                          [this](const asio::ip::udp::endpoint& to, std::span<const std::uint8_t> datagrams,
+                                 std::size_t segment) { return send_batch(to, datagrams, segment); });
+    std::size_t sent = 0;
+    while (trains.accepting() && sent < pass_limit) {
         // Held, not borrowed: the library may close the stream while writing.
         const std::shared_ptr<StreamState> stream = next_sender();
         std::array<ngtcp2_vec, vecs_per_packet> vecs{};
@@ -562,7 +561,7 @@ void QuicConnection::flush() {
             if (reaches_end && stream->fin_queued()) flags |= NGTCP2_WRITE_STREAM_FLAG_FIN;
         }
         ngtcp2_ssize accepted = -1;
-        const ngtcp2_ssize n = ngtcp2_conn_writev_stream(conn, &ps.path, &info, tx_.data() + used, max_udp,
+        const ngtcp2_ssize n = ngtcp2_conn_writev_stream(conn, &ps.path, &info, trains.next().data(), room,
                                                          &accepted, flags, id, vecs.data(), nvecs, ts);
         if (stream != nullptr && accepted >= 0) {
             const bool fin =
@@ -581,23 +580,10 @@ void QuicConnection::flush() {
             return;
         }
         if (n == 0) break;
-
-        const auto packet = static_cast<std::size_t>(n);
-        if (in_train == 0) {
-            to = endpoint_of(ps.path.remote);
-            segment = packet;
-        } else if (packet > segment) {
-            // Only the last datagram of a train may be shorter: start a new train.
-            send_train();
-            std::memmove(tx_.data(), tx_.data() + used, packet);
-            segment = packet;
-        }
-        used += packet;
-        ++in_train;
+        trains.add(static_cast<std::size_t>(n), endpoint_of(ps.path.remote));
         ++sent;
-        if (packet < segment || in_train == train_limit) send_train();
     }
-    send_train();
+    trains.finish();
 
     // Until the first RTT sample the pacer works from the 333 ms initial
     // estimate and would hold back the handshake's last flight.

@@ -7,6 +7,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -105,6 +106,33 @@ TEST(QuicConnection, DroppingTheReceiveHalfLeavesTheSendHalfWorking) {
         co_return "";
     };
     EXPECT_EQ(run(task(client, server)), "");
+}
+
+// Every QUIC path starts at 1200-byte datagrams; path MTU discovery must find
+// the larger ones a normal link carries (up to 1452 bytes), and bulk data
+// must then use them.
+TEST(QuicConnection, BulkDataGoesInDatagramsAsLargeAsThePathCarries) {
+    Peers peers;
+    testing::UdpRelay relay(peers.server.local_endpoint());
+    auto [client, server] = connect(peers, relay.address(), peers.client_config());
+    constexpr std::size_t total = 8u << 20;
+    auto task = [](ConnectionPtr client, ConnectionPtr server) -> asio::awaitable<std::string> {
+        auto stream = must(co_await client->open_stream());
+        must(co_await stream.send->write_all(pattern(0, total)));
+        must(co_await stream.send->finish());
+        auto accepted = must(co_await server->accept_stream());
+        std::vector<std::uint8_t> got(total);
+        if (!must(co_await accepted.recv->read_exact(got))) co_return "the stream ended early";
+        co_return got == pattern(0, total) ? "" : "bytes differ";
+    };
+    ASSERT_EQ(run(task(client, server)), "");
+
+    const auto sizes = relay.client_datagram_sizes();
+    const auto large = std::count_if(sizes.begin(), sizes.end(), [](std::size_t size) { return size > 1400; });
+    const auto minimum = std::count(sizes.begin(), sizes.end(), std::size_t{1200});
+    // 8 MiB is some 5800 large datagrams; only the first few may be small.
+    EXPECT_GT(large, 5000) << minimum << " datagrams of 1200 bytes";
+    EXPECT_LT(minimum, 200);
 }
 
 TEST(QuicConnection, PinDifferingInOneByteFailsTheHandshake) {

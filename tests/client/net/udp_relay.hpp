@@ -19,7 +19,8 @@ namespace ov::client::testing {
 
 // A loopback UDP relay between one client and one server that can be muted,
 // so that a peer falls silent without closing anything, and that notes the
-// addresses the server answers from.
+// addresses the server answers from and the size of every datagram it passed
+// on from the client.
 class UdpRelay {
 public:
     explicit UdpRelay(const asio::ip::udp::endpoint& server) : server_(server) {
@@ -53,6 +54,12 @@ public:
         return sources_;
     }
 
+    // The length of each datagram passed on from the client, in order.
+    std::vector<std::size_t> client_datagram_sizes() const {
+        std::lock_guard lock(sources_mutex_);
+        return client_sizes_;
+    }
+
 private:
     static int bound_socket() {
         const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -78,6 +85,7 @@ private:
                 const auto n = ::recvfrom(front_, buffer.data(), buffer.size(), 0,
                                           reinterpret_cast<sockaddr*>(&from), &from_len);
                 if (n > 0 && !muted_) {
+                    note_client_datagram(static_cast<std::size_t>(n));
                     client = from;
                     client_len = from_len;
                     ::sendto(back_, buffer.data(), n, 0, server_.data(), server_.size());
@@ -101,9 +109,15 @@ private:
         if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
     }
 
+    void note_client_datagram(std::size_t size) {
+        std::lock_guard lock(sources_mutex_);
+        client_sizes_.push_back(size);
+    }
+
     asio::ip::udp::endpoint server_;
-    mutable std::mutex sources_mutex_;
+    mutable std::mutex sources_mutex_;  // guards sources_ and client_sizes_
     std::vector<asio::ip::udp::endpoint> sources_;
+    std::vector<std::size_t> client_sizes_;
     int front_ = -1;
     int back_ = -1;
     std::atomic<bool> stop_{false};
