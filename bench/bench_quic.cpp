@@ -4,7 +4,6 @@
 // Prints one JSON object per line.
 #include <arpa/inet.h>
 #include <gnutls/gnutls.h>
-#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -148,10 +147,6 @@ int main(int argc, char** argv) {
     // "quic" leaves out the TLS-over-TCP comparison (for profiling the QUIC path alone).
     const bool with_tcp = argc <= 3 || std::string_view(argv[3]) != "quic";
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    // The writers hand over a fresh 1 MiB chunk each time; keep freed chunks
-    // in the heap so that page faults of the allocator are not what is measured.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     try {
         const auto identity = must(proto::Identity::generate());
         QuicPeers peers(identity);

@@ -10,6 +10,7 @@
 #include <latch>
 #include <thread>
 
+#include "client/lib/streaming_allocator.hpp"
 #include "proto/base/log.hpp"
 
 namespace ov::client {
@@ -31,6 +32,7 @@ bool Runtime::on_runtime_thread() {
 }
 
 Runtime::Runtime() : workers_(worker_threads) {
+    keep_freed_blocks_for_reuse();
     try {
         // Returns only once every thread carries its name and runs.
         std::latch named(worker_threads + blocking_threads);
