@@ -75,10 +75,11 @@ struct Ngtcp2Callbacks {
                                 const std::uint8_t* data, std::size_t length, void* user_data, void*) {
         auto* s = stream(user_data, id);
         if (s == nullptr) return 0;
-        // Bytes nobody will read are credited back as they arrive.
-        if (const std::size_t unread = s->on_data({data, length}, flags & NGTCP2_STREAM_DATA_FLAG_FIN)) {
-            ngtcp2_conn_extend_max_stream_offset(raw, id, unread);
-            ngtcp2_conn_extend_max_offset(raw, unread);
+        // Bytes a waiting reader took, or that nobody will read, are credited
+        // back as they arrive.
+        if (const std::size_t taken = s->on_data({data, length}, flags & NGTCP2_STREAM_DATA_FLAG_FIN)) {
+            ngtcp2_conn_extend_max_stream_offset(raw, id, taken);
+            ngtcp2_conn_extend_max_offset(raw, taken);
         }
         return 0;
     }
@@ -389,7 +390,9 @@ asio::awaitable<Result<bool>> QuicConnection::read_exact(std::shared_ptr<StreamS
         if (stream->fin_received() && stream->drained()) co_return false;
         if (ended_) co_return *ended_;
         if (stream->closed()) co_return Error("stream closed");
+        StreamState::WaitingReader reader(*stream, out.subspan(filled));
         co_await stream->readable().wait();
+        filled += reader.delivered();
     }
 }
 

@@ -1,15 +1,22 @@
 #include "client/net/stream_state.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace ov::client {
 
 std::size_t StreamState::on_data(std::span<const std::uint8_t> data, bool fin) {
     if (fin) fin_received_ = true;
     if (discarding_) return data.size();
-    received_.append(data);
+    std::size_t direct = 0;
+    if (received_.empty() && delivered_ < waiting_reader_.size()) {
+        direct = std::min(data.size(), waiting_reader_.size() - delivered_);
+        std::memcpy(waiting_reader_.data() + delivered_, data.data(), direct);
+        delivered_ += direct;
+    }
+    received_.append(data.subspan(direct));
     readable_.notify();
-    return 0;
+    return direct;
 }
 
 std::size_t StreamState::discard() {

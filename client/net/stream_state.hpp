@@ -26,9 +26,30 @@ public:
     std::int64_t id() const { return id_; }
 
     // --- receive side ---
-    // Buffers `data` for the reader; returns the bytes to credit back at once
-    // (all of them once nobody reads the stream any more).
+    // Hands `data` to the reader: straight into its buffer while one waits
+    // with room and nothing is buffered before, else into the buffer. Returns
+    // the bytes to credit back at once: those the waiting reader took, or all
+    // of them once nobody reads the stream any more.
     std::size_t on_data(std::span<const std::uint8_t> data, bool fin);
+
+    // While it lives, bytes that arrive with nothing buffered before them go
+    // straight into the reader's `out`, saving a copy through the buffer.
+    class WaitingReader {
+    public:
+        WaitingReader(StreamState& stream, std::span<std::uint8_t> out) : stream_(stream) {
+            stream_.waiting_reader_ = out;
+            stream_.delivered_ = 0;
+        }
+        ~WaitingReader() { stream_.waiting_reader_ = {}; }
+        WaitingReader(const WaitingReader&) = delete;
+        WaitingReader& operator=(const WaitingReader&) = delete;
+        // Bytes copied into `out` so far.
+        std::size_t delivered() const { return stream_.delivered_; }
+
+    private:
+        StreamState& stream_;
+    };
+
     // Nobody will read again: drops what is buffered and returns its size.
     std::size_t discard();
     void on_reset(std::uint64_t code);
@@ -79,6 +100,8 @@ private:
     std::int64_t id_;
 
     ByteQueue received_;
+    std::span<std::uint8_t> waiting_reader_;  // see WaitingReader
+    std::size_t delivered_ = 0;
     bool fin_received_ = false;
     bool discarding_ = false;
     std::optional<std::uint64_t> reset_code_;

@@ -1,0 +1,66 @@
+#include "client/net/stream_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <asio/io_context.hpp>
+
+#include <numeric>
+#include <vector>
+
+namespace ov::client {
+namespace {
+
+std::vector<std::uint8_t> bytes(std::uint8_t first, std::size_t count) {
+    std::vector<std::uint8_t> out(count);
+    std::iota(out.begin(), out.end(), first);
+    return out;
+}
+
+// Everything the reader gets, in order: what went straight into its buffer,
+// then what it takes from the stream's buffer.
+std::vector<std::uint8_t> read_all(StreamState& stream, std::vector<std::uint8_t> direct) {
+    std::vector<std::uint8_t> rest(stream.unread());
+    stream.take(rest);
+    direct.insert(direct.end(), rest.begin(), rest.end());
+    return direct;
+}
+
+class StreamStateReceive : public ::testing::Test {
+protected:
+    asio::io_context io;
+    StreamState stream{0, io.get_executor()};
+};
+
+TEST_F(StreamStateReceive, AWaitingReaderGetsBytesStraightAndTheyAreCreditedAtOnce) {
+    std::vector<std::uint8_t> out(10);
+    std::size_t credited = 0;
+    {
+        StreamState::WaitingReader reader(stream, out);
+        credited += stream.on_data(bytes(0, 4), false);
+        credited += stream.on_data(bytes(4, 10), false);  // 6 fit, 4 wait in the buffer
+        EXPECT_EQ(reader.delivered(), 10u);
+    }
+    EXPECT_EQ(credited, 10u);
+    EXPECT_EQ(stream.unread(), 4u);
+    EXPECT_EQ(read_all(stream, out), bytes(0, 14));
+}
+
+TEST_F(StreamStateReceive, BytesBehindBufferedOnesWaitInTheBufferToKeepTheirOrder) {
+    EXPECT_EQ(stream.on_data(bytes(0, 3), false), 0u);  // nobody waits yet
+    std::vector<std::uint8_t> out(8);
+    StreamState::WaitingReader reader(stream, out);
+    EXPECT_EQ(stream.on_data(bytes(3, 5), false), 0u);
+    EXPECT_EQ(reader.delivered(), 0u);
+    EXPECT_EQ(read_all(stream, {}), bytes(0, 8));
+}
+
+TEST_F(StreamStateReceive, OnceTheReaderStopsWaitingBytesGoToTheBuffer) {
+    std::vector<std::uint8_t> out(8);
+    { StreamState::WaitingReader reader(stream, out); }
+    EXPECT_EQ(stream.on_data(bytes(0, 5), false), 0u);
+    EXPECT_EQ(stream.unread(), 5u);
+    EXPECT_EQ(out, std::vector<std::uint8_t>(8, 0));
+}
+
+}  // namespace
+}  // namespace ov::client
