@@ -32,6 +32,10 @@ Error message_too_large(std::uint64_t body_size);
 // announced length is checked before any room is allocated for the body.
 asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame(RecvStream& stream);
 
+// The same, returning the frame whole in the layout `write_frame` takes, so
+// that a frame is passed on without moving its body.
+asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame_to_pass_on(RecvStream& stream);
+
 // Writes `frame`, whose first `frame_header_size` bytes are reserved for the
 // length and the rest is the body, in one write: frames written back to back
 // never interleave. A body over the limit is refused and nothing is written.

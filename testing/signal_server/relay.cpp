@@ -15,19 +15,17 @@ namespace {
 asio::awaitable<void> copy_frames(std::unique_ptr<client::QuicRecvStream> from,
                                   std::unique_ptr<client::QuicSendStream> to) {
     for (;;) {
-        auto body = co_await proto::read_frame(*from);
-        if (!body.ok()) {
+        auto frame = co_await proto::read_frame_to_pass_on(*from);
+        if (!frame.ok()) {
             to->reset(relay_broken);
             co_return;
         }
-        if (!*body) {
+        if (!*frame) {
             static_cast<void>(co_await to->finish());
             co_return;
         }
-        std::vector<std::uint8_t> frame = std::move(**body);
-        frame.insert(frame.begin(), proto::frame_header_size, 0);
         // A failed write leaves `from` to be dropped, which asks its sender to stop.
-        if (!(co_await proto::write_frame(*to, std::move(frame))).ok()) co_return;
+        if (!(co_await proto::write_frame(*to, std::move(**frame))).ok()) co_return;
     }
 }
 

@@ -147,6 +147,27 @@ TEST(Framing, StreamThatEndsEarly) {
     }
 }
 
+// A relay reads frames and writes them on unchanged: what arrives on the far
+// side is byte for byte what went in, and the end of the stream shows.
+TEST(Framing, FramesReadToPassOnAreWrittenOnUnchanged) {
+    const Bytes first = frame_of(Bytes{1, 2, 3});
+    const Bytes empty = frame_of(Bytes{});
+    const Bytes large = frame_of(Bytes(70'000, 0x5A));
+    auto from = finished_stream(concat({first, empty, large}));
+    auto pipe = memory_pipe();
+    auto passed = run([](RecvStream& from, SendStream& to) -> asio::awaitable<std::string> {
+        for (;;) {
+            auto frame = co_await read_frame_to_pass_on(from);
+            if (!frame.ok()) co_return frame.error().text();
+            if (!*frame) co_return "";
+            auto written = co_await write_frame(to, std::move(**frame));
+            if (!written.ok()) co_return written.error().text();
+        }
+    }(*from, *pipe.send));
+    EXPECT_EQ(passed, "");
+    EXPECT_EQ(pipe.send->record()->writes(), (std::vector<Bytes>{first, empty, large}));
+}
+
 TEST(Framing, OversizedLengthIsRefusedBeforeTheBodyIsRead) {
     ProbingStream stream(concat({{0x01, 0x00, 0x00, 0x01}, Bytes(64, 0x07)}));
     auto got = run(read_msg<ServerToClient>(stream));
