@@ -9,7 +9,7 @@ std::size_t StreamState::on_data(std::span<const std::uint8_t> data, bool fin) {
     if (fin) fin_received_ = true;
     if (discarding_) return data.size();
     std::size_t direct = 0;
-    if (received_.empty() && delivered_ < waiting_reader_.size()) {
+    if (!data.empty() && received_.empty() && delivered_ < waiting_reader_.size()) {
         direct = std::min(data.size(), waiting_reader_.size() - delivered_);
         std::memcpy(waiting_reader_.data() + delivered_, data.data(), direct);
         delivered_ += direct;

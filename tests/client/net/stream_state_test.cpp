@@ -45,6 +45,16 @@ TEST_F(StreamStateReceive, AWaitingReaderGetsBytesStraightAndTheyAreCreditedAtOn
     EXPECT_EQ(read_all(stream, out), bytes(0, 14));
 }
 
+// The end of a stream can come with no bytes at all (and no buffer).
+TEST_F(StreamStateReceive, AnEndWithoutBytesReachesAWaitingReaderAsJustTheEnd) {
+    std::vector<std::uint8_t> out(4);
+    StreamState::WaitingReader reader(stream, out);
+    EXPECT_EQ(stream.on_data({}, true), 0u);
+    EXPECT_EQ(reader.delivered(), 0u);
+    EXPECT_TRUE(stream.fin_received());
+    EXPECT_TRUE(stream.drained());
+}
+
 TEST_F(StreamStateReceive, BytesBehindBufferedOnesWaitInTheBufferToKeepTheirOrder) {
     EXPECT_EQ(stream.on_data(bytes(0, 3), false), 0u);  // nobody waits yet
     std::vector<std::uint8_t> out(8);
