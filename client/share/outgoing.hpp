@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/files/chunk_reader.hpp"
 #include "client/files/window.hpp"
 #include "client/wake/unique_fd.hpp"
 #include "proto/base/result.hpp"
@@ -14,13 +15,18 @@ namespace ov::client::share {
 
 // Data chunks of a download are at most this long.
 inline constexpr std::uint64_t download_chunk = 65536;
+// Chunks read from the file per trip to the blocking pool.
+inline constexpr std::size_t chunks_per_read = 16;
 
 // The one download a session is sending: its file, how far it got and the
 // window that paces it by the viewer's acknowledgements.
 class Outgoing {
 public:
     Outgoing(std::uint32_t id, std::string name, UniqueFd file, std::uint64_t size)
-        : id_(id), name_(std::move(name)), file_(std::move(file)), size_(size) {}
+        : id_(id),
+          name_(std::move(name)),
+          size_(size),
+          reader_(std::move(file), size, download_chunk, chunks_per_read) {}
 
     std::uint32_t id() const { return id_; }
     const std::string& name() const { return name_; }
@@ -31,12 +37,13 @@ public:
     bool wants_to_send() const;
 
     // The next message: a chunk read from the file (reads run on the
-    // runtime's blocking pool), or the end notice once every byte is sent.
+    // runtime's blocking pool, several chunks at a time), or the end notice
+    // once every byte is sent.
     // A failed or short read gives the read error's text.
     asio::awaitable<Result<proto::HostToViewer, std::string>> next_message();
 
     // Records that the chunk just made was handed over.
-    void chunk_handed_over(std::chrono::steady_clock::time_point at) { window_.sent(read_, at); }
+    void chunk_handed_over(std::chrono::steady_clock::time_point at) { window_.sent(reader_.offset(), at); }
 
     // Takes the viewer's acknowledgement of `offset` bytes; true once the
     // download is complete (the end notice went out and the whole size is
@@ -46,10 +53,10 @@ public:
 private:
     std::uint32_t id_;
     std::string name_;
-    UniqueFd file_;
     std::uint64_t size_;
-    // Bytes read into chunks so far; the window counts those handed over.
-    std::uint64_t read_ = 0;
+    // Its offset counts the bytes made into chunks; the window counts those
+    // handed over.
+    files::ChunkReader reader_;
     files::Window window_;
     bool done_ = false;
 };

@@ -31,6 +31,9 @@ constexpr std::string_view not_sharing =
     "El otro equipo no comparte sus archivos (está desactivado en sus ajustes)";
 constexpr std::string_view too_old = "El otro equipo necesita actualizar Orvane para enviar archivos";
 constexpr std::string_view cancelled_text = "Descarga cancelada";
+// Chunks already waiting are written together, at most this many per trip
+// to the blocking pool.
+constexpr std::size_t chunks_per_write = 16;
 
 // The text for a file this side could not receive.
 std::string inbox_text(const files::Refusal& refusal) {
@@ -129,7 +132,7 @@ private:
                 if ((pass == 0) == commands_first) {
                     if (std::optional<DownloadCmd> command = in_.commands.try_pop())
                         co_return take(std::move(*command));
-                } else if (std::optional<DownloadEvent> event = in_.events.try_pop()) {
+                } else if (std::optional<DownloadEvent> event = take_event()) {
                     if (auto* host = std::get_if<ev::Host>(&*event)) note_offer(host->offer);
                     co_return std::move(*event);
                 }
@@ -230,16 +233,18 @@ private:
             if (auto end = batch_end(state, id, next)) co_return std::move(*end);
             DownloadEvent* event = event_of(next);
             if (auto* chunk = event ? std::get_if<ev::Chunk>(event) : nullptr; chunk && chunk->id == id) {
-                const std::uint64_t reached = chunk->offset + chunk->data.size();
-                auto writing = blocking([inbox = state.inbox, piece = std::move(*chunk)] {
-                    return inbox->chunk(piece.id, piece.offset, piece.data);
-                });
-                Result<std::optional<std::uint64_t>, files::Refusal> written = co_await std::move(writing);
-                if (!written.ok()) co_return inbox_text(written.error());
-                if (*written) {
-                    proto::ViewerToHost ack = to_host::DownloadAck{id, **written};
+                std::vector<ev::Chunk> chunks;
+                chunks.push_back(std::move(*chunk));
+                take_waiting_chunks(id, chunks);
+                const std::uint64_t reached = chunks.back().offset + chunks.back().data.size();
+                auto writing = blocking(
+                    [inbox = state.inbox, pieces = std::move(chunks)] { return write(*inbox, pieces); });
+                Written written = co_await std::move(writing);
+                for (const std::uint64_t offset : written.acks) {
+                    proto::ViewerToHost ack = to_host::DownloadAck{id, offset};
                     if (!co_await send(std::move(ack))) co_return Closed{};
                 }
+                if (written.refusal) co_return inbox_text(*written.refusal);
                 progress(state, state.done + reached, false);
             } else if (auto* end = event ? std::get_if<ev::End>(event) : nullptr; end && end->id == id) {
                 auto ending = blocking([inbox = state.inbox, id] { return inbox->end(id); });
@@ -270,6 +275,48 @@ private:
 
     static DownloadEvent* event_of(Next& next) { return std::get_if<DownloadEvent>(&next); }
 
+    // The host's next event: one held back by `take_waiting_chunks` first.
+    std::optional<DownloadEvent> take_event() {
+        if (held_) return std::exchange(held_, std::nullopt);
+        return in_.events.try_pop();
+    }
+
+    // Adds the chunks of file `id` that are already waiting, up to
+    // `chunks_per_write` in all; the first other event is held back.
+    void take_waiting_chunks(std::uint32_t id, std::vector<ev::Chunk>& chunks) {
+        while (chunks.size() < chunks_per_write && !held_) {
+            std::optional<DownloadEvent> event = in_.events.try_pop();
+            if (!event) return;
+            auto* chunk = std::get_if<ev::Chunk>(&*event);
+            if (chunk && chunk->id == id) {
+                chunks.push_back(std::move(*chunk));
+            } else {
+                held_ = std::move(event);
+            }
+        }
+    }
+
+    // What writing chunks gave: the acknowledgements due, in order, and the
+    // refusal that stopped the writing, if one did.
+    struct Written {
+        std::vector<std::uint64_t> acks;
+        std::optional<files::Refusal> refusal;
+    };
+
+    static Written write(files::Inbox& inbox, const std::vector<ev::Chunk>& chunks) {
+        Written written;
+        for (const ev::Chunk& chunk : chunks) {
+            Result<std::optional<std::uint64_t>, files::Refusal> taken =
+                inbox.chunk(chunk.id, chunk.offset, chunk.data);
+            if (!taken.ok()) {
+                written.refusal = std::move(taken).error();
+                break;
+            }
+            if (*taken) written.acks.push_back(**taken);
+        }
+        return written;
+    }
+
     // Reports progress; a chunk's report only once `progress_interval` has
     // passed since the last one.
     void progress(BatchState& state, std::uint64_t received, bool always) {
@@ -297,6 +344,7 @@ private:
 
     DownloaderInputs in_;
     std::deque<DownloadBatch> queue_;
+    std::optional<DownloadEvent> held_;
     Availability availability_ = Availability::Unknown;
     std::uint32_t next_id_ = 1;
 };

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sodium.h>
-#include <unistd.h>
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
@@ -11,13 +10,13 @@
 #include <asio/use_awaitable.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <deque>
 #include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "client/files/chunk_reader.hpp"
 #include "client/files/refusal.hpp"
 #include "client/files/window.hpp"
 #include "client/lib/runtime.hpp"
@@ -32,8 +31,8 @@ namespace to_host = proto::to_host;
 
 constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
 constexpr Clock::duration progress_interval = std::chrono::milliseconds(100);
-// Bytes read from the file per trip to the blocking pool: whole chunks.
-constexpr std::size_t read_ahead = 16 * upload_chunk_size;
+// Chunks read from the file per trip to the blocking pool.
+constexpr std::size_t chunks_per_read = 16;
 
 // What the host said about receiving files, for the whole session.
 struct Unknown {};
@@ -68,20 +67,6 @@ struct Batch {
     Clock::time_point last_progress{};
     files::Window window;
 };
-
-// Reads exactly `length` bytes at `offset`; nothing when the file ends early
-// or cannot be read.
-std::optional<std::vector<std::uint8_t>> read_exact(int fd, std::uint64_t offset, std::size_t length) {
-    std::vector<std::uint8_t> data(length);
-    std::size_t got = 0;
-    while (got < length) {
-        const ssize_t n = ::pread(fd, data.data() + got, length - got, static_cast<off_t>(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;
-        got += static_cast<std::size_t>(n);
-    }
-    return data;
-}
 
 // The file a reply is about; none for the limits.
 std::optional<std::uint32_t> file_of(const HostFileEvent& event) {
@@ -265,20 +250,14 @@ private:
             if (std::holds_alternative<file_event::Ack>(*reply.event)) break;
         }
 
-        auto open_file = [path = file.path] {
-            return std::make_shared<UniqueFd>(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-        };
+        auto open_file = [path = file.path] { return UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)); };
         auto opening = Runtime::get().run_blocking(std::move(open_file));
-        // Shared with the reads, which the blocking pool may still run when
-        // the session aborts this task.
-        std::shared_ptr<UniqueFd> opened = co_await std::move(opening);
-        if (!*opened) co_return failed(unreadable_file);
+        UniqueFd opened = co_await std::move(opening);
+        if (!opened) co_return failed(unreadable_file);
+        files::ChunkReader reader(std::move(opened), file.size, upload_chunk_size, chunks_per_read);
 
         batch.window.start_file();
-        // File bytes read but not yet sent, and how many of them went.
-        std::vector<std::uint8_t> ahead;
-        std::size_t ahead_used = 0;
-        for (std::uint64_t offset = 0; offset < file.size; offset += upload_chunk_size) {
+        while (!reader.at_end()) {
             while (!batch.window.may_send()) {
                 Reply reply = co_await reply_for(batch, id);
                 if (reply.end) co_return std::move(reply.end);
@@ -287,24 +266,12 @@ private:
                         throttled_progress(batch, index, batch.done + batch.window.acked_offset());
                 }
             }
-            const std::size_t length =
-                static_cast<std::size_t>(std::min<std::uint64_t>(upload_chunk_size, file.size - offset));
-            if (ahead_used == ahead.size()) {
-                const std::size_t want =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(read_ahead, file.size - offset));
-                auto read_block = [opened, offset, want] { return read_exact(opened->get(), offset, want); };
-                auto reading = Runtime::get().run_blocking(std::move(read_block));
-                std::optional<std::vector<std::uint8_t>> block = co_await std::move(reading);
-                if (!block) co_return failed(unreadable_file);
-                ahead = std::move(*block);
-                ahead_used = 0;
-            }
-            const auto piece = ahead.begin() + static_cast<std::ptrdiff_t>(ahead_used);
-            std::vector<std::uint8_t> data(piece, piece + static_cast<std::ptrdiff_t>(length));
-            ahead_used += length;
-            proto::ViewerToHost chunk = to_host::FileChunk{id, offset, std::move(data)};
+            auto reading = reader.next();
+            Result<files::ReadChunk, std::string> read = co_await std::move(reading);
+            if (!read.ok()) co_return failed(unreadable_file);
+            proto::ViewerToHost chunk = to_host::FileChunk{id, read->offset, std::move(read->data)};
             if (!co_await send_msg(std::move(chunk))) co_return BatchEnd{BatchEnd::Kind::closed, {}};
-            batch.window.sent(offset + length, Clock::now());
+            batch.window.sent(reader.offset(), Clock::now());
         }
 
         proto::ViewerToHost end = to_host::FileEnd{id};
