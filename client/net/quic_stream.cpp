@@ -3,6 +3,7 @@
 #include "client/net/quic_connection.hpp"
 
 #include "client/net/run_on.hpp"
+#include "proto/framing/frame.hpp"
 
 #include <asio/co_spawn.hpp>
 #include <asio/post.hpp>
@@ -45,6 +46,15 @@ QuicRecvStream::~QuicRecvStream() {
 
 asio::awaitable<Result<bool>> QuicRecvStream::read_exact(std::span<std::uint8_t> out) {
     co_return co_await run_on(connection_->strand(), connection_->read_exact(state_, out));
+}
+
+asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> QuicRecvStream::read_frame(std::size_t lead) {
+    // Both reads run on the strand already: no hop to it and back for each.
+    auto read_on_strand = [connection = connection_, state = state_](std::span<std::uint8_t> out) {
+        return connection->read_exact(state, out);
+    };
+    auto frame = proto::read_frame_with(read_on_strand, lead);
+    co_return co_await run_on(connection_->strand(), std::move(frame));
 }
 
 }  // namespace ov::client

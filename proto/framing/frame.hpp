@@ -2,9 +2,12 @@
 
 #include <asio/awaitable.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,9 +30,33 @@ inline constexpr std::string_view stream_ended_early = "stream ended early";
 // "message too large: {} bytes".
 Error message_too_large(std::uint64_t body_size);
 
-// Reads one frame and returns its body; nothing when the stream ended before
-// a whole length prefix arrived, which is the peer's normal way to stop. The
-// announced length is checked before any room is allocated for the body.
+// Reads one frame with `read_exact` (a callable taking a span and giving an
+// awaitable Result<bool>) into a buffer holding `lead` bytes before the body;
+// nothing when the stream ended before a whole length prefix arrived, which
+// is the peer's normal way to stop. The announced length is checked before
+// any room is allocated for the body.
+template <class ReadExact>
+asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame_with(ReadExact read_exact,
+                                                                                  std::size_t lead) {
+    std::array<std::uint8_t, frame_header_size> header{};
+    Result<bool> got_header = co_await read_exact(std::span<std::uint8_t>(header));
+    if (!got_header.ok()) co_return std::move(got_header).error().context("read message length");
+    std::optional<std::vector<std::uint8_t>> frame;
+    if (!*got_header) co_return frame;
+
+    const std::uint32_t length = std::uint32_t{header[0]} | std::uint32_t{header[1]} << 8 |
+                                 std::uint32_t{header[2]} << 16 | std::uint32_t{header[3]} << 24;
+    if (length > max_frame_body) co_return message_too_large(length);
+
+    frame.emplace(lead + length);
+    const auto body = std::span<std::uint8_t>(*frame).subspan(lead);
+    Result<bool> got_body = co_await read_exact(body);
+    if (!got_body.ok()) co_return std::move(got_body).error().context("read message body");
+    if (!*got_body) co_return Error("read message body", Error(std::string(stream_ended_early)));
+    co_return std::move(frame);
+}
+
+// Reads one frame from `stream` and returns its body (see read_frame_with).
 asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame(RecvStream& stream);
 
 // The same, returning the frame whole in the layout `write_frame` takes, so

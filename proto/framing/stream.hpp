@@ -2,7 +2,9 @@
 
 #include <asio/awaitable.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -19,6 +21,12 @@ public:
     // finished the stream before `out` was filled (bytes read are then lost).
     // Any other failure is an error carrying the transport's text.
     virtual asio::awaitable<Result<bool>> read_exact(std::span<std::uint8_t> out) = 0;
+
+    // Reads one length-prefixed frame into a buffer that holds `lead` bytes
+    // before the body; nothing when the stream ended before a frame. Built on
+    // `read_exact` (frame.hpp has the rules); a stream that can read both
+    // parts of a frame in one step overrides it.
+    virtual asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame(std::size_t lead);
 };
 
 // The send half of a byte stream.
