@@ -221,7 +221,8 @@ QuicConnection::QuicConnection(std::shared_ptr<ConnectionHost> host, asio::any_i
       incoming_signal_(strand),
       streams_available_(strand),
       send_space_(strand),
-      tx_(tx_buffer_bytes),
+      // Left unwritten: pages are touched only as packets fill them.
+      tx_(std::make_unique_for_overwrite<std::uint8_t[]>(tx_buffer_bytes)),
       timer_(strand),
       drain_timer_(strand) {}
 
@@ -544,7 +545,7 @@ void QuicConnection::flush() {
     ngtcp2_pkt_info info{};
     for (auto& entry : streams_) entry.second->blocked = false;
 
-    DatagramTrains trains(tx_, room, std::min(max_train_packets, tx_.size() / room),
+    DatagramTrains trains({tx_.get(), tx_buffer_bytes}, room, std::min(max_train_packets, tx_buffer_bytes / room),
                           [this](const asio::ip::udp::endpoint& to, std::span<const std::uint8_t> datagrams,
                                  std::size_t segment) { return send_batch(to, datagrams, segment); });
     std::size_t sent = 0;
@@ -703,10 +704,10 @@ void QuicConnection::end(Error why, bool send_close, const ngtcp2_connection_clo
         ngtcp2_path_storage_zero(&ps);
         ngtcp2_pkt_info info{};
         const ngtcp2_ssize n = ngtcp2_conn_write_connection_close(
-            conn_.get(), &ps.path, &info, tx_.data(),
+            conn_.get(), &ps.path, &info, tx_.get(),
             ngtcp2_conn_get_path_max_tx_udp_payload_size(conn_.get()), ccerr, now());
         if (n > 0) {
-            close_packet_.assign(tx_.begin(), tx_.begin() + n);
+            close_packet_.assign(tx_.get(), tx_.get() + n);
             send_batch(remote_, close_packet_, close_packet_.size());
         }
     }

@@ -154,7 +154,7 @@ private:
         std::size_t segment;
     };
 
-    std::vector<std::uint8_t> tx_;
+    std::unique_ptr<std::uint8_t[]> tx_;  // tx_buffer_bytes: the packets of one pass
     std::deque<PendingBatch> pending_tx_;  // trains the socket refused for now, in order
     bool waiting_writable_ = false;
     bool flush_scheduled_ = false;
