@@ -27,7 +27,7 @@ public:
     virtual void add_route(std::span<const std::uint8_t> cid, std::shared_ptr<QuicConnection> connection) = 0;
     virtual void remove_route(std::span<const std::uint8_t> cid) = 0;
 
-    // The handshake is confirmed (server side: the connection can be accepted).
+    // The handshake has completed (server side: the connection can be accepted).
     virtual void established(std::shared_ptr<QuicConnection> connection) = 0;
     // The connection is gone; drop every route to it.
     virtual void finished(std::shared_ptr<QuicConnection> connection) = 0;

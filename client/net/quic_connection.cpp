@@ -140,16 +140,11 @@ struct Ngtcp2Callbacks {
         return 0;
     }
 
-    // The connection counts as up once its handshake is confirmed: for a
-    // client when HANDSHAKE_DONE arrives, for a server when the handshake
-    // completes (the library reports no separate confirmation there).
-    static int handshake_confirmed(ngtcp2_conn* raw, void* user_data) {
-        if (!ngtcp2_conn_is_server(raw)) self(user_data).established();
-        return 0;
-    }
-
-    static int handshake_completed(ngtcp2_conn* raw, void* user_data) {
-        if (ngtcp2_conn_is_server(raw)) self(user_data).established();
+    // The connection counts as up once the handshake completes: a client has
+    // checked the server's certificate and Finished and may send at once; a
+    // server has the client's Finished.
+    static int handshake_completed(ngtcp2_conn*, void* user_data) {
+        self(user_data).established();
         return 0;
     }
 
@@ -201,7 +196,6 @@ struct Ngtcp2Callbacks {
         cb.stream_stop_sending = stream_stop_sending;
         cb.extend_max_local_streams_bidi = extend_max_local_streams_bidi;
         cb.handshake_completed = handshake_completed;
-        cb.handshake_confirmed = handshake_confirmed;
         cb.rand = rand;
         cb.get_new_connection_id = get_new_connection_id;
         cb.remove_connection_id = remove_connection_id;

@@ -69,7 +69,7 @@ public:
                                                           const ngtcp2_pkt_hd& initial,
                                                           const proto::ServerConfig& config);
 
-    // Waits for the handshake to be confirmed (or the connection to fail).
+    // Waits for the handshake to complete (or the connection to fail).
     asio::awaitable<Result<void>> handshake();
     // One datagram for this connection.
     void on_datagram(std::span<const std::uint8_t> data);

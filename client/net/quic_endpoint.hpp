@@ -31,7 +31,7 @@ public:
 
     asio::ip::udp::endpoint local_endpoint() const;
 
-    // A connection to `remote` whose handshake is confirmed; on failure the
+    // A connection to `remote` whose handshake has completed; on failure the
     // error chain carries the cause (the TLS alert, the pin mismatch).
     asio::awaitable<Result<std::shared_ptr<QuicConnection>>> connect(
         asio::ip::udp::endpoint remote, std::shared_ptr<const proto::ClientConfig> config,
