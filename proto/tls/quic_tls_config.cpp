@@ -67,7 +67,10 @@ ClientConfig::ClientConfig(std::shared_ptr<const CryptoProvider> provider, gnutl
       transport_(std::move(transport)) {}
 
 Result<std::unique_ptr<TlsSession>> ClientConfig::new_session(std::string_view server_name) const {
-    auto session = new_quic_session(GNUTLS_CLIENT, false, *provider_, credentials_.get(), alpn_);
+    // One key share, for the first group: our servers choose that group, so a
+    // second share would only cost a key generation per handshake.
+    auto session =
+        new_quic_session(GNUTLS_CLIENT | GNUTLS_KEY_SHARE_TOP, false, *provider_, credentials_.get(), alpn_);
     if (!session.ok()) return std::move(session).error();
     if (int rc =
             gnutls_server_name_set(session->get(), GNUTLS_NAME_DNS, server_name.data(), server_name.size());
