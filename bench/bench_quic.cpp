@@ -32,16 +32,14 @@ constexpr std::size_t chunk_bytes = 1 << 20;
 double handshake_ms_median(QuicPeers& peers, int samples) {
     std::vector<double> times;
     for (int i = 0; i < samples; ++i) {
-        auto dial = [](QuicEndpoint* client, QuicEndpoint* server,
-                       std::shared_ptr<const proto::ClientConfig> config) -> asio::awaitable<double> {
+        auto dial = [](QuicPeers* peers) -> asio::awaitable<double> {
             const auto start = Clock::now();
-            auto connection = must(co_await client->connect(server->local_endpoint(), config, "orvane"));
+            auto connection = must(co_await peers->connect());
             const double elapsed = seconds_since(start) * 1e3;
-            auto accepted = must(co_await server->accept());
             connection->close(0, "done");
             co_return elapsed;
         };
-        times.push_back(must(Runtime::get().block_on(dial(&peers.client, &peers.server, peers.config))));
+        times.push_back(must(Runtime::get().block_on(dial(&peers))));
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];

@@ -1,0 +1,105 @@
+#include "bench/peer_process.hpp"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace ov::bench {
+namespace {
+
+void make_pair(int (&fds)[2]) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        throw std::system_error(errno, std::generic_category(), "socketpair");
+    }
+}
+
+}  // namespace
+
+Channel::Channel(Channel&& other) noexcept : fd_(std::exchange(other.fd_, -1)), pending_(std::move(other.pending_)) {}
+
+Channel& Channel::operator=(Channel&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        pending_ = std::move(other.pending_);
+    }
+    return *this;
+}
+
+Channel::~Channel() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void Channel::send(std::string_view line) {
+    std::string out(line);
+    out.push_back('\n');
+    for (std::size_t sent = 0; sent < out.size();) {
+        const ssize_t n = ::send(fd_, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::system_error(errno, std::generic_category(), "send to the peer process");
+        sent += static_cast<std::size_t>(n);
+    }
+}
+
+std::string Channel::receive() {
+    for (;;) {
+        if (const auto end = pending_.find('\n'); end != std::string::npos) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return line;
+        }
+        char buffer[4096];
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::system_error(errno, std::generic_category(), "receive from the peer process");
+        if (n == 0) throw std::runtime_error("the peer process has gone");
+        pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+PeerProcess::PeerProcess(const std::function<int(Channel&)>& body) : channel_(-1) {
+    int fds[2];
+    make_pair(fds);
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
+    if (pid_ == 0) {
+        ::close(fds[0]);
+        int status = 1;
+        try {
+            Channel mine(fds[1]);
+            status = body(mine);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "peer process: %s\n", e.what());
+        }
+        std::fflush(nullptr);
+        // No destructors or exit handlers of the parent's objects run here.
+        ::_exit(status);
+    }
+    ::close(fds[1]);
+    channel_ = Channel(fds[0]);
+}
+
+PeerProcess::~PeerProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+void PeerProcess::finish() {
+    channel_ = Channel(-1);
+    int status = 0;
+    const pid_t waited = ::waitpid(std::exchange(pid_, -1), &status, 0);
+    if (waited < 0) throw std::system_error(errno, std::generic_category(), "wait for the peer process");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the peer process failed");
+}
+
+}  // namespace ov::bench

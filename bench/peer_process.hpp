@@ -1,0 +1,55 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The other end of a loopback benchmark in a process of its own, as a host
+// and a viewer (or a client and a server) are in real use: each process then
+// has its own engine runtime. The two talk over a socket pair in lines of
+// text.
+namespace ov::bench {
+
+// One end of the socket pair: lines of text without their newline.
+class Channel {
+public:
+    explicit Channel(int fd) : fd_(fd) {}
+    Channel(Channel&& other) noexcept;
+    Channel& operator=(Channel&& other) noexcept;
+    ~Channel();
+
+    void send(std::string_view line);
+    // The next line; throws when the other end has gone.
+    std::string receive();
+
+private:
+    int fd_;
+    std::string pending_;
+};
+
+// A child process forked from this one, running `body` with its end of the
+// channel and exiting with the status `body` returns (1 when it throws).
+// Fork before anything has started threads here, the engine runtime above
+// all: the child would inherit none of them.
+class PeerProcess {
+public:
+    explicit PeerProcess(const std::function<int(Channel&)>& body);
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+    // Waits for the child, killing it first if `finish` was never called.
+    ~PeerProcess();
+
+    Channel& channel() { return channel_; }
+
+    // Closes our end of the channel and waits for the child; throws unless
+    // it exited with status 0.
+    void finish();
+
+private:
+    pid_t pid_ = -1;
+    Channel channel_;
+};
+
+}  // namespace ov::bench
