@@ -1,5 +1,5 @@
-// Loopback figures for one session between an engine host and an engine
-// viewer in this process: how long a video frame takes from the host's
+// Loopback figures for one session between an engine host in this process
+// and an engine viewer in a process of its own: how long a video frame takes from the host's
 // `send_frame` to the viewer's `on_frame` at a steady 60 frames per second,
 // and how many frame bytes per second the session carries when frames go in
 // as fast as it takes them; directly, then through the local server's relay.
@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "client/viewer/viewer_delegate.hpp"
-#include "testing/engines/two_engines.hpp"
+#include "bench/viewer_process.hpp"
+#include "testing/engines/local_host.hpp"
 #include "testing/netns/private_loopback.hpp"
 
 namespace {
@@ -32,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t frame_bytes = 200'000;
 constexpr auto frame_period = std::chrono::microseconds(1'000'000 / 60);
-constexpr auto connect_limit = 10s;
 constexpr auto delivery_limit = 10s;
 // Frames offered and not yet arrived, at most, while flooding: room for those
 // the host lets wait in its queue and a few more on the wire.
@@ -43,73 +42,31 @@ struct Options {
     std::size_t flooded_frames = 3000;  // 600 MB
 };
 
-// The viewer's delegate: notes when each frame arrives, by sequence number.
-class FrameClock final : public client::ViewerDelegate {
+// When each frame arrived at the viewer, by sequence number.
+class FrameClock {
 public:
     explicit FrameClock(std::size_t frames) : arrivals_(frames) {}
 
-    void on_connected(bool direct, const std::string&) override {
+    void arrived(std::uint64_t sequence, Clock::time_point when) {
         {
             std::lock_guard lock(mutex_);
-            connected_ = direct;
-        }
-        changed_.notify_all();
-    }
-    void on_frame(proto::VideoFrame frame) override {
-        const Clock::time_point now = Clock::now();
-        {
-            std::lock_guard lock(mutex_);
-            if (frame.sequence < arrivals_.size()) arrivals_[frame.sequence] = now;
+            if (sequence < arrivals_.size()) arrivals_[sequence] = when;
             ++received_;
         }
         changed_.notify_all();
-    }
-    void on_closed(const std::string& reason) override {
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = reason;
-        }
-        changed_.notify_all();
-    }
-    void on_status(const std::string&) override {}
-    void on_rtt(double) override {}
-    void on_displays(const std::vector<proto::DisplayInfo>&, std::uint32_t) override {}
-    void on_control_allowed(bool) override {}
-    void on_clipboard(const std::string&) override {}
-    void on_files_progress(const std::string&, std::uint32_t, std::uint32_t, std::uint64_t,
-                           std::uint64_t) override {}
-    void on_files_finished(std::uint32_t, std::uint32_t, const std::optional<std::string>&) override {}
-    void on_dir_listing(std::uint32_t, const std::string&, const std::vector<proto::RemoteEntry>&,
-                        const std::optional<std::string>&) override {}
-    void on_download_progress(const std::string&, std::uint32_t, std::uint32_t, std::uint64_t,
-                              std::uint64_t) override {}
-    void on_download_finished(std::uint32_t, std::uint32_t, const std::string&,
-                              const std::optional<std::string>&) override {}
-    void on_audio(bool, const std::optional<std::string>&) override {}
-
-    // Whether the session came up directly (true) or through the relay.
-    bool wait_connected() {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, connect_limit, [&] { return connected_ || closed_; })) {
-            throw std::runtime_error("the session did not come up in time");
-        }
-        if (closed_) throw std::runtime_error("the session closed: " + *closed_);
-        return *connected_;
     }
 
     // Waits until more than `count` frames have arrived in all.
     void wait_more_than(std::size_t count) {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, delivery_limit, [&] { return received_ > count || closed_; }) ||
-            closed_) {
+        if (!changed_.wait_for(lock, delivery_limit, [&] { return received_ > count; })) {
             throw std::runtime_error("frames stopped arriving");
         }
     }
 
     void wait_for_all(std::size_t count) {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, delivery_limit, [&] { return received_ >= count || closed_; }) ||
-            closed_) {
+        if (!changed_.wait_for(lock, delivery_limit, [&] { return received_ >= count; })) {
             throw std::runtime_error("frames went missing");
         }
     }
@@ -129,8 +86,6 @@ private:
     std::condition_variable changed_;
     std::vector<std::optional<Clock::time_point>> arrivals_;
     std::size_t received_ = 0;
-    std::optional<bool> connected_;
-    std::optional<std::string> closed_;
 };
 
 // Every frame is a key frame, so that a frame the host drops for want of
@@ -164,7 +119,7 @@ struct Latency {
 };
 
 // Frames 0 .. count-1 at 60 per second, each timed from `send_frame` to its arrival.
-Latency paced_latency(ov::testing::TwoEngines& engines, FrameClock& clock, std::size_t count) {
+Latency paced_latency(ov::testing::LocalHost& engines, FrameClock& clock, std::size_t count) {
     std::vector<std::optional<Clock::time_point>> sent(count);
     std::size_t delivered = 0;
     const Clock::time_point start = Clock::now();
@@ -194,7 +149,7 @@ Latency paced_latency(ov::testing::TwoEngines& engines, FrameClock& clock, std::
 // most `flood_window` frames on their way at a time, and a frame the host
 // refuses is offered again once another one has arrived. Megabytes (10^6) of
 // frame data per second, from the first offer to the last arrival.
-double flooded_megabytes_per_second(ov::testing::TwoEngines& engines, FrameClock& clock, std::uint64_t first,
+double flooded_megabytes_per_second(ov::testing::LocalHost& engines, FrameClock& clock, std::uint64_t first,
                                     std::size_t count) {
     std::size_t offered = clock.received();  // every earlier frame has arrived
     const std::size_t expected = offered + count;
@@ -215,23 +170,31 @@ double flooded_megabytes_per_second(ov::testing::TwoEngines& engines, FrameClock
     return static_cast<double>(count * frame_bytes) / seconds / 1e6;
 }
 
-void run_path(bool relayed, const Options& options) {
-    auto clock = std::make_shared<FrameClock>(options.paced_frames + options.flooded_frames);
-    ov::testing::TwoEngines engines(clock);
-    auto started = engines.connect(relayed);
-    if (!started.ok()) throw std::runtime_error("connect: " + started.error().message);
-    if (clock->wait_connected() == relayed) throw std::runtime_error("the session took the other path");
+// One path's figures, with a viewer in a process of its own.
+struct PathRun {
+    PathRun(bool relayed, const Options& options)
+        : relayed(relayed),
+          clock(std::make_shared<FrameClock>(options.paced_frames + options.flooded_frames)),
+          viewer([clock = clock](std::uint64_t sequence, Clock::time_point when) { clock->arrived(sequence, when); }) {}
 
-    const Latency latency = paced_latency(engines, *clock, options.paced_frames);
-    const double throughput =
-        flooded_megabytes_per_second(engines, *clock, options.paced_frames, options.flooded_frames);
-    std::printf(
-        "{\"name\":\"%s\",\"frame_bytes\":%zu,\"paced_frames\":%zu,\"paced_dropped\":%zu,"
-        "\"frame_latency_ms_p50\":%.3f,\"frame_latency_ms_p99\":%.3f,\"flooded_frames\":%zu,"
-        "\"frames_MBps\":%.1f}\n",
-        relayed ? "relayed" : "direct", frame_bytes, options.paced_frames, latency.dropped, latency.p50_ms,
-        latency.p99_ms, options.flooded_frames, throughput);
-}
+    void run(const Options& options) {
+        ov::testing::LocalHost host;
+        viewer.connect(host, relayed);
+        const Latency latency = paced_latency(host, *clock, options.paced_frames);
+        const double throughput =
+            flooded_megabytes_per_second(host, *clock, options.paced_frames, options.flooded_frames);
+        std::printf(
+            "{\"name\":\"%s\",\"frame_bytes\":%zu,\"paced_frames\":%zu,\"paced_dropped\":%zu,"
+            "\"frame_latency_ms_p50\":%.3f,\"frame_latency_ms_p99\":%.3f,\"flooded_frames\":%zu,"
+            "\"frames_MBps\":%.1f}\n",
+            relayed ? "relayed" : "direct", frame_bytes, options.paced_frames, latency.dropped, latency.p50_ms,
+            latency.p99_ms, options.flooded_frames, throughput);
+    }
+
+    bool relayed;
+    std::shared_ptr<FrameClock> clock;
+    ov::bench::ViewerProcess viewer;
+};
 
 }  // namespace
 
@@ -245,8 +208,11 @@ int main(int argc, char** argv) {
         if (options.paced_frames == 0 || options.flooded_frames == 0)
             throw std::invalid_argument("no frames");
         testing::enter_private_loopback();
-        run_path(false, options);
-        run_path(true, options);
+        // Both viewers' processes are forked before the host starts its runtime.
+        PathRun direct(false, options);
+        PathRun relayed(true, options);
+        direct.run(options);
+        relayed.run(options);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_session: %s\n", e.what());
         return 1;

@@ -1,0 +1,191 @@
+#include "bench/viewer_process.hpp"
+
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+
+#include "client/viewer/viewer.hpp"
+#include "client/viewer/viewer_delegate.hpp"
+#include "proto/tls/fingerprint.hpp"
+
+namespace ov::bench {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t key_bytes = 32;
+constexpr const char* session_id = "session-bench";
+
+std::array<std::uint8_t, key_bytes> key_from_hex(const std::string& text) {
+    if (text.size() != 2 * key_bytes) throw std::runtime_error("a key is 64 hex digits");
+    std::array<std::uint8_t, key_bytes> key{};
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        key[i] = static_cast<std::uint8_t>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+    }
+    return key;
+}
+
+// Splits off the first word of `line`.
+std::string next_word(std::string& line) {
+    const auto space = line.find(' ');
+    std::string word = line.substr(0, space);
+    line = space == std::string::npos ? std::string() : line.substr(space + 1);
+    return word;
+}
+
+// The viewer's delegate in its process: what the benchmarks wait for goes
+// to the parent as one line each.
+class Reporter final : public client::ViewerDelegate {
+public:
+    explicit Reporter(Channel& channel) : channel_(channel) {}
+
+    void on_connected(bool direct, const std::string&) override { report("connected " + std::to_string(direct)); }
+    void on_frame(proto::VideoFrame frame) override {
+        const auto now = Clock::now().time_since_epoch();
+        report("frame " + std::to_string(frame.sequence) + " " +
+               std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    }
+    void on_closed(const std::string& reason) override { report("closed " + reason); }
+    void on_files_finished(std::uint32_t, std::uint32_t, const std::optional<std::string>& error) override {
+        report("files_finished " + error.value_or(""));
+    }
+    void on_download_finished(std::uint32_t, std::uint32_t, const std::string&,
+                              const std::optional<std::string>& error) override {
+        report("download_finished " + error.value_or(""));
+    }
+    void on_status(const std::string&) override {}
+    void on_rtt(double) override {}
+    void on_displays(const std::vector<proto::DisplayInfo>&, std::uint32_t) override {}
+    void on_control_allowed(bool) override {}
+    void on_clipboard(const std::string&) override {}
+    void on_files_progress(const std::string&, std::uint32_t, std::uint32_t, std::uint64_t,
+                           std::uint64_t) override {}
+    void on_dir_listing(std::uint32_t, const std::string&, const std::vector<proto::RemoteEntry>&,
+                        const std::optional<std::string>&) override {}
+    void on_download_progress(const std::string&, std::uint32_t, std::uint32_t, std::uint64_t,
+                              std::uint64_t) override {}
+    void on_audio(bool, const std::optional<std::string>&) override {}
+
+    // Delegate calls come from the engine's threads: one line at a time.
+    void report(const std::string& line) {
+        std::lock_guard lock(mutex_);
+        channel_.send(line);
+    }
+
+private:
+    std::mutex mutex_;
+    Channel& channel_;
+};
+
+// The viewer's process: sends its session key, then carries out commands
+// until the parent closes the channel.
+int run_viewer(Channel& channel) {
+    auto reporter = std::make_shared<Reporter>(channel);
+    auto viewer = client::Viewer::create(reporter);
+    for (;;) {
+        std::string command;
+        try {
+            command = channel.receive();
+        } catch (const std::runtime_error&) {
+            break;  // the parent is done
+        }
+        const std::string verb = next_word(command);
+        if (verb == "connect") {
+            // connect <relayed> <server address> <server port> <server fingerprint> <host key>,
+            // answered with the viewer's session key; the grant for it comes next.
+            viewer->set_force_relay(next_word(command) == "1");
+            reporter->report("key " + proto::to_hex(viewer->new_session_key()));
+            const std::string grant = channel.receive();
+            client::ServerInfo server;
+            server.host = next_word(command);
+            server.port = static_cast<std::uint16_t>(std::stoul(next_word(command)));
+            server.cert_sha256 = next_word(command);
+            const auto host_key = key_from_hex(next_word(command));
+            if (!viewer->connect(server, grant, host_key).ok()) throw std::runtime_error("connect refused");
+        } else if (verb == "send_file") {
+            if (!viewer->send_files({command}).ok()) throw std::runtime_error("send_files refused");
+        } else if (verb == "download") {
+            const std::string folder = next_word(command);
+            for (int i = 0; i < 3000 && !viewer->can_browse(); ++i) std::this_thread::sleep_for(1ms);
+            if (!viewer->download({command}, folder).ok()) throw std::runtime_error("download refused");
+        } else {
+            throw std::runtime_error("unknown command: " + verb);
+        }
+    }
+    viewer.reset();
+    // Lets the closing tasks finish before the process exits.
+    std::this_thread::sleep_for(250ms);
+    return 0;
+}
+
+}  // namespace
+
+ViewerProcess::ViewerProcess(FrameArrival on_frame)
+    : process_(run_viewer), on_frame_(std::move(on_frame)), reader_([this] { read_reports(); }) {}
+
+ViewerProcess::~ViewerProcess() {
+    process_.finish();
+    reader_.join();
+}
+
+void ViewerProcess::read_reports() {
+    for (;;) {
+        std::string line;
+        try {
+            line = process_.channel().receive();
+        } catch (const std::exception&) {
+            break;
+        }
+        const std::string kind = next_word(line);
+        if (kind == "frame") {
+            const std::uint64_t sequence = std::stoull(next_word(line));
+            const Clock::time_point arrived{std::chrono::nanoseconds(std::stoll(line))};
+            if (on_frame_) on_frame_(sequence, arrived);
+            continue;
+        }
+        std::lock_guard lock(mutex_);
+        reports_.push_back(kind + " " + line);
+        changed_.notify_all();
+    }
+    std::lock_guard lock(mutex_);
+    gone_ = true;
+    changed_.notify_all();
+}
+
+std::string ViewerProcess::wait_for(const std::string& kind, std::chrono::seconds limit) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        for (auto it = reports_.begin(); it != reports_.end(); ++it) {
+            std::string rest = *it;
+            if (next_word(rest) != kind) continue;
+            reports_.erase(it);
+            return rest;
+        }
+        if (gone_) throw std::runtime_error("the viewer's process has gone");
+        if (changed_.wait_for(lock, limit) == std::cv_status::timeout) {
+            throw std::runtime_error("the viewer did not report " + kind + " in time");
+        }
+    }
+}
+
+void ViewerProcess::connect(testing::LocalHost& host, bool relayed) {
+    const auto& info = host.server->server_info();
+    process_.channel().send("connect " + std::string(relayed ? "1" : "0") + " " + info.host + " " +
+                            std::to_string(info.port) + " " + info.cert_sha256 + " " +
+                            proto::to_hex(host.identity.public_key));
+    const proto::PublicKey viewer_key = key_from_hex(wait_for("key", 10s));
+    process_.channel().send(host.grant(session_id, viewer_key));
+    const std::string direct = wait_for("connected", 30s);
+    if ((direct == "1") == relayed) throw std::runtime_error("the session took the other path");
+}
+
+void ViewerProcess::send_file(const std::string& path) {
+    process_.channel().send("send_file " + path);
+}
+
+void ViewerProcess::download(const std::string& name, const std::string& folder) {
+    process_.channel().send("download " + folder + " " + name);
+}
+
+}  // namespace ov::bench
