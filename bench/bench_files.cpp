@@ -1,5 +1,5 @@
-// Loopback figures for files, through an engine host and an engine viewer on
-// a local signalling server, each next to `cp` of the same file and one raw
+// Loopback figures for files, through an engine host on a local signalling
+// server and an engine viewer in a process of its own, each next to `cp` of the same file and one raw
 // QUIC stream carrying as many bytes: the upload of a large file from the
 // viewer into a host's tmpfs folder, direct and through the relay, and its
 // download from the host's shared folder on tmpfs into a tmpfs folder. Runs
@@ -7,6 +7,7 @@
 // one JSON object per line.
 #include <stdlib.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +18,9 @@
 
 #include "bench/quic_probe.hpp"
 #include "client/host/file_check.hpp"
-#include "testing/engines/two_engines.hpp"
+#include "bench/viewer_process.hpp"
+#include "testing/engines/local_host.hpp"
 #include "testing/netns/private_loopback.hpp"
-#include "tests/client/viewer/recording_delegate.hpp"
 
 namespace {
 
@@ -64,28 +65,19 @@ double cp_seconds(const std::filesystem::path& source) {
     return elapsed;
 }
 
-// Connects the viewer by the path asked for and waits for the session.
-void connect(ov::testing::TwoEngines& engines, RecordingDelegate& viewer_delegate, bool relayed) {
-    if (!engines.connect(relayed).ok()) throw std::runtime_error("connect refused");
-    const auto connected = viewer_delegate.wait_for("connected", 30s);
-    if (!connected) throw std::runtime_error("no session");
-    if (connected->flag == relayed) throw std::runtime_error("the session took the other path");
-}
-
 // Seconds for the engines to upload `source` into `folder`, directly or
 // through the relay.
-double upload_seconds(const std::filesystem::path& source, const std::filesystem::path& folder, bool relayed) {
-    auto viewer_delegate = std::make_shared<RecordingDelegate>();
-    ov::testing::TwoEngines engines(viewer_delegate);
-    engines.delegate->files_folder = folder.string();
-    connect(engines, *viewer_delegate, relayed);
+double upload_seconds(ViewerProcess& viewer, const std::filesystem::path& source,
+                      const std::filesystem::path& folder, bool relayed) {
+    ov::testing::LocalHost host;
+    host.delegate->files_folder = folder.string();
+    viewer.connect(host, relayed);
 
     const auto start = Clock::now();
-    if (!engines.viewer->send_files({source.string()}).ok()) throw std::runtime_error("send_files refused");
-    const auto finished = viewer_delegate->wait_for("files_finished", 600s);
+    viewer.send_file(source.string());
+    const std::string error = viewer.wait_for("files_finished", 600s);
     const double elapsed = seconds_since(start);
-    if (!finished) throw std::runtime_error("the upload did not finish");
-    if (finished->error) throw std::runtime_error(*finished->error);
+    if (!error.empty()) throw std::runtime_error(error);
     if (std::filesystem::file_size(folder / source.filename()) != std::filesystem::file_size(source)) {
         throw std::runtime_error("the uploaded file has the wrong size");
     }
@@ -95,7 +87,7 @@ double upload_seconds(const std::filesystem::path& source, const std::filesystem
 
 // Prints the upload figures for a file of `size` bytes sent directly, and of
 // one no larger than the relayed limit sent through the relay.
-void measure_upload(QuicPeers& peers, std::size_t size) {
+void measure_upload(QuicPeers& peers, std::array<ViewerProcess, 2>& viewers, std::size_t size) {
     TmpfsFolder scratch;
     for (const bool relayed : {false, true}) {
         const std::size_t bytes = relayed ? std::min<std::size_t>(size, relayed_file_limit) : size;
@@ -104,7 +96,7 @@ void measure_upload(QuicPeers& peers, std::size_t size) {
         const double cp = megabytes_per_second(bytes, cp_seconds(source));
         const double raw = megabytes_per_second(bytes, quic_streams(peers, 1, bytes).seconds);
         const double upload =
-            megabytes_per_second(bytes, upload_seconds(source, scratch.path / "recibidos", relayed));
+            megabytes_per_second(bytes, upload_seconds(viewers[relayed], source, scratch.path / "recibidos", relayed));
         std::printf(
             "{\"name\":\"upload_%s\",\"bytes\":%zu,\"upload_MBps\":%.1f,\"cp_MBps\":%.1f,"
             "\"raw_stream_MBps\":%.1f,\"upload_vs_raw_stream\":%.3f,\"upload_vs_cp\":%.3f}\n",
@@ -115,22 +107,17 @@ void measure_upload(QuicPeers& peers, std::size_t size) {
 
 // Seconds for the engines to download `source` from the host's shared
 // folder, its parent, into `folder`.
-double download_seconds(const std::filesystem::path& source, const std::filesystem::path& folder) {
-    auto viewer_delegate = std::make_shared<RecordingDelegate>();
-    ov::testing::TwoEngines engines(viewer_delegate);
-    engines.delegate->shared_root = source.parent_path().string();
-    connect(engines, *viewer_delegate, false);
-    const std::shared_ptr<Viewer>& viewer = engines.viewer;
-    for (int i = 0; i < 3000 && !viewer->can_browse(); ++i) std::this_thread::sleep_for(1ms);
+double download_seconds(ViewerProcess& viewer, const std::filesystem::path& source,
+                        const std::filesystem::path& folder) {
+    ov::testing::LocalHost host;
+    host.delegate->shared_root = source.parent_path().string();
+    viewer.connect(host, false);
 
     const auto start = Clock::now();
-    if (!viewer->download({source.filename().string()}, folder.string()).ok()) {
-        throw std::runtime_error("download refused");
-    }
-    const auto finished = viewer_delegate->wait_for("download_finished", 600s);
+    viewer.download(source.filename().string(), folder.string());
+    const std::string error = viewer.wait_for("download_finished", 600s);
     const double elapsed = seconds_since(start);
-    if (!finished) throw std::runtime_error("the download did not finish");
-    if (finished->error) throw std::runtime_error(*finished->error);
+    if (!error.empty()) throw std::runtime_error(error);
     if (std::filesystem::file_size(folder / source.filename()) != std::filesystem::file_size(source)) {
         throw std::runtime_error("the downloaded file has the wrong size");
     }
@@ -138,13 +125,13 @@ double download_seconds(const std::filesystem::path& source, const std::filesyst
 }
 
 // Prints the download figures for a file of `size` bytes.
-void measure_download(QuicPeers& peers, std::size_t size) {
+void measure_download(QuicPeers& peers, ViewerProcess& viewer, std::size_t size) {
     TmpfsFolder scratch;
     const auto source = scratch.path / "compartida" / "grande.bin";
     write_file(source, size);
     const double cp = megabytes_per_second(size, cp_seconds(source));
     const double raw = megabytes_per_second(size, quic_streams(peers, 1, size).seconds);
-    const double download = megabytes_per_second(size, download_seconds(source, scratch.path / "descargas"));
+    const double download = megabytes_per_second(size, download_seconds(viewer, source, scratch.path / "descargas"));
     std::printf(
         "{\"name\":\"download\",\"bytes\":%zu,\"download_MBps\":%.1f,\"cp_MBps\":%.1f,"
         "\"raw_stream_MBps\":%.1f,\"download_vs_raw_stream\":%.3f,\"download_vs_cp\":%.3f}\n",
@@ -159,9 +146,14 @@ int main(int argc, char** argv) {
     try {
         ov::testing::enter_private_loopback();
         const auto identity = must(proto::Identity::generate());
+        // Every other process is forked before this one starts its runtime,
+        // which the raw stream's dialling endpoint does: a viewer for each
+        // session, and the raw stream's listening end.
+        std::array<ViewerProcess, 2> upload_viewers;  // direct, relayed
+        ViewerProcess download_viewer;
         QuicPeers peers(identity);
-        measure_upload(peers, size);
-        measure_download(peers, size);
+        measure_upload(peers, upload_viewers, size);
+        measure_download(peers, download_viewer, size);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_files: %s\n", e.what());
         return 1;

@@ -11,9 +11,17 @@
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace ov::bench {
 namespace {
+
+// Our ends of the channels to children still running: a child forked later
+// closes its copies, or an earlier child would never see its channel end.
+std::vector<int>& parent_ends() {
+    static std::vector<int> ends;
+    return ends;
+}
 
 void make_pair(int (&fds)[2]) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
@@ -36,6 +44,10 @@ Channel& Channel::operator=(Channel&& other) noexcept {
 
 Channel::~Channel() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+void Channel::shut_down() {
+    ::shutdown(fd_, SHUT_RDWR);
 }
 
 void Channel::send(std::string_view line) {
@@ -73,6 +85,7 @@ PeerProcess::PeerProcess(const std::function<int(Channel&)>& body) : channel_(-1
     if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
     if (pid_ == 0) {
         ::close(fds[0]);
+        for (const int end : parent_ends()) ::close(end);
         int status = 1;
         try {
             Channel mine(fds[1]);
@@ -86,16 +99,18 @@ PeerProcess::PeerProcess(const std::function<int(Channel&)>& body) : channel_(-1
     }
     ::close(fds[1]);
     channel_ = Channel(fds[0]);
+    parent_ends().push_back(fds[0]);
 }
 
 PeerProcess::~PeerProcess() {
+    std::erase(parent_ends(), channel_.fd());
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
 }
 
 void PeerProcess::finish() {
-    channel_ = Channel(-1);
+    channel_.shut_down();
     int status = 0;
     const pid_t waited = ::waitpid(std::exchange(pid_, -1), &status, 0);
     if (waited < 0) throw std::system_error(errno, std::generic_category(), "wait for the peer process");

@@ -24,6 +24,12 @@ public:
     // The next line; throws when the other end has gone.
     std::string receive();
 
+    int fd() const { return fd_; }
+
+    // Ends both directions at once: the other end reads its end, and a
+    // receive blocked on this end returns, which closing alone would not do.
+    void shut_down();
+
 private:
     int fd_;
     std::string pending_;
@@ -43,8 +49,8 @@ public:
 
     Channel& channel() { return channel_; }
 
-    // Closes our end of the channel and waits for the child; throws unless
-    // it exited with status 0.
+    // Shuts our end of the channel down and waits for the child; throws
+    // unless it exited with status 0.
     void finish();
 
 private:

@@ -1,6 +1,7 @@
 #include "bench/viewer_process.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -125,7 +126,11 @@ ViewerProcess::ViewerProcess(FrameArrival on_frame)
     : process_(run_viewer), on_frame_(std::move(on_frame)), reader_([this] { read_reports(); }) {}
 
 ViewerProcess::~ViewerProcess() {
-    process_.finish();
+    try {
+        process_.finish();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "viewer process: %s\n", e.what());
+    }
     reader_.join();
 }
 
@@ -158,7 +163,9 @@ std::string ViewerProcess::wait_for(const std::string& kind, std::chrono::second
     for (;;) {
         for (auto it = reports_.begin(); it != reports_.end(); ++it) {
             std::string rest = *it;
-            if (next_word(rest) != kind) continue;
+            const std::string reported = next_word(rest);
+            if (reported == "closed") throw std::runtime_error("the session closed: " + rest);
+            if (reported != kind) continue;
             reports_.erase(it);
             return rest;
         }

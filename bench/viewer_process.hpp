@@ -41,6 +41,7 @@ public:
 
     // Waits for the next report of `kind` ("files_finished",
     // "download_finished", ...) and gives its error text, empty for none.
+    // Throws when the session has closed instead.
     std::string wait_for(const std::string& kind, std::chrono::seconds limit);
 
 private:
