@@ -1,5 +1,5 @@
-// Loopback figures for files, through an engine host on a local signalling
-// server and an engine viewer in a process of its own, each next to `cp` of the same file and one raw
+// Loopback figures for files, through an engine host, a local signalling
+// server and an engine viewer, each in a process of its own, each next to `cp` of the same file and one raw
 // QUIC stream carrying as many bytes: the upload of a large file from the
 // viewer into a host's tmpfs folder, direct and through the relay, and its
 // download from the host's shared folder on tmpfs into a tmpfs folder. Runs
@@ -18,6 +18,7 @@
 
 #include "bench/quic_probe.hpp"
 #include "client/host/file_check.hpp"
+#include "bench/server_process.hpp"
 #include "bench/viewer_process.hpp"
 #include "testing/engines/local_host.hpp"
 #include "testing/netns/private_loopback.hpp"
@@ -65,11 +66,18 @@ double cp_seconds(const std::filesystem::path& source) {
     return elapsed;
 }
 
+// The other processes of one session: its signalling server and its viewer.
+struct Peers {
+    ServerProcess server;
+    ViewerProcess viewer;
+};
+
 // Seconds for the engines to upload `source` into `folder`, directly or
 // through the relay.
-double upload_seconds(ViewerProcess& viewer, const std::filesystem::path& source,
-                      const std::filesystem::path& folder, bool relayed) {
-    ov::testing::LocalHost host;
+double upload_seconds(Peers& peers, const std::filesystem::path& source, const std::filesystem::path& folder,
+                      bool relayed) {
+    ov::testing::LocalHost host(peers.server.fixture());
+    ViewerProcess& viewer = peers.viewer;
     host.delegate->files_folder = folder.string();
     viewer.connect(host, relayed);
 
@@ -87,7 +95,7 @@ double upload_seconds(ViewerProcess& viewer, const std::filesystem::path& source
 
 // Prints the upload figures for a file of `size` bytes sent directly, and of
 // one no larger than the relayed limit sent through the relay.
-void measure_upload(QuicPeers& peers, std::array<ViewerProcess, 2>& viewers, std::size_t size) {
+void measure_upload(QuicPeers& peers, std::array<Peers, 2>& sessions, std::size_t size) {
     TmpfsFolder scratch;
     for (const bool relayed : {false, true}) {
         const std::size_t bytes = relayed ? std::min<std::size_t>(size, relayed_file_limit) : size;
@@ -96,7 +104,7 @@ void measure_upload(QuicPeers& peers, std::array<ViewerProcess, 2>& viewers, std
         const double cp = megabytes_per_second(bytes, cp_seconds(source));
         const double raw = megabytes_per_second(bytes, quic_streams(peers, 1, bytes).seconds);
         const double upload =
-            megabytes_per_second(bytes, upload_seconds(viewers[relayed], source, scratch.path / "recibidos", relayed));
+            megabytes_per_second(bytes, upload_seconds(sessions[relayed], source, scratch.path / "recibidos", relayed));
         std::printf(
             "{\"name\":\"upload_%s\",\"bytes\":%zu,\"upload_MBps\":%.1f,\"cp_MBps\":%.1f,"
             "\"raw_stream_MBps\":%.1f,\"upload_vs_raw_stream\":%.3f,\"upload_vs_cp\":%.3f}\n",
@@ -107,9 +115,9 @@ void measure_upload(QuicPeers& peers, std::array<ViewerProcess, 2>& viewers, std
 
 // Seconds for the engines to download `source` from the host's shared
 // folder, its parent, into `folder`.
-double download_seconds(ViewerProcess& viewer, const std::filesystem::path& source,
-                        const std::filesystem::path& folder) {
-    ov::testing::LocalHost host;
+double download_seconds(Peers& peers, const std::filesystem::path& source, const std::filesystem::path& folder) {
+    ov::testing::LocalHost host(peers.server.fixture());
+    ViewerProcess& viewer = peers.viewer;
     host.delegate->shared_root = source.parent_path().string();
     viewer.connect(host, false);
 
@@ -125,13 +133,13 @@ double download_seconds(ViewerProcess& viewer, const std::filesystem::path& sour
 }
 
 // Prints the download figures for a file of `size` bytes.
-void measure_download(QuicPeers& peers, ViewerProcess& viewer, std::size_t size) {
+void measure_download(QuicPeers& peers, Peers& session, std::size_t size) {
     TmpfsFolder scratch;
     const auto source = scratch.path / "compartida" / "grande.bin";
     write_file(source, size);
     const double cp = megabytes_per_second(size, cp_seconds(source));
     const double raw = megabytes_per_second(size, quic_streams(peers, 1, size).seconds);
-    const double download = megabytes_per_second(size, download_seconds(viewer, source, scratch.path / "descargas"));
+    const double download = megabytes_per_second(size, download_seconds(session, source, scratch.path / "descargas"));
     std::printf(
         "{\"name\":\"download\",\"bytes\":%zu,\"download_MBps\":%.1f,\"cp_MBps\":%.1f,"
         "\"raw_stream_MBps\":%.1f,\"download_vs_raw_stream\":%.3f,\"download_vs_cp\":%.3f}\n",
@@ -147,13 +155,13 @@ int main(int argc, char** argv) {
         ov::testing::enter_private_loopback();
         const auto identity = must(proto::Identity::generate());
         // Every other process is forked before this one starts its runtime,
-        // which the raw stream's dialling endpoint does: a viewer for each
-        // session, and the raw stream's listening end.
-        std::array<ViewerProcess, 2> upload_viewers;  // direct, relayed
-        ViewerProcess download_viewer;
+        // which the raw stream's dialling endpoint does: a server and a viewer
+        // for each session, and the raw stream's listening end.
+        std::array<Peers, 2> upload_sessions;  // direct, relayed
+        Peers download_session;
         QuicPeers peers(identity);
-        measure_upload(peers, upload_viewers, size);
-        measure_download(peers, download_viewer, size);
+        measure_upload(peers, upload_sessions, size);
+        measure_download(peers, download_session, size);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_files: %s\n", e.what());
         return 1;

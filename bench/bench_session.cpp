@@ -1,5 +1,6 @@
 // Loopback figures for one session between an engine host in this process
-// and an engine viewer in a process of its own: how long a video frame takes from the host's
+// and an engine viewer in a process of its own, through a local signalling
+// server in a third: how long a video frame takes from the host's
 // `send_frame` to the viewer's `on_frame` at a steady 60 frames per second,
 // and how many frame bytes per second the session carries when frames go in
 // as fast as it takes them; directly, then through the local server's relay.
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/server_process.hpp"
 #include "bench/viewer_process.hpp"
 #include "testing/engines/local_host.hpp"
 #include "testing/netns/private_loopback.hpp"
@@ -170,7 +172,8 @@ double flooded_megabytes_per_second(ov::testing::LocalHost& engines, FrameClock&
     return static_cast<double>(count * frame_bytes) / seconds / 1e6;
 }
 
-// One path's figures, with a viewer in a process of its own.
+// One path's figures, with the server and the viewer each in a process of
+// its own.
 struct PathRun {
     PathRun(bool relayed, const Options& options)
         : relayed(relayed),
@@ -178,7 +181,7 @@ struct PathRun {
           viewer([clock = clock](std::uint64_t sequence, Clock::time_point when) { clock->arrived(sequence, when); }) {}
 
     void run(const Options& options) {
-        ov::testing::LocalHost host;
+        ov::testing::LocalHost host(server.fixture());
         viewer.connect(host, relayed);
         const Latency latency = paced_latency(host, *clock, options.paced_frames);
         const double throughput =
@@ -193,6 +196,7 @@ struct PathRun {
 
     bool relayed;
     std::shared_ptr<FrameClock> clock;
+    ov::bench::ServerProcess server;
     ov::bench::ViewerProcess viewer;
 };
 
@@ -208,7 +212,7 @@ int main(int argc, char** argv) {
         if (options.paced_frames == 0 || options.flooded_frames == 0)
             throw std::invalid_argument("no frames");
         testing::enter_private_loopback();
-        // Both viewers' processes are forked before the host starts its runtime.
+        // Every other process is forked before the host starts its runtime.
         PathRun direct(false, options);
         PathRun relayed(true, options);
         direct.run(options);

@@ -177,7 +177,7 @@ std::string ViewerProcess::wait_for(const std::string& kind, std::chrono::second
 }
 
 void ViewerProcess::connect(testing::LocalHost& host, bool relayed) {
-    const auto& info = host.server->server_info();
+    const client::ServerInfo info = host.server_info();
     process_.channel().send("connect " + std::string(relayed ? "1" : "0") + " " + info.host + " " +
                             std::to_string(info.port) + " " + info.cert_sha256 + " " +
                             proto::to_hex(host.identity.public_key));

@@ -1,14 +1,18 @@
 #include "testing/engines/local_host.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 namespace ov::testing {
 
-LocalHost::LocalHost(client::PeerLimits peers) : host(delegate, {}, peers) {
+LocalHost::LocalHost(client::PeerLimits peers) : LocalHost(ServerFixture(), peers) {}
+
+LocalHost::LocalHost(ServerFixture server_side, client::PeerLimits peers)
+    : ServerFixture(std::move(server_side)), host(delegate, {}, peers) {
     delegate->when_incoming = [this](const std::string& session_id) { host.accept(session_id); };
     const auto& secret = identity.secret.bytes();
     const auto& key = minter.public_key();
-    auto started = host.start(server->server_info(), device_token(host_remote_id),
+    auto started = host.start(server_info(), device_token(host_remote_id),
                               {secret.begin(), secret.end()}, {{key.begin(), key.end()}}, "");
     if (!started.ok()) throw std::runtime_error("the host did not start: " + started.error().message);
 }

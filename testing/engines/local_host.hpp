@@ -19,6 +19,8 @@ public:
     static constexpr const char* host_remote_id = "123456789";
 
     explicit LocalHost(client::PeerLimits peers = {});
+    // The same on the server that `server_side` stands for.
+    explicit LocalHost(ServerFixture server_side, client::PeerLimits peers = {});
 
     // The session token the web service would grant the viewer with the
     // session key `viewer_key` for this host under session id `sid`.

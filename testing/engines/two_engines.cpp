@@ -18,7 +18,7 @@ TwoEngines::~TwoEngines() {
 Result<void, client::CoreError> TwoEngines::connect(bool relayed) {
     viewer->set_force_relay(relayed);
     const proto::PublicKey viewer_key = viewer->new_session_key();
-    return viewer->connect(server->server_info(), grant(session_id, viewer_key), identity.public_key);
+    return viewer->connect(server_info(), grant(session_id, viewer_key), identity.public_key);
 }
 
 }  // namespace ov::testing

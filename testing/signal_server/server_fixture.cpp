@@ -1,10 +1,19 @@
 #include "testing/signal_server/server_fixture.hpp"
 
+#include <utility>
+
 #include "testing/must.hpp"
 
 namespace ov::testing {
 
 ServerFixture::ServerFixture() : server(must(SignalServer::start({.token_key = minter.public_key()}))) {}
+
+ServerFixture::ServerFixture(client::ServerInfo remote, TokenMinter minter)
+    : minter(std::move(minter)), remote(std::move(remote)) {}
+
+client::ServerInfo ServerFixture::server_info() const {
+    return remote ? *remote : server->server_info();
+}
 
 std::string ServerFixture::device_token(const std::string& remote_id) const {
     return minter.mint(

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "testing/signal_server/signal_server.hpp"
@@ -13,6 +14,12 @@ namespace ov::testing {
 // accepts. Throws when the server does not start.
 struct ServerFixture {
     ServerFixture();
+    // A server that runs elsewhere (another process) and accepts the tokens
+    // `minter` signs; `server` stays empty.
+    ServerFixture(client::ServerInfo remote, TokenMinter minter);
+
+    // How a client reaches the server.
+    client::ServerInfo server_info() const;
 
     // A device token that registers a host as `remote_id`.
     std::string device_token(const std::string& remote_id) const;
@@ -22,6 +29,7 @@ struct ServerFixture {
 
     TokenMinter minter;
     std::unique_ptr<SignalServer> server;
+    std::optional<client::ServerInfo> remote;
 };
 
 }  // namespace ov::testing
