@@ -1,7 +1,8 @@
-// Loopback figures for QUIC through the endpoint: handshake time; bulk
-// throughput of one and of four parallel streams with the CPU time per GiB;
-// and one stream next to GnuTLS TLS 1.3 over TCP moving the same bytes.
-// Prints one JSON object per line.
+// Loopback figures for QUIC through the endpoint, to a listening endpoint in
+// a process of its own: handshake time; bulk throughput of one and of four
+// parallel streams with the CPU time per GiB of both processes; and one
+// stream next to GnuTLS TLS 1.3 over TCP moving the same bytes. Prints one
+// JSON object per line.
 #include <arpa/inet.h>
 #include <gnutls/gnutls.h>
 #include <netinet/in.h>
@@ -140,7 +141,7 @@ double tls_tcp_seconds(const proto::Identity& identity, std::size_t total) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::size_t total = (argc > 1 ? std::stoul(argv[1]) : 512) << 20;  // MiB
+    const std::size_t total = (argc > 1 ? std::stoul(argv[1]) : 512) << 20;  // MiB, a multiple of 4
     const int handshakes = argc > 2 ? std::stoi(argv[2]) : 50;
     // "quic" leaves out the TLS-over-TCP comparison (for profiling the QUIC path alone).
     const bool with_tcp = argc <= 3 || std::string_view(argv[3]) != "quic";

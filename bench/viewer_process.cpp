@@ -1,8 +1,13 @@
 #include "bench/viewer_process.hpp"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "client/viewer/viewer.hpp"
@@ -79,8 +84,8 @@ private:
     Channel& channel_;
 };
 
-// The viewer's process: sends its session key, then carries out commands
-// until the parent closes the channel.
+// The viewer's process: carries out the parent's commands until the parent
+// closes the channel.
 int run_viewer(Channel& channel) {
     auto reporter = std::make_shared<Reporter>(channel);
     auto viewer = client::Viewer::create(reporter);
