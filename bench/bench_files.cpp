@@ -1,25 +1,22 @@
 // Loopback figures for files, through an engine host, a local signalling
-// server and an engine viewer, each in a process of its own, each next to `cp` of the same file and one raw
-// QUIC stream carrying as many bytes: the upload of a large file from the
-// viewer into a host's tmpfs folder, direct and through the relay, and its
-// download from the host's shared folder on tmpfs into a tmpfs folder. Runs
-// in private user and network namespaces where only loopback exists. Prints
-// one JSON object per line.
+// server and an engine viewer, each in a process of its own, each next to
+// `cp` of the same file and one raw QUIC stream carrying as many bytes: the
+// upload of a large file from the viewer into a host's tmpfs folder, direct
+// and through the relay, and its download from the host's shared folder on
+// tmpfs into a tmpfs folder. Runs in private user and network namespaces
+// where only loopback exists. Prints one JSON object per line.
 #include <stdlib.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "bench/quic_probe.hpp"
-#include "client/host/file_check.hpp"
 #include "bench/server_process.hpp"
 #include "bench/viewer_process.hpp"
+#include "client/host/file_check.hpp"
 #include "testing/engines/local_host.hpp"
 #include "testing/netns/private_loopback.hpp"
 
@@ -103,8 +100,8 @@ void measure_upload(QuicPeers& peers, std::array<Peers, 2>& sessions, std::size_
         write_file(source, bytes);
         const double cp = megabytes_per_second(bytes, cp_seconds(source));
         const double raw = megabytes_per_second(bytes, quic_streams(peers, 1, bytes).seconds);
-        const double upload =
-            megabytes_per_second(bytes, upload_seconds(sessions[relayed], source, scratch.path / "recibidos", relayed));
+        const double upload = megabytes_per_second(
+            bytes, upload_seconds(sessions[relayed], source, scratch.path / "recibidos", relayed));
         std::printf(
             "{\"name\":\"upload_%s\",\"bytes\":%zu,\"upload_MBps\":%.1f,\"cp_MBps\":%.1f,"
             "\"raw_stream_MBps\":%.1f,\"upload_vs_raw_stream\":%.3f,\"upload_vs_cp\":%.3f}\n",
@@ -115,7 +112,8 @@ void measure_upload(QuicPeers& peers, std::array<Peers, 2>& sessions, std::size_
 
 // Seconds for the engines to download `source` from the host's shared
 // folder, its parent, into `folder`.
-double download_seconds(Peers& peers, const std::filesystem::path& source, const std::filesystem::path& folder) {
+double download_seconds(Peers& peers, const std::filesystem::path& source,
+                        const std::filesystem::path& folder) {
     ov::testing::LocalHost host(peers.server.fixture());
     ViewerProcess& viewer = peers.viewer;
     host.delegate->shared_root = source.parent_path().string();
@@ -139,7 +137,8 @@ void measure_download(QuicPeers& peers, Peers& session, std::size_t size) {
     write_file(source, size);
     const double cp = megabytes_per_second(size, cp_seconds(source));
     const double raw = megabytes_per_second(size, quic_streams(peers, 1, size).seconds);
-    const double download = megabytes_per_second(size, download_seconds(session, source, scratch.path / "descargas"));
+    const double download =
+        megabytes_per_second(size, download_seconds(session, source, scratch.path / "descargas"));
     std::printf(
         "{\"name\":\"download\",\"bytes\":%zu,\"download_MBps\":%.1f,\"cp_MBps\":%.1f,"
         "\"raw_stream_MBps\":%.1f,\"download_vs_raw_stream\":%.3f,\"download_vs_cp\":%.3f}\n",

@@ -178,7 +178,9 @@ struct PathRun {
     PathRun(bool relayed, const Options& options)
         : relayed(relayed),
           clock(std::make_shared<FrameClock>(options.paced_frames + options.flooded_frames)),
-          viewer([clock = clock](std::uint64_t sequence, Clock::time_point when) { clock->arrived(sequence, when); }) {}
+          viewer([clock = clock](std::uint64_t sequence, Clock::time_point when) {
+              clock->arrived(sequence, when);
+          }) {}
 
     void run(const Options& options) {
         ov::testing::LocalHost host(server.fixture());
@@ -190,8 +192,8 @@ struct PathRun {
             "{\"name\":\"%s\",\"frame_bytes\":%zu,\"paced_frames\":%zu,\"paced_dropped\":%zu,"
             "\"frame_latency_ms_p50\":%.3f,\"frame_latency_ms_p99\":%.3f,\"flooded_frames\":%zu,"
             "\"frames_MBps\":%.1f}\n",
-            relayed ? "relayed" : "direct", frame_bytes, options.paced_frames, latency.dropped, latency.p50_ms,
-            latency.p99_ms, options.flooded_frames, throughput);
+            relayed ? "relayed" : "direct", frame_bytes, options.paced_frames, latency.dropped,
+            latency.p50_ms, latency.p99_ms, options.flooded_frames, throughput);
     }
 
     bool relayed;

@@ -31,7 +31,8 @@ void make_pair(int (&fds)[2]) {
 
 }  // namespace
 
-Channel::Channel(Channel&& other) noexcept : fd_(std::exchange(other.fd_, -1)), pending_(std::move(other.pending_)) {}
+Channel::Channel(Channel&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), pending_(std::move(other.pending_)) {}
 
 Channel& Channel::operator=(Channel&& other) noexcept {
     if (this != &other) {

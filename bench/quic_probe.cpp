@@ -122,13 +122,16 @@ Throughput quic_streams(QuicPeers& peers, std::size_t streams, std::size_t total
     };
     auto connection = must(Runtime::get().block_on(dial(&peers)));
 
-    auto send = [](std::shared_ptr<QuicConnection> connection, std::size_t share) -> asio::awaitable<std::uint64_t> {
+    auto send = [](std::shared_ptr<QuicConnection> connection,
+                   std::size_t share) -> asio::awaitable<std::uint64_t> {
         auto stream = must(co_await connection->open_stream());
         const auto chunk = payload_chunk();
-        for (std::size_t sent = 0; sent < share; sent += chunk.size()) must(co_await stream.send->write_all(chunk));
+        for (std::size_t sent = 0; sent < share; sent += chunk.size())
+            must(co_await stream.send->write_all(chunk));
         must(co_await stream.send->finish());
         Count answer{};
-        if (!must(co_await stream.recv->read_exact(answer))) throw std::runtime_error("no answer from the server");
+        if (!must(co_await stream.recv->read_exact(answer)))
+            throw std::runtime_error("no answer from the server");
         co_return count_value(answer);
     };
 
@@ -136,7 +139,8 @@ Throughput quic_streams(QuicPeers& peers, std::size_t streams, std::size_t total
     const auto start = Clock::now();
     std::vector<std::future<std::uint64_t>> senders;
     for (std::size_t i = 0; i < streams; ++i) {
-        senders.push_back(asio::co_spawn(Runtime::get().executor(), send(connection, share), asio::use_future));
+        senders.push_back(
+            asio::co_spawn(Runtime::get().executor(), send(connection, share), asio::use_future));
     }
     std::uint64_t received = 0;
     for (auto& sender : senders) received += sender.get();

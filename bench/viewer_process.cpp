@@ -46,7 +46,9 @@ class Reporter final : public client::ViewerDelegate {
 public:
     explicit Reporter(Channel& channel) : channel_(channel) {}
 
-    void on_connected(bool direct, const std::string&) override { report("connected " + std::to_string(direct)); }
+    void on_connected(bool direct, const std::string&) override {
+        report("connected " + std::to_string(direct));
+    }
     void on_frame(proto::VideoFrame frame) override {
         const auto now = Clock::now().time_since_epoch();
         report("frame " + std::to_string(frame.sequence) + " " +

@@ -17,7 +17,8 @@
 // runtime, in real use.
 namespace ov::bench {
 
-using FrameArrival = std::function<void(std::uint64_t sequence, std::chrono::steady_clock::time_point arrived)>;
+using FrameArrival =
+    std::function<void(std::uint64_t sequence, std::chrono::steady_clock::time_point arrived)>;
 
 class ViewerProcess {
 public:

@@ -12,8 +12,8 @@ LocalHost::LocalHost(ServerFixture server_side, client::PeerLimits peers)
     delegate->when_incoming = [this](const std::string& session_id) { host.accept(session_id); };
     const auto& secret = identity.secret.bytes();
     const auto& key = minter.public_key();
-    auto started = host.start(server_info(), device_token(host_remote_id),
-                              {secret.begin(), secret.end()}, {{key.begin(), key.end()}}, "");
+    auto started = host.start(server_info(), device_token(host_remote_id), {secret.begin(), secret.end()},
+                              {{key.begin(), key.end()}}, "");
     if (!started.ok()) throw std::runtime_error("the host did not start: " + started.error().message);
 }
 
