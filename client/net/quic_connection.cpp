@@ -25,6 +25,9 @@ constexpr std::size_t tx_buffer_bytes = 65535 - 8;  // one GSO train at most (UD
 constexpr std::size_t max_train_packets = 64;
 constexpr std::size_t write_piece_bytes = 1024 * 1024;
 constexpr std::size_t vecs_per_packet = 16;
+// The loopback device carries datagrams up to its 64 KiB MTU less the IPv6
+// and UDP headers.
+constexpr std::size_t loopback_datagram_bytes = 65536 - 40 - 8;
 
 ngtcp2_tstamp now() {
     return static_cast<ngtcp2_tstamp>(std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -148,6 +151,12 @@ struct Ngtcp2Callbacks {
         return 0;
     }
 
+    // Reported to clients only: a server's handshake is confirmed when it completes.
+    static int handshake_confirmed(ngtcp2_conn*, void* user_data) {
+        self(user_data).confirmed_ = true;
+        return 0;
+    }
+
     static void rand(std::uint8_t* dest, std::size_t length, const ngtcp2_rand_ctx*) {
         randombytes_buf(dest, length);
     }
@@ -196,6 +205,7 @@ struct Ngtcp2Callbacks {
         cb.stream_stop_sending = stream_stop_sending;
         cb.extend_max_local_streams_bidi = extend_max_local_streams_bidi;
         cb.handshake_completed = handshake_completed;
+        cb.handshake_confirmed = handshake_confirmed;
         cb.rand = rand;
         cb.get_new_connection_id = get_new_connection_id;
         cb.remove_connection_id = remove_connection_id;
@@ -270,6 +280,13 @@ Result<void> QuicConnection::start(bool server, const ngtcp2_cid& dcid, const ng
     // Fixed windows: credit grows back only as the application reads.
     settings.max_window = 0;
     settings.max_stream_window = 0;
+    if (remote_.address().is_loopback()) {
+        // A peer on this machine: the path is the loopback device, so there is
+        // no MTU to discover, and large packets cost a fraction of the
+        // per-packet work of Internet-sized ones.
+        settings.max_tx_udp_payload_size = loopback_datagram_bytes;
+        settings.no_tx_udp_payload_size_shaping = 1;
+    }
 
     ngtcp2_transport_params params;
     ngtcp2_transport_params_default(&params);
@@ -523,15 +540,24 @@ void QuicConnection::on_writable() {
     flush();
 }
 
+std::size_t QuicConnection::datagram_room() const {
+    // Packets are as large as the path allows, but every write gets room for
+    // the largest datagram we may send: path MTU probes are that large. A
+    // client pads the datagrams that carry its Initial packets to the room it
+    // gives, so until its handshake is confirmed it keeps to a size that every
+    // path carries.
+    const std::size_t largest = ngtcp2_conn_get_max_tx_udp_payload_size(conn_.get());
+    if (ngtcp2_conn_is_server(conn_.get()) || confirmed_) return largest;
+    return std::min<std::size_t>(largest, NGTCP2_MAX_PMTUD_UDP_PAYLOAD_SIZE);
+}
+
 void QuicConnection::flush() {
     if (!conn_ || (phase_ != Phase::handshaking && phase_ != Phase::open) || waiting_writable_) return;
     ngtcp2_conn* conn = conn_.get();
-    // Packets are as large as the path allows, but every write gets room for
-    // the largest datagram we may send: path MTU probes are that large.
-    const std::size_t max_udp = ngtcp2_conn_get_path_max_tx_udp_payload_size(conn);
-    const std::size_t room = ngtcp2_conn_get_max_tx_udp_payload_size(conn);
+    const std::size_t room = datagram_room();
+    const std::size_t packet = std::min(room, ngtcp2_conn_get_path_max_tx_udp_payload_size(conn));
     const std::size_t pass_limit =
-        std::clamp<std::size_t>(ngtcp2_conn_get_send_quantum(conn) / max_udp, 1, max_train_packets);
+        std::clamp<std::size_t>(ngtcp2_conn_get_send_quantum(conn) / packet, 1, max_train_packets);
     const ngtcp2_tstamp ts = now();
 
     ngtcp2_path_storage ps;

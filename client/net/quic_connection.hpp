@@ -115,6 +115,7 @@ private:
 
     // Sending.
     void schedule_flush();
+    std::size_t datagram_room() const;
     bool send_batch(const asio::ip::udp::endpoint& to, std::span<const std::uint8_t> packets,
                     std::size_t segment);
     std::shared_ptr<StreamState> next_sender();
@@ -137,6 +138,7 @@ private:
     std::unique_ptr<proto::TlsSession> tls_;
 
     Phase phase_ = Phase::handshaking;
+    bool confirmed_ = false;  // a client's handshake is confirmed (servers never set it)
     std::optional<Error> ended_;
     WakeSignal state_changed_;  // handshake done, connection ended
 

@@ -18,6 +18,7 @@
 #include "client/lib/time_limit.hpp"
 #include "client/net/quic_stream.hpp"
 #include "proto/tls/quic_tls_config.hpp"
+#include "testing/netns/private_netns.hpp"
 #include "tests/client/net/quic_fixture.hpp"
 #include "tests/client/net/udp_relay.hpp"
 
@@ -108,12 +109,8 @@ TEST(QuicConnection, DroppingTheReceiveHalfLeavesTheSendHalfWorking) {
     EXPECT_EQ(run(task(client, server)), "");
 }
 
-// Every QUIC path starts at 1200-byte datagrams; path MTU discovery must find
-// the larger ones a normal link carries (up to 1452 bytes), and bulk data
-// must then use them.
-TEST(QuicConnection, BulkDataGoesInDatagramsAsLargeAsThePathCarries) {
-    Peers peers;
-    testing::UdpRelay relay(peers.server.local_endpoint());
+// The sizes of the datagrams a client sent through a relay while it wrote 8 MiB on one stream.
+std::vector<std::size_t> client_datagram_sizes_for_bulk(Peers& peers, const UdpRelay& relay) {
     auto [client, server] = connect(peers, relay.address(), peers.client_config());
     constexpr std::size_t total = 8u << 20;
     auto task = [](ConnectionPtr client, ConnectionPtr server) -> asio::awaitable<std::string> {
@@ -125,14 +122,45 @@ TEST(QuicConnection, BulkDataGoesInDatagramsAsLargeAsThePathCarries) {
         if (!must(co_await accepted.recv->read_exact(got))) co_return "the stream ended early";
         co_return got == pattern(0, total) ? "" : "bytes differ";
     };
-    ASSERT_EQ(run(task(client, server)), "");
+    EXPECT_EQ(run(task(client, server)), "");
+    return relay.client_datagram_sizes();
+}
 
-    const auto sizes = relay.client_datagram_sizes();
+// Every QUIC path starts at 1200-byte datagrams; path MTU discovery must find
+// the larger ones a normal link carries (up to 1452 bytes), and bulk data
+// must then use them. The relay listens on an address of this machine that
+// is not a loopback address, as a peer elsewhere would be reached.
+TEST(QuicConnection, BulkDataGoesInDatagramsAsLargeAsThePathCarries) {
+    OV_RUN_IN_PRIVATE_NETNS();
+    ASSERT_TRUE(ov::testing::ip("link set lo up"));
+    ASSERT_TRUE(ov::testing::ip("addr add 10.77.0.1/32 dev lo"));
+    Peers peers;
+    UdpRelay relay(peers.server.local_endpoint(), asio::ip::make_address_v4("10.77.0.1"));
+    const auto sizes = client_datagram_sizes_for_bulk(peers, relay);
     const auto large = std::count_if(sizes.begin(), sizes.end(), [](std::size_t size) { return size > 1400; });
     const auto minimum = std::count(sizes.begin(), sizes.end(), std::size_t{1200});
+    const auto oversized =
+        std::count_if(sizes.begin(), sizes.end(), [](std::size_t size) { return size > 1452; });
     // 8 MiB is some 5800 large datagrams; only the first few may be small.
     EXPECT_GT(large, 5000) << minimum << " datagrams of 1200 bytes";
     EXPECT_LT(minimum, 200);
+    EXPECT_EQ(oversized, 0);
+}
+
+// A peer on this machine is reached through the loopback device, which
+// carries 64 KiB datagrams. The client's handshake datagrams, which it pads
+// to their full size, still keep to the size every path carries.
+TEST(QuicConnection, LoopbackPathCarriesBulkDataInSixtyFourKiBDatagrams) {
+    Peers peers;
+    UdpRelay relay(peers.server.local_endpoint());
+    const auto sizes = client_datagram_sizes_for_bulk(peers, relay);
+    ASSERT_GE(sizes.size(), 2u);
+    EXPECT_LE(sizes[0], 1452u) << "the Initial datagram";
+    EXPECT_LE(sizes[1], 1452u) << "the datagram with the client's Finished";
+    const auto large =
+        std::count_if(sizes.begin(), sizes.end(), [](std::size_t size) { return size > 60000; });
+    // 8 MiB fill some 130 such datagrams.
+    EXPECT_GT(large, 100);
 }
 
 TEST(QuicConnection, PinDifferingInOneByteFailsTheHandshake) {

@@ -23,9 +23,12 @@ namespace ov::client::testing {
 // on from the client.
 class UdpRelay {
 public:
-    explicit UdpRelay(const asio::ip::udp::endpoint& server) : server_(server) {
-        front_ = bound_socket();
-        back_ = bound_socket();
+    // Clients send to `front` (loopback unless given).
+    explicit UdpRelay(const asio::ip::udp::endpoint& server,
+                      asio::ip::address_v4 front = asio::ip::address_v4::loopback())
+        : server_(server), front_address_(front) {
+        front_ = bound_socket(front);
+        back_ = bound_socket(asio::ip::address_v4::loopback());
         thread_ = std::thread([this] { run(); });
     }
     ~UdpRelay() {
@@ -42,7 +45,7 @@ public:
         sockaddr_in addr{};
         socklen_t len = sizeof addr;
         getsockname(front_, reinterpret_cast<sockaddr*>(&addr), &len);
-        return {asio::ip::address_v4::loopback(), ntohs(addr.sin_port)};
+        return {front_address_, ntohs(addr.sin_port)};
     }
 
     // From now on every datagram, either way, is dropped.
@@ -61,11 +64,11 @@ public:
     }
 
 private:
-    static int bound_socket() {
+    static int bound_socket(asio::ip::address_v4 address) {
         const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_addr.s_addr = htonl(address.to_uint());
         if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
             throw std::runtime_error("relay socket");
         }
@@ -115,6 +118,7 @@ private:
     }
 
     asio::ip::udp::endpoint server_;
+    asio::ip::address_v4 front_address_;
     mutable std::mutex sources_mutex_;  // guards sources_ and client_sizes_
     std::vector<asio::ip::udp::endpoint> sources_;
     std::vector<std::size_t> client_sizes_;
