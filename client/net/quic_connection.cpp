@@ -286,6 +286,7 @@ Result<void> QuicConnection::start(bool server, const ngtcp2_cid& dcid, const ng
         // per-packet work of Internet-sized ones.
         settings.max_tx_udp_payload_size = loopback_datagram_bytes;
         settings.no_tx_udp_payload_size_shaping = 1;
+        settings.no_pmtud = 1;
     }
 
     ngtcp2_transport_params params;
