@@ -17,7 +17,7 @@
 
 namespace ov::client::testing {
 
-// A loopback UDP relay between one client and one server that can be muted,
+// A UDP relay on this machine between one client and one server that can be muted,
 // so that a peer falls silent without closing anything, and that notes the
 // addresses the server answers from and the size of every datagram it passed
 // on from the client.
