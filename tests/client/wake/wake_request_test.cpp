@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <latch>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,6 +49,31 @@ std::string wake_token(const ServerFixture& fixture, const std::vector<std::stri
                                 {"helpers", helpers},
                                 {"exp", unix_now() + 600}});
 }
+
+// Keeps every engine worker thread inside a handler of its own until
+// destroyed, so that no other engine work runs meanwhile.
+class HeldWorkers {
+public:
+    HeldWorkers() {
+        for (int i = 0; i < Runtime::worker_threads; ++i) {
+            asio::post(Runtime::get().executor(), [state = state_] {
+                state->arrived.count_down();
+                state->released.wait();
+            });
+        }
+        state_->arrived.wait();
+    }
+    ~HeldWorkers() { state_->released.count_down(); }
+    HeldWorkers(const HeldWorkers&) = delete;
+    HeldWorkers& operator=(const HeldWorkers&) = delete;
+
+private:
+    struct State {
+        std::latch arrived{Runtime::worker_threads};
+        std::latch released{1};
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
 
 // What a failed wake said; "succeeded" when it did not fail.
 std::string failure(const Result<std::uint32_t, CoreError>& woken) {
@@ -144,18 +171,25 @@ TEST(Wake, AnEndpointThatCannotBeMadeFailsUnderUdp) {
     ASSERT_TRUE(first.ok());
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    // Every descriptor below the lowest free one is taken: with that as the
-    // limit, no socket can be opened.
-    const int lowest_free = ::dup(0);
-    ASSERT_GE(lowest_free, 0);
-    ::close(lowest_free);
-    rlimit exhausted = saved;
-    exhausted.rlim_cur = static_cast<rlim_t>(lowest_free);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+    std::string error;
+    {
+        // The whole process is out of descriptors meanwhile: no engine work
+        // may run then, as whatever needs one would fail (the sanitizers'
+        // runtime does, the first time it checks a type).
+        const HeldWorkers held;
+        // Every descriptor below the lowest free one is taken: with that as
+        // the limit, no socket can be opened.
+        const int lowest_free = ::dup(0);
+        ASSERT_GE(lowest_free, 0);
+        ::close(lowest_free);
+        rlimit exhausted = saved;
+        exhausted.rlim_cur = static_cast<rlim_t>(lowest_free);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
 
-    const std::string error =
-        failure(wake(client::ServerInfo{"127.0.0.1", 9, std::string(64, '0')}, "token"));
-    ::setrlimit(RLIMIT_NOFILE, &saved);
+        // Short: a held runtime would never answer.
+        error = failure(wake(client::ServerInfo{"127.0.0.1", 9, std::string(64, '0')}, "token", 1s));
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+    }
     EXPECT_EQ(error, "UDP: bind UDP socket to 0.0.0.0: " + std::string(std::strerror(EMFILE)));
 }
 
