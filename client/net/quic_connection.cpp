@@ -557,8 +557,12 @@ void QuicConnection::flush() {
     ngtcp2_conn* conn = conn_.get();
     const std::size_t room = datagram_room();
     const std::size_t packet = std::min(room, ngtcp2_conn_get_path_max_tx_udp_payload_size(conn));
+    // The loopback device has no queue for a burst to overflow: there the
+    // congestion window alone bounds what goes out at once, unpaced.
+    const bool paced = !remote_.address().is_loopback();
     const std::size_t pass_limit =
-        std::clamp<std::size_t>(ngtcp2_conn_get_send_quantum(conn) / packet, 1, max_train_packets);
+        paced ? std::clamp<std::size_t>(ngtcp2_conn_get_send_quantum(conn) / packet, 1, max_train_packets)
+              : max_train_packets;
     const ngtcp2_tstamp ts = now();
 
     ngtcp2_path_storage ps;
@@ -614,7 +618,7 @@ void QuicConnection::flush() {
     // estimate and would hold back the handshake's last flight.
     ngtcp2_conn_stat stat;
     ngtcp2_conn_get_conn_stat(conn, &stat);
-    if (stat.first_rtt_sample_ts != UINT64_MAX) ngtcp2_conn_update_pkt_tx_time(conn, ts);
+    if (paced && stat.first_rtt_sample_ts != UINT64_MAX) ngtcp2_conn_update_pkt_tx_time(conn, ts);
     arm_timer();
 }
 
