@@ -7,6 +7,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -41,10 +42,9 @@ using SealedRead = Result<proto::SealedRead<proto::HostToViewer>>;
 // holds the loop, and QUIC flow control then slows the host.
 constexpr std::size_t download_event_capacity = 64;
 
-// Wrapped so that the read's result, which has no default value, can race.
-asio::awaitable<std::optional<SealedRead>> read_next(proto::RecvStream& recv, proto::Opener& opener) {
-    co_return co_await proto::read_sealed_tolerant<proto::HostToViewer>(recv, opener);
-}
+// Where the session's end is reported from: each of the tasks that race in
+// read_loop gives one, and the first one given ends the session.
+using LoopEnd = std::optional<Result<SessionEnd>>;
 
 // Where the session writer reports a failed write. Both fields belong to the
 // loop's executor, which must be a strand: the report is posted there.
@@ -56,38 +56,37 @@ struct WriterFailure {
     std::optional<Error> error;
 };
 
-// Reads until the session ends, the writer's failure included. The host's
-// download and file replies also go to the downloader and the upload worker,
-// waiting for room.
-asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr<WriterFailure> writer,
-                                              QueueSender<DownloadEvent>& download_events,
-                                              QueueSender<HostFileEvent>& file_events) {
-    using namespace asio::experimental::awaitable_operators;
+// What the reader is doing, for the silence watch; both run on the loop's
+// strand. Silence counts only while the reader waits for the host.
+struct Listening {
+    bool heard = false;    // the host has said something
+    bool waiting = false;  // the reader waits for the host's next message
+    std::chrono::steady_clock::time_point waiting_since;
+};
+
+// Reads until the host ends the session or a read fails. The host's download
+// and file replies also go to the downloader and the upload worker, waiting
+// for room.
+asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening,
+                                       QueueSender<DownloadEvent>& download_events,
+                                       QueueSender<HostFileEvent>& file_events) {
     HostMessages messages(*in.delegate, *in.flags);
     DownloadRouter downloads;
-    asio::steady_timer silence(co_await asio::this_coro::executor);
-    bool awaiting_first = true;
-
     for (;;) {
-        if (writer->error) co_return std::move(*writer->error).context(std::string(lost));
-        silence.expires_after(in.timing.silence);
-        auto next = co_await (read_next(*in.recv, in.keys.opener) ||
-                              silence.async_wait(asio::experimental::as_tuple(asio::use_awaitable)) ||
-                              writer->signal.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
-        if (next.index() == 1) co_return Error(std::string(awaiting_first ? no_answer : not_responding));
-        if (next.index() == 2) continue;  // the writer failed: reported above
-
-        SealedRead read = std::move(*std::get<0>(next));
+        listening.waiting = true;
+        listening.waiting_since = std::chrono::steady_clock::now();
+        SealedRead read = co_await proto::read_sealed_tolerant<proto::HostToViewer>(*in.recv, in.keys.opener);
+        listening.waiting = false;
         if (!read.ok()) {
             // Before the host has said anything, a frame that fails means the
             // keys do not match: the other side is not who it should be.
-            if (awaiting_first) co_return Error(std::string(unverified));
+            if (!listening.heard) co_return Error(std::string(unverified));
             co_return std::move(read).error().context(std::string(lost));
         }
         if (std::holds_alternative<proto::StreamEnded>(*read))
             co_return SessionEnd{std::string(remote_closed)};
-        if (awaiting_first) {
-            awaiting_first = false;
+        if (!listening.heard) {
+            listening.heard = true;
             in.flags->connected.store(true);
             notify(*in.delegate, "on_connected", &ViewerDelegate::on_connected, in.direct, in.keys.code);
         }
@@ -103,6 +102,38 @@ asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr
             if (auto reason = messages.handle(std::move(*message))) co_return SessionEnd{std::move(*reason)};
         }
     }
+}
+
+// Ends the session once the reader has waited `silence` for the host.
+asio::awaitable<LoopEnd> watch_silence(const Listening& listening,
+                                       std::chrono::steady_clock::duration silence) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (listening.waiting && now - listening.waiting_since >= silence)
+            co_return Error(std::string(listening.heard ? not_responding : no_answer));
+        timer.expires_at((listening.waiting ? listening.waiting_since : now) + silence);
+        co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    }
+}
+
+// Ends the session once the writer has failed.
+asio::awaitable<LoopEnd> watch_writer(std::shared_ptr<WriterFailure> writer) {
+    while (!writer->error)
+        co_await writer->signal.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    co_return std::move(*writer->error).context(std::string(lost));
+}
+
+// Reads until the session ends, the host's silence and the writer's failure
+// included. They race once for the whole session, not once per message.
+asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr<WriterFailure> writer,
+                                              QueueSender<DownloadEvent>& download_events,
+                                              QueueSender<HostFileEvent>& file_events) {
+    using namespace asio::experimental::awaitable_operators;
+    Listening listening;
+    auto ended = co_await (read_messages(in, listening, download_events, file_events) ||
+                           watch_silence(listening, in.timing.silence) || watch_writer(std::move(writer)));
+    co_return std::visit([](LoopEnd& end) { return std::move(*end); }, ended);
 }
 
 }  // namespace
