@@ -1,8 +1,8 @@
 // Loopback figures for QUIC through the endpoint, to a listening endpoint in
-// a process of its own: handshake time; bulk throughput of one and of four
-// parallel streams with the CPU time per GiB of both processes; and one
-// stream next to GnuTLS TLS 1.3 over TCP moving the same bytes. Prints one
-// JSON object per line.
+// a process of its own: handshake time, during warm-up and after it; bulk
+// throughput of one and of four parallel streams with the CPU time per GiB
+// of both processes; and one stream next to GnuTLS TLS 1.3 over TCP moving
+// the same bytes. Prints one JSON object per line.
 #include <arpa/inet.h>
 #include <gnutls/gnutls.h>
 #include <netinet/in.h>
@@ -30,9 +30,24 @@ using namespace ov::client;
 
 constexpr std::size_t chunk_bytes = 1 << 20;
 
-double handshake_ms_median(QuicPeers& peers, int samples) {
-    std::vector<double> times;
-    for (int i = 0; i < samples; ++i) {
+// The first dials of a fresh pair of processes are slower, and get faster
+// over the first hundred or so; they are timed apart from the rest.
+constexpr int warmup_handshakes = 100;
+
+struct HandshakeTimes {
+    double cold_ms_median;  // the warm-up dials
+    double ms_median;       // the dials after them
+};
+
+double median_of(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+HandshakeTimes handshake_times(QuicPeers& peers, int samples) {
+    std::vector<double> cold;
+    std::vector<double> warm;
+    for (int i = 0; i < warmup_handshakes + samples; ++i) {
         auto dial = [](QuicPeers* peers) -> asio::awaitable<double> {
             const auto start = Clock::now();
             auto connection = must(co_await peers->connect());
@@ -40,10 +55,9 @@ double handshake_ms_median(QuicPeers& peers, int samples) {
             connection->close(0, "done");
             co_return elapsed;
         };
-        times.push_back(must(Runtime::get().block_on(dial(&peers))));
+        (i < warmup_handshakes ? cold : warm).push_back(must(Runtime::get().block_on(dial(&peers))));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {median_of(std::move(cold)), median_of(std::move(warm))};
 }
 
 // ---------------------------------------------------------------- TLS over TCP
@@ -142,7 +156,7 @@ double tls_tcp_seconds(const proto::Identity& identity, std::size_t total) {
 
 int main(int argc, char** argv) {
     const std::size_t total = (argc > 1 ? std::stoul(argv[1]) : 512) << 20;  // MiB, a multiple of 4
-    const int handshakes = argc > 2 ? std::stoi(argv[2]) : 50;
+    const int handshakes = argc > 2 ? std::stoi(argv[2]) : 200;
     // "quic" leaves out the TLS-over-TCP comparison (for profiling the QUIC path alone).
     const bool with_tcp = argc <= 3 || std::string_view(argv[3]) != "quic";
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -150,9 +164,11 @@ int main(int argc, char** argv) {
         const auto identity = must(proto::Identity::generate());
         QuicPeers peers(identity);
 
-        const double handshake = handshake_ms_median(peers, handshakes);
-        std::printf("{\"name\":\"quic_handshake\",\"samples\":%d,\"handshake_ms_median\":%.3f}\n", handshakes,
-                    handshake);
+        const HandshakeTimes handshake = handshake_times(peers, handshakes);
+        std::printf(
+            "{\"name\":\"quic_handshake\",\"samples\":%d,\"handshake_ms_median\":%.3f,"
+            "\"warmup_samples\":%d,\"warmup_handshake_ms_median\":%.3f}\n",
+            handshakes, handshake.ms_median, warmup_handshakes, handshake.cold_ms_median);
 
         const Throughput one = quic_streams(peers, 1, total);
         const double quic = megabytes_per_second(total, one.seconds);
