@@ -280,10 +280,9 @@ Result<void> QuicConnection::start(bool server, const ngtcp2_cid& dcid, const ng
     // Fixed windows: credit grows back only as the application reads.
     settings.max_window = 0;
     settings.max_stream_window = 0;
-    if (remote_.address().is_loopback()) {
-        // A peer on this machine: the path is the loopback device, so there is
-        // no MTU to discover, and large packets cost a fraction of the
-        // per-packet work of Internet-sized ones.
+    if (peer_on_loopback()) {
+        // Large packets cost a fraction of the per-packet work of
+        // Internet-sized ones.
         settings.max_tx_udp_payload_size = loopback_datagram_bytes;
         settings.no_tx_udp_payload_size_shaping = 1;
         settings.no_pmtud = 1;
@@ -557,9 +556,9 @@ void QuicConnection::flush() {
     ngtcp2_conn* conn = conn_.get();
     const std::size_t room = datagram_room();
     const std::size_t packet = std::min(room, ngtcp2_conn_get_path_max_tx_udp_payload_size(conn));
-    // The loopback device has no queue for a burst to overflow: there the
-    // congestion window alone bounds what goes out at once, unpaced.
-    const bool paced = !remote_.address().is_loopback();
+    // Towards a peer on this machine the congestion window alone bounds
+    // what goes out at once, unpaced.
+    const bool paced = !peer_on_loopback();
     const std::size_t pass_limit =
         paced ? std::clamp<std::size_t>(ngtcp2_conn_get_send_quantum(conn) / packet, 1, max_train_packets)
               : max_train_packets;

@@ -116,6 +116,9 @@ private:
     // Sending.
     void schedule_flush();
     std::size_t datagram_room() const;
+    // The peer is on this machine: the path is the loopback device, with no
+    // MTU to discover and no queue for a burst to overflow.
+    bool peer_on_loopback() const { return remote_.address().is_loopback(); }
     bool send_batch(const asio::ip::udp::endpoint& to, std::span<const std::uint8_t> packets,
                     std::size_t segment);
     std::shared_ptr<StreamState> next_sender();
