@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -14,7 +14,7 @@
 namespace ov::client::files {
 namespace {
 
-using Chunks = std::vector<std::vector<std::uint8_t>>;
+using Batch = ChunkReader::Batch;
 
 // Fills `out` from `offset`; a file that has become
 // shorter is a failure too.
@@ -31,9 +31,8 @@ std::optional<std::string> read_exactly(int fd, std::uint64_t offset, std::span<
 }
 
 // Reads `length` bytes at `offset` as chunks of at most `chunk_size` bytes.
-Result<Chunks, std::string> read_chunks(int fd, std::uint64_t offset, std::uint64_t length,
-                                        std::size_t chunk_size) {
-    Chunks chunks;
+Batch read_chunks(int fd, std::uint64_t offset, std::uint64_t length, std::size_t chunk_size) {
+    std::vector<std::vector<std::uint8_t>> chunks;
     for (std::uint64_t start = 0; start < length; start += chunk_size) {
         const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(chunk_size, length - start));
         std::vector<std::uint8_t>& data = chunks.emplace_back(piece);
@@ -42,26 +41,45 @@ Result<Chunks, std::string> read_chunks(int fd, std::uint64_t offset, std::uint6
     return chunks;
 }
 
+// Reads the whole file trip by trip into `batches`, one trip ahead of the
+// reader: the queue holds one batch while the next is being read. Stops
+// after a failed trip or once nobody takes the batches any more.
+asio::awaitable<void> read_ahead(UniqueFd file, std::uint64_t size, std::size_t chunk_size,
+                                 std::size_t chunks_per_read, QueueSender<Batch> batches) {
+    auto shared = std::make_shared<const UniqueFd>(std::move(file));
+    for (std::uint64_t start = 0; start < size;) {
+        const std::uint64_t length = std::min<std::uint64_t>(size - start, chunk_size * chunks_per_read);
+        // The pool may still run a trip once this task is gone: it holds the file too.
+        auto trip = [file = shared, start, length, chunk_size] {
+            return std::optional(read_chunks(file->get(), start, length, chunk_size));
+        };
+        auto reading = Runtime::get().run_blocking(std::move(trip));
+        std::optional<Batch> read = co_await std::move(reading);
+        const bool failed = !read->ok();
+        const bool taken = co_await batches.async_push(std::move(*read), asio::use_awaitable);
+        if (failed || !taken) co_return;
+        start += length;
+    }
+}
+
 }  // namespace
 
 ChunkReader::ChunkReader(UniqueFd file, std::uint64_t size, std::size_t chunk_size,
                          std::size_t chunks_per_read)
-    : file_(std::make_shared<const UniqueFd>(std::move(file))),
-      size_(size),
-      chunk_size_(chunk_size),
-      chunks_per_read_(chunks_per_read) {}
+    : size_(size), batches_([&] {
+          auto [sender, receiver] = make_bounded_queue<Batch>(1);
+          Runtime::get().spawn("file read-ahead", read_ahead(std::move(file), size, chunk_size,
+                                                             chunks_per_read, std::move(sender)));
+          return std::move(receiver);
+      }()) {}
 
 asio::awaitable<Result<ReadChunk, std::string>> ChunkReader::next() {
     if (ready_.empty()) {
-        const std::uint64_t start = offset_;
-        const std::uint64_t length = std::min<std::uint64_t>(size_ - start, chunk_size_ * chunks_per_read_);
-        auto job = [file = file_, start, length, chunk_size = chunk_size_] {
-            return std::optional(read_chunks(file->get(), start, length, chunk_size));
-        };
-        auto reading = Runtime::get().run_blocking(std::move(job));
-        std::optional<Result<Chunks, std::string>> read = co_await std::move(reading);
-        if (!read->ok()) co_return std::move(*read).error();
-        for (std::vector<std::uint8_t>& data : **read) ready_.push_back(std::move(data));
+        std::optional<Batch> batch = co_await batches_.async_pop();
+        // Nothing more comes after a failure or once the reading task is gone.
+        if (!batch) co_return std::string("reading stopped");
+        if (!batch->ok()) co_return std::move(*batch).error();
+        for (std::vector<std::uint8_t>& data : **batch) ready_.push_back(std::move(data));
     }
     ReadChunk chunk{offset_, std::move(ready_.front())};
     ready_.pop_front();

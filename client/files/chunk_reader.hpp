@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "client/lib/bounded_queue.hpp"
 #include "client/wake/unique_fd.hpp"
 #include "proto/base/result.hpp"
 
@@ -23,7 +23,9 @@ struct ReadChunk {
 // Reads a file that is being sent from front to back in chunks of at most
 // `chunk_size` bytes, each in a buffer of its own. The reads run on the
 // runtime's blocking pool, `chunks_per_read` chunks per trip, so that a
-// sender does not pay a trip to the pool for every chunk.
+// sender does not pay a trip to the pool for every chunk; the next trip
+// runs while the chunks of the last one are handed out, so that a sender
+// never waits for the disk between them.
 class ChunkReader {
 public:
     ChunkReader(UniqueFd file, std::uint64_t size, std::size_t chunk_size, std::size_t chunks_per_read);
@@ -36,14 +38,16 @@ public:
     // become shorter than its size. Never called at the end.
     asio::awaitable<Result<ReadChunk, std::string>> next();
 
+    // The chunks of one trip to the pool, or why it failed.
+    using Batch = Result<std::vector<std::vector<std::uint8_t>>, std::string>;
+
 private:
-    // Shared with a read that the pool may still run once the reader is gone.
-    std::shared_ptr<const UniqueFd> file_;
     std::uint64_t size_;
-    std::size_t chunk_size_;
-    std::size_t chunks_per_read_;
     std::uint64_t offset_ = 0;
     std::deque<std::vector<std::uint8_t>> ready_;
+    // Filled by a task of its own that reads one trip ahead; it ends once
+    // this reader is gone.
+    QueueReceiver<Batch> batches_;
 };
 
 }  // namespace ov::client::files

@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/lib/runtime.hpp"
@@ -102,6 +105,30 @@ TEST(ChunkReaderTest, UnreadableFileGivesTheSystemsText) {
     ReadAll all = read_file(folder.path(), 100, 64, 4);
     EXPECT_TRUE(all.chunks.empty());
     EXPECT_EQ(all.failure, "Is a directory");
+}
+
+TEST(ChunkReaderTest, ReaderDroppedMidFileLetsGoOfTheFile) {
+    ov::testing::ScratchFolder folder;
+    const auto file = folder.write("grande.bin", content_of(1 << 20));
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    {
+        ChunkReader reader(UniqueFd(descriptor), 1 << 20, 4096, 4);
+        auto first = [&reader]() -> asio::awaitable<bool> {
+            auto reading = reader.next();
+            Result<ReadChunk, std::string> chunk = co_await std::move(reading);
+            co_return chunk.ok();
+        };
+        Result<bool> read = Runtime::get().block_on(first());
+        ASSERT_TRUE(read.ok() && *read);
+    }
+    // The reading ahead stops and closes the file once the reader is gone.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::fcntl(descriptor, F_GETFD) != -1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
 }
 
 }  // namespace
