@@ -98,9 +98,8 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
     });
     call_delegate("on_keyframe_requested", [&] { shared->delegate->on_keyframe_requested(); });
 
-    auto frames = make_bounded_queue<ViewerRead>(1);
-    Runtime::get().spawn("session reader", read_viewer(std::move(recv), std::move(admission->keys.opener),
-                                                       std::move(frames.first)));
+    auto frames = make_bounded_queue<ViewerFrame>(1);
+    Runtime::get().spawn("session reader", read_viewer(std::move(recv), std::move(frames.first)));
     share::ShareWorker share(share_context(shared, channel, control.first, bulk.first, direct));
     SessionLoopInputs loop{shared,
                            session_id,
@@ -109,6 +108,7 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
                            std::move(ends.second),
                            std::move(control.first),
                            std::move(frames.second),
+                           std::move(admission->keys.opener),
                            std::move(share)};
     const std::string reason = co_await run_session_loop(std::move(loop));
 

@@ -40,16 +40,19 @@ public:
         std::optional<EndRequest> end;
         for (;;) {
             if (!end) end = in_.ends.try_pop();
-            std::optional<ViewerRead> read = in_.frames.try_pop();
-            if (!end && !read) {
+            std::optional<ViewerFrame> frame = in_.frames.try_pop();
+            if (!end && !frame) {
                 co_await (in_.frames.async_wait(wait_token) || in_.ends.async_wait(wait_token));
                 continue;
             }
             // Both ready: a fair coin decides; a frame not taken is dropped.
-            if (end && (!read || randombytes_uniform(2) == 0)) co_return co_await finish(std::move(*end));
+            if (end && (!frame || randombytes_uniform(2) == 0)) co_return co_await finish(std::move(*end));
 
-            if (!read->ok()) co_return read->error().text();
-            proto::SealedRead<proto::ViewerToHost>& outcome = **read;
+            if (!frame->ok()) co_return frame->error().text();
+            Result<proto::SealedRead<proto::ViewerToHost>> read =
+                proto::open_sealed_tolerant<proto::ViewerToHost>(in_.opener, std::move(**frame));
+            if (!read.ok()) co_return read.error().text();
+            proto::SealedRead<proto::ViewerToHost>& outcome = *read;
             if (std::holds_alternative<proto::StreamEnded>(outcome))
                 co_return std::string(viewer_closed_reason);
             if (std::holds_alternative<proto::FrameSkipped>(outcome)) continue;
@@ -131,15 +134,16 @@ private:
         // Asked again: the check's answer is not kept.
         const std::optional<std::string> folder =
             call_delegate("incoming_files_folder", [&] { return app().incoming_files_folder(); });
-        FileJob job = file_job::Offer{folder.value_or(""), offer.name, offer.size,
-                                      offer.id,           offer.index, offer.count};
+        FileJob job =
+            file_job::Offer{folder.value_or(""), offer.name, offer.size, offer.id, offer.index, offer.count};
         co_await files_.send(std::move(job));
     }
 
     // ---- Files from the viewer: chunks, ends and cancels go to the
     // session's file writer; a replaced session's are dropped.
     static bool is_file_step(const proto::ViewerToHost& message) {
-        return std::holds_alternative<in::FileChunk>(message) || std::holds_alternative<in::FileEnd>(message) ||
+        return std::holds_alternative<in::FileChunk>(message) ||
+               std::holds_alternative<in::FileEnd>(message) ||
                std::holds_alternative<in::FileCancel>(message);
     }
 

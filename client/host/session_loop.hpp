@@ -10,6 +10,7 @@
 #include "client/host/viewer_channel.hpp"
 #include "client/lib/bounded_queue.hpp"
 #include "client/share/share_worker.hpp"
+#include "proto/crypto/sealing.hpp"
 #include "proto/messages/peer.hpp"
 
 namespace ov::client {
@@ -27,8 +28,9 @@ struct SessionLoopInputs {
     QueueReceiver<EndRequest> ends;
     // The session's own sender of the control queue.
     QueueSender<proto::HostToViewer> control;
-    // The viewer's frames, from `read_viewer`.
-    QueueReceiver<ViewerRead> frames;
+    // The viewer's frames, from `read_viewer`, and what opens them.
+    QueueReceiver<ViewerFrame> frames;
+    proto::Opener opener;
     // Answers the viewer's shared-folder requests; dropped with the loop.
     share::ShareWorker share;
 };

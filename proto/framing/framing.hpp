@@ -91,19 +91,28 @@ asio::awaitable<Result<void>> write_sealed(SendStream& stream, Sealer& sealer, c
     return write_frame(stream, std::move(frame));
 }
 
-// Reads one sealed frame and opens it with `opener`. A frame that is not
-// authentic is an error (the opener's own); one that is authentic but does
-// not decode is skipped, and has used up its counter value like any other.
+// A frame's body as read: nothing when the stream ended cleanly before it.
+using FrameBody = std::optional<std::vector<std::uint8_t>>;
+
+// Opens a sealed frame's body with `opener`. A frame that is not authentic
+// is an error (the opener's own); one that is authentic but does not decode
+// is skipped, and has used up its counter value like any other.
+template <WireMessage M>
+Result<SealedRead<M>> open_sealed_tolerant(Opener& opener, FrameBody body) {
+    if (!body) return SealedRead<M>(StreamEnded{});
+    Result<void> opened = opener.open_in_place(*body);
+    if (!opened.ok()) return std::move(opened).error();
+    Result<M> message = decode<M>(*body);
+    if (!message.ok()) return SealedRead<M>(FrameSkipped{});
+    return SealedRead<M>(std::move(*message));
+}
+
+// Reads one sealed frame and opens it as `open_sealed_tolerant` does.
 template <WireMessage M>
 asio::awaitable<Result<SealedRead<M>>> read_sealed_tolerant(RecvStream& stream, Opener& opener) {
-    auto body = co_await read_frame(stream);
+    Result<FrameBody> body = co_await read_frame(stream);
     if (!body.ok()) co_return std::move(body).error();
-    if (!*body) co_return SealedRead<M>(StreamEnded{});
-    Result<void> opened = opener.open_in_place(**body);
-    if (!opened.ok()) co_return std::move(opened).error();
-    Result<M> message = decode<M>(**body);
-    if (!message.ok()) co_return SealedRead<M>(FrameSkipped{});
-    co_return SealedRead<M>(std::move(*message));
+    co_return open_sealed_tolerant<M>(opener, std::move(*body));
 }
 
 }  // namespace ov::proto
