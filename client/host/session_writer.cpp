@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "client/lib/runtime.hpp"
+#include "client/net/write_behind.hpp"
 #include "proto/framing/framing.hpp"
 
 namespace ov::client {
@@ -18,12 +20,27 @@ constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
 asio::awaitable<void> run_writer(WriterInputs inputs) {
     using namespace asio::experimental::awaitable_operators;
     bool bulk_open = true;
+    // Bulk data is written behind: the next chunk is sealed while the
+    // stream takes the last one. Everything else waits for it and is
+    // written before the writer goes on, as soon as possible.
+    WriteBehind bulk_data(Runtime::get().executor());
     for (;;) {
         if (inputs.stop.closed()) break;
         std::optional<proto::HostToViewer> message = inputs.control.try_pop();
+        bool from_bulk = false;
         if (!message && bulk_open) {
             message = inputs.bulk.try_pop();
+            from_bulk = message.has_value();
             if (!message && inputs.bulk.closed()) bulk_open = false;
+        }
+        if (!message && !bulk_data.idle()) {
+            // Nothing else to do: learn how the last bulk write went.
+            Result<void> written = co_await bulk_data.wait();
+            if (!written.ok()) {
+                inputs.channel->request_end({written.error().text(), false});
+                break;
+            }
+            continue;
         }
         if (!message) {
             if (inputs.control.closed()) break;
@@ -37,12 +54,20 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
         }
         // The count covers frames waiting in the queue, not frames on the wire.
         if (std::holds_alternative<proto::to_viewer::Frame>(*message)) --inputs.channel->in_flight;
-        Result<void> written = co_await proto::write_sealed(*inputs.send, inputs.sealer, *message);
+        auto writing = proto::write_sealed(*inputs.send, inputs.sealer, *message);
+        Result<void> written = co_await bulk_data.wait();
+        if (written.ok() && from_bulk) {
+            auto starting = bulk_data.start(std::move(writing));
+            written = co_await std::move(starting);
+        } else if (written.ok()) {
+            written = co_await std::move(writing);
+        }
         if (!written.ok()) {
             inputs.channel->request_end({written.error().text(), false});
             break;
         }
     }
+    (void)co_await bulk_data.wait();
     (void)co_await inputs.send->finish();
 }
 

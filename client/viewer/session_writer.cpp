@@ -9,6 +9,8 @@
 #include <utility>
 #include <variant>
 
+#include "client/lib/runtime.hpp"
+#include "client/net/write_behind.hpp"
 #include "client/viewer/process_clock.hpp"
 #include "proto/framing/framing.hpp"
 
@@ -27,6 +29,10 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
     Clock::time_point next_ping = Clock::now();
     bool first_ping = true;
     bool lane_open = true;
+    // File data is written behind: the next chunk is sealed while the
+    // stream takes the last one. Everything else waits for it and is
+    // written before the writer goes on, as soon as possible.
+    WriteBehind file_data(Runtime::get().executor());
 
     for (;;) {
         std::optional<proto::ViewerToHost> message = inputs.queue.try_pop();
@@ -37,9 +43,20 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             first_ping = false;
             next_ping += inputs.ping_period;
         }
+        bool from_lane = false;
         if (!message && lane_open) {
             message = inputs.lane.try_pop();
+            from_lane = message.has_value();
             if (!message && inputs.lane.closed()) lane_open = false;
+        }
+        if (!message && !file_data.idle()) {
+            // Nothing else to do: learn how the last file write went.
+            Result<void> written = co_await file_data.wait();
+            if (!written.ok()) {
+                inputs.failed(std::move(written).error());
+                break;
+            }
+            continue;
         }
         if (!message) {
             timer.expires_at(next_ping);
@@ -51,13 +68,21 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             }
             continue;
         }
-        Result<void> written = co_await proto::write_sealed(*inputs.stream, inputs.sealer, *message);
+        auto writing = proto::write_sealed(*inputs.stream, inputs.sealer, *message);
+        Result<void> written = co_await file_data.wait();
+        if (written.ok() && from_lane) {
+            auto starting = file_data.start(std::move(writing));
+            written = co_await std::move(starting);
+        } else if (written.ok()) {
+            written = co_await std::move(writing);
+        }
         if (!written.ok()) {
             inputs.failed(std::move(written).error());
             break;
         }
         if (std::holds_alternative<proto::to_host::Close>(*message)) break;
     }
+    (void)co_await file_data.wait();
     (void)co_await inputs.stream->finish();
 }
 

@@ -16,6 +16,7 @@
 #include "proto/crypto/x25519.hpp"
 #include "proto/framing/framing.hpp"
 #include "testing/streams/memory_stream.hpp"
+#include "testing/streams/small_frames_only.hpp"
 #include "tests/client/files/scratch_folder.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
 
@@ -79,11 +80,10 @@ struct SessionHarness {
         downloads = std::move(download_sender);
         auto [file_sender, file_receiver] = make_bounded_queue<FileCmd>(16);
         files = std::move(file_sender);
-        inputs.emplace(SessionInputs{std::move(viewer_end.send), std::move(viewer_end.recv), std::move(keys.viewer),
-                                     delegate,
-                                     Queues{std::move(receiver), std::move(download_receiver), outgoing,
-                                            std::move(file_receiver)},
-                                     flags, true, timing});
+        inputs.emplace(SessionInputs{
+            std::move(viewer_end.send), std::move(viewer_end.recv), std::move(keys.viewer), delegate,
+            Queues{std::move(receiver), std::move(download_receiver), outgoing, std::move(file_receiver)},
+            flags, true, timing});
         code = inputs->keys.code;
     }
 
@@ -414,6 +414,26 @@ TEST(ViewerUploads, AHostFailureEndsTheBatchWithItsTextAndNoCancel) {
         << "no FileCancel came first";
 }
 
+TEST(ViewerUploads, AFailedWriteOfFileDataEndsTheSessionWithItsError) {
+    ov::testing::ScratchFolder folder;
+    SessionHarness h(upload_timing());
+    h.start();
+    h.host_writes(to_viewer::FileLimits{1 << 20, std::nullopt});
+    file_cmd::Send batch;
+    batch.files.push_back(
+        {folder.write("grande.bin", std::string(300000, 'x')).string(), "grande.bin", 300000});
+    h.files.try_push(std::move(batch));
+    ASSERT_TRUE(host_reads_no_ping(h));  // the offer
+
+    // File data is written behind the writer; its failure still ends the session.
+    h.viewer_send->fail_writes(Error("link down"));
+    h.host_writes(to_viewer::FileAck{1, 0});
+    auto end = h.end();
+    ASSERT_TRUE(end.has_value());
+    ASSERT_FALSE(end->ok());
+    EXPECT_EQ(end->error().text(), "conexión perdida: write message: link down");
+}
+
 // The writer alone, on a stream the test reads back.
 struct WriterRun {
     std::vector<proto::ViewerToHost> written;
@@ -461,6 +481,24 @@ TEST(SessionWriter, WritesEverythingBeforeCloseInOrderThenFinishes) {
     WriterRun run = run_writer_over(queued, false);
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.written, expected);
+}
+
+TEST(SessionWriter, AFailedFileWriteIsReportedWithNothingElseToWrite) {
+    AgreedKeys keys = agree();
+    auto [sender, receiver] = make_bounded_queue<proto::ViewerToHost>(512);
+    auto [lane_in, lane] = make_bounded_queue<proto::ViewerToHost>(1);
+    lane_in.try_push(to_host::FileChunk{1, 0, std::vector<std::uint8_t>(1000, 'x')});
+    auto failure = std::make_shared<std::promise<std::string>>();
+    auto report = [failure](Error error) { failure->set_value(error.text()); };
+    auto done = asio::co_spawn(
+        Runtime::get().executor(),
+        run_writer(WriterInputs{std::move(keys.viewer.sealer), std::move(receiver), std::move(lane),
+                                std::make_unique<testing::SmallFramesOnly>(), report, 1h}),
+        asio::use_future);
+    // The probe goes, the chunk fails; the queue stays open and the lane
+    // holds nothing more: the writer must still learn of the failure and end.
+    ASSERT_EQ(done.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(failure->get_future().get(), "write message: link down");
 }
 
 TEST(SessionWriter, AClosedEmptyQueueFinishesTheStreamWithoutClose) {
