@@ -134,16 +134,15 @@ private:
         // Asked again: the check's answer is not kept.
         const std::optional<std::string> folder =
             call_delegate("incoming_files_folder", [&] { return app().incoming_files_folder(); });
-        FileJob job =
-            file_job::Offer{folder.value_or(""), offer.name, offer.size, offer.id, offer.index, offer.count};
+        FileJob job = file_job::Offer{folder.value_or(""), offer.name, offer.size,
+                                      offer.id,           offer.index, offer.count};
         co_await files_.send(std::move(job));
     }
 
     // ---- Files from the viewer: chunks, ends and cancels go to the
     // session's file writer; a replaced session's are dropped.
     static bool is_file_step(const proto::ViewerToHost& message) {
-        return std::holds_alternative<in::FileChunk>(message) ||
-               std::holds_alternative<in::FileEnd>(message) ||
+        return std::holds_alternative<in::FileChunk>(message) || std::holds_alternative<in::FileEnd>(message) ||
                std::holds_alternative<in::FileCancel>(message);
     }
 

@@ -55,13 +55,8 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
         // The count covers frames waiting in the queue, not frames on the wire.
         if (std::holds_alternative<proto::to_viewer::Frame>(*message)) --inputs.channel->in_flight;
         auto writing = proto::write_sealed(*inputs.send, inputs.sealer, *message);
-        Result<void> written = co_await bulk_data.wait();
-        if (written.ok() && from_bulk) {
-            auto starting = bulk_data.start(std::move(writing));
-            written = co_await std::move(starting);
-        } else if (written.ok()) {
-            written = co_await std::move(writing);
-        }
+        auto sending = bulk_data.write(std::move(writing), from_bulk);
+        Result<void> written = co_await std::move(sending);
         if (!written.ok()) {
             inputs.channel->request_end({written.error().text(), false});
             break;

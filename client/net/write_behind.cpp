@@ -16,9 +16,10 @@ asio::awaitable<void> write_and_report(asio::awaitable<Result<void>> write,
 
 }  // namespace
 
-asio::awaitable<Result<void>> WriteBehind::start(asio::awaitable<Result<void>> write) {
+asio::awaitable<Result<void>> WriteBehind::write(asio::awaitable<Result<void>> write, bool behind) {
     Result<void> previous = co_await wait();
     if (!previous.ok()) co_return previous;
+    if (!behind) co_return co_await std::move(write);
     auto [outcome, receiver] = make_bounded_queue<Result<void>>(1);
     asio::co_spawn(executor_, write_and_report(std::move(write), std::move(outcome)), asio::detached);
     in_flight_.emplace(std::move(receiver));

@@ -19,10 +19,11 @@ public:
     // Writes run as tasks of their own on `executor`.
     explicit WriteBehind(asio::any_io_executor executor) : executor_(std::move(executor)) {}
 
-    // Waits for the write in flight, then starts `write` unless that one
-    // failed. Gives the outcome of the write waited for (success when none).
-    // What `write` refers to must outlive it: wait before letting it go.
-    asio::awaitable<Result<void>> start(asio::awaitable<Result<void>> write);
+    // Waits for the write in flight, then runs `write` unless that one
+    // failed: behind the caller when `behind`, else before this returns.
+    // Gives the first failure of the two (success when none). What `write`
+    // refers to must outlive it: wait before letting it go.
+    asio::awaitable<Result<void>> write(asio::awaitable<Result<void>> write, bool behind);
 
     // Waits for the write in flight, if any, and gives its outcome.
     asio::awaitable<Result<void>> wait();

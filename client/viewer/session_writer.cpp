@@ -69,13 +69,8 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             continue;
         }
         auto writing = proto::write_sealed(*inputs.stream, inputs.sealer, *message);
-        Result<void> written = co_await file_data.wait();
-        if (written.ok() && from_lane) {
-            auto starting = file_data.start(std::move(writing));
-            written = co_await std::move(starting);
-        } else if (written.ok()) {
-            written = co_await std::move(writing);
-        }
+        auto sending = file_data.write(std::move(writing), from_lane);
+        Result<void> written = co_await std::move(sending);
         if (!written.ok()) {
             inputs.failed(std::move(written).error());
             break;

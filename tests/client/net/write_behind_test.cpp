@@ -39,35 +39,49 @@ asio::awaitable<Result<void>> slow_write(std::shared_ptr<Journal> journal, std::
     co_return Result<void>();
 }
 
-TEST(WriteBehind, WritesRunOneAtATimeInTheOrderStarted) {
+struct Step {
+    std::string name;
+    bool behind;
+};
+
+TEST(WriteBehind, WritesRunOneAtATimeInTheOrderGivenBehindTheCallerOrNot) {
+    const std::vector<Step> steps = {{"a", true}, {"b", true}, {"c", false}, {"d", true}};
     auto journal = std::make_shared<Journal>();
-    auto three = [journal]() -> asio::awaitable<bool> {
+    auto all = [journal, &steps]() -> asio::awaitable<bool> {
         WriteBehind writes(Runtime::get().executor());
         bool all_ok = true;
-        for (const char* name : {"a", "b", "c"}) {
-            auto starting = writes.start(slow_write(journal, name));
-            Result<void> previous = co_await std::move(starting);
-            all_ok = all_ok && previous.ok();
-            journal->note("started " + std::string(name));
+        for (const Step& step : steps) {
+            auto writing = writes.write(slow_write(journal, step.name), step.behind);
+            Result<void> written = co_await std::move(writing);
+            all_ok = all_ok && written.ok();
+            journal->note("returned " + step.name);
         }
         Result<void> last = co_await writes.wait();
-        co_return all_ok&& last.ok() && writes.idle();
+        co_return (all_ok && last.ok() && writes.idle());
     };
-    Result<bool> ran = Runtime::get().block_on(three());
+    Result<bool> ran = Runtime::get().block_on(all());
     ASSERT_TRUE(ran.ok());
     EXPECT_TRUE(*ran);
+
     const std::vector<std::string>& events = journal->events;
     auto at = [&events](const std::string& event) {
         return std::find(events.begin(), events.end(), event) - events.begin();
     };
-    ASSERT_EQ(events.size(), 9u);
-    for (const std::string name : {"a", "b", "c"}) {
-        SCOPED_TRACE(name);
-        EXPECT_LT(at("started " + name), at("end " + name)) << "start returned before its write ended";
-        EXPECT_LT(at("start " + name), at("end " + name));
+    ASSERT_EQ(events.size(), 3 * steps.size());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        SCOPED_TRACE(step.name);
+        EXPECT_LT(at("start " + step.name), at("end " + step.name));
+        if (step.behind) {
+            EXPECT_LT(at("returned " + step.name), at("end " + step.name))
+                << "returned before its write ended";
+        } else {
+            EXPECT_LT(at("end " + step.name), at("returned " + step.name)) << "returned once its write ended";
+        }
+        if (i > 0) {
+            EXPECT_LT(at("end " + steps[i - 1].name), at("start " + step.name)) << "one at a time, in order";
+        }
     }
-    EXPECT_LT(at("end a"), at("start b"));
-    EXPECT_LT(at("end b"), at("start c"));
 }
 
 TEST(WriteBehind, AFailureGoesToTheNextWaiterAndStopsTheWriteAfterIt) {
@@ -75,10 +89,10 @@ TEST(WriteBehind, AFailureGoesToTheNextWaiterAndStopsTheWriteAfterIt) {
     auto failing = [journal]() -> asio::awaitable<std::vector<std::string>> {
         WriteBehind writes(Runtime::get().executor());
         std::vector<std::string> outcomes;
-        auto first = writes.start(slow_write(journal, "a", Error("link down")));
+        auto first = writes.write(slow_write(journal, "a", Error("link down")), true);
         Result<void> none_before = co_await std::move(first);
         outcomes.push_back(none_before.ok() ? "ok" : "failed");
-        auto second = writes.start(slow_write(journal, "b"));
+        auto second = writes.write(slow_write(journal, "b"), false);
         Result<void> previous = co_await std::move(second);
         outcomes.push_back(previous.ok() ? "ok" : previous.error().text());
         Result<void> after = co_await writes.wait();
