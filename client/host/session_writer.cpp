@@ -1,25 +1,24 @@
 #include "client/host/session_writer.hpp"
 
-#include <asio/experimental/as_tuple.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <memory>
 #include <optional>
 
+#include "client/lib/doorbell.hpp"
 #include "client/lib/runtime.hpp"
 #include "client/net/write_behind.hpp"
 #include "proto/framing/framing.hpp"
 
 namespace ov::client {
-namespace {
-
-constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
-
-}  // namespace
-
 asio::awaitable<void> run_writer(WriterInputs inputs) {
-    using namespace asio::experimental::awaitable_operators;
     bool bulk_open = true;
+    // One wait covers all three queues: a frame to send wakes the writer
+    // without a race of three waits to set up and take down.
+    auto changed = std::make_shared<Doorbell>();
+    inputs.control.ring_on_change(changed);
+    inputs.bulk.ring_on_change(changed);
+    inputs.stop.ring_on_change(changed);
     // Bulk data is written behind: the next chunk is sealed while the
     // stream takes the last one. Everything else waits for it and is
     // written before the writer goes on, as soon as possible.
@@ -44,12 +43,7 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
         }
         if (!message) {
             if (inputs.control.closed()) break;
-            if (bulk_open) {
-                co_await (inputs.control.async_wait(wait_token) || inputs.bulk.async_wait(wait_token) ||
-                          inputs.stop.async_wait(wait_token));
-            } else {
-                co_await (inputs.control.async_wait(wait_token) || inputs.stop.async_wait(wait_token));
-            }
+            co_await changed->async_wait(asio::use_awaitable);
             continue;
         }
         // The count covers frames waiting in the queue, not frames on the wire.

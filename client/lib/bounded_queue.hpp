@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/lib/doorbell.hpp"
 #include "client/lib/pending_completion.hpp"
 
 // The engine's one bounded queue: many counted sender handles, one receiver.
@@ -161,6 +162,11 @@ public:
         woken.get();
     }
 
+    void ring_on_change(std::shared_ptr<Doorbell> bell) {
+        std::lock_guard lock(mutex_);
+        bell_ = std::move(bell);
+    }
+
     void add_sender() {
         std::lock_guard lock(mutex_);
         ++senders_;
@@ -255,11 +261,14 @@ private:
         cancelled.done->complete(asio::error::operation_aborted);
     }
 
-    // Wakes the waiting receiver, if any; releases `lock` first.
+    // Wakes the waiting receiver, if any, and rings its doorbell; releases
+    // `lock` first.
     void wake_reader(std::unique_lock<std::mutex>& lock) {
         std::optional<Reader> reader = std::exchange(reader_, std::nullopt);
+        std::shared_ptr<Doorbell> bell = bell_;
         lock.unlock();
         if (reader) reader->done->complete({});
+        if (bell) bell->ring();
     }
 
     using CancelPush = CancelById<&QueueState::cancel_push>;
@@ -282,6 +291,7 @@ private:
     std::deque<Pusher> pushers_;
     std::optional<Reader> reader_;
     std::deque<RoomWaiter> room_waiters_;
+    std::shared_ptr<Doorbell> bell_;
     std::size_t senders_ = 1;
     bool receiver_open_ = true;
     std::uint64_t next_id_ = 0;
@@ -369,6 +379,10 @@ public:
 
     // True once every sender is gone and everything queued has been taken.
     bool closed() const { return state_->drained_and_closed(); }
+
+    // From now on `bell` rings whenever a value is queued or the queue
+    // closes, so that it can be watched together with other queues.
+    void ring_on_change(std::shared_ptr<Doorbell> bell) { state_->ring_on_change(std::move(bell)); }
 
     // Completes when a value can be taken or the queue is closed; takes nothing.
     template <class Token = asio::use_awaitable_t<>>

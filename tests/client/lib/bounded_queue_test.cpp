@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -286,6 +287,71 @@ TEST(BoundedQueue, WaitingOnTwoQueuesTakesNothingSoPriorityLosesNothing) {
         asio::detached);
     io.run();
     EXPECT_EQ(served.get(), (std::vector<int>{1, 2, 100, 101, 3, 102}));
+}
+
+TEST(BoundedQueue, ADoorbellWatchesTwoQueuesWithOneWaitUntilBothClose) {
+    auto [control_tx, control_rx] = make_bounded_queue<int>(4);
+    auto [bulk_tx, bulk_rx] = make_bounded_queue<int>(1);
+    ASSERT_EQ(control_tx.try_push(1), PushResult::pushed);
+
+    asio::io_context io;
+    auto served = asio::co_spawn(
+        io,
+        [](QueueReceiver<int> control, QueueReceiver<int> bulk) -> asio::awaitable<std::vector<int>> {
+            auto changed = std::make_shared<Doorbell>();
+            control.ring_on_change(changed);
+            bulk.ring_on_change(changed);
+            std::vector<int> order;
+            while (!(control.closed() && bulk.closed())) {
+                if (auto value = control.try_pop()) {
+                    order.push_back(*value);
+                } else if (auto value = bulk.try_pop()) {
+                    order.push_back(*value);
+                } else {
+                    co_await changed->async_wait();
+                }
+            }
+            co_return order;
+        }(std::move(control_rx), std::move(bulk_rx)),
+        asio::use_future);
+    // Values and the closing of each queue arrive while the receiver waits.
+    asio::co_spawn(
+        io,
+        [](QueueSender<int> control, QueueSender<int> bulk) -> asio::awaitable<void> {
+            co_await pause(2ms);
+            co_await bulk.async_push(100);
+            co_await pause(2ms);
+            control.try_push(2);
+            co_await pause(2ms);
+            control.reset();
+            co_await pause(2ms);
+            co_await bulk.async_push(101);
+            co_await pause(2ms);
+            bulk.reset();
+        }(std::move(control_tx), std::move(bulk_tx)),
+        asio::detached);
+    io.run();
+    EXPECT_EQ(served.get(), (std::vector<int>{1, 100, 2, 101}));
+}
+
+TEST(Doorbell, KeepsARingForTheNextWaitButDoesNotCountThem) {
+    Doorbell bell;
+    bell.ring();
+    bell.ring();
+    asio::io_context io;
+    int woken = 0;
+    auto wait_twice = [](Doorbell& bell, int& woken) -> asio::awaitable<void> {
+        for (int i = 0; i < 2; ++i) {
+            co_await bell.async_wait();
+            ++woken;
+        }
+    };
+    asio::co_spawn(io, wait_twice(bell, woken), asio::detached);
+    io.run_for(50ms);
+    EXPECT_EQ(woken, 1) << "both rings went to the first wait";
+    bell.ring();
+    io.run();
+    EXPECT_EQ(woken, 2);
 }
 
 TEST(BoundedQueue, RoomWaitEndsWhenAPlaceFreesOrTheReceiverGoesAndQueuesNothing) {
