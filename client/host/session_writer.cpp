@@ -11,6 +11,7 @@
 #include "proto/framing/framing.hpp"
 
 namespace ov::client {
+
 asio::awaitable<void> run_writer(WriterInputs inputs) {
     bool bulk_open = true;
     // One wait covers all three queues: a frame to send wakes the writer
