@@ -247,6 +247,33 @@ TEST(BoundedQueue, CancelledPushLeavesTheQueueAsItWas) {
     EXPECT_EQ(drain(rx), (std::vector<int>{3}));
 }
 
+// How a receiver of two queues waits for either.
+enum class Waiting { race, doorbell };
+
+// What a receiver takes from `control` before `bulk` until both are closed,
+// waiting for either as `waiting` says.
+asio::awaitable<std::vector<int>> serve_in_priority(QueueReceiver<int> control, QueueReceiver<int> bulk,
+                                                    Waiting waiting) {
+    auto changed = std::make_shared<Doorbell>();
+    if (waiting == Waiting::doorbell) {
+        control.ring_on_change(changed);
+        bulk.ring_on_change(changed);
+    }
+    std::vector<int> order;
+    while (!(control.closed() && bulk.closed())) {
+        if (auto value = control.try_pop()) {
+            order.push_back(*value);
+        } else if (auto value = bulk.try_pop()) {
+            order.push_back(*value);
+        } else if (waiting == Waiting::doorbell) {
+            co_await changed->async_wait();
+        } else {
+            co_await (control.async_wait() || bulk.async_wait());
+        }
+    }
+    co_return order;
+}
+
 // The shape a strict-priority pair takes: wait for either queue without
 // taking, then serve the control queue before the bulk one.
 TEST(BoundedQueue, WaitingOnTwoQueuesTakesNothingSoPriorityLosesNothing) {
@@ -258,21 +285,7 @@ TEST(BoundedQueue, WaitingOnTwoQueuesTakesNothingSoPriorityLosesNothing) {
 
     asio::io_context io;
     auto served = asio::co_spawn(
-        io,
-        [](QueueReceiver<int> control, QueueReceiver<int> bulk) -> asio::awaitable<std::vector<int>> {
-            std::vector<int> order;
-            while (!(control.closed() && bulk.closed())) {
-                if (auto value = control.try_pop()) {
-                    order.push_back(*value);
-                } else if (auto value = bulk.try_pop()) {
-                    order.push_back(*value);
-                } else {
-                    co_await (control.async_wait() || bulk.async_wait());
-                }
-            }
-            co_return order;
-        }(std::move(control_rx), std::move(bulk_rx)),
-        asio::use_future);
+        io, serve_in_priority(std::move(control_rx), std::move(bulk_rx), Waiting::race), asio::use_future);
     // Later values arrive one queue at a time while the receiver waits on both.
     asio::co_spawn(
         io,
@@ -295,25 +308,9 @@ TEST(BoundedQueue, ADoorbellWatchesTwoQueuesWithOneWaitUntilBothClose) {
     ASSERT_EQ(control_tx.try_push(1), PushResult::pushed);
 
     asio::io_context io;
-    auto served = asio::co_spawn(
-        io,
-        [](QueueReceiver<int> control, QueueReceiver<int> bulk) -> asio::awaitable<std::vector<int>> {
-            auto changed = std::make_shared<Doorbell>();
-            control.ring_on_change(changed);
-            bulk.ring_on_change(changed);
-            std::vector<int> order;
-            while (!(control.closed() && bulk.closed())) {
-                if (auto value = control.try_pop()) {
-                    order.push_back(*value);
-                } else if (auto value = bulk.try_pop()) {
-                    order.push_back(*value);
-                } else {
-                    co_await changed->async_wait();
-                }
-            }
-            co_return order;
-        }(std::move(control_rx), std::move(bulk_rx)),
-        asio::use_future);
+    auto served =
+        asio::co_spawn(io, serve_in_priority(std::move(control_rx), std::move(bulk_rx), Waiting::doorbell),
+                       asio::use_future);
     // Values and the closing of each queue arrive while the receiver waits.
     asio::co_spawn(
         io,
