@@ -60,7 +60,7 @@ asio::awaitable<void> EndpointCore::receive_loop(std::shared_ptr<EndpointCore> s
         for (int round = 0; round < receive_rounds; ++round) {
             if (self->socket_.receive(handler) == 0) break;
         }
-        for (auto& connection : touched) connection->flush();
+        for (auto& connection : touched) connection->after_receive();
         touched.clear();
     }
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <utility>
 
 #include "client/net/datagram_trains.hpp"
 #include "client/net/quic_stream.hpp"
@@ -84,6 +85,8 @@ struct Ngtcp2Callbacks {
             ngtcp2_conn_extend_max_stream_offset(raw, id, taken);
             ngtcp2_conn_extend_max_offset(raw, taken);
         }
+        auto& to_wake = self(user_data).readers_to_wake_;
+        if (to_wake.empty() || to_wake.back().get() != s) to_wake.push_back(self(user_data).streams_.at(id));
         return 0;
     }
 
@@ -481,6 +484,12 @@ void QuicConnection::on_datagram(std::span<const std::uint8_t> data) {
     const ngtcp2_pkt_info info{};
     const int rv = ngtcp2_conn_read_pkt(conn_.get(), &p, &info, data.data(), data.size(), now());
     if (rv != 0) fail(rv);
+}
+
+void QuicConnection::after_receive() {
+    // Outside the library's callbacks now, so the readers may call into it.
+    for (const auto& stream : std::exchange(readers_to_wake_, {})) stream->readable().notify_here();
+    flush();
 }
 
 // -------------------------------------------------------------------- sending

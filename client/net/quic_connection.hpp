@@ -75,6 +75,10 @@ public:
     void on_datagram(std::span<const std::uint8_t> data);
     // Sends whatever the connection has to send and re-arms its timer.
     void flush();
+    // After a round of datagrams: runs the readers they brought data for at
+    // once, rather than queueing them behind the answer, then sends the
+    // answer (acknowledgements, and the credit those readers gave back).
+    void after_receive();
     void on_writable();
     void close_now(std::uint64_t code, const std::string& reason);
 
@@ -151,6 +155,8 @@ private:
     WakeSignal streams_available_;
     std::uint64_t unacked_ = 0;
     WakeSignal send_space_;
+    // Streams whose reader has new data in the round being received.
+    std::vector<std::shared_ptr<StreamState>> readers_to_wake_;
     std::int64_t last_sender_ = -1;
 
     struct PendingBatch {

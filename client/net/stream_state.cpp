@@ -15,7 +15,6 @@ std::size_t StreamState::on_data(std::span<const std::uint8_t> data, bool fin) {
         delivered_ += direct;
     }
     received_.append(data.subspan(direct));
-    readable_.notify();
     return direct;
 }
 

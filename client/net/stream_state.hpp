@@ -29,7 +29,8 @@ public:
     // Hands `data` to the reader: straight into its buffer while one waits
     // with room and nothing is buffered before, else into the buffer. Returns
     // the bytes to credit back at once: those the waiting reader took, or all
-    // of them once nobody reads the stream any more.
+    // of them once nobody reads the stream any more. The reader is not woken
+    // here: the connection wakes it once the datagrams at hand are read.
     std::size_t on_data(std::span<const std::uint8_t> data, bool fin);
 
     // While it lives, bytes that arrive with nothing buffered before them go
