@@ -30,7 +30,8 @@ asio::awaitable<void> count_wakes(std::shared_ptr<WakeSignal> signal, std::share
 
 // Lets everything already queued on the current strand run.
 asio::awaitable<void> let_queued_run() {
-    co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+    auto executor = co_await asio::this_coro::executor;
+    co_await asio::post(executor, asio::use_awaitable);
 }
 
 // How many of two waiters had run right after the signal was given, and
@@ -93,7 +94,8 @@ TEST(WakeSignal, AWaitThatLosesARaceRunFromAnotherExecutorEnds) {
             co_await timer.async_wait(asio::use_awaitable);
         };
         auto waiting = run_on(strand, wait_forever(signal));
-        auto winner = co_await (std::move(waiting) || timeout());
+        auto timing_out = timeout();
+        auto winner = co_await (std::move(waiting) || std::move(timing_out));
         co_return winner.index();
     };
     auto winner = Runtime::get().block_on_for(race(), 5s);
