@@ -31,9 +31,7 @@ EndpointCore::EndpointCore(asio::any_io_executor strand, UdpSocket socket,
                            std::shared_ptr<const proto::ServerConfig> server)
     : strand_(strand),
       socket_(std::move(socket)),
-      server_(std::move(server)),
-      idle_signal_(strand),
-      accepted_signal_(strand) {}
+      server_(std::move(server)) {}
 
 void EndpointCore::start() {
     asio::co_spawn(strand_, receive_loop(shared_from_this()), [](std::exception_ptr failure) {

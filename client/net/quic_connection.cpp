@@ -106,7 +106,7 @@ struct Ngtcp2Callbacks {
         // The protocol runs on bidirectional streams only.
         if (!ngtcp2_is_bidi_stream(id)) return 0;
         auto& conn = self(user_data);
-        auto state = std::make_shared<StreamState>(id, conn.strand_);
+        auto state = std::make_shared<StreamState>(id);
         conn.streams_.emplace(id, state);
         conn.incoming_.push_back(std::move(state));
         conn.incoming_signal_.notify();
@@ -224,10 +224,6 @@ QuicConnection::QuicConnection(std::shared_ptr<ConnectionHost> host, asio::any_i
       local_(local),
       remote_(remote),
       transport_(transport),
-      state_changed_(strand),
-      incoming_signal_(strand),
-      streams_available_(strand),
-      send_space_(strand),
       // Left unwritten: pages are touched only as packets fill them.
       tx_(std::make_unique_for_overwrite<std::uint8_t[]>(tx_buffer_bytes)),
       timer_(strand),
@@ -338,7 +334,7 @@ asio::awaitable<Result<QuicStream>> QuicConnection::open_stream() {
                 continue;
             }
             if (rv != 0) co_return Error("open stream", Error(ngtcp2_strerror(rv)));
-            auto state = std::make_shared<StreamState>(id, self->strand_);
+            auto state = std::make_shared<StreamState>(id);
             self->streams_.emplace(id, state);
             co_return QuicStream{std::make_unique<QuicSendStream>(self, state),
                                  std::make_unique<QuicRecvStream>(self, state)};

@@ -21,7 +21,7 @@ namespace ov::client {
 // acknowledges them, as the QUIC library requires.
 class StreamState {
 public:
-    StreamState(std::int64_t id, asio::any_io_executor strand) : id_(id), readable_(std::move(strand)) {}
+    explicit StreamState(std::int64_t id) : id_(id) {}
 
     std::int64_t id() const { return id_; }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <asio/any_io_executor.hpp>
 #include <asio/associated_cancellation_slot.hpp>
 #include <asio/async_result.hpp>
 #include <asio/awaitable.hpp>
@@ -13,17 +12,19 @@
 #include <utility>
 #include <vector>
 
+#include "client/lib/pending_completion.hpp"
+
 namespace ov::client {
 
 // Wakes the coroutines waiting on it. Used on one strand, by tasks that
 // re-check their condition after every wake-up, so no wake-up can be missed:
 // `while (!ready()) co_await signal.wait();`
-// A woken waiter goes straight into the strand's queue, or runs at once with
+// A woken waiter goes straight into its strand's queue, or runs at once with
 // `notify_here`. A cancelled wait (a lost race) ends at once; cancellation
 // may come from any thread.
 class WakeSignal {
 public:
-    explicit WakeSignal(asio::any_io_executor strand) : strand_(std::move(strand)) {}
+    WakeSignal() = default;
     // Wakes whoever still waits, as notify() does.
     ~WakeSignal();
 
@@ -35,7 +36,7 @@ public:
         co_await asio::async_initiate<const asio::use_awaitable_t<>&, void()>(start, asio::use_awaitable);
     }
 
-    // Queues every waiter on the strand.
+    // Queues every waiter on its strand.
     void notify();
 
     // Runs every waiter now, before returning. Only on the strand, and never
@@ -43,19 +44,9 @@ public:
     void notify_here();
 
 private:
-    struct Resume {
-        virtual ~Resume() = default;
-        virtual void operator()() = 0;
-    };
-    template <class Handler>
-    struct ResumeWith final : Resume {
-        explicit ResumeWith(Handler h) : handler(std::move(h)) {}
-        void operator()() override { std::move(handler)(); }
-        Handler handler;
-    };
     struct Waiter {
         std::uint64_t id;
-        std::unique_ptr<Resume> resume;
+        std::unique_ptr<detail::PendingCompletion<>> done;
     };
 
     template <class Handler>
@@ -64,14 +55,12 @@ private:
         std::lock_guard lock(mutex_);
         const std::uint64_t id = next_id_++;
         if (slot.is_connected()) slot.assign([this, id](asio::cancellation_type) { cancel(id); });
-        waiters_.push_back({id, std::make_unique<ResumeWith<Handler>>(std::move(handler))});
+        waiters_.push_back({id, std::make_unique<detail::HandlerCompletion<Handler>>(std::move(handler))});
     }
 
     std::vector<Waiter> take_all();
     void cancel(std::uint64_t id);
-    void queue(std::unique_ptr<Resume> resume);
 
-    asio::any_io_executor strand_;
     std::mutex mutex_;  // for the waiters: a cancellation may come from another thread
     std::vector<Waiter> waiters_;
     std::uint64_t next_id_ = 0;

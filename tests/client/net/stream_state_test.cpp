@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <asio/io_context.hpp>
-
 #include <numeric>
 #include <vector>
 
@@ -27,8 +25,7 @@ std::vector<std::uint8_t> read_all(StreamState& stream, std::vector<std::uint8_t
 
 class StreamStateReceive : public ::testing::Test {
 protected:
-    asio::io_context io;
-    StreamState stream{0, io.get_executor()};
+    StreamState stream{0};
 };
 
 TEST_F(StreamStateReceive, AWaitingReaderGetsBytesStraightAndTheyAreCreditedAtOnce) {

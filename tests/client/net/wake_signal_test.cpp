@@ -44,7 +44,7 @@ struct Wakes {
 Wakes wakes_of_two_waiters(bool here) {
     auto on_strand = [here]() -> asio::awaitable<Wakes> {
         auto strand = co_await asio::this_coro::executor;
-        auto signal = std::make_shared<WakeSignal>(strand);
+        auto signal = std::make_shared<WakeSignal>();
         auto woken = std::make_shared<int>(0);
         asio::co_spawn(strand, count_wakes(signal, woken), asio::detached);
         asio::co_spawn(strand, count_wakes(signal, woken), asio::detached);
@@ -85,7 +85,7 @@ TEST(WakeSignal, AWaitThatLosesARaceRunFromAnotherExecutorEnds) {
     auto race = []() -> asio::awaitable<std::size_t> {
         using namespace asio::experimental::awaitable_operators;
         auto strand = asio::make_strand(Runtime::get().io());
-        auto signal = std::make_shared<WakeSignal>(strand);
+        auto signal = std::make_shared<WakeSignal>();
         auto wait_forever = [](std::shared_ptr<WakeSignal> signal) -> asio::awaitable<bool> {
             for (;;) co_await signal->wait();
         };
