@@ -85,6 +85,7 @@ struct Ngtcp2Callbacks {
             ngtcp2_conn_extend_max_stream_offset(raw, id, taken);
             ngtcp2_conn_extend_max_offset(raw, taken);
         }
+        if (s->reader_wants_more()) return 0;
         auto& to_wake = self(user_data).readers_to_wake_;
         if (to_wake.empty() || to_wake.back().get() != s) to_wake.push_back(self(user_data).streams_.at(id));
         return 0;

@@ -32,6 +32,10 @@ public:
     // of them once nobody reads the stream any more. The reader is not woken
     // here: the connection wakes it once the datagrams at hand are read.
     std::size_t on_data(std::span<const std::uint8_t> data, bool fin);
+    // True while a reader waits whose buffer the bytes so far have not
+    // filled and that more bytes may still fill: waking it would only send
+    // it back to waiting.
+    bool reader_wants_more() const { return delivered_ < waiting_reader_.size() && !fin_received_; }
 
     // While it lives, bytes that arrive with nothing buffered before them go
     // straight into the reader's `out`, saving a copy through the buffer.

@@ -109,6 +109,36 @@ TEST(QuicConnection, DroppingTheReceiveHalfLeavesTheSendHalfWorking) {
     EXPECT_EQ(run(task(client, server)), "");
 }
 
+// A read waits for its whole buffer, but must still return when the stream
+// ends short of it, also when the end comes well after the last bytes.
+TEST(QuicConnection, AReadLongerThanTheStreamReturnsAtItsEnd) {
+    Peers peers;
+    auto [client, server] = connect(peers, peers.server.local_endpoint(), peers.client_config());
+    constexpr std::size_t sent = 300'000;
+    auto read_more = [](ConnectionPtr server) -> asio::awaitable<Result<bool>> {
+        auto accepted = must(co_await server->accept_stream());
+        std::vector<std::uint8_t> buffer(1u << 20);
+        co_return co_await accepted.recv->read_exact(buffer);
+    };
+    auto task = [](ConnectionPtr client, ConnectionPtr server,
+                   decltype(read_more) read_more) -> asio::awaitable<std::optional<Result<bool>>> {
+        auto stream = must(co_await client->open_stream());
+        must(co_await stream.send->write_all(pattern(0, sent)));
+        auto read = within_limit(5s, read_more(server));
+        auto finish_later = [](proto::SendStream* send) -> asio::awaitable<void> {
+            co_await sleep_for(100ms);
+            must(co_await send->finish());
+        };
+        auto finishing = finish_later(stream.send.get());
+        auto both = std::move(read) && std::move(finishing);
+        co_return co_await std::move(both);
+    };
+    const auto result = run(task(client, server, read_more));
+    ASSERT_TRUE(result.has_value()) << "the read never returned";
+    ASSERT_TRUE(result->ok()) << result->error().text();
+    EXPECT_FALSE(**result) << "the stream ended short of the buffer";
+}
+
 // The sizes of the datagrams a client sent through a relay while it wrote 8 MiB on one stream.
 std::vector<std::size_t> client_datagram_sizes_for_bulk(Peers& peers, const UdpRelay& relay) {
     auto [client, server] = connect(peers, relay.address(), peers.client_config());

@@ -69,5 +69,24 @@ TEST_F(StreamStateReceive, OnceTheReaderStopsWaitingBytesGoToTheBuffer) {
     EXPECT_EQ(out, std::vector<std::uint8_t>(8, 0));
 }
 
+// A reader is worth waking only once it can return: its buffer full, or the
+// stream at its end with the buffer still short.
+TEST_F(StreamStateReceive, AReaderIsLeftWaitingOnlyWhileMoreBytesCanFillItsBuffer) {
+    std::vector<std::uint8_t> out(8);
+    EXPECT_FALSE(stream.reader_wants_more()) << "nobody waits";
+    {
+        StreamState::WaitingReader reader(stream, out);
+        EXPECT_TRUE(stream.reader_wants_more());
+        stream.on_data(bytes(0, 5), false);
+        EXPECT_TRUE(stream.reader_wants_more()) << "three bytes short";
+        stream.on_data(bytes(5, 3), false);
+        EXPECT_FALSE(stream.reader_wants_more()) << "full";
+    }
+    StreamState ending{4};
+    StreamState::WaitingReader reader(ending, out);
+    ending.on_data(bytes(0, 5), true);
+    EXPECT_FALSE(ending.reader_wants_more()) << "short, but the stream has ended";
+}
+
 }  // namespace
 }  // namespace ov::client
