@@ -91,8 +91,11 @@ double upload_seconds(Peers& peers, const std::filesystem::path& source, const s
 }
 
 // Prints the upload figures for a file of `size` bytes sent directly, and of
-// one no larger than the relayed limit sent through the relay.
-void measure_upload(QuicPeers& peers, std::array<Peers, 2>& sessions, std::size_t size) {
+// one no larger than the relayed limit sent through the relay. The relayed
+// upload is also set next to one raw stream through a relay, which is what
+// bounds it: both relays are the local server's copy.
+void measure_upload(QuicPeers& peers, QuicPeers& relayed_peers, std::array<Peers, 2>& sessions,
+                    std::size_t size) {
     TmpfsFolder scratch;
     for (const bool relayed : {false, true}) {
         const std::size_t bytes = relayed ? std::min<std::size_t>(size, relayed_file_limit) : size;
@@ -104,8 +107,15 @@ void measure_upload(QuicPeers& peers, std::array<Peers, 2>& sessions, std::size_
             bytes, upload_seconds(sessions[relayed], source, scratch.path / "recibidos", relayed));
         std::printf(
             "{\"name\":\"upload_%s\",\"bytes\":%zu,\"upload_MBps\":%.1f,\"cp_MBps\":%.1f,"
-            "\"raw_stream_MBps\":%.1f,\"upload_vs_raw_stream\":%.3f,\"upload_vs_cp\":%.3f}\n",
+            "\"raw_stream_MBps\":%.1f,\"upload_vs_raw_stream\":%.3f,\"upload_vs_cp\":%.3f",
             relayed ? "relayed" : "direct", bytes, upload, cp, raw, upload / raw, upload / cp);
+        if (relayed) {
+            const double raw_relayed =
+                megabytes_per_second(bytes, quic_streams(relayed_peers, 1, bytes).seconds);
+            std::printf(",\"raw_relayed_stream_MBps\":%.1f,\"upload_vs_raw_relayed_stream\":%.3f",
+                        raw_relayed, upload / raw_relayed);
+        }
+        std::printf("}\n");
         std::filesystem::remove(source);
     }
 }
@@ -154,12 +164,13 @@ int main(int argc, char** argv) {
         ov::testing::enter_private_loopback();
         const auto identity = must(proto::Identity::generate());
         // Every other process is forked before this one starts its runtime,
-        // which the raw stream's dialling endpoint does: a server and a viewer
-        // for each session, and the raw stream's listening end.
+        // which the raw streams' dialling endpoints do: a server and a viewer
+        // for each session, and the raw streams' listening ends and relay.
         std::array<Peers, 2> upload_sessions;  // direct, relayed
         Peers download_session;
         QuicPeers peers(identity);
-        measure_upload(peers, upload_sessions, size);
+        QuicPeers relayed_peers(identity, Route::relayed);
+        measure_upload(peers, relayed_peers, upload_sessions, size);
         measure_download(peers, download_session, size);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_files: %s\n", e.what());

@@ -5,13 +5,18 @@
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
 
+#include <algorithm>
 #include <array>
 #include <future>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
 #include "client/lib/runtime.hpp"
 #include "client/net/quic_stream.hpp"
+#include "proto/framing/frame.hpp"
+#include "testing/signal_server/relay.hpp"
 
 namespace ov::bench {
 namespace {
@@ -19,9 +24,11 @@ namespace {
 using namespace ov::client;
 
 constexpr std::size_t chunk_bytes = 1 << 20;
+constexpr std::size_t relayed_frame_body = 64 * 1024;
 constexpr std::string_view alpn = "ov-peer/1";
 
-// The listening side's answer to one stream: the bytes it read, little-endian.
+// The listening side's answer to one stream: the bytes of payload it read,
+// little-endian.
 using Count = std::array<std::uint8_t, 8>;
 
 Count count_bytes(std::uint64_t value) {
@@ -36,38 +43,108 @@ std::uint64_t count_value(const Count& bytes) {
     return value;
 }
 
-// Reads `stream` to its end in whole chunks and answers with the count.
-asio::awaitable<void> drain_stream(QuicStream stream) {
-    std::vector<std::uint8_t> buffer(chunk_bytes);
-    std::uint64_t received = 0;
-    while (must(co_await stream.recv->read_exact(buffer))) received += buffer.size();
-    const Count answer = count_bytes(received);
-    must(co_await stream.send->write_all({answer.begin(), answer.end()}));
-    must(co_await stream.send->finish());
+// Writes `bytes` of payload: raw, in whole chunks, or in frames through the relay.
+asio::awaitable<void> write_payload(QuicSendStream& send, Route route, std::size_t bytes) {
+    const auto chunk = payload_chunk();
+    if (route == Route::direct) {
+        for (std::size_t sent = 0; sent < bytes; sent += chunk.size()) must(co_await send.write_all(chunk));
+        co_return;
+    }
+    const auto body = std::span(chunk).first(relayed_frame_body);
+    for (std::size_t sent = 0; sent < bytes; sent += body.size()) {
+        std::vector<std::uint8_t> frame(proto::frame_header_size + body.size());
+        std::copy(body.begin(), body.end(), frame.begin() + proto::frame_header_size);
+        must(co_await proto::write_frame(send, std::move(frame)));
+    }
 }
 
-asio::awaitable<void> drain_connection(std::shared_ptr<QuicConnection> connection) {
+// Reads `recv` to its end and gives the payload bytes it carried.
+asio::awaitable<std::uint64_t> read_payload(QuicRecvStream& recv, Route route) {
+    std::uint64_t received = 0;
+    if (route == Route::direct) {
+        std::vector<std::uint8_t> buffer(chunk_bytes);
+        while (must(co_await recv.read_exact(buffer))) received += buffer.size();
+        co_return received;
+    }
+    while (auto frame = must(co_await proto::read_frame(recv))) received += frame->size();
+    co_return received;
+}
+
+// The answer goes back in a frame on either route.
+asio::awaitable<void> write_count(QuicSendStream& send, std::uint64_t count) {
+    const Count bytes = count_bytes(count);
+    std::vector<std::uint8_t> frame(proto::frame_header_size + bytes.size());
+    std::copy(bytes.begin(), bytes.end(), frame.begin() + proto::frame_header_size);
+    must(co_await proto::write_frame(send, std::move(frame)));
+    must(co_await send.finish());
+}
+
+asio::awaitable<std::uint64_t> read_count(QuicRecvStream& recv) {
+    const auto frame = must(co_await proto::read_frame(recv));
+    Count answer{};
+    if (!frame || frame->size() != answer.size()) throw std::runtime_error("no answer from the server");
+    std::copy(frame->begin(), frame->end(), answer.begin());
+    co_return count_value(answer);
+}
+
+// Reads `stream` to its end and answers with the count.
+asio::awaitable<void> drain_stream(QuicStream stream, Route route) {
+    const std::uint64_t received = co_await read_payload(*stream.recv, route);
+    co_await write_count(*stream.send, received);
+}
+
+asio::awaitable<void> drain_connection(std::shared_ptr<QuicConnection> connection, Route route) {
     for (;;) {
         auto stream = co_await connection->accept_stream();
         if (!stream.ok()) co_return;  // the client closed the connection
-        Runtime::get().spawn("bench stream", drain_stream(std::move(*stream)));
+        Runtime::get().spawn("bench stream", drain_stream(std::move(*stream), route));
     }
 }
 
-asio::awaitable<void> accept_connections(QuicEndpoint* endpoint) {
+// Splices every stream of `connection` onto a new stream of a connection of
+// its own to `sink`.
+asio::awaitable<void> relay_connection(QuicEndpoint* endpoint, std::shared_ptr<QuicConnection> connection,
+                                       asio::ip::udp::endpoint sink,
+                                       std::shared_ptr<const proto::ClientConfig> config) {
+    auto upstream = must(co_await endpoint->connect(sink, config, "orvane"));
+    for (;;) {
+        auto stream = co_await connection->accept_stream();
+        if (!stream.ok()) {
+            upstream->close(0, "done");
+            co_return;
+        }
+        testing::splice(std::move(*stream), must(co_await upstream->open_stream()));
+    }
+}
+
+// Where the connections a listening process accepts go.
+struct Served {
+    Route route;
+    // Through the relay: the listening process it passes streams on to.
+    std::optional<asio::ip::udp::endpoint> sink;
+    std::shared_ptr<const proto::ClientConfig> sink_config;
+};
+
+asio::awaitable<void> accept_connections(QuicEndpoint* endpoint, Served served) {
     for (;;) {
         auto connection = co_await endpoint->accept();
         if (!connection.ok()) co_return;
-        Runtime::get().spawn("bench connection", drain_connection(std::move(*connection)));
+        if (served.sink) {
+            Runtime::get().spawn("bench relay", relay_connection(endpoint, std::move(*connection),
+                                                                 *served.sink, served.sink_config));
+        } else {
+            Runtime::get().spawn("bench connection", drain_connection(std::move(*connection), served.route));
+        }
     }
 }
 
-// The listening process: reports its port, then answers "cpu" requests
-// until the parent closes the channel.
-int serve_streams(const proto::Identity& identity, Channel& channel) {
+// A listening process, which reads streams to their end or relays them:
+// reports its port, then answers "cpu" requests until the parent closes the
+// channel.
+int serve_streams(const proto::Identity& identity, Served served, Channel& channel) {
     auto endpoint = must(QuicEndpoint::bind({asio::ip::address_v4::loopback(), 0},
                                             must(proto::server_config(identity, proto::alpn_bytes(alpn)))));
-    Runtime::get().spawn("bench accept", accept_connections(&endpoint));
+    Runtime::get().spawn("bench accept", accept_connections(&endpoint, std::move(served)));
     channel.send(std::to_string(endpoint.local_endpoint().port()));
     for (;;) {
         std::string request;
@@ -96,20 +173,50 @@ std::vector<std::uint8_t> payload_chunk() {
     return chunk;
 }
 
-QuicPeers::QuicPeers(const proto::Identity& identity)
-    : server_([&identity](Channel& channel) { return serve_streams(identity, channel); }),
-      server_address_(asio::ip::address_v4::loopback(),
-                      static_cast<asio::ip::port_type>(std::stoul(server_.channel().receive()))),
-      config_(must(proto::client_config(identity.fingerprint(), proto::alpn_bytes(alpn)))),
-      client_(must(QuicEndpoint::bind({asio::ip::address_v4::loopback(), 0}))) {}
+namespace {
+
+asio::ip::udp::endpoint reported_address(PeerProcess& process) {
+    return {asio::ip::address_v4::loopback(),
+            static_cast<asio::ip::port_type>(std::stoul(process.channel().receive()))};
+}
+
+std::shared_ptr<const proto::ClientConfig> pinned_config(const proto::Identity& identity) {
+    return must(proto::client_config(identity.fingerprint(), proto::alpn_bytes(alpn)));
+}
+
+// A relay in front of the listening process at `sink`.
+std::unique_ptr<PeerProcess> relay_process(const proto::Identity& identity, asio::ip::udp::endpoint sink) {
+    return std::make_unique<PeerProcess>([&identity, sink](Channel& channel) {
+        return serve_streams(identity, {Route::relayed, sink, pinned_config(identity)}, channel);
+    });
+}
+
+}  // namespace
+
+QuicPeers::QuicPeers(const proto::Identity& identity, Route route)
+    : route_(route),
+      server_([&identity, route](Channel& channel) {
+          return serve_streams(identity, {route, {}, {}}, channel);
+      }),
+      relay_(route == Route::relayed ? relay_process(identity, reported_address(server_)) : nullptr),
+      server_address_(reported_address(relay_ ? *relay_ : server_)),
+      config_(pinned_config(identity)) {}
 
 asio::awaitable<Result<std::shared_ptr<QuicConnection>>> QuicPeers::connect() {
-    return client_.connect(server_address_, config_, "orvane");
+    // Bound at the first dial: binding starts this process's runtime, after
+    // which no other peers may be forked.
+    if (!client_) client_ = must(QuicEndpoint::bind({asio::ip::address_v4::loopback(), 0}));
+    return client_->connect(server_address_, config_, "orvane");
 }
 
 double QuicPeers::server_cpu_seconds() {
-    server_.channel().send("cpu");
-    return std::stod(server_.channel().receive());
+    double seconds = 0;
+    for (PeerProcess* process : {&server_, relay_.get()}) {
+        if (process == nullptr) continue;
+        process->channel().send("cpu");
+        seconds += std::stod(process->channel().receive());
+    }
+    return seconds;
 }
 
 Throughput quic_streams(QuicPeers& peers, std::size_t streams, std::size_t total) {
@@ -122,25 +229,20 @@ Throughput quic_streams(QuicPeers& peers, std::size_t streams, std::size_t total
     };
     auto connection = must(Runtime::get().block_on(dial(&peers)));
 
-    auto send = [](std::shared_ptr<QuicConnection> connection,
-                   std::size_t share) -> asio::awaitable<std::uint64_t> {
+    auto send = [](std::shared_ptr<QuicConnection> connection, std::size_t share,
+                   Route route) -> asio::awaitable<std::uint64_t> {
         auto stream = must(co_await connection->open_stream());
-        const auto chunk = payload_chunk();
-        for (std::size_t sent = 0; sent < share; sent += chunk.size())
-            must(co_await stream.send->write_all(chunk));
+        co_await write_payload(*stream.send, route, share);
         must(co_await stream.send->finish());
-        Count answer{};
-        if (!must(co_await stream.recv->read_exact(answer)))
-            throw std::runtime_error("no answer from the server");
-        co_return count_value(answer);
+        co_return co_await read_count(*stream.recv);
     };
 
     const double cpu_before = cpu_seconds_used() + peers.server_cpu_seconds();
     const auto start = Clock::now();
     std::vector<std::future<std::uint64_t>> senders;
     for (std::size_t i = 0; i < streams; ++i) {
-        senders.push_back(
-            asio::co_spawn(Runtime::get().executor(), send(connection, share), asio::use_future));
+        senders.push_back(asio::co_spawn(Runtime::get().executor(), send(connection, share, peers.route()),
+                                         asio::use_future));
     }
     std::uint64_t received = 0;
     for (auto& sender : senders) received += sender.get();
