@@ -1,8 +1,9 @@
 // Loopback figures for QUIC through the endpoint, to a listening endpoint in
 // a process of its own: handshake time, during warm-up and after it; bulk
 // throughput of one and of four parallel streams with the CPU time per GiB
-// of both processes; and one stream next to GnuTLS TLS 1.3 over TCP moving
-// the same bytes. Prints one JSON object per line.
+// of both processes, medians of rounds taken in turn; and one stream next to
+// GnuTLS TLS 1.3 over TCP moving the same bytes. Prints one JSON object per
+// line.
 #include <arpa/inet.h>
 #include <gnutls/gnutls.h>
 #include <netinet/in.h>
@@ -58,6 +59,41 @@ HandshakeTimes handshake_times(QuicPeers& peers, int samples) {
         (i < warmup_handshakes ? cold : warm).push_back(must(Runtime::get().block_on(dial(&peers))));
     }
     return {median_of(std::move(cold)), median_of(std::move(warm))};
+}
+
+// ------------------------------------------------------------ bulk streams
+
+// This VM's speed drifts by more than one and four streams differ, so they
+// take turns over a few rounds, after one untimed round of each, and each
+// reports its median round.
+constexpr int stream_rounds = 3;
+
+struct StreamFigures {
+    double mbps;
+    double cpu_s_per_gib;
+};
+
+StreamFigures median_figures(const std::vector<Throughput>& rounds, std::size_t total) {
+    std::vector<double> mbps;
+    std::vector<double> cpu;
+    const double gib = static_cast<double>(total) / (1u << 30);
+    for (const Throughput& round : rounds) {
+        mbps.push_back(megabytes_per_second(total, round.seconds));
+        cpu.push_back(round.cpu_seconds / gib);
+    }
+    return {median_of(std::move(mbps)), median_of(std::move(cpu))};
+}
+
+// The rounds' throughputs as a JSON list, in the order they ran.
+std::string json_list(const std::vector<Throughput>& rounds, std::size_t total) {
+    std::string list = "[";
+    for (const Throughput& round : rounds) {
+        if (list.size() > 1) list += ",";
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%.1f", megabytes_per_second(total, round.seconds));
+        list += figure;
+    }
+    return list + "]";
 }
 
 // ---------------------------------------------------------------- TLS over TCP
@@ -170,16 +206,25 @@ int main(int argc, char** argv) {
             "\"warmup_samples\":%d,\"warmup_handshake_ms_median\":%.3f}\n",
             handshakes, handshake.ms_median, warmup_handshakes, handshake.cold_ms_median);
 
-        const Throughput one = quic_streams(peers, 1, total);
-        const double quic = megabytes_per_second(total, one.seconds);
+        // Like the first dials, the first transfers of the pair are slower.
+        quic_streams(peers, 1, total);
+        quic_streams(peers, 4, total);
+        std::vector<Throughput> one;
+        std::vector<Throughput> four;
+        for (int round = 0; round < stream_rounds; ++round) {
+            one.push_back(quic_streams(peers, 1, total));
+            four.push_back(quic_streams(peers, 4, total));
+        }
+        const StreamFigures streams1 = median_figures(one, total);
+        const StreamFigures streams4 = median_figures(four, total);
+        const double quic = streams1.mbps;
         std::printf("{\"name\":\"quic_stream\",\"bytes\":%zu,\"quic_stream_MBps\":%.1f}\n", total, quic);
-
-        const Throughput four = quic_streams(peers, 4, total);
-        const double gib = static_cast<double>(total) / (1u << 30);
-        std::printf("{\"name\":\"quic_endpoint\",\"bytes\":%zu,\"streams1_MBps\":%.1f,\"streams4_MBps\":%.1f,"
-                    "\"cpu_s_per_GiB\":%.3f,\"streams4_cpu_s_per_GiB\":%.3f,\"cpu\":\"both ends\"}\n",
-                    total, quic, megabytes_per_second(total, four.seconds), one.cpu_seconds / gib,
-                    four.cpu_seconds / gib);
+        std::printf(
+            "{\"name\":\"quic_endpoint\",\"bytes\":%zu,\"rounds\":%d,\"streams1_MBps\":%.1f,"
+            "\"streams4_MBps\":%.1f,\"cpu_s_per_GiB\":%.3f,\"streams4_cpu_s_per_GiB\":%.3f,"
+            "\"streams1_rounds_MBps\":%s,\"streams4_rounds_MBps\":%s,\"cpu\":\"both ends\"}\n",
+            total, stream_rounds, streams1.mbps, streams4.mbps, streams1.cpu_s_per_gib,
+            streams4.cpu_s_per_gib, json_list(one, total).c_str(), json_list(four, total).c_str());
 
         if (with_tcp) {
             const double tls = megabytes_per_second(total, tls_tcp_seconds(identity, total));
