@@ -1,6 +1,7 @@
 // Loopback figures for files, through an engine host, a local signalling
 // server and an engine viewer, each in a process of its own, each next to
-// `cp` of the same file and one raw QUIC stream carrying as many bytes: the
+// `cp` of the same file and one raw QUIC stream carrying as many bytes the
+// same way, directly or through a relay: the
 // upload of a large file from the viewer into a host's tmpfs folder, direct
 // and through the relay, and its download from the host's shared folder on
 // tmpfs into a tmpfs folder. Runs in private user and network namespaces
@@ -91,10 +92,11 @@ double upload_seconds(Peers& peers, const std::filesystem::path& source, const s
 }
 
 // Prints the upload figures for a file of `size` bytes sent directly, and of
-// one no larger than the relayed limit sent through the relay. The relayed
-// upload is also set next to one raw stream through a relay, which is what
-// bounds it: both relays are the local server's copy.
-void measure_upload(QuicPeers& peers, QuicPeers& relayed_peers, std::array<Peers, 2>& sessions,
+// one no larger than the relayed limit sent through the relay. Each is set
+// next to one raw stream on its own route: the relayed upload next to a
+// stream through a relay with the local server's copy, which bounds both, and
+// also next to the direct raw stream.
+void measure_upload(QuicPeers& direct_peers, QuicPeers& relayed_peers, std::array<Peers, 2>& sessions,
                     std::size_t size) {
     TmpfsFolder scratch;
     for (const bool relayed : {false, true}) {
@@ -102,7 +104,9 @@ void measure_upload(QuicPeers& peers, QuicPeers& relayed_peers, std::array<Peers
         const auto source = scratch.path / "enviar" / "grande.bin";
         write_file(source, bytes);
         const double cp = megabytes_per_second(bytes, cp_seconds(source));
-        const double raw = megabytes_per_second(bytes, quic_streams(peers, 1, bytes).seconds);
+        const double direct_raw = megabytes_per_second(bytes, quic_streams(direct_peers, 1, bytes).seconds);
+        const double raw =
+            relayed ? megabytes_per_second(bytes, quic_streams(relayed_peers, 1, bytes).seconds) : direct_raw;
         const double upload = megabytes_per_second(
             bytes, upload_seconds(sessions[relayed], source, scratch.path / "recibidos", relayed));
         std::printf(
@@ -110,10 +114,8 @@ void measure_upload(QuicPeers& peers, QuicPeers& relayed_peers, std::array<Peers
             "\"raw_stream_MBps\":%.1f,\"upload_vs_raw_stream\":%.3f,\"upload_vs_cp\":%.3f",
             relayed ? "relayed" : "direct", bytes, upload, cp, raw, upload / raw, upload / cp);
         if (relayed) {
-            const double raw_relayed =
-                megabytes_per_second(bytes, quic_streams(relayed_peers, 1, bytes).seconds);
-            std::printf(",\"raw_relayed_stream_MBps\":%.1f,\"upload_vs_raw_relayed_stream\":%.3f",
-                        raw_relayed, upload / raw_relayed);
+            std::printf(",\"direct_raw_stream_MBps\":%.1f,\"upload_vs_direct_raw_stream\":%.3f", direct_raw,
+                        upload / direct_raw);
         }
         std::printf("}\n");
         std::filesystem::remove(source);
