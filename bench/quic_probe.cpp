@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <future>
-#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -117,34 +117,38 @@ asio::awaitable<void> relay_connection(QuicEndpoint* endpoint, std::shared_ptr<Q
     }
 }
 
-// Where the connections a listening process accepts go.
-struct Served {
-    Route route;
-    // Through the relay: the listening process it passes streams on to.
-    std::optional<asio::ip::udp::endpoint> sink;
-    std::shared_ptr<const proto::ClientConfig> sink_config;
-};
+// What a listening process does with each connection it accepts.
+using ConnectionHandler = std::function<void(QuicEndpoint&, std::shared_ptr<QuicConnection>)>;
 
-asio::awaitable<void> accept_connections(QuicEndpoint* endpoint, Served served) {
+// Reads every stream to its end and answers with the count.
+ConnectionHandler drain(Route route) {
+    return [route](QuicEndpoint&, std::shared_ptr<QuicConnection> connection) {
+        Runtime::get().spawn("bench connection", drain_connection(std::move(connection), route));
+    };
+}
+
+// Passes every stream on to the listening process at `sink`.
+ConnectionHandler relay_to(asio::ip::udp::endpoint sink, std::shared_ptr<const proto::ClientConfig> config) {
+    return [sink, config](QuicEndpoint& endpoint, std::shared_ptr<QuicConnection> connection) {
+        Runtime::get().spawn("bench relay", relay_connection(&endpoint, std::move(connection), sink, config));
+    };
+}
+
+asio::awaitable<void> accept_connections(QuicEndpoint* endpoint, ConnectionHandler handle) {
     for (;;) {
         auto connection = co_await endpoint->accept();
         if (!connection.ok()) co_return;
-        if (served.sink) {
-            Runtime::get().spawn("bench relay", relay_connection(endpoint, std::move(*connection),
-                                                                 *served.sink, served.sink_config));
-        } else {
-            Runtime::get().spawn("bench connection", drain_connection(std::move(*connection), served.route));
-        }
+        handle(*endpoint, std::move(*connection));
     }
 }
 
 // A listening process, which reads streams to their end or relays them:
 // reports its port, then answers "cpu" requests until the parent closes the
 // channel.
-int serve_streams(const proto::Identity& identity, Served served, Channel& channel) {
+int serve_streams(const proto::Identity& identity, ConnectionHandler handle, Channel& channel) {
     auto endpoint = must(QuicEndpoint::bind({asio::ip::address_v4::loopback(), 0},
                                             must(proto::server_config(identity, proto::alpn_bytes(alpn)))));
-    Runtime::get().spawn("bench accept", accept_connections(&endpoint, std::move(served)));
+    Runtime::get().spawn("bench accept", accept_connections(&endpoint, std::move(handle)));
     channel.send(std::to_string(endpoint.local_endpoint().port()));
     for (;;) {
         std::string request;
@@ -156,6 +160,22 @@ int serve_streams(const proto::Identity& identity, Served served, Channel& chann
         if (request != "cpu") throw std::runtime_error("unknown request: " + request);
         channel.send(std::to_string(cpu_seconds_used()));
     }
+}
+
+asio::ip::udp::endpoint reported_address(PeerProcess& process) {
+    return {asio::ip::address_v4::loopback(),
+            static_cast<asio::ip::port_type>(std::stoul(process.channel().receive()))};
+}
+
+std::shared_ptr<const proto::ClientConfig> pinned_config(const proto::Identity& identity) {
+    return must(proto::client_config(identity.fingerprint(), proto::alpn_bytes(alpn)));
+}
+
+// A relay in front of the listening process at `sink`.
+std::unique_ptr<PeerProcess> relay_process(const proto::Identity& identity, asio::ip::udp::endpoint sink) {
+    return std::make_unique<PeerProcess>([&identity, sink](Channel& channel) {
+        return serve_streams(identity, relay_to(sink, pinned_config(identity)), channel);
+    });
 }
 
 }  // namespace
@@ -173,31 +193,10 @@ std::vector<std::uint8_t> payload_chunk() {
     return chunk;
 }
 
-namespace {
-
-asio::ip::udp::endpoint reported_address(PeerProcess& process) {
-    return {asio::ip::address_v4::loopback(),
-            static_cast<asio::ip::port_type>(std::stoul(process.channel().receive()))};
-}
-
-std::shared_ptr<const proto::ClientConfig> pinned_config(const proto::Identity& identity) {
-    return must(proto::client_config(identity.fingerprint(), proto::alpn_bytes(alpn)));
-}
-
-// A relay in front of the listening process at `sink`.
-std::unique_ptr<PeerProcess> relay_process(const proto::Identity& identity, asio::ip::udp::endpoint sink) {
-    return std::make_unique<PeerProcess>([&identity, sink](Channel& channel) {
-        return serve_streams(identity, {Route::relayed, sink, pinned_config(identity)}, channel);
-    });
-}
-
-}  // namespace
-
 QuicPeers::QuicPeers(const proto::Identity& identity, Route route)
     : route_(route),
-      server_([&identity, route](Channel& channel) {
-          return serve_streams(identity, {route, {}, {}}, channel);
-      }),
+      server_(
+          [&identity, route](Channel& channel) { return serve_streams(identity, drain(route), channel); }),
       relay_(route == Route::relayed ? relay_process(identity, reported_address(server_)) : nullptr),
       server_address_(reported_address(relay_ ? *relay_ : server_)),
       config_(pinned_config(identity)) {}
