@@ -43,6 +43,13 @@ std::uint64_t count_value(const Count& bytes) {
     return value;
 }
 
+// `body` behind room for its frame's length, as `write_frame` takes it.
+std::vector<std::uint8_t> framed(std::span<const std::uint8_t> body) {
+    std::vector<std::uint8_t> frame(proto::frame_header_size + body.size());
+    std::copy(body.begin(), body.end(), frame.begin() + proto::frame_header_size);
+    return frame;
+}
+
 // Writes `bytes` of payload: raw, in whole chunks, or in frames through the relay.
 asio::awaitable<void> write_payload(QuicSendStream& send, Route route, std::size_t bytes) {
     const auto chunk = payload_chunk();
@@ -52,8 +59,7 @@ asio::awaitable<void> write_payload(QuicSendStream& send, Route route, std::size
     }
     const auto body = std::span(chunk).first(relayed_frame_body);
     for (std::size_t sent = 0; sent < bytes; sent += body.size()) {
-        std::vector<std::uint8_t> frame(proto::frame_header_size + body.size());
-        std::copy(body.begin(), body.end(), frame.begin() + proto::frame_header_size);
+        auto frame = framed(body);
         must(co_await proto::write_frame(send, std::move(frame)));
     }
 }
@@ -72,9 +78,7 @@ asio::awaitable<std::uint64_t> read_payload(QuicRecvStream& recv, Route route) {
 
 // The answer goes back in a frame on either route.
 asio::awaitable<void> write_count(QuicSendStream& send, std::uint64_t count) {
-    const Count bytes = count_bytes(count);
-    std::vector<std::uint8_t> frame(proto::frame_header_size + bytes.size());
-    std::copy(bytes.begin(), bytes.end(), frame.begin() + proto::frame_header_size);
+    auto frame = framed(count_bytes(count));
     must(co_await proto::write_frame(send, std::move(frame)));
     must(co_await send.finish());
 }
