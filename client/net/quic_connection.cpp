@@ -86,8 +86,11 @@ struct Ngtcp2Callbacks {
             ngtcp2_conn_extend_max_offset(raw, taken);
         }
         if (s->reader_wants_more()) return 0;
+        // Once per round: a second wake-up would find the reader waiting
+        // again for bytes that have not come.
         auto& to_wake = self(user_data).readers_to_wake_;
-        if (to_wake.empty() || to_wake.back().get() != s) to_wake.push_back(self(user_data).streams_.at(id));
+        const bool queued = std::ranges::any_of(to_wake, [s](const auto& entry) { return entry.get() == s; });
+        if (!queued) to_wake.push_back(self(user_data).streams_.at(id));
         return 0;
     }
 
