@@ -6,6 +6,9 @@ find_package(nlohmann_json REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
 find_package(GTest REQUIRED)
 
+# The application side (never linked into the engine).
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Svg DBus Test)
+
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)
 pkg_check_modules(NGTCP2 REQUIRED IMPORTED_TARGET libngtcp2 libngtcp2_crypto_gnutls)

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+namespace ov::app {
+
+// How long ago an ISO 8601 internet timestamp ("2026-03-01T09:15:00.250Z",
+// with or without a fraction of a second, Z or an offset such as +01:00) was,
+// in words of the application locale: "hace 5 minutos", "5 minutes ago".
+// None for a missing timestamp or one that cannot be read. A time in the
+// future (a clock running ahead) reads as now.
+std::optional<QString> relativeTime(const std::optional<QString>& timestamp);
+
+// The same, relative to `now` and written for `locale`.
+std::optional<QString> relativeTime(const std::optional<QString>& timestamp, const QDateTime& now,
+                                    const QLocale& locale);
+
+}  // namespace ov::app

@@ -1,0 +1,18 @@
+// Widget tests draw on Qt's offscreen platform with the application's font
+// and icon theme installed, as the program itself does at start.
+
+#include "app/theme/fonts.h"
+#include "app/theme/symbols.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ov::app::installSymbolTheme();
+    ov::app::installApplicationFont();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
