@@ -35,7 +35,10 @@ CardBackground::CardBackground(QWidget* content, qreal padding, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     const int margin = qRound(padding);
     layout->setContentsMargins(margin, margin, margin, margin);
-    layout->addWidget(content, 0, Qt::AlignLeading | Qt::AlignVCenter);
+    // Content that can grow takes the whole width; content that cannot sits
+    // at the leading edge with the rest of the width after it.
+    layout->addWidget(content, 1, Qt::AlignVCenter);
+    layout->addStretch(0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     outline_->raise();
 }

@@ -46,11 +46,9 @@ struct Amount {
 // `past` and `now`, counted in whole units.
 Amount elapsed(const QDateTime& past, const QDateTime& now) {
     const QDateTime from = past.toTimeZone(now.timeZone());
-    int years = 0;
-    while (from.addYears(years + 1) <= now) ++years;
-    if (years > 0) return {Unit::Year, years};
-    int months = 0;
-    while (from.addMonths(months + 1) <= now) ++months;
+    int months = (now.date().year() - from.date().year()) * 12 + now.date().month() - from.date().month();
+    if (from.addMonths(months) > now) --months;
+    if (months >= 12) return {Unit::Year, months / 12};
     if (months > 0) return {Unit::Month, months};
 
     const qint64 seconds = from.secsTo(now);

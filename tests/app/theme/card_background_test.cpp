@@ -85,6 +85,22 @@ TEST(CardBackground, WithoutPaddingTheOutlineLiesOverTheContent) {
     EXPECT_TRUE(near(image.pixelColor(200, 20), controlBackground(paletteFor(Appearance::Light)), 0));
 }
 
+TEST(CardBackground, ContentThatCanGrowTakesTheWholeInnerWidth) {
+    QWidget container;
+    auto* layout = new QVBoxLayout(&container);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    content->setMinimumHeight(30);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* card = new CardBackground(content, 20);
+    layout->addWidget(card);
+    layout->addStretch();
+    container.resize(500, 200);
+    render(container, QStringLiteral("card-growing-content"));
+    EXPECT_EQ(content->geometry(), QRect(20, 20, 460, 30));
+    EXPECT_EQ(card->height(), 70);
+}
+
 TEST(CardBackground, DarkAppearanceFillsDarkWithALightOutline) {
     Window window(20, Appearance::Dark, 400);
     const QImage image = render(window.container, QStringLiteral("card-padding-20-dark"));

@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"three_days", u"2026-03-07T10:00:00Z"_s, u"3 days ago"_s, u"hace 3 días"_s},
         ReadCase{"two_weeks", u"2026-02-24T12:00:00Z"_s, u"2 weeks ago"_s, u"hace 2 semanas"_s},
         ReadCase{"two_months", u"2026-01-05T12:00:00Z"_s, u"2 months ago"_s, u"hace 2 meses"_s},
+        ReadCase{"a_second_short_of_a_year", u"2025-03-10T12:00:01Z"_s, u"11 months ago"_s,
+                 u"hace 11 meses"_s},
         ReadCase{"one_year", u"2025-03-10T12:00:00Z"_s, u"1 year ago"_s, u"hace 1 año"_s},
         ReadCase{"years_count_whole", u"2020-03-11T00:00:00Z"_s, u"5 years ago"_s, u"hace 5 años"_s},
         ReadCase{"under_a_second", u"2026-03-10T11:59:59.999Z"_s, u"now"_s, u"ahora"_s},
