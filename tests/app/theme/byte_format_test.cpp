@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 
 namespace ov::app {
@@ -14,6 +16,10 @@ struct BytesCase {
     QString english;
     QString spanish;
 };
+
+void PrintTo(const BytesCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ByteFormatTest : public ::testing::TestWithParam<BytesCase> {};
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace ov::app {
 namespace {
 
@@ -19,6 +21,10 @@ struct ReadCase {
     QString english;
     QString spanish;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RelativeTimeTest : public ::testing::TestWithParam<ReadCase> {};
 
@@ -61,6 +67,10 @@ struct UnreadableCase {
     const char* name;
     QString timestamp;
 };
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class UnreadableTimestampTest : public ::testing::TestWithParam<UnreadableCase> {};
 

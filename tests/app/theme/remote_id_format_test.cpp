@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace ov::app {
 using namespace Qt::StringLiterals;
 namespace {
@@ -12,6 +14,10 @@ struct RemoteIDCase {
     QString digits;
     QString formatted;
 };
+
+void PrintTo(const RemoteIDCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RemoteIDFormatTest : public ::testing::TestWithParam<RemoteIDCase> {};
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace ov::app {
 namespace {
 
@@ -28,6 +30,10 @@ struct PillCase {
     QColor colour;
     QString text;
 };
+
+void PrintTo(const PillCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StatusPillTest : public ::testing::TestWithParam<PillCase> {};
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace ov::app {
 namespace {
 
@@ -156,6 +158,10 @@ struct PlatformCase {
     std::optional<QString> platform;
     QString symbol;
 };
+
+void PrintTo(const PlatformCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PlatformSymbolTest : public ::testing::TestWithParam<PlatformCase> {};
 
