@@ -8,16 +8,18 @@
 #include <QLabel>
 #include <QPainter>
 
-#include <functional>
-#include <utility>
-
 namespace ov::app {
-namespace {
 
-class Dot final : public QWidget {
+// The pill's dot: a filled circle.
+class StatusDot final : public QWidget {
 public:
-    Dot(std::function<QColor()> colour, QWidget* parent) : QWidget(parent), colour_(std::move(colour)) {
+    StatusDot(const QColor& colour, QWidget* parent) : QWidget(parent), colour_(colour) {
         setFixedSize(StatusPill::kDotDiameter, StatusPill::kDotDiameter);
+    }
+
+    void setColour(const QColor& colour) {
+        colour_ = colour;
+        update();
     }
 
 protected:
@@ -25,21 +27,19 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(colour_());
+        painter.setBrush(colour_);
         painter.drawEllipse(QRectF(rect()));
     }
 
 private:
-    std::function<QColor()> colour_;
+    QColor colour_;
 };
-
-}  // namespace
 
 StatusPill::StatusPill(const QColor& colour, const QString& textKey, QWidget* parent)
     : QWidget(parent),
       colour_(colour),
       textKey_(textKey),
-      dot_(new Dot([this] { return colour_; }, this)),
+      dot_(new StatusDot(colour, this)),
       label_(new QLabel(this)) {
     label_->setTextFormat(Qt::PlainText);
     label_->setFont(ov::app::font(TextStyle::Callout));
@@ -57,7 +57,7 @@ StatusPill::StatusPill(const QColor& colour, const QString& textKey, QWidget* pa
 void StatusPill::setColor(const QColor& colour) {
     if (colour == colour_) return;
     colour_ = colour;
-    dot_->update();
+    dot_->setColour(colour);
 }
 
 void StatusPill::setText(const QString& textKey) {

@@ -8,6 +8,8 @@ class QLabel;
 
 namespace ov::app {
 
+class StatusDot;
+
 // A coloured dot followed by a short status text. The owner picks both; the
 // text is a localisation key, looked up each time the language changes and
 // shown as it is when there is no entry for it.
@@ -34,7 +36,7 @@ private:
 
     QColor colour_;
     QString textKey_;
-    QWidget* dot_;
+    StatusDot* dot_;
     QLabel* label_;
 };
 
