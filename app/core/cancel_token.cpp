@@ -4,7 +4,7 @@ namespace ov::app {
 
 CancelToken CancelToken::create() {
     CancelToken token;
-    token.state_ = std::make_shared<CancelState>();
+    token.state_ = std::make_shared<detail::CancelState>();
     return token;
 }
 

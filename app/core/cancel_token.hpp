@@ -3,9 +3,13 @@
 #include <QObject>
 
 #include <memory>
+#include <utility>
 
 namespace ov::app {
 
+namespace detail {
+
+// What a task slot shares with the task it started.
 class CancelState : public QObject {
     Q_OBJECT
 
@@ -15,6 +19,8 @@ public:
 signals:
     void cancelledChanged();
 };
+
+}  // namespace detail
 
 // Whether the task that holds it has been replaced or its owner torn down.
 // A task checks it after every co_await and ends quietly once it is set.
@@ -30,7 +36,7 @@ public:
     template <class F>
     QMetaObject::Connection whenCancelled(QObject* context, F&& onCancel) const {
         if (!state_) return {};
-        return QObject::connect(state_.get(), &CancelState::cancelledChanged, context,
+        return QObject::connect(state_.get(), &detail::CancelState::cancelledChanged, context,
                                 std::forward<F>(onCancel), Qt::QueuedConnection);
     }
 
@@ -39,7 +45,7 @@ private:
     static CancelToken create();
     void cancel() const;
 
-    std::shared_ptr<CancelState> state_;
+    std::shared_ptr<detail::CancelState> state_;
 };
 
 }  // namespace ov::app

@@ -47,6 +47,7 @@ public:
         struct Wait {
             bool owned;
             bool done = false;
+            bool timedOut = false;
         } wait{owned};
         GMainContext* context = g_main_context_new();
         g_main_context_push_thread_default(context);
@@ -61,16 +62,19 @@ public:
                 w->done = w->done || !w->owned;
             },
             &wait, nullptr);
-        const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-        GSource* tick = g_timeout_source_new(100);
+        GSource* timeout = g_timeout_source_new(guint(std::chrono::milliseconds(kStartTimeout).count()));
         g_source_set_callback(
-            tick, [](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr, nullptr);
-        g_source_attach(tick, context);
-        while (!wait.done && std::chrono::steady_clock::now() < deadline)
-            g_main_context_iteration(context, TRUE);
+            timeout,
+            [](gpointer data) {
+                static_cast<Wait*>(data)->timedOut = true;
+                return gboolean(G_SOURCE_REMOVE);
+            },
+            &wait, nullptr);
+        g_source_attach(timeout, context);
+        while (!wait.done && !wait.timedOut) g_main_context_iteration(context, TRUE);
         g_bus_unwatch_name(watch);
-        g_source_destroy(tick);
-        g_source_unref(tick);
+        g_source_destroy(timeout);
+        g_source_unref(timeout);
         while (g_main_context_iteration(context, FALSE)) {
         }
         g_main_context_pop_thread_default(context);
