@@ -16,6 +16,11 @@ pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
 
+# Application side: Qt, QCoro and the Secret Service.
+find_package(Qt6 REQUIRED COMPONENTS Core Test)
+find_package(QCoro6 REQUIRED COMPONENTS Core)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+
 # Standalone Asio is header-only.
 add_library(ov_asio INTERFACE)
 # Asio picks aligned_alloc or operator new for its recycled memory depending on
