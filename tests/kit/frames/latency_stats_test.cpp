@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/frames/host_clock.hpp"
+#include "kit/frames/stats_json.hpp"
 
 namespace ov::kit {
 namespace {
@@ -161,6 +162,30 @@ TEST(LatencyStats, ResetKeepsOnlyTheLastFrameSize) {
     expected.width = 1280;
     expected.height = 720;
     EXPECT_EQ(stats.snapshot(kBase + 3 * kMs), expected);
+}
+
+TEST(StatsJson, RoundTripsAndNeedsEveryKey) {
+    StatsSnapshot s{29.5, 8.25, 34.1, 1, 3, {1, 2, 3, 4}, {5, 6, 7, 8}, {0.5, 0.5, 0.5, 0.5}, {9, 10, 11, 12},
+                    1920, 1080};
+    QJsonObject json = toJson(s);
+    EXPECT_EQ(json.keys().size(), 11);
+    EXPECT_EQ(json.value("avgFrameKB").toDouble(), 34.1);
+    EXPECT_EQ(json.value("capture").toObject().value("p95").toDouble(), 3);
+    EXPECT_EQ(statsSnapshotFromJson(json), s);
+
+    json.insert("unknown", 1);  // ignored
+    EXPECT_EQ(statsSnapshotFromJson(json), s);
+    for (const char* key : {"fps", "dropped", "total", "height"}) {
+        QJsonObject missing = json;
+        missing.remove(QLatin1StringView(key));
+        EXPECT_FALSE(statsSnapshotFromJson(missing)) << key;
+    }
+    QJsonObject fractional = json;
+    fractional.insert("keyframes", 1.5);
+    EXPECT_FALSE(statsSnapshotFromJson(fractional));
+    QJsonObject badSummary = json;
+    badSummary.insert("decode", QJsonObject{{"avg", 1}, {"p50", 1}, {"p95", 1}});
+    EXPECT_FALSE(statsSnapshotFromJson(badSummary));
 }
 
 }  // namespace
