@@ -1,0 +1,103 @@
+#include "kit/l10n/localisation.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/kit/support/qstring_printer.hpp"
+
+#include <cstdlib>
+
+namespace ov::kit {
+namespace {
+
+// Sets the locale variables for one test and puts them back afterwards.
+class LocaleEnvironment {
+public:
+    LocaleEnvironment(const char* language, const char* lang) {
+        for (const char* name : kNames) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        if (language) setenv("LANGUAGE", language, 1);
+        if (lang) setenv("LANG", lang, 1);
+    }
+    ~LocaleEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                setenv(name, value->c_str(), 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST(PreferredLocalization, FirstEntryThatNamesOneOfOurLanguages) {
+    struct Case {
+        const char* language;
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "", "", "", "es"},
+        {"", "", "", "C", "es"},
+        {"", "", "", "en_US.UTF-8", "en"},
+        {"", "", "", "en", "en"},
+        {"", "", "", "en_GB.UTF-8@euro", "en"},
+        {"", "", "", "fr_FR.UTF-8", "es"},
+        {"", "", "", "es_MX.UTF-8", "es"},
+        {"", "de_DE.UTF-8", "en_US.UTF-8", "en_US.UTF-8", "es"},  // LC_ALL wins over the others
+        {"", "", "en_US.UTF-8", "es_ES.UTF-8", "en"},             // then LC_MESSAGES
+        {"fr:en", "", "", "es_ES.UTF-8", "en"},                   // LANGUAGE first, French skipped
+        {"es:en", "", "", "en_US.UTF-8", "es"},
+        {"de", "", "", "en_US.UTF-8", "en"},  // nothing in LANGUAGE fits: the locale
+        {"english", "", "", "", "es"},        // the language part must be exactly en
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(preferredLocalization(c.language, c.lcAll, c.lcMessages, c.lang), QString(c.expected))
+            << c.language << " | " << c.lcAll << " | " << c.lcMessages << " | " << c.lang;
+    }
+}
+
+TEST(Localisation, SpanishShowsTheKeys) {
+    LocaleEnvironment env("es", "es_ES.UTF-8");
+    EXPECT_FALSE(appInEnglish());
+    EXPECT_EQ(appLocale().name(), QStringLiteral("es_ES"));
+    EXPECT_EQ(L(QStringLiteral("Esperando un fotograma clave")),
+              QStringLiteral("Esperando un fotograma clave"));
+    EXPECT_EQ(L(QStringLiteral("Pantalla %d"), 2), QStringLiteral("Pantalla 2"));
+    EXPECT_EQ(L(QStringLiteral("%.1f Mbps"), 2.5), QStringLiteral("2,5 Mbps"));
+}
+
+TEST(Localisation, EnglishTranslatesAndFallsBackToTheKey) {
+    LocaleEnvironment env(nullptr, "en_US.UTF-8");
+    EXPECT_TRUE(appInEnglish());
+    EXPECT_EQ(appLocale().name(), QStringLiteral("en_US"));
+    EXPECT_EQ(L(QStringLiteral("Esperando un fotograma clave")), QStringLiteral("Waiting for a keyframe"));
+    EXPECT_EQ(L(QStringLiteral("Pantalla %d"), 2), QStringLiteral("Display 2"));
+    EXPECT_EQ(L(QStringLiteral("Texto sin traducción")), QStringLiteral("Texto sin traducción"));
+    EXPECT_EQ(L(QStringLiteral("%.1f Mbps"), 2.5), QStringLiteral("2.5 Mbps"));
+}
+
+TEST(Localisation, OtherLanguagesGetSpanish) {
+    LocaleEnvironment env("fr", "fr_FR.UTF-8");
+    EXPECT_FALSE(appInEnglish());
+    EXPECT_EQ(appLocale().name(), QStringLiteral("es_ES"));
+    EXPECT_EQ(L(QStringLiteral("No se encontró la pantalla")), QStringLiteral("No se encontró la pantalla"));
+}
+
+TEST(Localisation, ChoiceFollowsTheEnvironmentOnEveryCall) {
+    LocaleEnvironment env(nullptr, "en_US.UTF-8");
+    EXPECT_EQ(L(QStringLiteral("No se encontró la pantalla")), QStringLiteral("Display not found"));
+    setenv("LANG", "es_ES.UTF-8", 1);
+    EXPECT_EQ(L(QStringLiteral("No se encontró la pantalla")), QStringLiteral("No se encontró la pantalla"));
+}
+
+}  // namespace
+}  // namespace ov::kit

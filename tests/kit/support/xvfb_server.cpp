@@ -1,0 +1,80 @@
+#include "tests/kit/support/xvfb_server.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ov::kit::testing {
+
+namespace {
+
+constexpr int kStartTimeoutMs = 20'000;
+
+void endChild(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Reads the display number Xvfb writes once it accepts connections.
+std::string readDisplayNumber(int fd) {
+    std::string number;
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, kStartTimeoutMs) > 0) {
+        char c = 0;
+        const ssize_t n = read(fd, &c, 1);
+        if (n <= 0 || c == '\n') break;
+        number.push_back(c);
+    }
+    return number;
+}
+
+}  // namespace
+
+std::unique_ptr<XvfbServer> XvfbServer::start(std::string& error) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error = std::string("pipe: ") + std::strerror(errno);
+        return nullptr;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        error = std::string("fork: ") + std::strerror(errno);
+        close(fds[0]);
+        close(fds[1]);
+        return nullptr;
+    }
+    if (pid == 0) {
+        // Xvfb goes with the test process, however that ends.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
+        fcntl(fds[1], F_SETFD, 0);  // the one descriptor Xvfb inherits
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x720x24",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    const std::string number = readDisplayNumber(fds[0]);
+    close(fds[0]);
+    if (number.empty()) {
+        endChild(pid);
+        error = "Xvfb did not report a display (is it installed?)";
+        return nullptr;
+    }
+    return std::unique_ptr<XvfbServer>(new XvfbServer(pid, ":" + number));
+}
+
+XvfbServer::~XvfbServer() {
+    endChild(pid_);
+}
+
+}  // namespace ov::kit::testing
