@@ -28,13 +28,13 @@ struct Device {
     QString id;
     QString remoteId;
     QString name;
-    std::optional<QString> platform;
-    std::optional<bool> unattended;
-    std::optional<bool> online;
+    std::optional<QString> platform{};
+    std::optional<bool> unattended{};
+    std::optional<bool> online{};
     // ISO 8601 date and time text.
-    std::optional<QString> lastSeenAt;
-    std::optional<bool> canWake;
-    std::optional<bool> wakeReady;
+    std::optional<QString> lastSeenAt{};
+    std::optional<bool> canWake{};
+    std::optional<bool> wakeReady{};
 
     friend bool operator==(const Device&, const Device&) = default;
 };
@@ -44,7 +44,7 @@ size_t qHash(const Device& device, size_t seed = 0);
 // The answer to a wake request: the wake token for the engine's wake.
 struct WakeGrant {
     QString token;
-    std::optional<qint64> helpers;
+    std::optional<qint64> helpers{};
 
     friend bool operator==(const WakeGrant&, const WakeGrant&) = default;
 };
@@ -70,7 +70,7 @@ struct Registration {
 struct DeviceToken {
     QString token;
     QString remoteId;
-    std::optional<QString> organizationId;
+    std::optional<QString> organizationId{};
 
     friend bool operator==(const DeviceToken&, const DeviceToken&) = default;
 };
@@ -92,12 +92,12 @@ struct SessionGrant {
         friend bool operator==(const Info&, const Info&) = default;
     };
 
-    std::optional<Info> session;
+    std::optional<Info> session{};
     QString token;
     // The host's public key as base64url text.
-    std::optional<QString> hostKey;
+    std::optional<QString> hostKey{};
     // Seconds between the grant's heartbeats.
-    std::optional<qint64> heartbeatInterval;
+    std::optional<qint64> heartbeatInterval{};
     QString mode;
 
     // Only the mode "unattended" skips the host user's prompt.
@@ -118,8 +118,8 @@ struct Network {
         friend bool operator==(const Card&, const Card&) = default;
     };
 
-    QList<Card> cards;
-    std::optional<QString> gatewayMac;
+    QList<Card> cards{};
+    std::optional<QString> gatewayMac{};
 
     friend bool operator==(const Network&, const Network&) = default;
 };
