@@ -30,6 +30,12 @@ QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager* network, QNetworkRequest
         payload ? network->sendCustomRequest(request, method, *payload)
                 : network->sendCustomRequest(request, method));
     QNetworkReply* raw = reply.get();
+    if (!raw) {
+        HttpAnswer none;
+        none.error = QNetworkReply::UnknownNetworkError;
+        none.errorText = QStringLiteral("the network layer made no reply");
+        co_return none;
+    }
     QObject::connect(raw, &QNetworkReply::redirected, raw, [raw](const QUrl& target) {
         if (isAllowedServiceAddress(target)) {
             emit raw->redirectAllowed();

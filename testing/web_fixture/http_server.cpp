@@ -22,14 +22,20 @@ std::optional<Head> parseHead(const QByteArray& text) {
     if (requestLine.size() != 3 || !requestLine[2].startsWith("HTTP/1.")) return std::nullopt;
     Head head{requestLine[0], requestLine[1], {}, 0};
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
+        // Values are kept as sent, but for the space after the colon, so
+        // that tests see a trailing space too.
+        QByteArray line = lines[i];
+        if (line.endsWith('\r')) line.chop(1);
         if (line.isEmpty()) continue;
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0) return std::nullopt;
-        head.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
-        if (line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) == 0) {
+        const QByteArray name = line.left(colon).trimmed();
+        QByteArray value = line.mid(colon + 1);
+        while (value.startsWith(' ') || value.startsWith('\t')) value.remove(0, 1);
+        head.headers.append({name, value});
+        if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
             bool ok = false;
-            head.contentLength = line.mid(colon + 1).trimmed().toLongLong(&ok);
+            head.contentLength = value.trimmed().toLongLong(&ok);
             if (!ok || head.contentLength < 0) return std::nullopt;
         }
     }

@@ -29,9 +29,9 @@ struct LoggedRequest {
 // connection closes without an answer; with neither, the route answers as
 // usual, after the delay.
 struct ScriptedReply {
-    std::optional<int> status;
-    QByteArray body;
-    HeaderList headers;
+    std::optional<int> status{};
+    QByteArray body{};
+    HeaderList headers{};
     std::chrono::milliseconds delay{0};
     bool drop = false;
     // How many requests it applies to; 0 for every one.
