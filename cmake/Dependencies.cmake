@@ -30,6 +30,10 @@ add_library(ov_asio INTERFACE)
 target_compile_definitions(ov_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(ov_asio INTERFACE Threads::Threads)
 
+# The application side (services and up) is built on Qt 6 with QCoro's coroutines.
+find_package(Qt6 REQUIRED COMPONENTS Core Network)
+find_package(QCoro6 REQUIRED COMPONENTS Core Network)
+
 if(ORVANE_BENCH)
   find_package(benchmark REQUIRED)
 endif()

@@ -19,6 +19,11 @@ TokenMinter::TokenMinter() : secret_(std::make_unique<Secret>()) {
     crypto_sign_keypair(public_key_.data(), secret_->bytes.data());
 }
 
+TokenMinter::TokenMinter(std::span<const std::uint8_t, 32> seed) : secret_(std::make_unique<Secret>()) {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+    crypto_sign_seed_keypair(public_key_.data(), secret_->bytes.data(), seed.data());
+}
+
 TokenMinter::~TokenMinter() = default;
 TokenMinter::TokenMinter(TokenMinter&&) noexcept = default;
 TokenMinter& TokenMinter::operator=(TokenMinter&&) noexcept = default;

@@ -30,6 +30,9 @@ public:
     static constexpr std::string_view default_header = R"({"alg":"EdDSA"})";
 
     TokenMinter();
+    // The key pair that this Ed25519 seed gives, so that a signer can be kept
+    // across runs.
+    explicit TokenMinter(std::span<const std::uint8_t, 32> seed);
     ~TokenMinter();
     TokenMinter(TokenMinter&&) noexcept;
     TokenMinter& operator=(TokenMinter&&) noexcept;

@@ -1,0 +1,19 @@
+#include "services/web/api_error.hpp"
+
+#include "services/web/l10n.hpp"
+
+namespace ov::services {
+
+QString Failure::userText() const {
+    return L(message);
+}
+
+QString DecodeError::userText() const {
+    return L(QStringLiteral("No se han podido leer los datos porque no tienen el formato correcto."));
+}
+
+QString userText(const ApiError& error) {
+    return std::visit([](const auto& alternative) { return alternative.userText(); }, error);
+}
+
+}  // namespace ov::services

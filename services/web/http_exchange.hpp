@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QString>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+namespace ov::services {
+
+// What came back for one request. An HTTP answer is known by its status,
+// also when the network layer reports an error beside it; no status means
+// that no answer came (offline, refused, time-out...).
+struct HttpAnswer {
+    std::optional<int> status;
+    QByteArray body;
+    QList<QNetworkReply::RawHeaderPair> headers;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorText;
+
+    // A header of the answer; names compare without regard to case.
+    std::optional<QByteArray> header(QByteArrayView name) const;
+};
+
+// Sends one request and waits for its whole answer. A redirect is followed
+// only to an address that requests may go to. Without a payload the request
+// carries no body and no content type.
+QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager* network, QNetworkRequest request, QByteArray method,
+                                 std::optional<QByteArray> payload);
+
+}  // namespace ov::services

@@ -1,0 +1,28 @@
+#include "services/web/service_address.hpp"
+
+#include <QHostAddress>
+
+namespace ov::services {
+
+bool isAllowedServiceAddress(const QUrl& address) {
+    if (!address.isValid() || address.host().isEmpty()) return false;
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QLatin1String("https")) return true;
+    if (scheme != QLatin1String("http")) return false;
+    const QString host = address.host();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           QHostAddress(host).isLoopback();
+}
+
+QUrl requestUrl(const QUrl& base, const QString& relativePath) {
+    // Every character a path segment may hold as it stands, and "/".
+    static const QByteArray keep = QByteArrayLiteral("/!$&'()*+,;=:@");
+    QString path = base.path(QUrl::FullyEncoded);
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    path += QString::fromLatin1(QUrl::toPercentEncoding(relativePath, keep));
+    QUrl url = base;
+    url.setPath(path, QUrl::TolerantMode);
+    return url;
+}
+
+}  // namespace ov::services

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace ov::services {
+
+// Whether requests may go to this address: https anywhere, plain http only
+// to this computer (a loopback address, or the name "localhost").
+bool isAllowedServiceAddress(const QUrl& address);
+
+// The base address with `relativePath` appended as further path segments: a
+// "/" is put between them where the base path lacks one, every "/" of the
+// relative path separates segments (a trailing one is kept), and characters
+// that a path cannot hold are percent-encoded.
+QUrl requestUrl(const QUrl& base, const QString& relativePath);
+
+}  // namespace ov::services
