@@ -6,20 +6,12 @@ find_package(nlohmann_json REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc)
 find_package(GTest REQUIRED)
 
-# The application side (never linked into the engine).
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Svg DBus Test)
-
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(GNUTLS REQUIRED IMPORTED_TARGET gnutls)
 pkg_check_modules(NGTCP2 REQUIRED IMPORTED_TARGET libngtcp2 libngtcp2_crypto_gnutls)
 pkg_check_modules(OPUS REQUIRED IMPORTED_TARGET opus)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 pkg_check_modules(PULSE_SIMPLE REQUIRED IMPORTED_TARGET libpulse-simple)
-
-# Application side: Qt, QCoro and the Secret Service.
-find_package(Qt6 REQUIRED COMPONENTS Core Test)
-find_package(QCoro6 REQUIRED COMPONENTS Core)
-pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 
 # Standalone Asio is header-only.
 add_library(ov_asio INTERFACE)
@@ -30,9 +22,11 @@ add_library(ov_asio INTERFACE)
 target_compile_definitions(ov_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(ov_asio INTERFACE Threads::Threads)
 
-# The application side (services and up) is built on Qt 6 with QCoro's coroutines.
-find_package(Qt6 REQUIRED COMPONENTS Core Network)
+# The application side (kit, services, app; never linked into the engine) is
+# built on Qt 6 with QCoro's coroutines; the keychain stands on the Secret Service.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Svg DBus Network Test)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 
 if(ORVANE_BENCH)
   find_package(benchmark REQUIRED)
