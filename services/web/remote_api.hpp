@@ -14,7 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "services/web/api_error.hpp"
-#include "services/web/device_identity.hpp"
+#include "services/keychain/device_identity.hpp"
 #include "services/web/records.hpp"
 
 namespace ov::services {
