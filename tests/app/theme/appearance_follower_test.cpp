@@ -7,6 +7,7 @@
 #include <QDBusVariant>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,28 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-// A private session bus for one test.
+// A private bus for one test. It activates no services, so no real portal
+// can answer in place of the test's own.
 class PrivateBus {
 public:
     PrivateBus() {
-        daemon_.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--nopidfile"_s,
-                                         u"--address=unix:tmpdir=/tmp"_s, u"--print-address=1"_s});
+        if (!config_.open()) return;
+        config_.write(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig>\n"
+            "  <type>session</type>\n"
+            "  <listen>unix:tmpdir=/tmp</listen>\n"
+            "  <auth>EXTERNAL</auth>\n"
+            "  <policy context=\"default\">\n"
+            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+            "    <allow eavesdrop=\"true\"/>\n"
+            "    <allow own=\"*\"/>\n"
+            "  </policy>\n"
+            "</busconfig>\n");
+        config_.close();
+        daemon_.start(u"dbus-daemon"_s, {u"--config-file="_s + config_.fileName(), u"--nofork"_s,
+                                         u"--nopidfile"_s, u"--print-address=1"_s});
         if (daemon_.waitForReadyRead(10000)) address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
     }
     ~PrivateBus() {
@@ -40,6 +57,7 @@ public:
     bool running() const { return !address_.isEmpty(); }
 
 private:
+    QTemporaryFile config_;
     QProcess daemon_;
     QString address_;
     QStringList names_;

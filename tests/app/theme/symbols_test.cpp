@@ -143,6 +143,18 @@ TEST(Symbols, WithoutATintTheyFollowThePaletteText) {
     QApplication::setPalette(before);
 }
 
+TEST(Symbols, ADisabledSymbolTakesTheDisabledTextColourEvenWhenTinted) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(paletteFor(Appearance::Light));
+    const QColor expected = paletteFor(Appearance::Light).color(QPalette::Disabled, QPalette::WindowText);
+    const QImage image =
+        symbol(u"folder", QColor(200, 30, 40)).pixmap(QSize(32, 32), QIcon::Disabled).toImage();
+    const QColor actual = strongestPixel(image.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_TRUE(near(actual, expected, 2)) << actual.name().toStdString();
+    EXPECT_NEAR(actual.alpha(), expected.alpha(), 2);
+    QApplication::setPalette(before);
+}
+
 TEST(Symbols, DecorationsSetASymbolApartFromItsBase) {
     const QColor tint(0, 0, 0);
     EXPECT_NE(drawn(symbol(u"cursorarrow.slash", tint)), drawn(symbol(u"cursorarrow", tint)));
