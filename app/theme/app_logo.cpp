@@ -1,6 +1,6 @@
-#include "app/theme/app_logo.h"
+#include "app/theme/app_logo.hpp"
 
-#include "app/theme/brand.h"
+#include "app/theme/brand.hpp"
 
 #include <QPainter>
 #include <QtMath>

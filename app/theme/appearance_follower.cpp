@@ -1,4 +1,4 @@
-#include "app/theme/appearance_follower.h"
+#include "app/theme/appearance_follower.hpp"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

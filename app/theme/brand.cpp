@@ -1,4 +1,4 @@
-#include "app/theme/brand.h"
+#include "app/theme/brand.hpp"
 
 namespace ov::app::Brand {
 

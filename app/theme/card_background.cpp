@@ -1,6 +1,6 @@
-#include "app/theme/card_background.h"
+#include "app/theme/card_background.hpp"
 
-#include "app/theme/palette.h"
+#include "app/theme/palette.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>

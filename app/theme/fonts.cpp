@@ -1,4 +1,4 @@
-#include "app/theme/fonts.h"
+#include "app/theme/fonts.hpp"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
-#include "app/theme/install_theme.h"
+#include "app/theme/install_theme.hpp"
 
-#include "app/theme/appearance_follower.h"
-#include "app/theme/fonts.h"
-#include "app/theme/symbols.h"
+#include "app/theme/appearance_follower.hpp"
+#include "app/theme/fonts.hpp"
+#include "app/theme/symbols.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "app/theme/l10n.h"
+#include "app/theme/l10n.hpp"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "app/theme/palette.h"
+#include "app/theme/palette.hpp"
 
-#include "app/theme/brand.h"
+#include "app/theme/brand.hpp"
 
 namespace ov::app {
 namespace {

@@ -1,7 +1,7 @@
-#include "app/theme/status_pill.h"
+#include "app/theme/status_pill.hpp"
 
-#include "app/theme/fonts.h"
-#include "app/theme/l10n.h"
+#include "app/theme/fonts.hpp"
+#include "app/theme/l10n.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/theme/symbol_icon_engine.h"
+#include "app/theme/symbol_icon_engine.hpp"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "app/theme/symbols.h"
+#include "app/theme/symbols.hpp"
 
-#include "app/theme/symbol_icon_engine.h"
+#include "app/theme/symbol_icon_engine.hpp"
 
 #include <QDebug>
 #include <QStandardPaths>

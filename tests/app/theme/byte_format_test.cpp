@@ -1,4 +1,4 @@
-#include "app/theme/byte_format.h"
+#include "app/theme/byte_format.hpp"
 
 #include <gtest/gtest.h>
 

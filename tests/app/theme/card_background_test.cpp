@@ -1,7 +1,7 @@
-#include "app/theme/card_background.h"
+#include "app/theme/card_background.hpp"
 
-#include "app/theme/palette.h"
-#include "pixels.h"
+#include "app/theme/palette.hpp"
+#include "pixels.hpp"
 
 #include <QVBoxLayout>
 

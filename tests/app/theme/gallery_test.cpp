@@ -2,15 +2,15 @@
 // both appearances. The images are kept (also at three times their size) for
 // a person to look at; the probes check what must hold in each appearance.
 
-#include "app/theme/app_logo.h"
-#include "app/theme/brand.h"
-#include "app/theme/card_background.h"
-#include "app/theme/fonts.h"
-#include "app/theme/palette.h"
-#include "app/theme/remote_id_format.h"
-#include "app/theme/status_pill.h"
-#include "app/theme/symbols.h"
-#include "pixels.h"
+#include "app/theme/app_logo.hpp"
+#include "app/theme/brand.hpp"
+#include "app/theme/card_background.hpp"
+#include "app/theme/fonts.hpp"
+#include "app/theme/palette.hpp"
+#include "app/theme/remote_id_format.hpp"
+#include "app/theme/status_pill.hpp"
+#include "app/theme/symbols.hpp"
+#include "pixels.hpp"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "app/theme/install_theme.h"
+#include "app/theme/install_theme.hpp"
 
-#include "app/theme/appearance_follower.h"
-#include "app/theme/palette.h"
+#include "app/theme/appearance_follower.hpp"
+#include "app/theme/palette.hpp"
 
 #include <QApplication>
 #include <QFontInfo>

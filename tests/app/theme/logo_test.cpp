@@ -1,7 +1,7 @@
-#include "app/theme/app_logo.h"
+#include "app/theme/app_logo.hpp"
 
-#include "app/theme/brand.h"
-#include "pixels.h"
+#include "app/theme/brand.hpp"
+#include "pixels.hpp"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "pixels.h"
+#include "pixels.hpp"
 
 #include <QDir>
 #include <QLayout>

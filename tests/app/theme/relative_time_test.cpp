@@ -1,6 +1,6 @@
-#include "app/theme/relative_time.h"
+#include "app/theme/relative_time.hpp"
 
-#include "app/theme/l10n.h"
+#include "app/theme/l10n.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/theme/remote_id_format.h"
+#include "app/theme/remote_id_format.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "app/theme/status_pill.h"
+#include "app/theme/status_pill.hpp"
 
-#include "app/theme/brand.h"
-#include "app/theme/fonts.h"
-#include "app/theme/palette.h"
-#include "pixels.h"
+#include "app/theme/brand.hpp"
+#include "app/theme/fonts.hpp"
+#include "app/theme/palette.hpp"
+#include "pixels.hpp"
 
 #include <QApplication>
 #include <QLabel>

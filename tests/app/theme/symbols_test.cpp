@@ -1,7 +1,7 @@
-#include "app/theme/symbols.h"
+#include "app/theme/symbols.hpp"
 
-#include "app/theme/palette.h"
-#include "pixels.h"
+#include "app/theme/palette.hpp"
+#include "pixels.hpp"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Widget tests draw on Qt's offscreen platform with the application's font
 // and icon theme installed, as the program itself does at start.
 
-#include "app/theme/fonts.h"
-#include "app/theme/symbols.h"
+#include "app/theme/fonts.hpp"
+#include "app/theme/symbols.hpp"
 
 #include <QApplication>
 

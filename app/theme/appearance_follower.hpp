@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme/palette.h"
+#include "app/theme/palette.hpp"
 
 #include <QDBusConnection>
 #include <QObject>
