@@ -138,11 +138,26 @@ TEST_F(UnavailableKeychainTest, NoKeyringAtAll) {
     EXPECT_FALSE(store.set(QByteArray("x"), kAccount).ok());
 }
 
-TEST_F(UnavailableKeychainTest, LockedKeyringKeepsItsItems) {
+// How the keyring came to be locked: the daemon started without the
+// password (a new login), or the keyring was locked while in use.
+enum class Locking { AtStart, WhileRunning };
+
+class LockedKeychainTest : public UnavailableKeychainTest, public ::testing::WithParamInterface<Locking> {
+protected:
+    void lock() {
+        if (GetParam() == Locking::AtStart) {
+            keyring.stop();
+            keyring.startLocked();
+        } else {
+            keyring.lock();
+        }
+    }
+};
+
+TEST_P(LockedKeychainTest, ReportsUnavailableAndKeepsTheItems) {
     keyring.startUnlocked();
     ASSERT_TRUE(store.set(QByteArray("stored"), kAccount).ok());
-    keyring.stop();
-    keyring.startLocked();
+    lock();
 
     const KeychainRead<QByteArray> stored = store.data(kAccount);
     ASSERT_TRUE(stored.isUnavailable());
@@ -156,6 +171,12 @@ TEST_F(UnavailableKeychainTest, LockedKeyringKeepsItsItems) {
     keyring.startUnlocked();
     EXPECT_EQ(store.data(kAccount).value(), "stored");
 }
+
+INSTANTIATE_TEST_SUITE_P(Locking, LockedKeychainTest,
+                         ::testing::Values(Locking::AtStart, Locking::WhileRunning),
+                         [](const ::testing::TestParamInfo<Locking>& info) {
+                             return info.param == Locking::AtStart ? "AtStart" : "WhileRunning";
+                         });
 
 }  // namespace
 }  // namespace ov::services

@@ -155,6 +155,24 @@ void PrivateKeyring::stop() {
     SessionBus::instance().waitForName(kSecretsName, false);
 }
 
+void PrivateKeyring::lock() {
+    GError* error = nullptr;
+    SecretService* secrets =
+        secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_NONE, nullptr, &error);
+    SecretCollection* login = secrets
+                                  ? secret_collection_for_alias_sync(secrets, SECRET_COLLECTION_DEFAULT,
+                                                                     SECRET_COLLECTION_NONE, nullptr, &error)
+                                  : nullptr;
+    GList* objects = login ? g_list_append(nullptr, login) : nullptr;
+    const int locked = objects ? secret_service_lock_sync(secrets, objects, nullptr, nullptr, &error) : 0;
+    g_list_free(objects);
+    if (login) g_object_unref(login);
+    if (secrets) g_object_unref(secrets);
+    const std::string message = error ? error->message : "nothing was locked";
+    if (error) g_error_free(error);
+    if (locked != 1) throw std::runtime_error("cannot lock the keyring: " + message);
+}
+
 int PrivateKeyring::itemCount(const QString& service, const QString& account) const {
     SecretSchema schema{};
     schema.name = "any";

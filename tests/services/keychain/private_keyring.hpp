@@ -30,6 +30,8 @@ public:
     // Starts the daemon without unlocking anything: an existing keyring
     // stays locked, and without one there is no keyring at all.
     void startLocked();
+    // Locks the login keyring of the running daemon, as a screen lock may.
+    void lock();
     void stop();
 
     // How many items carry these "service" and "account" attributes.
