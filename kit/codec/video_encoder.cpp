@@ -28,8 +28,8 @@ void setRate(AVCodecContext& c, std::int64_t bitrate) {
 }
 
 av::CodecContext openEncoder(const EncoderSettings& s, std::int64_t bitrate, int& status) {
-    const bool hevc = s.codec == VideoCodec::hevc;
-    const AVCodec* codec = avcodec_find_encoder_by_name(hevc ? "libx265" : "libx264");
+    const EncoderProfile profile = encoderProfile(s.codec);
+    const AVCodec* codec = avcodec_find_encoder_by_name(profile.encoder);
     if (codec == nullptr) {
         status = AVERROR_ENCODER_NOT_FOUND;
         return nullptr;
@@ -55,14 +55,10 @@ av::CodecContext openEncoder(const EncoderSettings& s, std::int64_t bitrate, int
     setRate(*c, bitrate);
 
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "preset", hevc ? "ultrafast" : "superfast", 0);
-    av_dict_set(&options, "tune", "zerolatency", 0);
+    av_dict_set(&options, "preset", profile.preset, 0);
+    av_dict_set(&options, "tune", profile.tune, 0);
     av_dict_set(&options, "forced-idr", "1", 0);
-    if (hevc) {
-        av_dict_set(&options, "x265-params", "log-level=error:open-gop=0:info=0:rc-lookahead=0", 0);
-    } else {
-        av_dict_set(&options, "x264-params", "open-gop=0:rc-lookahead=0:sync-lookahead=0:aud=0", 0);
-    }
+    av_dict_set(&options, profile.paramsKey, profile.params, 0);
     status = avcodec_open2(c.get(), codec, &options);
     av_dict_free(&options);  // what the encoder did not take
     if (status < 0) return nullptr;
@@ -82,6 +78,17 @@ AVPixelFormat sourceFormat(PixelFormat format) {
 }
 
 }  // namespace
+
+EncoderProfile encoderProfile(VideoCodec codec) {
+    // Zero-latency tuning: no B-frames, no look-ahead, slice threads. The
+    // fastest presets keep a 1080p frame well inside a frame interval.
+    if (codec == VideoCodec::hevc) {
+        return {"libx265", "ultrafast", "zerolatency", "x265-params",
+                "log-level=error:open-gop=0:info=0:rc-lookahead=0"};
+    }
+    return {"libx264", "superfast", "zerolatency", "x264-params",
+            "open-gop=0:rc-lookahead=0:sync-lookahead=0:aud=0"};
+}
 
 VideoEncoder::VideoEncoder(const EncoderSettings& settings)
     : settings_(settings), bitrate_(settings.bitrate) {

@@ -24,6 +24,17 @@ struct EncoderSettings {
     bool operator==(const EncoderSettings&) const = default;
 };
 
+// The libavcodec encoder and options behind a codec, also for tools that
+// must run the same encoder (the encode benchmark's ffmpeg command line).
+struct EncoderProfile {
+    const char* encoder;  // "libx265" or "libx264"
+    const char* preset;
+    const char* tune;
+    const char* paramsKey;  // "x265-params" or "x264-params"
+    const char* params;
+};
+EncoderProfile encoderProfile(VideoCodec codec);
+
 // Turns captured images into compressed frames for interactive screen
 // sharing, with libavcodec's libx265 (HEVC) or libx264 (H.264) encoder tuned
 // for low latency: no B-frames, no look-ahead, slice threads, a closed GOP of
