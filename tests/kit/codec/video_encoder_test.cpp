@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstring>
+#include <future>
 #include <mutex>
 
 #include "kit/capture/synthetic_source.hpp"
@@ -231,6 +233,27 @@ TEST(VideoEncoder, UnconvertibleImageIsReportedAndForcesAKeyframe) {
     const EncodedFrame after = h.next();
     EXPECT_EQ(after.sequence, 4u);
     EXPECT_TRUE(after.isKeyframe);
+}
+
+TEST(VideoEncoder, ConvertsBgraCapturesToVideoRangeLuma) {
+    // A flat BGRA picture, as the X11 capture delivers it.
+    struct Case {
+        std::uint8_t grey;
+        int luma;  // 16 + 219 × grey / 255
+    };
+    const Case cases[] = {{0, 16}, {128, 126}, {255, 235}};
+    for (const Case& c : cases) {
+        VideoEncoder encoder({VideoCodec::h264, 320, 240, 30, 2'000'000, 10.0});
+        std::promise<EncodedFrame> encoded;
+        encoder.setOnFrame([&](const EncodedFrame& frame) { encoded.set_value(frame); });
+        const PixelBuffer bgra = PixelBuffer::allocate(PixelFormat::bgra, 320, 240);
+        for (int r = 0; r < 240; ++r) std::memset(bgra.mutablePlane(0) + r * bgra.stride(0), c.grey, 320 * 4);
+        encoder.encode({bgra, 0, 0});
+        testing::TestDecoder decoder(VideoCodec::h264);
+        const av::Frame picture = decoder.decode(encoded.get_future().get());
+        ASSERT_TRUE(picture);
+        EXPECT_NEAR(picture->data[0][120 * picture->linesize[0] + 160], c.luma, 2) << int(c.grey);
+    }
 }
 
 }  // namespace
