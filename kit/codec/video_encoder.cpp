@@ -1,6 +1,8 @@
 #include "kit/codec/video_encoder.hpp"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 

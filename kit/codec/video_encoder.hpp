@@ -46,7 +46,8 @@ class VideoEncoder {
 public:
     // Throws VideoCodecError::sessionCreation when no encoder can be opened.
     explicit VideoEncoder(const EncoderSettings& settings);
-    // Frames not yet encoded are dropped without a report.
+    // Frames not yet encoded are dropped without a report. Destroying the
+    // encoder from its own callbacks is a programming error and aborts.
     ~VideoEncoder();
 
     VideoEncoder(const VideoEncoder&) = delete;
