@@ -1,0 +1,40 @@
+#include "kit/codec/av_frame_buffer.hpp"
+
+#include <optional>
+
+namespace ov::kit {
+
+namespace {
+
+std::optional<PixelFormat> pixelFormatOf(int format) {
+    switch (format) {
+        case AV_PIX_FMT_BGRA:
+        case AV_PIX_FMT_BGR0:
+            return PixelFormat::bgra;
+        case AV_PIX_FMT_NV12:
+            return PixelFormat::nv12;
+        case AV_PIX_FMT_YUV420P:
+        case AV_PIX_FMT_YUVJ420P:
+            return PixelFormat::i420;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+PixelBuffer wrapFrame(av::Frame frame) {
+    if (!frame) return {};
+    const auto format = pixelFormatOf(frame->format);
+    if (!format) return {};
+    PlaneMemory planes[3] = {};
+    const int count = planeCount(*format);
+    for (int p = 0; p < count; ++p) planes[p] = {frame->data[p], frame->linesize[p]};
+    const int width = frame->width;
+    const int height = frame->height;
+    std::shared_ptr<AVFrame> owner(frame.release(), av::FrameFree{});
+    return PixelBuffer::wrap(*format, width, height, {planes, static_cast<std::size_t>(count)},
+                             std::move(owner));
+}
+
+}  // namespace ov::kit

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "kit/frames/shared_bytes.hpp"
+#include "kit/frames/video_codec.hpp"
+
+namespace ov::kit {
+
+// The NAL units of an Annex B byte stream (start codes 00 00 01 or
+// 00 00 00 01), without their start codes and trailing zero bytes.
+std::vector<std::span<const std::uint8_t>> splitAnnexB(std::span<const std::uint8_t> stream);
+
+enum class NalRole { parameterSet, delimiterOrSei, picture };
+
+// What a NAL unit is to the frame form we send.
+NalRole nalRole(VideoCodec codec, std::span<const std::uint8_t> nal);
+
+// Position of a parameter set in the order a keyframe lists them: HEVC VPS,
+// SPS, PPS; H.264 SPS, PPS.
+int parameterSetRank(VideoCodec codec, std::span<const std::uint8_t> nal);
+
+// One access unit in the form the frames carry.
+struct AccessUnit {
+    std::vector<SharedBytes> parameterSets;  // in rank order
+    SharedBytes data;                        // 4-byte big-endian length before each NAL unit
+};
+
+// Takes an encoder's Annex B output apart: parameter sets out, delimiters and
+// SEI dropped, the picture NAL units length-prefixed.
+AccessUnit toAccessUnit(VideoCodec codec, std::span<const std::uint8_t> annexB);
+
+}  // namespace ov::kit
