@@ -35,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    const Failure failure = failureFor(size > 0 ? 400 + data[0] % 200 : 400, body);
-    if (failure.code.isEmpty() || failure.message.isEmpty()) std::abort();
+    const Failure mapped = failure(size > 0 ? 400 + data[0] % 200 : 400, body);
+    if (mapped.code.isEmpty() || mapped.message.isEmpty()) std::abort();
 
     const auto decoded = fromBase64URL(QString::fromUtf8(body));
-    if (decoded && fromBase64URL(toBase64URL(*decoded)) != decoded) std::abort();
+    if (decoded && fromBase64URL(base64URL(*decoded)) != decoded) std::abort();
     return 0;
 }

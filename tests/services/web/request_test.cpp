@@ -157,7 +157,7 @@ TEST_F(RequestTest, StatusDecidesSuccess) {
         answer("POST", "api/v1/sessions/{id}/heartbeat", status);
         const auto result = await(api.heartbeat(QStringLiteral("s")));
         ASSERT_FALSE(result.ok()) << status;
-        EXPECT_EQ(failureOf(result.error()), failureFor(status, {})) << status;
+        EXPECT_EQ(failureOf(result.error()), failure(status, {})) << status;
     }
 }
 
