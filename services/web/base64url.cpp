@@ -20,7 +20,7 @@ bool isStrictBase64(const QByteArray& text) {
 
 }  // namespace
 
-QString toBase64URL(const QByteArray& bytes) {
+QString base64URL(const QByteArray& bytes) {
     return QString::fromLatin1(
         bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }

@@ -9,7 +9,7 @@
 namespace ov::services {
 
 // The base64url text of `bytes`, without "=" padding.
-QString toBase64URL(const QByteArray& bytes);
+QString base64URL(const QByteArray& bytes);
 
 // The bytes of base64url text: "-" and "_" stand for "+" and "/", missing
 // "=" padding is supplied, and then the text must be strict standard base64

@@ -57,22 +57,22 @@ std::optional<QString> signInMessage(const QString& code) {
 
 }  // namespace
 
-Failure failureFor(qint64 status, const QByteArray& body) {
-    const Envelope envelope = readEnvelope(body).value_or(Envelope{});
+Failure failure(qint64 status, const QByteArray& data) {
+    const Envelope envelope = readEnvelope(data).value_or(Envelope{});
     const QString number = QString::number(status);
-    Failure failure{
+    Failure mapped{
         .status = status,
         .code = envelope.errorCode.value_or(envelope.code.value_or(QStringLiteral("HTTP_") + number)),
         .message =
             envelope.errorMessage.value_or(envelope.message.value_or(QStringLiteral("Error ") + number)),
     };
-    if (auto message = signInMessage(failure.code)) failure.message = *std::move(message);
+    if (auto message = signInMessage(mapped.code)) mapped.message = *std::move(message);
     if (status == 429) {
-        failure.message = QStringLiteral("Demasiadas peticiones; espera un momento");
-    } else if (status == 401 && failure.code == QLatin1String("UNAUTHORIZED")) {
-        failure.message = QStringLiteral("Tu sesión ha caducado; vuelve a entrar");
+        mapped.message = QStringLiteral("Demasiadas peticiones; espera un momento");
+    } else if (status == 401 && mapped.code == QLatin1String("UNAUTHORIZED")) {
+        mapped.message = QStringLiteral("Tu sesión ha caducado; vuelve a entrar");
     }
-    return failure;
+    return mapped;
 }
 
 Failure offlineFailure() {

@@ -10,7 +10,7 @@ namespace ov::services {
 // message of its error body ({"error": {"code", "message"}} first, then the
 // top-level "code" and "message"), "HTTP_<status>" and "Error <status>" where
 // it gives none, then the sign-in codes' and the 429 and 401 texts.
-Failure failureFor(qint64 status, const QByteArray& body);
+Failure failure(qint64 status, const QByteArray& data);
 
 // The client's own failures.
 Failure offlineFailure();

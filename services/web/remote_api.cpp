@@ -40,7 +40,7 @@ QCoro::Task<ApiResult<QByteArray>> RemoteAPI::perform(const char* method, QStrin
     const HttpAnswer answer = co_await exchange(network_, std::move(request), method, std::move(payload));
     if (!answer.status) co_return ApiError(offlineFailure());
     if (*answer.status < 200 || *answer.status > 299)
-        co_return ApiError(failureFor(*answer.status, answer.body));
+        co_return ApiError(failure(*answer.status, answer.body));
     co_return answer.body;
 }
 
@@ -62,7 +62,7 @@ QCoro::Task<ApiResult<RemoteAPI::User>> RemoteAPI::signIn(QString email, QString
     const std::shared_ptr<State> state = state_;
     const HttpAnswer answer = co_await exchange(network_, std::move(request), "POST", payload);
     if (!answer.status) co_return ApiError(TransportError{answer.error, answer.errorText});
-    if (*answer.status != 200) co_return ApiError(failureFor(*answer.status, answer.body));
+    if (*answer.status != 200) co_return ApiError(failure(*answer.status, answer.body));
     const auto token = answer.header("set-auth-token");
     if (!token) co_return ApiError(noTokenFailure());
     state->token = QString::fromUtf8(*token);

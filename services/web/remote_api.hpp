@@ -52,6 +52,11 @@ public:
     // `network` must outlive every request; its cookie jar is the shared one.
     RemoteAPI(QNetworkAccessManager& network, QUrl baseURL, std::optional<QString> token,
               Timeouts timeouts = {});
+    // One client per service address and account: copies would share a token.
+    RemoteAPI(const RemoteAPI&) = delete;
+    RemoteAPI& operator=(const RemoteAPI&) = delete;
+    RemoteAPI(RemoteAPI&&) = default;
+    RemoteAPI& operator=(RemoteAPI&&) = default;
 
     const QUrl& baseURL() const { return baseURL_; }
     std::optional<QString> token() const { return state_->token; }

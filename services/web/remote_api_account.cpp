@@ -68,7 +68,7 @@ QCoro::Task<ApiResult<RemoteAPI::Device>> RemoteAPI::registerDevice(QString name
 
 QCoro::Task<ApiResult<RemoteAPI::DeviceToken>> RemoteAPI::deviceToken(QString deviceID,
                                                                       QByteArray publicKey) {
-    const QJsonObject body{{QLatin1String("publicKey"), toBase64URL(publicKey)}};
+    const QJsonObject body{{QLatin1String("publicKey"), base64URL(publicKey)}};
     co_return readAnswer<DeviceToken>(
         co_await perform("POST", devicePath(deviceID, QLatin1String("/token")), body, Bearer::send),
         api::readDeviceTokenAnswer);
@@ -77,7 +77,7 @@ QCoro::Task<ApiResult<RemoteAPI::DeviceToken>> RemoteAPI::deviceToken(QString de
 QCoro::Task<ApiResult<RemoteAPI::SessionGrant>> RemoteAPI::startSession(QString targetRemoteID,
                                                                         QByteArray viewerKey) {
     const QJsonObject body{{QLatin1String("targetRemoteId"), targetRemoteID},
-                           {QLatin1String("viewerKey"), toBase64URL(viewerKey)}};
+                           {QLatin1String("viewerKey"), base64URL(viewerKey)}};
     co_return readAnswer<SessionGrant>(
         co_await perform("POST", QStringLiteral("api/v1/sessions"), body, Bearer::send),
         api::readSessionGrantAnswer);

@@ -36,7 +36,7 @@ QCoro::Task<ApiResult<RemoteAPI::DeviceToken>> RemoteAPI::anonymousDeviceToken(D
                                                                                QByteArray publicKey,
                                                                                QString appVersion) {
     const QJsonObject body{{QLatin1String("secret"), identity.secret},
-                           {QLatin1String("publicKey"), toBase64URL(publicKey)},
+                           {QLatin1String("publicKey"), base64URL(publicKey)},
                            {QLatin1String("appVersion"), appVersion}};
     co_return readAnswer<DeviceToken>(
         co_await perform("POST", anonymousDevicePath(identity, QLatin1String("/token")), body, Bearer::never),
@@ -56,7 +56,7 @@ QCoro::Task<ApiResult<RemoteAPI::SessionGrant>> RemoteAPI::anonymousSession(Devi
                                                                             QByteArray viewerKey) {
     QJsonObject body = proof(identity);
     body.insert(QLatin1String("targetRemoteId"), targetRemoteID);
-    body.insert(QLatin1String("viewerKey"), toBase64URL(viewerKey));
+    body.insert(QLatin1String("viewerKey"), base64URL(viewerKey));
     co_return readAnswer<SessionGrant>(
         co_await perform("POST", QStringLiteral("api/v1/anon/sessions"), std::move(body), Bearer::never),
         api::readSessionGrantAnswer);

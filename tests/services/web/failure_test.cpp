@@ -42,7 +42,7 @@ TEST(FailureMapping, StatusAndErrorBodies) {
         {300, "", {300, "HTTP_300", "Error 300"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(failureFor(c.status, c.body), c.expected) << c.status << " " << c.body;
+        EXPECT_EQ(failure(c.status, c.body), c.expected) << c.status << " " << c.body;
     }
 }
 
@@ -54,9 +54,9 @@ TEST(FailureText, IsTheMessageWhenNoTranslationExists) {
 }
 
 TEST(Base64URL, Encodes) {
-    EXPECT_EQ(toBase64URL(QByteArray("\xfb\xff", 2)), QStringLiteral("-_8"));
-    EXPECT_EQ(toBase64URL(QByteArray()), QString());
-    EXPECT_EQ(toBase64URL(QByteArray(32, '\x01')).size(), 43);
+    EXPECT_EQ(base64URL(QByteArray("\xfb\xff", 2)), QStringLiteral("-_8"));
+    EXPECT_EQ(base64URL(QByteArray()), QString());
+    EXPECT_EQ(base64URL(QByteArray(32, '\x01')).size(), 43);
 }
 
 TEST(Base64URL, DecodesStrictlyWithOrWithoutPadding) {

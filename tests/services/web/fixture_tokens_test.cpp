@@ -72,7 +72,7 @@ TEST_F(FixtureTokensTest, SessionTokenPassesTheEngineCheckOfItsHostOnly) {
     ASSERT_TRUE(grant.ok());
     ASSERT_TRUE(grant->session.has_value());
     EXPECT_FALSE(grant->unattended());
-    EXPECT_EQ(grant->hostKey, std::optional<QString>(toBase64URL(host.publicKey)));
+    EXPECT_EQ(grant->hostKey, std::optional<QString>(base64URL(host.publicKey)));
 
     const auto keys = engineKeys();
     const std::string token = grant->token.toStdString();

@@ -157,7 +157,7 @@ TEST_F(RequestTest, StatusDecidesSuccess) {
         answer("POST", "api/v1/sessions/{id}/heartbeat", status);
         const auto result = await(api.heartbeat(QStringLiteral("s")));
         ASSERT_FALSE(result.ok()) << status;
-        EXPECT_EQ(failureOf(result.error()), failureFor(status, {})) << status;
+        EXPECT_EQ(failureOf(result.error()), failure(status, {})) << status;
     }
 }
 
@@ -249,6 +249,20 @@ TEST_F(RequestTest, RedirectOnThisComputerIsFollowed) {
     const auto result = await(api.relay());
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->port, 4433);
+}
+
+TEST_F(RequestTest, AnOperationOutlivesItsClient) {
+    ASSERT_TRUE(web.script("POST", "api/auth/sign-in/email-otp",
+                           {.status = 200,
+                            .body = R"({"user":{"name":"a","email":"b"}})",
+                            .headers = {qMakePair(QByteArray("set-auth-token"), QByteArray("x"))},
+                            .delay = std::chrono::milliseconds(50)}));
+    auto api = std::make_unique<RemoteAPI>(network, web.baseUrl(), std::nullopt);
+    auto signingIn = api->signIn(QStringLiteral("a@x"), QStringLiteral("123456"));
+    auto signingOut = api->signOut();
+    api.reset();
+    EXPECT_TRUE(await(std::move(signingIn)).ok());
+    await(std::move(signingOut));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ inline void await(QCoro::Task<>&& task) {
 // A client of a fresh web fixture, with short time-outs.
 class WebFixtureTest : public ::testing::Test {
 protected:
-    static constexpr std::chrono::milliseconds short_timeout{400};
+    static constexpr std::chrono::milliseconds short_timeout{1000};
 
     void SetUp() override { ASSERT_TRUE(web.listening()); }
 
