@@ -3,56 +3,10 @@
  * C would: buffers, the interface check, object handles and their
  * references, argument failures and callbacks through a recording table. */
 #include <pthread.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 #include <time.h>
 
-#include "ov_client.h"
+#include "c_checks.h"
 #include "recording_table.h"
-
-static int failures;
-
-#define CHECK(condition)                                                        \
-    do {                                                                        \
-        if (!(condition)) {                                                     \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-            ++failures;                                                         \
-        }                                                                       \
-    } while (0)
-
-static CallStatus fresh(void) {
-    CallStatus status = {0, {0, 0, NULL}};
-    return status;
-}
-
-static ByteBuffer from_bytes(const void *bytes, int32_t len) {
-    CallStatus status = fresh();
-    ByteSlice slice = {len, (const uint8_t *)bytes};
-    ByteBuffer buffer = ov_client_buffer_from_bytes(slice, &status);
-    if (status.code != 0) abort();
-    return buffer;
-}
-
-static ByteBuffer text(const char *value) { return from_bytes(value, (int32_t)strlen(value)); }
-
-static void release(ByteBuffer buffer) {
-    CallStatus status = fresh();
-    ov_client_buffer_free(buffer, &status);
-    CHECK(status.code == 0);
-}
-
-/* Whether a failed call reported code 2 with exactly `expected`; frees the text. */
-static int failed_with(CallStatus *status, const char *expected) {
-    int same = status->code == OV_CLIENT_CALL_UNEXPECTED && status->errorBuf.len == strlen(expected) &&
-               memcmp(status->errorBuf.data, expected, strlen(expected)) == 0;
-    if (!same) {
-        fprintf(stderr, "  status %d: %.*s\n  expected: %s\n", status->code, (int)status->errorBuf.len,
-                status->errorBuf.data ? (const char *)status->errorBuf.data : "", expected);
-    }
-    release(status->errorBuf);
-    return same;
-}
 
 static int starts_with(const ByteBuffer *buffer, const char *prefix) {
     return buffer->len >= strlen(prefix) && memcmp(buffer->data, prefix, strlen(prefix)) == 0;
@@ -254,10 +208,5 @@ int main(void) {
     test_clone_free_race();
     test_argument_failures();
     test_refused_browse_reports_through_the_table();
-    if (failures != 0) {
-        fprintf(stderr, "%d checks failed\n", failures);
-        return 1;
-    }
-    puts("all checks passed");
-    return 0;
+    return report();
 }
