@@ -14,9 +14,11 @@ static int8_t answer_code;
 static char answer_text[256];
 static int8_t answer_bool;
 static uint8_t answer_folder[256];
-static size_t answer_folder_len;
-static int answer_folder_set;
+static size_t answer_folder_len = 1;
+static int answer_folder_set = 1;
+/* answer_folder starts as an absent optional: the single byte 0. */
 
+/* One call being recorded. */
 typedef struct Pending {
     RecCall call;
 } Pending;
@@ -385,7 +387,10 @@ void rec_reset(void) {
     answer_code = 0;
     answer_text[0] = 0;
     answer_bool = 0;
-    answer_folder_set = 0;
+    /* No folder: an absent optional. */
+    answer_folder[0] = 0;
+    answer_folder_len = 1;
+    answer_folder_set = 1;
     pthread_mutex_unlock(&lock);
 }
 

@@ -45,7 +45,8 @@ void rec_answer_status(int8_t code, const char *error_text);
 /* The byte the two boolean questions write. */
 void rec_answer_bool(int8_t byte);
 /* The bytes of the buffer the two folder questions return (an encoded
- * optional string); null: the all-zero buffer. */
+ * optional string; at first and after rec_reset the absent one); null: the
+ * all-zero buffer. */
 void rec_answer_folder(const uint8_t *bytes, size_t len);
 
 #ifdef __cplusplus
