@@ -1,7 +1,9 @@
 #define _POSIX_C_SOURCE 200809L
 #include "session_driver.h"
 
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "c_checks.h"
 #include "recording_table.h"
@@ -74,11 +76,106 @@ static const uint8_t frame_bytes[] = {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 2, 0, 
                                       0, 0, 0, 0, 0, 0, 0, 9};
 static const uint8_t key_event[] = {0, 0, 0, 4, 0, 4, 1};
 
+/* A sequence of one string. */
+static ByteBuffer one_path(const char *path) {
+    uint8_t bytes[512];
+    uint8_t *at = bytes;
+    put_u32(&at, 1);
+    put_u32(&at, (uint32_t)strlen(path));
+    put(&at, path, strlen(path));
+    return from_bytes(bytes, (int32_t)(at - bytes));
+}
+
+static void write_file(const char *path, const char *content) {
+    FILE *file = fopen(path, "wb");
+    if (!file) abort();
+    fputs(content, file);
+    fclose(file);
+}
+
+static int file_holds(const char *path, const char *content) {
+    char read[64] = "";
+    FILE *file = fopen(path, "rb");
+    if (!file) return 0;
+    size_t got = fread(read, 1, sizeof read - 1, file);
+    fclose(file);
+    return got == strlen(content) && memcmp(read, content, got) == 0;
+}
+
+/* A folder of this session: `shared` is the host's shared folder and where
+ * it saves received files, `down` where the viewer downloads, and `up.txt`
+ * the file the viewer sends. */
+typedef struct Folders {
+    char base[64], shared[96], down[96], upload[96], received[128], downloaded[128];
+} Folders;
+
+static void make_folders(Folders *f) {
+    strcpy(f->base, "/tmp/ov-bridge-XXXXXX");
+    if (!mkdtemp(f->base)) abort();
+    snprintf(f->shared, sizeof f->shared, "%s/shared", f->base);
+    snprintf(f->down, sizeof f->down, "%s/down", f->base);
+    snprintf(f->upload, sizeof f->upload, "%s/up.txt", f->base);
+    snprintf(f->received, sizeof f->received, "%s/up.txt", f->shared);
+    snprintf(f->downloaded, sizeof f->downloaded, "%s/report.txt", f->down);
+    mkdir(f->shared, 0700);
+    write_file(f->upload, "subida");
+    char report[128];
+    snprintf(report, sizeof report, "%s/report.txt", f->shared);
+    write_file(report, "datos");
+    /* Both folder questions of the host answer with the shared folder. */
+    uint8_t answer[128] = {1, 0, 0, 0, (uint8_t)strlen(f->shared)};
+    memcpy(answer + 5, f->shared, strlen(f->shared));
+    rec_answer_folder(answer, 5 + strlen(f->shared));
+}
+
+static void remove_folders(const Folders *f) {
+    char report[128];
+    snprintf(report, sizeof report, "%s/report.txt", f->shared);
+    unlink(report);
+    unlink(f->received);
+    unlink(f->downloaded);
+    unlink(f->upload);
+    rmdir(f->shared);
+    rmdir(f->down);
+    rmdir(f->base);
+}
+
+/* An upload and a download, each reported on both sides. */
+static void exchange_files(OvClientViewer *viewer, uint64_t host_handle, size_t *host_from, uint64_t viewer_handle,
+                           size_t *viewer_from, const Folders *folders) {
+    CallStatus status = fresh();
+    RecCall call;
+    ov_client_fn_method_viewer_send_files(ov_client_fn_clone_viewer(viewer, &status), one_path(folders->upload),
+                                          &status);
+    CHECK(status.code == 0);
+    static const uint8_t one_of_one[] = {0, 0, 0, 1};
+    static const uint8_t no_error[] = {0};
+    CHECK(await_call(REC_VIEWER, 9, viewer_handle, viewer_from, &call) && arg_is(call.args[0], one_of_one, 4) &&
+          arg_is(call.args[1], one_of_one, 4) && arg_is(call.args[2], no_error, 1));
+    static const uint8_t up_name[] = {0, 0, 0, 1, 0, 0, 0, 6, 'u', 'p', '.', 't', 'x', 't'};
+    CHECK(await_call(REC_HOST, 13, host_handle, host_from, &call) &&
+          arg_is(call.args[0], folders->shared, strlen(folders->shared)) &&
+          arg_is(call.args[1], up_name, sizeof up_name));
+    CHECK(file_holds(folders->received, "subida"));
+
+    ov_client_fn_method_viewer_download(ov_client_fn_clone_viewer(viewer, &status), one_path("report.txt"),
+                                        text(folders->down), &status);
+    CHECK(status.code == 0);
+    CHECK(await_call(REC_VIEWER, 12, viewer_handle, viewer_from, &call) && arg_is(call.args[0], one_of_one, 4) &&
+          arg_is(call.args[1], one_of_one, 4) && arg_is(call.args[3], no_error, 1));
+    static const uint8_t report_name[] = {0, 0, 0, 1, 0, 0, 0, 10, 'r', 'e', 'p', 'o', 'r', 't', '.', 't', 'x', 't'};
+    CHECK(await_call(REC_HOST, 15, host_handle, host_from, &call) &&
+          arg_is(call.args[0], report_name, sizeof report_name));
+    CHECK(file_holds(folders->downloaded, "datos"));
+}
+
 int run_session(const SessionSetup *setup, uint64_t host_handle, uint64_t viewer_handle) {
     failures = 0;
     size_t host_from = 0, viewer_from = 0;
     RecCall call;
     CallStatus status = fresh();
+    Folders folders;
+    make_folders(&folders);
 
     ByteBuffer identity = ov_client_fn_func_generate_identity_key(&status);
     uint8_t identity_secret[32], identity_public[32];
@@ -143,6 +240,7 @@ int run_session(const SessionSetup *setup, uint64_t host_handle, uint64_t viewer
     ov_client_fn_method_host_send_clipboard(ov_client_fn_clone_host(host, &status), text("hola"), &status);
     CHECK(await_call(REC_VIEWER, 7, viewer_handle, &viewer_from, &call) && arg_is(call.args[0], "hola", 4));
     CHECK(status.code == 0);
+    if (setup->with_files) exchange_files(viewer, host_handle, &host_from, viewer_handle, &viewer_from, &folders);
 
     ov_client_fn_method_viewer_close(ov_client_fn_clone_viewer(viewer, &status), &status);
     ov_client_fn_free_viewer(viewer, &status);
@@ -150,5 +248,6 @@ int run_session(const SessionSetup *setup, uint64_t host_handle, uint64_t viewer
     CHECK(status.code == 0);
     CHECK(await_free(REC_VIEWER, viewer_handle));
     CHECK(await_free(REC_HOST, host_handle));
+    remove_folders(&folders);
     return failures;
 }

@@ -20,9 +20,12 @@ typedef struct SessionSetup {
     /* The session token the web service would grant; freed with free(). */
     char *(*grant)(const uint8_t viewer_key[32], const uint8_t host_key[32], void *context);
     void *context;
+    /* Whether the session also sends a file and downloads one. */
+    int with_files;
 } SessionSetup;
 
-/* Starts a host, connects a viewer to it and checks what crosses; frees
+/* Starts a host, connects a viewer to it and checks what crosses (frames,
+ * input, clipboard, and with `with_files` an upload and a download); frees
  * both objects and checks that each callback handle is freed once. Returns
  * the number of failed checks. */
 int run_session(const SessionSetup *setup, uint64_t host_handle, uint64_t viewer_handle);

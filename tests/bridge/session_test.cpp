@@ -65,6 +65,7 @@ protected:
 };
 
 TEST_F(BridgeSessions, AHostAndAViewerMeetAndExchangeThroughTheExports) {
+    setup.with_files = 1;
     EXPECT_EQ(run_session(&setup, 1001, 2001), 0);
 }
 
