@@ -206,13 +206,14 @@ struct Codec<proto::InputEvent> {
     }
 
 private:
+    // One reader per case, indexed by the case counted from 0.
     template <std::size_t... I>
     static proto::InputEvent read_alternative(Reader& reader, std::size_t index, std::index_sequence<I...>) {
-        proto::InputEvent event;
-        ((index == I ? (event = read_value<std::variant_alternative_t<I, proto::InputEvent>>(reader), true)
-                     : false) ||
-         ...);
-        return event;
+        using Read = proto::InputEvent (*)(Reader&);
+        static constexpr Read readers[] = {[](Reader& from) -> proto::InputEvent {
+            return read_value<std::variant_alternative_t<I, proto::InputEvent>>(from);
+        }...};
+        return readers[index](reader);
     }
 };
 
