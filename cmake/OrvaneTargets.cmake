@@ -4,7 +4,7 @@ function(ov_strict_warnings target)
   # GCC 12 reports Asio's coroutine frames, which have their own operator new
   # and delete, as mismatched allocations when it inlines them (GCC bug 109224).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-    target_compile_options(${target} PRIVATE -Wno-mismatched-new-delete)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-mismatched-new-delete>)
   endif()
 endfunction()
 

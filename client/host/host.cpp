@@ -11,6 +11,7 @@
 #include "client/host/registration.hpp"
 #include "client/host/viewer_feed.hpp"
 #include "client/lib/identity.hpp"
+#include "client/lib/blocking_guard.hpp"
 #include "client/lib/runtime.hpp"
 #include "proto/crypto/x25519.hpp"
 #include "proto/tls/fingerprint.hpp"
@@ -70,9 +71,7 @@ Result<void, CoreError> Host::start(ServerInfo server, std::string device_token,
     auto trust = make_trust(server, identity_secret, api_keys, std::move(issuer));
     sodium_memzero(identity_secret.data(), identity_secret.size());
     if (!trust.ok()) return trust.error();
-    if (Runtime::on_runtime_thread()) {
-        return CoreError::network(Error("Host::start cannot block one of the engine runtime's threads"));
-    }
+    refuse_blocking_on_runtime("Host::start");
 
     stop();
     auto outcome = Runtime::get().block_on(

@@ -39,7 +39,8 @@ public:
     Host& operator=(const Host&) = delete;
 
     // Registers this computer with the signalling server and blocks until
-    // the server has answered. Refused on the engine runtime's own threads.
+    // the server has answered. Throws `std::logic_error` on one of the engine
+    // runtime's own threads, where waiting could deadlock.
     // `on_registered` runs on the calling thread before this returns.
     Result<void, CoreError> start(ServerInfo server, std::string device_token,
                                   std::vector<std::uint8_t> identity_secret,

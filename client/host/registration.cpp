@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+#include "client/lib/version.hpp"
 #include "proto/framing/framing.hpp"
 #include "proto/messages/debug.hpp"
 #include "proto/tls/identity.hpp"
@@ -15,7 +16,6 @@
 namespace ov::client {
 namespace {
 
-constexpr std::uint16_t protocol_version = 4;
 constexpr std::string_view peer_protocol = "ov-peer/1";
 constexpr std::string_view unexpected_answer = "respuesta inesperada del servidor: ";
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "client/lib/time_limit.hpp"
+#include "client/lib/version.hpp"
 #include "client/net/server_link.hpp"
 #include "client/viewer/delegate_events.hpp"
 #include "client/viewer/direct_path.hpp"
@@ -19,8 +20,6 @@ namespace to_server = proto::to_server;
 namespace to_client = proto::to_client;
 namespace to_host = proto::to_host;
 namespace to_viewer = proto::to_viewer;
-
-constexpr std::uint16_t protocol_version = 4;
 
 constexpr std::string_view status_server = "Conectando con el servidor…";
 constexpr std::string_view status_waiting = "Esperando al otro equipo…";

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "client/lib/blocking_guard.hpp"
 #include "client/lib/identity.hpp"
 #include "client/lib/runtime.hpp"
 #include "client/token/blank_text.hpp"
@@ -190,6 +191,7 @@ void Viewer::set_audio(bool on) {
         send(proto::to_host::SetAudio{false});
         return;
     }
+    refuse_blocking_on_runtime("Viewer::set_audio(true)");
     auto playback = audio::Playback::open(timing_.audio_open);
     if (!playback.ok()) {
         session->audio_on.store(false);

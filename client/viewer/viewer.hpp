@@ -84,7 +84,8 @@ public:
     // most `ViewerTiming::audio_open`) and then asks the host; a failure is
     // reported through `on_audio` (false and why) before this returns, and
     // nothing is asked. That the sound is on is reported when the host
-    // answers. Off stops playing and tells the host.
+    // answers. Off stops playing and tells the host. On throws
+    // `std::logic_error` on one of the engine runtime's own threads.
     void set_audio(bool on);
 
     // Asks the host for the listing of `path` in its shared folder and gives

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "client/lib/runtime.hpp"
+#include "client/lib/version.hpp"
 #include "client/net/server_link.hpp"
 #include "proto/framing/framing.hpp"
 
@@ -16,7 +17,6 @@ namespace {
 
 namespace to_client = proto::to_client;
 
-constexpr std::uint16_t protocol_version = 4;
 constexpr std::string_view done_reason = "done";
 constexpr std::string_view queue_closed = "server link closed";
 

@@ -31,7 +31,7 @@ Result<Fingerprint> parse_fingerprint(std::string_view text) {
         if (auto value = hex_value(c)) nibbles.push_back(*value);
     }
     if (nibbles.size() % 2 != 0) {
-        return Error("fingerprint is not hex", Error("odd number of hex digits"));
+        return Error("fingerprint is not hex", Error("Odd number of digits"));
     }
     Fingerprint out{};
     if (nibbles.size() != 2 * out.size()) return Error("fingerprint must be 32 bytes (SHA-256)");
