@@ -98,7 +98,7 @@ Result<void, CoreError> Viewer::connect(const ServerInfo& server, const std::str
 
     close();
 
-    auto bound = QuicEndpoint::bind({asio::ip::address_v4::any(), 0});
+    auto bound = QuicEndpoint::bind_any();
     if (!bound.ok()) return CoreError::network(bound.error());
     auto endpoint = std::make_shared<QuicEndpoint>(std::move(*bound));
 
