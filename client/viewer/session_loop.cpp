@@ -13,6 +13,7 @@
 #include <utility>
 #include <variant>
 
+#include "client/lib/task_handle.hpp"
 #include "client/viewer/byte_budget.hpp"
 #include "client/viewer/delegate_events.hpp"
 #include "client/viewer/download_event.hpp"
@@ -21,7 +22,6 @@
 #include "client/viewer/host_file_event.hpp"
 #include "client/viewer/host_messages.hpp"
 #include "client/viewer/session_writer.hpp"
-#include "client/viewer/task_handle.hpp"
 #include "proto/framing/framing.hpp"
 
 namespace ov::client::viewer {
