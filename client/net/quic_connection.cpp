@@ -477,6 +477,15 @@ void QuicConnection::discard_incoming(const std::shared_ptr<StreamState>& stream
     if (dropped > 0) consumed(*stream, dropped);
 }
 
+void QuicConnection::stop_sending(const std::shared_ptr<StreamState>& stream, std::uint64_t code) {
+    if (ended_ || stream->closed()) return;
+    // The peer answers with a reset, which ends our receiving side: with our
+    // sending side ended too, the stream closes and its slot is free again.
+    ngtcp2_conn_shutdown_stream_read(conn_.get(), stream->id(), code);
+    discard_incoming(stream);
+    schedule_flush();
+}
+
 // ------------------------------------------------------------------ receiving
 
 void QuicConnection::on_datagram(std::span<const std::uint8_t> data) {

@@ -119,6 +119,7 @@ private:
     void finish(const std::shared_ptr<StreamState>& stream);
     void reset(const std::shared_ptr<StreamState>& stream, std::uint64_t code);
     void discard_incoming(const std::shared_ptr<StreamState>& stream);
+    void stop_sending(const std::shared_ptr<StreamState>& stream, std::uint64_t code);
     void consumed(const StreamState& stream, std::size_t bytes);
     std::optional<Error> stream_write_error(const StreamState& stream) const;
 
