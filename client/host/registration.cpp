@@ -51,7 +51,7 @@ asio::awaitable<Result<Registration>> register_host(ServerInfo server, std::stri
     if (!identity.ok()) co_return std::move(identity).error();
     auto config = proto::server_config(*identity, proto::alpn_bytes(peer_protocol));
     if (!config.ok()) co_return std::move(config).error();
-    auto endpoint = QuicEndpoint::bind(asio::ip::udp::endpoint(asio::ip::address_v4::any(), 0), *config);
+    auto endpoint = QuicEndpoint::bind_any(*config);
     if (!endpoint.ok()) co_return std::move(endpoint).error();
     const std::uint16_t port = endpoint->local_endpoint().port();
 

@@ -13,6 +13,7 @@
 #include "client/host/session_writer.hpp"
 #include "client/host/share_link.hpp"
 #include "client/lib/runtime.hpp"
+#include "client/lib/task_handle.hpp"
 #include "client/lib/time_limit.hpp"
 #include "proto/base/log.hpp"
 
@@ -21,6 +22,8 @@ namespace {
 
 constexpr std::size_t control_capacity = 32;
 constexpr std::size_t bulk_capacity = 1;
+// The application error code a relayed stream is ended with at the session's end.
+constexpr std::uint64_t session_over_code = 0;
 
 // Makes `channel` the attached viewer's. An earlier viewer is told why and
 // its session asked to end.
@@ -56,6 +59,14 @@ void queue_opening(Shared& shared, QueueSender<proto::HostToViewer>& control) {
     }
 }
 
+// A relayed stream lives on the server's connection, whose stream slots are
+// few: it is ended both ways, so that its slot is free again even while the
+// viewer keeps its side open.
+void end_relayed_stream(proto::SendStream& send, proto::RecvStream& recv) {
+    send.reset(session_over_code);
+    recv.stop(session_over_code);
+}
+
 // The handshake, given up at `limit` when there is one.
 asio::awaitable<Result<Admission>> admit(Shared& shared, proto::SendStream& send, proto::RecvStream& recv,
                                          std::optional<std::chrono::milliseconds> limit) {
@@ -69,12 +80,17 @@ asio::awaitable<Result<Admission>> admit(Shared& shared, proto::SendStream& send
 }  // namespace
 
 asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
-                                          std::unique_ptr<proto::SendStream> send,
-                                          std::unique_ptr<proto::RecvStream> recv, bool direct,
+                                          std::shared_ptr<proto::SendStream> send,
+                                          std::shared_ptr<proto::RecvStream> recv, bool direct,
                                           std::function<void()> admitted,
                                           std::optional<std::chrono::milliseconds> hello_limit) {
     Result<Admission> admission = co_await admit(*shared, *send, *recv, hello_limit);
-    if (!admission.ok()) co_return std::move(admission).error();
+    if (!admission.ok()) {
+        // Nothing was written: the stream is finished as it is dropped, and
+        // the viewer is asked to stop sending.
+        if (!direct) recv->stop(session_over_code);
+        co_return std::move(admission).error();
+    }
     if (admitted) admitted();
     const std::string session_id = admission->session_id;
 
@@ -87,9 +103,8 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
     auto channel = std::make_shared<ViewerChannel>(control.first, std::move(ends.first));
 
     Runtime::get().spawn(
-        "session writer",
-        run_writer(WriterInputs{std::move(control.second), std::move(bulk.second), channel, std::move(send),
-                                std::move(admission->keys.sealer), std::move(stop.second)}));
+        "session writer", run_writer(WriterInputs{std::move(control.second), std::move(bulk.second), channel, send,
+                                                  std::move(admission->keys.sealer), std::move(stop.second)}));
     attach(*shared, session_id, channel);
 
     shared->keyframe_wanted = true;
@@ -99,7 +114,7 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
     call_delegate("on_keyframe_requested", [&] { shared->delegate->on_keyframe_requested(); });
 
     auto frames = make_bounded_queue<ViewerFrame>(1);
-    Runtime::get().spawn("session reader", read_viewer(std::move(recv), std::move(frames.first)));
+    const TaskHandle reader = TaskHandle::spawn("session reader", read_viewer(recv, std::move(frames.first)));
     share::ShareWorker share(share_context(shared, channel, control.first, bulk.first, direct));
     SessionLoopInputs loop{shared,
                            session_id,
@@ -120,6 +135,14 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
     channel->close();
     bulk.first.reset();
     stop.first.reset();
+    // Nothing of the session outlives it. A reader waiting for a viewer that
+    // never writes is stopped. A writer stuck on a viewer that does not read
+    // cannot be cut off mid-write (a write behind it refers to its state):
+    // its stream is ended under it, so that the write fails and the writer
+    // stops. A direct connection is closed once the session is over; a
+    // relayed stream is reset here.
+    reader.abort();
+    if (!direct) end_relayed_stream(*send, *recv);
     call_delegate("on_viewer_disconnected",
                   [&] { shared->delegate->on_viewer_disconnected(session_id, reason); });
     co_return Result<void>();

@@ -23,8 +23,8 @@ namespace ov::client {
 // `on_viewer_disconnected` has been called; an error when the viewer was not
 // admitted, before the application heard of it.
 asio::awaitable<Result<void>> run_session(
-    std::shared_ptr<Shared> shared, std::unique_ptr<proto::SendStream> send,
-    std::unique_ptr<proto::RecvStream> recv, bool direct, std::function<void()> admitted = nullptr,
+    std::shared_ptr<Shared> shared, std::shared_ptr<proto::SendStream> send,
+    std::shared_ptr<proto::RecvStream> recv, bool direct, std::function<void()> admitted = nullptr,
     std::optional<std::chrono::milliseconds> hello_limit = std::nullopt);
 
 }  // namespace ov::client

@@ -167,8 +167,8 @@ private:
     }
 
     asio::awaitable<void> act_on_audio(bool on) {
-        proto::HostToViewer state = switch_audio(*in_.shared, in_.session_id, on, in_.control);
-        co_await send(std::move(state));
+        std::optional<out::AudioState> state = switch_audio(*in_.shared, in_.session_id, on, in_.control);
+        if (state) co_await send(std::move(*state));
     }
 
     asio::awaitable<void> answer_file_probe() {

@@ -4,7 +4,7 @@
 
 namespace ov::client {
 
-asio::awaitable<void> read_viewer(std::unique_ptr<proto::RecvStream> recv, QueueSender<ViewerFrame> frames) {
+asio::awaitable<void> read_viewer(std::shared_ptr<proto::RecvStream> recv, QueueSender<ViewerFrame> frames) {
     for (;;) {
         ViewerFrame read = co_await proto::read_frame(*recv);
         const bool last = !read.ok() || !*read;

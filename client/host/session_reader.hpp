@@ -19,6 +19,6 @@ using ViewerFrame = Result<proto::FrameBody>;
 // when the loop has gone. Reading runs apart from the loop so that the loop
 // can wait for a frame and for a request to end at once without abandoning
 // a read, and so that the next frame is read while the loop opens one.
-asio::awaitable<void> read_viewer(std::unique_ptr<proto::RecvStream> recv, QueueSender<ViewerFrame> frames);
+asio::awaitable<void> read_viewer(std::shared_ptr<proto::RecvStream> recv, QueueSender<ViewerFrame> frames);
 
 }  // namespace ov::client

@@ -12,5 +12,7 @@ inline constexpr std::string_view viewer_closed_reason = "la otra persona cerró
 inline constexpr std::string_view host_closed_reason = "has cerrado la sesión";
 // A newer viewer took this one's place; also the `Closed` it is sent.
 inline constexpr std::string_view replaced_reason = "otra persona se ha conectado";
+// The viewer stayed connected but stopped taking what the host sends.
+inline constexpr std::string_view viewer_stalled_reason = "el otro equipo ha dejado de recibir datos";
 
 }  // namespace ov::client

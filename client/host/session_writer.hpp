@@ -25,7 +25,8 @@ struct WriterInputs {
     // Gets a failed write's error as an end request; its frame count is
     // lowered for each frame taken.
     std::shared_ptr<ViewerChannel> channel;
-    std::unique_ptr<proto::SendStream> send;
+    // Shared with the session, which ends the stream if the writer cannot.
+    std::shared_ptr<proto::SendStream> send;
     proto::Sealer sealer;
     // Closed when the session ends: the writer then writes nothing more.
     StopSignal stop;

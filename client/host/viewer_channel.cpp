@@ -5,9 +5,21 @@
 #include <optional>
 #include <utility>
 
+#include "client/host/session_reasons.hpp"
 #include "client/lib/runtime.hpp"
+#include "proto/messages/codec.hpp"
 
 namespace ov::client {
+namespace {
+
+// Kinds of notification whose newest value replaces a waiting older one.
+bool newest_only(const proto::HostToViewer& message) {
+    return std::holds_alternative<proto::to_viewer::Clipboard>(message) ||
+           std::holds_alternative<proto::to_viewer::Displays>(message) ||
+           std::holds_alternative<proto::to_viewer::Resolutions>(message);
+}
+
+}  // namespace
 
 ViewerChannel::ViewerChannel(QueueSender<proto::HostToViewer> control, QueueSender<EndRequest> end)
     : control_(std::move(control)), end_(std::move(end)) {}
@@ -23,14 +35,39 @@ PushResult ViewerChannel::try_push(proto::HostToViewer message) {
 }
 
 void ViewerChannel::notify(proto::HostToViewer message) {
+    const std::size_t bytes = proto::encode(message).size();
+    Queued queued;
     {
         std::lock_guard lock(mutex_);
-        if (!control_) return;
-        notifications_.push_back(std::move(message));
-        if (std::exchange(pumping_, true)) return;
+        queued = enqueue(std::move(message), bytes);
     }
-    // Started outside the lock: the task may begin at once on this thread.
-    Runtime::get().spawn("viewer notifications", pump(shared_from_this()));
+    if (queued == Queued::over_limit) {
+        request_end({std::string(viewer_stalled_reason), false});
+    } else if (queued == Queued::pump_needed) {
+        // Started outside the lock: the task may begin at once on this thread.
+        Runtime::get().spawn("viewer notifications", pump(shared_from_this()));
+    }
+}
+
+ViewerChannel::Queued ViewerChannel::enqueue(proto::HostToViewer message, std::size_t bytes) {
+    if (!control_) return Queued::dropped;
+    if (newest_only(message)) {
+        std::erase_if(notifications_, [this, &message](const Waiting& waiting) {
+            if (waiting.message.index() != message.index()) return false;
+            waiting_bytes_ -= waiting.bytes;
+            return true;
+        });
+    }
+    // One larger than the byte limit may wait alone: the writer judges its size.
+    if (notifications_.size() >= max_waiting_notifications ||
+        (!notifications_.empty() && waiting_bytes_ + bytes > max_waiting_notification_bytes)) {
+        notifications_.clear();
+        waiting_bytes_ = 0;
+        return Queued::over_limit;
+    }
+    notifications_.push_back({std::move(message), bytes});
+    waiting_bytes_ += bytes;
+    return std::exchange(pumping_, true) ? Queued::behind_others : Queued::pump_needed;
 }
 
 asio::awaitable<void> ViewerChannel::pump(std::shared_ptr<ViewerChannel> self) {
@@ -41,10 +78,12 @@ asio::awaitable<void> ViewerChannel::pump(std::shared_ptr<ViewerChannel> self) {
             std::lock_guard lock(self->mutex_);
             if (self->notifications_.empty() || !self->control_) {
                 self->notifications_.clear();
+                self->waiting_bytes_ = 0;
                 self->pumping_ = false;
                 co_return;
             }
-            next.emplace(std::move(self->notifications_.front()));
+            next.emplace(std::move(self->notifications_.front().message));
+            self->waiting_bytes_ -= self->notifications_.front().bytes;
             self->notifications_.pop_front();
             control = self->control_;
         }
@@ -69,6 +108,7 @@ void ViewerChannel::close() {
     control_.reset();
     end_.reset();
     notifications_.clear();
+    waiting_bytes_ = 0;
 }
 
 }  // namespace ov::client

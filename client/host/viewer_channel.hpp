@@ -32,10 +32,19 @@ public:
     // Queues `message` if there is room now; never waits.
     PushResult try_push(proto::HostToViewer message);
 
+    // Notifications that may wait for room in the control queue; a viewer
+    // that stays connected but stops reading is ended rather than
+    // buffered for.
+    static constexpr std::size_t max_waiting_notifications = 64;
+    static constexpr std::size_t max_waiting_notification_bytes = 4 * 1024 * 1024;
+
     // Queues `message` behind every earlier notification of this session,
     // waiting for room on a task of its own: the caller never waits and
-    // notifications are never reordered. Dropped once the session has closed
-    // the channel.
+    // notifications are never reordered. Only the newest clipboard text,
+    // display list and screen sizes matter, so a waiting older one of the
+    // same kind gives way to the new one. When the waiting ones would go
+    // past their limits, the session is asked to end instead. Dropped once
+    // the session has closed the channel.
     void notify(proto::HostToViewer message);
 
     // Asks the session to end. The first request is kept until the session
@@ -56,14 +65,23 @@ public:
     std::atomic<bool> probed{false};
 
 private:
+    enum class Queued { dropped, behind_others, pump_needed, over_limit };
+    // Adds a notification to the waiting ones; with mutex_ held.
+    Queued enqueue(proto::HostToViewer message, std::size_t bytes);
+
     // Moves the waiting notifications into the control queue, in order.
     static asio::awaitable<void> pump(std::shared_ptr<ViewerChannel> self);
 
     std::mutex mutex_;
     QueueSender<proto::HostToViewer> control_;       // guarded by mutex_
     QueueSender<EndRequest> end_;                    // guarded by mutex_
-    std::deque<proto::HostToViewer> notifications_;  // guarded by mutex_
-    bool pumping_ = false;                           // guarded by mutex_
+    struct Waiting {
+        proto::HostToViewer message;
+        std::size_t bytes;
+    };
+    std::deque<Waiting> notifications_;  // guarded by mutex_
+    std::size_t waiting_bytes_ = 0;      // guarded by mutex_
+    bool pumping_ = false;               // guarded by mutex_
     std::atomic<bool> end_requested_{false};
 };
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "client/net/quic_clock.hpp"
 #include "client/net/run_on.hpp"
 #include "proto/base/log.hpp"
 
@@ -31,7 +32,8 @@ EndpointCore::EndpointCore(asio::any_io_executor strand, UdpSocket socket,
                            std::shared_ptr<const proto::ServerConfig> server)
     : strand_(strand),
       socket_(std::move(socket)),
-      server_(std::move(server)) {}
+      server_(std::move(server)),
+      handshake_gate_(HandshakeGate::Limits{}) {}
 
 void EndpointCore::start() {
     asio::co_spawn(strand_, receive_loop(shared_from_this()), [](std::exception_ptr failure) {
@@ -73,18 +75,8 @@ void EndpointCore::dispatch(const asio::ip::udp::endpoint& from, const asio::ip:
     if (auto it = routes_.find(CidKey({ids.dcid, ids.dcidlen})); it != routes_.end()) {
         connection = it->second;
     } else if (server_ && !closed_) {
-        ngtcp2_pkt_hd initial{};
-        if (ngtcp2_accept(&initial, datagram.data(), datagram.size()) != 0) return;
-        // The connection answers from the address the peer sent to.
-        const asio::ip::udp::endpoint local =
-            to.is_unspecified() ? socket_.local_endpoint() : asio::ip::udp::endpoint(to, socket_.local_endpoint().port());
-        auto accepted = QuicConnection::accept(shared_from_this(), strand_, local, from, initial, *server_);
-        if (!accepted.ok()) {
-            log::debug("peer connection failed", {{"error", accepted.error().text()}});
-            return;
-        }
-        connection = std::move(*accepted);
-        connections_.insert(connection);
+        connection = admit(from, to, datagram);
+        if (!connection) return;
     } else {
         return;
     }
@@ -92,6 +84,41 @@ void EndpointCore::dispatch(const asio::ip::udp::endpoint& from, const asio::ip:
     if (std::find(touched.begin(), touched.end(), connection) == touched.end()) {
         touched.push_back(std::move(connection));
     }
+}
+
+std::shared_ptr<QuicConnection> EndpointCore::admit(const asio::ip::udp::endpoint& from,
+                                                    const asio::ip::address& to,
+                                                    std::span<const std::uint8_t> datagram) {
+    ngtcp2_pkt_hd initial{};
+    if (ngtcp2_accept(&initial, datagram.data(), datagram.size()) != 0) return nullptr;
+    const ngtcp2_tstamp now = quic_now();
+    const auto verdict = handshake_gate_.admit(from, initial, now);
+    if (verdict.kind == HandshakeGate::Verdict::Kind::drop) return nullptr;
+    if (verdict.kind == HandshakeGate::Verdict::Kind::retry) {
+        const auto retry = handshake_gate_.retry_packet(from, initial, now);
+        Error error("");
+        if (!retry.empty()) socket_.send(from, to, retry, retry.size(), error);
+        return nullptr;
+    }
+    // The connection answers from the address the peer sent to.
+    const asio::ip::udp::endpoint local = to.is_unspecified()
+                                              ? socket_.local_endpoint()
+                                              : asio::ip::udp::endpoint(to, socket_.local_endpoint().port());
+    const ngtcp2_cid* retried_dcid = verdict.original_dcid ? &*verdict.original_dcid : nullptr;
+    auto accepted =
+        QuicConnection::accept(shared_from_this(), strand_, local, from, initial, retried_dcid, *server_);
+    if (!accepted.ok()) {
+        log::debug("peer connection failed", {{"error", accepted.error().text()}});
+        return nullptr;
+    }
+    connections_.insert(*accepted);
+    handshaking_.insert(*accepted);
+    handshake_gate_.opened(from.address());
+    return std::move(*accepted);
+}
+
+void EndpointCore::left_handshake(const std::shared_ptr<QuicConnection>& connection) {
+    if (handshaking_.erase(connection) > 0) handshake_gate_.closed(connection->remote_endpoint().address());
 }
 
 asio::awaitable<Result<std::shared_ptr<QuicConnection>>> EndpointCore::connect(
@@ -164,6 +191,7 @@ void EndpointCore::remove_route(std::span<const std::uint8_t> cid) {
 }
 
 void EndpointCore::established(std::shared_ptr<QuicConnection> connection) {
+    left_handshake(connection);
     if (closed_) return;
     accepted_.push_back(std::move(connection));
     accepted_signal_.notify();
@@ -175,6 +203,7 @@ void EndpointCore::finished(std::shared_ptr<QuicConnection> connection) {
             routes_.erase(it);
     }
     std::erase(accepted_, connection);
+    left_handshake(connection);
     connections_.erase(connection);
     if (connections_.empty()) idle_signal_.notify();
 }

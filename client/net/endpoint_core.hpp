@@ -12,6 +12,7 @@
 
 #include "client/net/cid_key.hpp"
 #include "client/net/connection_host.hpp"
+#include "client/net/handshake_gate.hpp"
 #include "client/net/quic_connection.hpp"
 #include "client/net/udp_socket.hpp"
 #include "client/net/wake_signal.hpp"
@@ -49,6 +50,10 @@ private:
     static asio::awaitable<void> receive_loop(std::shared_ptr<EndpointCore> self);
     void dispatch(const asio::ip::udp::endpoint& from, const asio::ip::address& to,
                   std::span<std::uint8_t> datagram, std::vector<std::shared_ptr<QuicConnection>>& touched);
+    // A connection for a client's first Initial, if the handshake gate lets it in.
+    std::shared_ptr<QuicConnection> admit(const asio::ip::udp::endpoint& from, const asio::ip::address& to,
+                                          std::span<const std::uint8_t> datagram);
+    void left_handshake(const std::shared_ptr<QuicConnection>& connection);
 
     asio::any_io_executor strand_;
     UdpSocket socket_;
@@ -56,6 +61,8 @@ private:
     bool closed_ = false;
 
     std::unordered_set<std::shared_ptr<QuicConnection>> connections_;  // until closed and drained
+    HandshakeGate handshake_gate_;
+    std::unordered_set<std::shared_ptr<QuicConnection>> handshaking_;  // accepted, handshake not complete
     WakeSignal idle_signal_;
     std::unordered_map<CidKey, std::shared_ptr<QuicConnection>, CidKey::Hash> routes_;
     std::deque<std::shared_ptr<QuicConnection>> accepted_;

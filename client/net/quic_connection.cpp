@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "client/net/datagram_trains.hpp"
+#include "client/net/quic_clock.hpp"
 #include "client/net/quic_stream.hpp"
 #include "client/net/run_on.hpp"
 #include "proto/base/log.hpp"
@@ -29,12 +30,6 @@ constexpr std::size_t vecs_per_packet = 16;
 // The loopback device carries datagrams up to its 64 KiB MTU less the IPv6
 // and UDP headers.
 constexpr std::size_t loopback_datagram_bytes = 65536 - 40 - 8;
-
-ngtcp2_tstamp now() {
-    return static_cast<ngtcp2_tstamp>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-}
 
 ngtcp2_cid random_cid() {
     ngtcp2_cid cid{};
@@ -248,7 +243,7 @@ Result<std::shared_ptr<QuicConnection>> QuicConnection::dial(
     if (!tls.ok()) return std::move(tls).error();
     auto conn = std::make_shared<QuicConnection>(host, strand, local, remote, config.transport());
     const ngtcp2_cid scid = random_cid();
-    auto started = conn->start(false, random_cid(), scid, nullptr, NGTCP2_PROTO_VER_V1, std::move(*tls));
+    auto started = conn->start(random_cid(), scid, nullptr, NGTCP2_PROTO_VER_V1, std::move(*tls));
     if (!started.ok()) return std::move(started).error();
     conn->routes_.emplace_back(scid.data, scid.data + scid.datalen);
     host->add_route(bytes_of(scid), conn);
@@ -257,12 +252,16 @@ Result<std::shared_ptr<QuicConnection>> QuicConnection::dial(
 
 Result<std::shared_ptr<QuicConnection>> QuicConnection::accept(
     std::shared_ptr<ConnectionHost> host, asio::any_io_executor strand, const asio::ip::udp::endpoint& local,
-    const asio::ip::udp::endpoint& remote, const ngtcp2_pkt_hd& initial, const proto::ServerConfig& config) {
+    const asio::ip::udp::endpoint& remote, const ngtcp2_pkt_hd& initial, const ngtcp2_cid* retried_dcid,
+    const proto::ServerConfig& config) {
     auto tls = config.new_session();
     if (!tls.ok()) return std::move(tls).error();
     auto conn = std::make_shared<QuicConnection>(host, strand, local, remote, config.transport());
     const ngtcp2_cid scid = random_cid();
-    auto started = conn->start(true, initial.scid, scid, &initial.dcid, initial.version, std::move(*tls));
+    const ServerStart server = retried_dcid != nullptr
+                                   ? ServerStart{*retried_dcid, &initial.dcid, initial.token}
+                                   : ServerStart{initial.dcid, nullptr, {}};
+    auto started = conn->start(initial.scid, scid, &server, initial.version, std::move(*tls));
     if (!started.ok()) return std::move(started).error();
     // The client's first destination ID keeps routing its retransmitted Initials here.
     for (const ngtcp2_cid* cid : {&scid, &initial.dcid}) {
@@ -272,14 +271,13 @@ Result<std::shared_ptr<QuicConnection>> QuicConnection::accept(
     return conn;
 }
 
-Result<void> QuicConnection::start(bool server, const ngtcp2_cid& dcid, const ngtcp2_cid& scid,
-                                   const ngtcp2_cid* original_dcid, std::uint32_t version,
-                                   std::unique_ptr<proto::TlsSession> tls) {
-    const ngtcp2_callbacks callbacks = Ngtcp2Callbacks::table(server);
+Result<void> QuicConnection::start(const ngtcp2_cid& dcid, const ngtcp2_cid& scid, const ServerStart* server,
+                                   std::uint32_t version, std::unique_ptr<proto::TlsSession> tls) {
+    const ngtcp2_callbacks callbacks = Ngtcp2Callbacks::table(server != nullptr);
 
     ngtcp2_settings settings;
     ngtcp2_settings_default(&settings);
-    settings.initial_ts = now();
+    settings.initial_ts = quic_now();
     // Fixed windows: credit grows back only as the application reads.
     settings.max_window = 0;
     settings.max_stream_window = 0;
@@ -300,14 +298,22 @@ Result<void> QuicConnection::start(bool server, const ngtcp2_cid& dcid, const ng
     params.initial_max_streams_bidi = transport_.max_concurrent_bidi_streams;
     params.initial_max_streams_uni = transport_.max_concurrent_uni_streams;
     params.max_idle_timeout = static_cast<ngtcp2_duration>(transport_.idle_timeout.count());
-    if (original_dcid != nullptr) params.original_dcid = *original_dcid;
+    if (server != nullptr) {
+        params.original_dcid = server->original_dcid;
+        if (server->retry_scid != nullptr) {
+            // The client proved its address with our Retry token.
+            params.retry_scid = *server->retry_scid;
+            params.retry_scid_present = 1;
+            settings.token = server->token;
+        }
+    }
 
     const ngtcp2_path p = path();
     ngtcp2_conn* raw = nullptr;
-    const int rv = server ? ngtcp2_conn_server_new(&raw, &dcid, &scid, &p, version, &callbacks, &settings,
-                                                   &params, nullptr, this)
-                          : ngtcp2_conn_client_new(&raw, &dcid, &scid, &p, version, &callbacks, &settings,
-                                                   &params, nullptr, this);
+    const int rv = server != nullptr ? ngtcp2_conn_server_new(&raw, &dcid, &scid, &p, version, &callbacks,
+                                                              &settings, &params, nullptr, this)
+                                     : ngtcp2_conn_client_new(&raw, &dcid, &scid, &p, version, &callbacks,
+                                                              &settings, &params, nullptr, this);
     if (rv != 0) return Error("create QUIC connection", Error(ngtcp2_strerror(rv)));
     conn_.reset(raw);
     tls_ = std::move(tls);
@@ -471,6 +477,15 @@ void QuicConnection::discard_incoming(const std::shared_ptr<StreamState>& stream
     if (dropped > 0) consumed(*stream, dropped);
 }
 
+void QuicConnection::stop_sending(const std::shared_ptr<StreamState>& stream, std::uint64_t code) {
+    if (ended_ || stream->closed()) return;
+    // The peer answers with a reset, which ends our receiving side: with our
+    // sending side ended too, the stream closes and its slot is free again.
+    ngtcp2_conn_shutdown_stream_read(conn_.get(), stream->id(), code);
+    discard_incoming(stream);
+    schedule_flush();
+}
+
 // ------------------------------------------------------------------ receiving
 
 void QuicConnection::on_datagram(std::span<const std::uint8_t> data) {
@@ -482,7 +497,7 @@ void QuicConnection::on_datagram(std::span<const std::uint8_t> data) {
     if (phase_ == Phase::gone) return;
     const ngtcp2_path p = path();
     const ngtcp2_pkt_info info{};
-    const int rv = ngtcp2_conn_read_pkt(conn_.get(), &p, &info, data.data(), data.size(), now());
+    const int rv = ngtcp2_conn_read_pkt(conn_.get(), &p, &info, data.data(), data.size(), quic_now());
     if (rv != 0) fail(rv);
 }
 
@@ -571,7 +586,7 @@ void QuicConnection::flush() {
     const std::size_t pass_limit =
         paced ? std::clamp<std::size_t>(ngtcp2_conn_get_send_quantum(conn) / packet, 1, max_train_packets)
               : max_train_packets;
-    const ngtcp2_tstamp ts = now();
+    const ngtcp2_tstamp ts = quic_now();
 
     ngtcp2_path_storage ps;
     ngtcp2_path_storage_zero(&ps);
@@ -642,7 +657,7 @@ void QuicConnection::arm_timer() {
         self->armed_for_ = UINT64_MAX;
         self->on_timer();
     };
-    if (expiry <= now() + 1'000'000) {
+    if (expiry <= quic_now() + 1'000'000) {
         asio::post(strand_, [fire] { fire(); });
         return;
     }
@@ -652,7 +667,7 @@ void QuicConnection::arm_timer() {
 
 void QuicConnection::on_timer() {
     if (phase_ != Phase::handshaking && phase_ != Phase::open) return;
-    if (const int rv = ngtcp2_conn_handle_expiry(conn_.get(), now()); rv != 0) {
+    if (const int rv = ngtcp2_conn_handle_expiry(conn_.get(), quic_now()); rv != 0) {
         fail(rv);
         return;
     }
@@ -738,7 +753,7 @@ void QuicConnection::end(Error why, bool send_close, const ngtcp2_connection_clo
         ngtcp2_pkt_info info{};
         const ngtcp2_ssize n = ngtcp2_conn_write_connection_close(
             conn_.get(), &ps.path, &info, tx_.get(),
-            ngtcp2_conn_get_path_max_tx_udp_payload_size(conn_.get()), ccerr, now());
+            ngtcp2_conn_get_path_max_tx_udp_payload_size(conn_.get()), ccerr, quic_now());
         if (n > 0) {
             close_packet_.assign(tx_.get(), tx_.get() + n);
             send_batch(remote_, close_packet_, close_packet_.size());

@@ -62,12 +62,12 @@ public:
                                                         const asio::ip::udp::endpoint& remote,
                                                         const proto::ClientConfig& config,
                                                         std::string_view server_name);
-    static Result<std::shared_ptr<QuicConnection>> accept(std::shared_ptr<ConnectionHost> host,
-                                                          asio::any_io_executor strand,
-                                                          const asio::ip::udp::endpoint& local,
-                                                          const asio::ip::udp::endpoint& remote,
-                                                          const ngtcp2_pkt_hd& initial,
-                                                          const proto::ServerConfig& config);
+    // `retried_dcid`: when `initial` came back with our Retry token, the
+    // destination ID of the client's Initial before the Retry.
+    static Result<std::shared_ptr<QuicConnection>> accept(
+        std::shared_ptr<ConnectionHost> host, asio::any_io_executor strand,
+        const asio::ip::udp::endpoint& local, const asio::ip::udp::endpoint& remote,
+        const ngtcp2_pkt_hd& initial, const ngtcp2_cid* retried_dcid, const proto::ServerConfig& config);
 
     // Waits for the handshake to complete (or the connection to fail).
     asio::awaitable<Result<void>> handshake();
@@ -100,9 +100,14 @@ private:
 
     enum class Phase { handshaking, open, closing, gone };
 
-    Result<void> start(bool server, const ngtcp2_cid& dcid, const ngtcp2_cid& scid,
-                       const ngtcp2_cid* original_dcid, std::uint32_t version,
-                       std::unique_ptr<proto::TlsSession> tls);
+    // What a server learnt from the client's Initial.
+    struct ServerStart {
+        ngtcp2_cid original_dcid;
+        const ngtcp2_cid* retry_scid;  // set when the Initial carried our Retry token
+        ngtcp2_vec token;
+    };
+    Result<void> start(const ngtcp2_cid& dcid, const ngtcp2_cid& scid, const ServerStart* server,
+                       std::uint32_t version, std::unique_ptr<proto::TlsSession> tls);
     ngtcp2_path path();
     void established();
 
@@ -114,6 +119,7 @@ private:
     void finish(const std::shared_ptr<StreamState>& stream);
     void reset(const std::shared_ptr<StreamState>& stream, std::uint64_t code);
     void discard_incoming(const std::shared_ptr<StreamState>& stream);
+    void stop_sending(const std::shared_ptr<StreamState>& stream, std::uint64_t code);
     void consumed(const StreamState& stream, std::size_t bytes);
     std::optional<Error> stream_write_error(const StreamState& stream) const;
 

@@ -18,6 +18,12 @@ Result<QuicEndpoint> QuicEndpoint::bind(const asio::ip::udp::endpoint& local,
     return QuicEndpoint(std::move(core));
 }
 
+Result<QuicEndpoint> QuicEndpoint::bind_any(std::shared_ptr<const proto::ServerConfig> server) {
+    auto dual_stack = bind({asio::ip::address_v6::any(), 0}, server);
+    if (dual_stack.ok()) return dual_stack;
+    return bind({asio::ip::address_v4::any(), 0}, std::move(server));
+}
+
 QuicEndpoint::QuicEndpoint(std::shared_ptr<EndpointCore> core) : core_(std::move(core)) {}
 QuicEndpoint::QuicEndpoint(QuicEndpoint&&) noexcept = default;
 QuicEndpoint& QuicEndpoint::operator=(QuicEndpoint&& other) noexcept {

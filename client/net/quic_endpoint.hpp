@@ -25,6 +25,11 @@ public:
     static Result<QuicEndpoint> bind(const asio::ip::udp::endpoint& local,
                                      std::shared_ptr<const proto::ServerConfig> server = nullptr);
 
+    // An endpoint on every local address and a port the system picks, that
+    // reaches IPv4 and IPv6 peers alike (a dual-stack socket); IPv4 alone on
+    // a system without IPv6.
+    static Result<QuicEndpoint> bind_any(std::shared_ptr<const proto::ServerConfig> server = nullptr);
+
     QuicEndpoint(QuicEndpoint&&) noexcept;
     QuicEndpoint& operator=(QuicEndpoint&&) noexcept;
     ~QuicEndpoint();

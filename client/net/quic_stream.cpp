@@ -48,6 +48,11 @@ asio::awaitable<Result<bool>> QuicRecvStream::read_exact(std::span<std::uint8_t>
     co_return co_await run_on(connection_->strand(), connection_->read_exact(state_, out));
 }
 
+void QuicRecvStream::stop(std::uint64_t code) {
+    asio::post(connection_->strand(),
+               [connection = connection_, state = state_, code] { connection->stop_sending(state, code); });
+}
+
 asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> QuicRecvStream::read_frame(std::size_t lead) {
     // Both reads run on the strand already: no hop to it and back for each.
     auto read_on_strand = [connection = connection_, state = state_](std::span<std::uint8_t> out) {

@@ -45,6 +45,7 @@ public:
     asio::awaitable<Result<bool>> read_exact(std::span<std::uint8_t> out) override;
     // Reads the length and the body in one visit to the connection's strand.
     asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame(std::size_t lead) override;
+    void stop(std::uint64_t code) override;
 
     std::int64_t id() const { return state_->id(); }
 

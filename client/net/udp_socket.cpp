@@ -4,6 +4,8 @@
 #include <netinet/udp.h>
 #include <sys/socket.h>
 
+#include <asio/ip/v6_only.hpp>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -64,6 +66,14 @@ void set_control(msghdr& msg, ControlBuffer& buffer, const asio::ip::address& fr
     if (msg.msg_controllen == 0) msg.msg_control = nullptr;
 }
 
+// An IPv4 peer of a dual-stack socket appears as an IPv4-mapped IPv6
+// address; the engine keeps it as the IPv4 address it is.
+asio::ip::address unmapped(const asio::ip::address& address) {
+    if (address.is_v6() && address.to_v6().is_v4_mapped())
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+    return address;
+}
+
 // The local address a received message arrived on, if the system said.
 asio::ip::address arrival_address(const cmsghdr* cm) {
     if (cm->cmsg_level == IPPROTO_IP && cm->cmsg_type == IP_PKTINFO) {
@@ -77,7 +87,7 @@ asio::ip::address arrival_address(const cmsghdr* cm) {
     std::memcpy(bytes.data(), &info.ipi6_addr, bytes.size());
     asio::ip::address_v6 address(bytes);
     if (address.is_link_local()) address.scope_id(info.ipi6_ifindex);
-    return address;
+    return unmapped(address);
 }
 
 }  // namespace
@@ -86,6 +96,10 @@ Result<UdpSocket> UdpSocket::bind(asio::any_io_executor executor, const asio::ip
     asio::ip::udp::socket socket(executor);
     asio::error_code ec;
     socket.open(local.protocol(), ec);
+    // A socket on every IPv6 address takes IPv4 peers too.
+    if (!ec && local.address().is_v6() && local.address().is_unspecified()) {
+        socket.set_option(asio::ip::v6_only(false), ec);
+    }
     if (!ec) socket.bind(local, ec);
     if (!ec) socket.non_blocking(true, ec);
     if (ec) return Error("bind UDP socket to " + local.address().to_string(), Error(ec.message()));
@@ -199,6 +213,7 @@ std::size_t UdpSocket::receive(const DatagramHandler& handler) {
         asio::ip::udp::endpoint sender;
         std::memcpy(sender.data(), &from[i], hdr.msg_namelen);
         sender.resize(hdr.msg_namelen);
+        sender.address(unmapped(sender.address()));
 
         std::size_t segment = messages[i].msg_len;
         asio::ip::address arrived_on;

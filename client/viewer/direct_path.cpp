@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "client/lib/bounded_queue.hpp"
-#include "client/viewer/task_handle.hpp"
+#include "client/lib/task_handle.hpp"
 #include "proto/base/log.hpp"
 #include "proto/tls/quic_tls_config.hpp"
 

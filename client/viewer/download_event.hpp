@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "client/viewer/byte_budget.hpp"
 #include "proto/messages/peer.hpp"
 
 namespace ov::client::viewer {
@@ -19,15 +20,19 @@ enum class Offer : std::uint8_t { Sharing = 0, NotSharing = 1, TooOld = 2 };
 struct Host {
     Offer offer{};
 };
+// The events that carry the host's bytes keep the room they take in the
+// session's download budget until they go.
 struct Start {
     std::uint32_t id = 0;
     std::uint64_t size = 0;
     std::string name;
+    ByteBudget::Hold hold{};
 };
 struct Chunk {
     std::uint32_t id = 0;
     std::uint64_t offset = 0;
     std::vector<std::uint8_t> data;
+    ByteBudget::Hold hold{};
 };
 struct End {
     std::uint32_t id = 0;
@@ -35,12 +40,16 @@ struct End {
 struct Done {
     std::uint32_t id = 0;
     std::string message;
+    ByteBudget::Hold hold{};
 };
 
 }  // namespace download_event
 
 using DownloadEvent = std::variant<download_event::Host, download_event::Start, download_event::Chunk,
                                    download_event::End, download_event::Done>;
+
+// The bytes of the host's that `event` holds.
+std::size_t held_bytes(const DownloadEvent& event);
 
 // Picks the downloader's events out of the host's messages: the download
 // replies themselves (their contents are moved out), and what the host

@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "client/viewer/byte_budget.hpp"
 #include "proto/messages/peer.hpp"
 
 // The host's replies about files the viewer sends, as the session loop hands
@@ -35,6 +36,8 @@ struct Saved {
 struct Failed {
     std::uint32_t id = 0;
     std::string message;
+    // The room the host's text takes in the session's budget for file replies.
+    ByteBudget::Hold hold{};
 };
 
 }  // namespace ov::client::viewer::file_event
@@ -43,6 +46,9 @@ namespace ov::client::viewer {
 
 using HostFileEvent =
     std::variant<file_event::Limits, file_event::Ack, file_event::Saved, file_event::Failed>;
+
+// The bytes of the host's that `event` holds.
+std::size_t held_bytes(const HostFileEvent& event);
 
 // The upload worker's event for `message`, when it is one of the host's file
 // replies or the echo of the file probe.

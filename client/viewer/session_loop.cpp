@@ -13,6 +13,8 @@
 #include <utility>
 #include <variant>
 
+#include "client/lib/task_handle.hpp"
+#include "client/viewer/byte_budget.hpp"
 #include "client/viewer/delegate_events.hpp"
 #include "client/viewer/download_event.hpp"
 #include "client/viewer/downloader.hpp"
@@ -20,7 +22,6 @@
 #include "client/viewer/host_file_event.hpp"
 #include "client/viewer/host_messages.hpp"
 #include "client/viewer/session_writer.hpp"
-#include "client/viewer/task_handle.hpp"
 #include "proto/framing/framing.hpp"
 
 namespace ov::client::viewer {
@@ -35,12 +36,16 @@ constexpr std::string_view remote_closed = "el equipo remoto cerró la sesión";
 // Host file replies waiting for the upload worker. It takes them only
 // between chunks, so a full queue makes the loop, and with it the host, wait.
 constexpr std::size_t file_event_capacity = 256;
+// What their texts may hold in all.
+constexpr std::size_t file_event_bytes = 1024 * 1024;
 
 using SealedRead = Result<proto::SealedRead<proto::HostToViewer>>;
 
 // Download events waiting for the downloader; a downloader that falls behind
 // holds the loop, and QUIC flow control then slows the host.
 constexpr std::size_t download_event_capacity = 64;
+// What their data may hold in all, waiting or being written.
+constexpr std::size_t download_event_bytes = 4 * 1024 * 1024;
 
 // Where the session's end is reported from: each of the tasks that race in
 // read_loop gives one, and the first one given ends the session.
@@ -64,12 +69,19 @@ struct Listening {
     std::chrono::steady_clock::time_point waiting_since;
 };
 
+// Where the host's download and file replies go, and the byte budgets that
+// bound what they hold.
+struct WorkerFeeds {
+    QueueSender<DownloadEvent> download_events;
+    std::shared_ptr<ByteBudget> download_bytes;
+    QueueSender<HostFileEvent> file_events;
+    std::shared_ptr<ByteBudget> file_bytes;
+};
+
 // Reads until the host ends the session or a read fails. The host's download
 // and file replies also go to the downloader and the upload worker, waiting
-// for room.
-asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening,
-                                       QueueSender<DownloadEvent>& download_events,
-                                       QueueSender<HostFileEvent>& file_events) {
+// for room, in their queue and in their byte budget.
+asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening, WorkerFeeds& feeds) {
     HostMessages messages(*in.delegate, *in.flags);
     DownloadRouter downloads;
     for (;;) {
@@ -92,12 +104,14 @@ asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening,
         }
         if (auto* message = std::get_if<proto::HostToViewer>(&*read)) {
             if (std::optional<DownloadEvent> event = downloads.route(*message)) {
+                keep_hold(*event, co_await feeds.download_bytes->take(held_bytes(*event)));
                 // An ended downloader drops it.
-                (void)co_await download_events.async_push(std::move(*event), asio::use_awaitable);
+                (void)co_await feeds.download_events.async_push(std::move(*event), asio::use_awaitable);
             }
             if (std::optional<HostFileEvent> event = host_file_event(*message)) {
+                keep_hold(*event, co_await feeds.file_bytes->take(held_bytes(*event)));
                 // A worker that has ended drops it.
-                co_await file_events.async_push(std::move(*event), asio::use_awaitable);
+                co_await feeds.file_events.async_push(std::move(*event), asio::use_awaitable);
             }
             if (auto reason = messages.handle(std::move(*message))) co_return SessionEnd{std::move(*reason)};
         }
@@ -127,11 +141,10 @@ asio::awaitable<LoopEnd> watch_writer(std::shared_ptr<WriterFailure> writer) {
 // Reads until the session ends, the host's silence and the writer's failure
 // included. They race once for the whole session, not once per message.
 asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr<WriterFailure> writer,
-                                              QueueSender<DownloadEvent>& download_events,
-                                              QueueSender<HostFileEvent>& file_events) {
+                                              WorkerFeeds& feeds) {
     using namespace asio::experimental::awaitable_operators;
     Listening listening;
-    auto ended = co_await (read_messages(in, listening, download_events, file_events) ||
+    auto ended = co_await (read_messages(in, listening, feeds) ||
                            watch_silence(listening, in.timing.silence) || watch_writer(std::move(writer)));
     co_return std::visit([](LoopEnd& end) { return std::move(*end); }, ended);
 }
@@ -166,7 +179,10 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
             inputs.delegate, std::move(inputs.queues.downloads), std::move(download_receiver),
             std::move(inputs.queues.downloader_outgoing), inputs.flags, inputs.timing.availability_wait}));
 
-    auto reading = read_loop(inputs, writer_failure, download_events, file_events);
+    const auto executor = co_await asio::this_coro::executor;
+    WorkerFeeds feeds{std::move(download_events), ByteBudget::make(executor, download_event_bytes),
+                      std::move(file_events), ByteBudget::make(executor, file_event_bytes)};
+    auto reading = read_loop(inputs, writer_failure, feeds);
     Result<SessionEnd> end = co_await std::move(reading);
 
     writer.abort();

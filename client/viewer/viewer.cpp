@@ -36,7 +36,7 @@ constexpr std::size_t download_command_capacity = 1024;
 
 // Gives `Close` time to reach the host, then closes the connection's
 // endpoint and stops whatever of its task still runs.
-asio::awaitable<void> close_later(std::shared_ptr<QuicEndpoint> endpoint, viewer::TaskHandle task,
+asio::awaitable<void> close_later(std::shared_ptr<QuicEndpoint> endpoint, TaskHandle task,
                                   std::chrono::steady_clock::duration delay) {
     asio::steady_timer timer(co_await asio::this_coro::executor, delay);
     co_await timer.async_wait(asio::use_awaitable);
@@ -99,7 +99,7 @@ Result<void, CoreError> Viewer::connect(const ServerInfo& server, const std::str
 
     close();
 
-    auto bound = QuicEndpoint::bind({asio::ip::address_v4::any(), 0});
+    auto bound = QuicEndpoint::bind_any();
     if (!bound.ok()) return CoreError::network(bound.error());
     auto endpoint = std::make_shared<QuicEndpoint>(std::move(*bound));
 
@@ -114,7 +114,7 @@ Result<void, CoreError> Viewer::connect(const ServerInfo& server, const std::str
         flags_ = flags;
     }
 
-    viewer::TaskHandle task = viewer::TaskHandle::spawn(
+    TaskHandle task = TaskHandle::spawn(
         "viewer connection",
         viewer::run_connection(viewer::AttemptInputs{
             server, session_token, std::move(codecs), std::move(*session_key), *host_identity, endpoint,

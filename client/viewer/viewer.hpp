@@ -12,12 +12,12 @@
 #include "client/lib/bounded_queue.hpp"
 #include "client/lib/core_error.hpp"
 #include "client/lib/records.hpp"
+#include "client/lib/task_handle.hpp"
 #include "client/net/quic_endpoint.hpp"
 #include "client/viewer/download_batch.hpp"
 #include "client/viewer/input_gate.hpp"
 #include "client/viewer/outgoing_files.hpp"
 #include "client/viewer/session_flags.hpp"
-#include "client/viewer/task_handle.hpp"
 #include "client/viewer/viewer_delegate.hpp"
 #include "client/viewer/viewer_timing.hpp"
 #include "proto/crypto/secret_bytes.hpp"
@@ -122,7 +122,7 @@ private:
         QueueSender<viewer::DownloadCmd> downloads;
         QueueSender<viewer::FileCmd> files;
         std::shared_ptr<viewer::InputGate> input;
-        viewer::TaskHandle task;
+        TaskHandle task;
         std::shared_ptr<std::atomic<bool>> abandoned;
     };
 

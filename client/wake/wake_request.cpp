@@ -62,7 +62,7 @@ asio::awaitable<Result<std::uint32_t>> request_wake(std::shared_ptr<QuicEndpoint
 
 Result<std::uint32_t, CoreError> wake(ServerInfo server, std::string wake_token,
                                       std::chrono::steady_clock::duration limit) {
-    auto bound = QuicEndpoint::bind(asio::ip::udp::endpoint(asio::ip::address_v4::any(), 0));
+    auto bound = QuicEndpoint::bind_any();
     if (!bound.ok()) return CoreError::network(std::move(bound).error().context("UDP"));
     auto endpoint = std::make_shared<QuicEndpoint>(std::move(*bound));
 

@@ -27,6 +27,10 @@ public:
     // `read_exact` (frame.hpp has the rules); a stream that can read both
     // parts of a frame in one step overrides it.
     virtual asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame(std::size_t lead);
+
+    // Asks the peer to stop sending with an application error code: nothing
+    // more it sends is wanted. A stream that cannot tell its peer ignores it.
+    virtual void stop(std::uint64_t /*code*/) {}
 };
 
 // The send half of a byte stream.

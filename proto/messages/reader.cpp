@@ -20,6 +20,8 @@ std::string_view fault_text(DecodeFault fault) {
             return "Found an Option discriminant that wasn't 0 or 1";
         case DecodeFault::unknown_variant:
             return "Deserialization error: unknown variant tag";
+        case DecodeFault::too_large:
+            return "Deserialization error: the message holds more than its frame allows";
     }
     return "Deserialization error";
 }

@@ -16,6 +16,7 @@ enum class DecodeFault : std::uint8_t {
     bad_utf8,
     bad_option,
     unknown_variant,
+    too_large,
 };
 
 // The error text of a fault, as peers and users see it.
@@ -23,14 +24,32 @@ std::string_view fault_text(DecodeFault fault);
 
 bool is_valid_utf8(std::span<const std::uint8_t> bytes);
 
+// What a decoded message may hold in memory beyond the size of its input:
+// room for every legitimate list (a listing of 5000 entries is about 300 KiB).
+inline constexpr std::size_t decode_memory_slack = std::size_t{1} << 20;
+
 // Reads encoded values from the front of a byte span, one pass. Every read
 // returns false on failure and records the first fault; the caller stops there.
+//
+// A wire byte can stand for far more memory than itself (an empty list element
+// is one byte on the wire and a whole object in memory), so the reader keeps
+// count of what the decoded values hold and refuses a message that would hold
+// more than its input plus `decode_memory_slack`.
 class Reader {
 public:
-    explicit Reader(std::span<const std::uint8_t> input) : input_(input) {}
+    explicit Reader(std::span<const std::uint8_t> input)
+        : input_(input), memory_budget_(input.size() + decode_memory_slack) {}
 
     DecodeFault fault() const { return fault_; }
     std::size_t remaining() const { return input_.size() - position_; }
+
+    // Counts `bytes` of memory that a decoded value takes; fails once the
+    // message's budget is spent.
+    bool hold(std::size_t bytes) {
+        if (bytes > memory_budget_) return fail(DecodeFault::too_large);
+        memory_budget_ -= bytes;
+        return true;
+    }
 
     bool fail(DecodeFault fault) {
         fault_ = fault;
@@ -85,6 +104,7 @@ public:
 private:
     std::span<const std::uint8_t> input_;
     std::size_t position_ = 0;
+    std::size_t memory_budget_;
     DecodeFault fault_ = DecodeFault::none;
 };
 

@@ -75,10 +75,16 @@ bool get_varint(Reader& r, T& value) {
     return true;
 }
 
-// A length or count, with the bytes it announces.
-inline bool get_bytes(Reader& r, std::span<const std::uint8_t>& bytes) {
+// What a heap block costs beyond its bytes: the allocator's header and rounding.
+inline constexpr std::size_t heap_block_overhead = 16;
+
+// A length or count, with the bytes it announces. Bytes that will be copied
+// out of the input are counted against the message's memory budget, unless
+// they fit inside the owning object (a short text).
+inline bool get_bytes(Reader& r, std::span<const std::uint8_t>& bytes, std::size_t inline_capacity) {
     std::uint64_t length;
-    return r.varint<64>(length) && r.take(length, bytes);
+    if (!r.varint<64>(length) || !r.take(length, bytes)) return false;
+    return length <= inline_capacity || r.hold(length + heap_block_overhead);
 }
 
 template <class Variant, std::size_t... I>
@@ -106,13 +112,13 @@ bool get(Reader& r, T& value) {
         return r.f32(value);
     } else if constexpr (std::is_same_v<T, std::string>) {
         std::span<const std::uint8_t> bytes;
-        if (!get_bytes(r, bytes)) return false;
+        if (!get_bytes(r, bytes, std::string().capacity())) return false;
         if (!is_valid_utf8(bytes)) return r.fail(DecodeFault::bad_utf8);
         value.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return true;
     } else if constexpr (std::is_same_v<T, Bytes>) {
         std::span<const std::uint8_t> bytes;
-        if (!get_bytes(r, bytes)) return false;
+        if (!get_bytes(r, bytes, 0)) return false;
         value.assign(bytes.begin(), bytes.end());
         return true;
     } else if constexpr (is_byte_array<T>::value) {
@@ -129,6 +135,7 @@ bool get(Reader& r, T& value) {
             value.reserve(std::min<std::size_t>(count, list_reserve_limit / sizeof(typename T::value_type)));
         }
         for (std::uint64_t i = 0; i < count; ++i) {
+            if (!r.hold(sizeof(typename T::value_type))) return false;
             if (!get(r, value.emplace_back())) return false;
         }
         return true;

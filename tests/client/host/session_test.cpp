@@ -84,6 +84,8 @@ TEST(HostSession, FramesArriveInTheOrderTheyWereSent) {
         if (f.host.send_frame(frame(sequence, true))) sent.push_back(sequence);
         std::this_thread::sleep_for(1ms);
     }
+    // Refusing every frame, or all but one, would keep the order trivially.
+    ASSERT_GE(sent.size(), 2u);
     std::vector<std::uint64_t> received;
     while (received.size() < sent.size()) {
         auto message = admitted.viewer->next_of<out::Frame>(5s);

@@ -154,12 +154,13 @@ TEST(FrameMessageSize, MatchesTheEncoding) {
 TEST(ViewerNotifications, KeepTheirOrderBehindAFullQueue) {
     FeedFixture f;
     for (int i = 0; i < 32; ++i) ASSERT_EQ(f.channel->try_push(out::Echo{1}), PushResult::pushed);
-    for (int i = 0; i < 20; ++i) notify_viewer(*f.shared, out::Clipboard{std::to_string(i)});
+    // Of a kind that a newer one does not replace (clipboard texts are).
+    for (int i = 0; i < 20; ++i) notify_viewer(*f.shared, out::SharedRoot{std::to_string(i)});
     for (int i = 0; i < 32; ++i) ASSERT_TRUE(f.take());
     for (int i = 0; i < 20; ++i) {
         auto message = f.take();
         ASSERT_TRUE(message);
-        EXPECT_EQ(std::get<out::Clipboard>(*message).text, std::to_string(i));
+        EXPECT_EQ(std::get<out::SharedRoot>(*message).name, std::to_string(i));
     }
 }
 

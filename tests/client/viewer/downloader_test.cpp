@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "client/viewer/task_handle.hpp"
+#include "client/lib/task_handle.hpp"
 #include "tests/client/files/scratch_folder.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
 

@@ -35,6 +35,8 @@ public:
     std::function<void()> inside_on_closed;
     // Runs inside `on_files_progress`, on the engine's upload task.
     std::function<void(const Event&)> inside_files_progress;
+    // Runs inside `on_download_progress`, on the engine's download task.
+    std::function<void()> inside_download_progress;
 
     std::vector<Event> events() const {
         std::lock_guard lock(mutex_);
@@ -105,6 +107,7 @@ public:
     }
     void on_download_progress(const std::string& name, std::uint32_t index, std::uint32_t count,
                               std::uint64_t received, std::uint64_t total) override {
+        if (inside_download_progress) inside_download_progress();
         add({.kind = "download_progress",
              .text = name,
              .number = index,

@@ -19,6 +19,7 @@
 #include "testing/streams/small_frames_only.hpp"
 #include "tests/client/files/scratch_folder.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
+#include "tests/client/viewer/session_harness.hpp"
 
 namespace ov::client::viewer {
 namespace {
@@ -27,139 +28,12 @@ using namespace std::chrono_literals;
 namespace to_host = proto::to_host;
 namespace to_viewer = proto::to_viewer;
 
-constexpr std::string_view sid = "session-1";
-
-struct AgreedKeys {
-    proto::SessionKeys viewer;
-    proto::SessionKeys host;
-};
-
-AgreedKeys agree() {
-    const proto::SecretKey viewer_secret = proto::generate_secret();
-    const proto::SecretKey identity = proto::generate_secret();
-    const proto::SecretKey ephemeral = proto::generate_secret();
-    auto viewer =
-        proto::viewer_keys(viewer_secret, proto::public_key(identity), proto::public_key(ephemeral), sid);
-    auto host = proto::host_keys(identity, ephemeral, proto::public_key(viewer_secret), sid);
-    if (!viewer.ok() || !host.ok()) throw std::runtime_error("keys not agreed");
-    return {std::move(*viewer), std::move(*host)};
-}
-
-// Starts `task` on the engine runtime; results without a default value are fine.
-template <class T>
-std::future<std::optional<T>> start_on_runtime(asio::awaitable<T> task) {
-    auto wrapped = [](asio::awaitable<T> inner) -> asio::awaitable<std::optional<T>> {
-        co_return co_await std::move(inner);
-    };
-    return asio::co_spawn(asio::make_strand(Runtime::get().io()), wrapped(std::move(task)), asio::use_future);
-}
-
-template <class T>
-T on_runtime(asio::awaitable<T> task) {
-    auto done = start_on_runtime(std::move(task));
-    if (done.wait_for(5s) != std::future_status::ready)
-        throw std::runtime_error("the task did not end in time");
-    return std::move(*done.get());
-}
-
-// A session of the viewer over an in-memory stream, with the host's end in
-// the test's hands.
-struct SessionHarness {
-    explicit SessionHarness(ViewerTiming timing = {}) {
-        AgreedKeys keys = agree();
-        auto [viewer_end, host_end] = testing::memory_duplex();
-        host_sealer = std::make_shared<proto::Sealer>(std::move(keys.host.sealer));
-        host_opener = std::make_shared<proto::Opener>(std::move(keys.host.opener));
-        host_send = std::move(host_end.send);
-        host_recv = std::move(host_end.recv);
-        viewer_send_record = viewer_end.send->record();
-        viewer_send = viewer_end.send.get();
-        auto [sender, receiver] = make_bounded_queue<proto::ViewerToHost>(512);
-        outgoing = std::move(sender);
-        auto [download_sender, download_receiver] = make_bounded_queue<DownloadCmd>(16);
-        downloads = std::move(download_sender);
-        auto [file_sender, file_receiver] = make_bounded_queue<FileCmd>(16);
-        files = std::move(file_sender);
-        inputs.emplace(SessionInputs{
-            std::move(viewer_end.send), std::move(viewer_end.recv), std::move(keys.viewer), delegate,
-            Queues{std::move(receiver), std::move(download_receiver), outgoing, std::move(file_receiver)},
-            flags, true, timing});
-        code = inputs->keys.code;
-    }
-
-    void start() { ended = start_on_runtime(run_session(std::move(*inputs))); }
-
-    // How the session ended, waiting at most `limit`.
-    std::optional<Result<SessionEnd>> end(std::chrono::milliseconds limit = 5s) {
-        if (ended.wait_for(limit) != std::future_status::ready) return std::nullopt;
-        return std::move(*ended.get());
-    }
-
-    void host_writes(proto::HostToViewer message) {
-        auto write = [](std::shared_ptr<proto::SendStream> stream, std::shared_ptr<proto::Sealer> sealer,
-                        proto::HostToViewer message) -> asio::awaitable<Result<void>> {
-            co_return co_await proto::write_sealed(*stream, *sealer, message);
-        };
-        ASSERT_TRUE(on_runtime(write(host_send, host_sealer, std::move(message))).ok());
-    }
-
-    void host_writes_raw(std::vector<std::uint8_t> frame) {
-        auto write = [](std::shared_ptr<proto::SendStream> stream,
-                        std::vector<std::uint8_t> frame) -> asio::awaitable<Result<void>> {
-            co_return co_await stream->write_all(std::move(frame));
-        };
-        ASSERT_TRUE(on_runtime(write(host_send, std::move(frame))).ok());
-    }
-
-    // A frame holding `plaintext` sealed with the host's keys.
-    void host_seals(std::vector<std::uint8_t> plaintext) {
-        auto sealed = host_sealer->seal(plaintext);
-        ASSERT_TRUE(sealed.ok());
-        host_writes_raw(framed(*sealed));
-    }
-
-    void host_finishes() {
-        auto finish = [](std::shared_ptr<proto::SendStream> stream) -> asio::awaitable<Result<void>> {
-            co_return co_await stream->finish();
-        };
-        ASSERT_TRUE(on_runtime(finish(host_send)).ok());
-    }
-
-    // The next message the viewer wrote; none when its stream ended.
-    std::optional<proto::ViewerToHost> host_reads() {
-        auto read = [](std::shared_ptr<proto::RecvStream> stream, std::shared_ptr<proto::Opener> opener)
-            -> asio::awaitable<Result<proto::SealedRead<proto::ViewerToHost>>> {
-            co_return co_await proto::read_sealed_tolerant<proto::ViewerToHost>(*stream, *opener);
-        };
-        auto read_result = on_runtime(read(host_recv, host_opener));
-        if (!read_result.ok()) throw std::runtime_error(read_result.error().text());
-        if (auto* message = std::get_if<proto::ViewerToHost>(&*read_result)) return *message;
-        return std::nullopt;
-    }
-
-    static std::vector<std::uint8_t> framed(std::span<const std::uint8_t> body) {
-        std::vector<std::uint8_t> frame(4);
-        const auto size = static_cast<std::uint32_t>(body.size());
-        for (int i = 0; i < 4; ++i) frame[i] = static_cast<std::uint8_t>(size >> (8 * i));
-        frame.insert(frame.end(), body.begin(), body.end());
-        return frame;
-    }
-
-    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
-    std::shared_ptr<SessionFlags> flags = std::make_shared<SessionFlags>();
-    QueueSender<proto::ViewerToHost> outgoing;
-    QueueSender<DownloadCmd> downloads;
-    QueueSender<FileCmd> files;
-    std::optional<SessionInputs> inputs;
-    std::string code;
-    std::shared_ptr<proto::Sealer> host_sealer;
-    std::shared_ptr<proto::Opener> host_opener;
-    std::shared_ptr<proto::SendStream> host_send;
-    std::shared_ptr<proto::RecvStream> host_recv;
-    std::shared_ptr<const testing::SendRecord> viewer_send_record;
-    testing::MemorySendStream* viewer_send = nullptr;  // owned by the session once started
-    std::future<std::optional<Result<SessionEnd>>> ended;
-};
+using testing_session::agree;
+using testing_session::AgreedKeys;
+using testing_session::on_runtime;
+using testing_session::SessionHarness;
+using testing_session::sid;
+using testing_session::start_on_runtime;
 
 bool is_probe(const std::optional<proto::ViewerToHost>& message) {
     const auto* ping = message ? std::get_if<to_host::Ping>(&*message) : nullptr;

@@ -1,22 +1,40 @@
-// Counts read from the wire never cause large allocations. This executable
-// replaces the global allocation functions to record the largest request.
+// Counts read from the wire never cause large allocations, and a decoded
+// message never holds much more memory than its frame. This executable
+// replaces the global allocation functions to record the largest request and
+// the peak of the bytes held.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
+#include "proto/framing/frame.hpp"
 #include "proto/messages/codec.hpp"
 
 namespace {
 std::atomic<std::size_t> largest_allocation{0};
+std::atomic<std::size_t> held_bytes{0};
+std::atomic<std::size_t> peak_held_bytes{0};
+
+void raise_to(std::atomic<std::size_t>& mark, std::size_t value) {
+    std::size_t seen = mark.load(std::memory_order_relaxed);
+    while (value > seen && !mark.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
+    }
+}
 
 void* allocate(std::size_t size) {
-    std::size_t seen = largest_allocation.load(std::memory_order_relaxed);
-    while (size > seen && !largest_allocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
+    raise_to(largest_allocation, size);
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr) throw std::bad_alloc();
+    raise_to(peak_held_bytes, held_bytes += malloc_usable_size(p));
+    return p;
+}
+
+void release(void* p) {
+    if (p == nullptr) return;
+    held_bytes -= malloc_usable_size(p);
+    std::free(p);
 }
 }  // namespace
 
@@ -27,16 +45,16 @@ void* operator new[](std::size_t size) {
     return allocate(size);
 }
 void operator delete(void* p) noexcept {
-    std::free(p);
+    release(p);
 }
 void operator delete[](void* p) noexcept {
-    std::free(p);
+    release(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    release(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    release(p);
 }
 
 namespace ov::proto {
@@ -78,6 +96,56 @@ TEST(DecodeMemory, ACountThatFitsTheInputReservesAtMostOneMebibyteAhead) {
     ASSERT_FALSE(decoded.ok());
     // Growth follows the entries that did arrive (75,000 of them), never the announced count.
     EXPECT_LE(largest_allocation.load(), 2 * 75'000 * sizeof(DisplayInfo));
+}
+
+// A frame of the largest size whose body is the message head followed by a
+// list count and `count` copies of `element`.
+Bytes hostile_frame(Bytes head, const Bytes& element) {
+    const std::size_t count = (max_frame_body - head.size() - 10) / element.size();
+    for (std::uint64_t rest = count;; rest >>= 7) {
+        head.push_back(static_cast<std::uint8_t>((rest & 0x7F) | (rest > 0x7F ? 0x80 : 0)));
+        if (rest <= 0x7F) break;
+    }
+    head.reserve(max_frame_body);
+    for (std::size_t i = 0; i < count; ++i) head.insert(head.end(), element.begin(), element.end());
+    return head;
+}
+
+TEST(DecodeMemory, AHostileFrameIsRefusedHoldingAtMostFourTimesItsSize) {
+    struct Case {
+        const char* name;
+        Bytes head;
+        Bytes element;
+    };
+    const Case cases[] = {
+        {"video frame full of empty parameter sets", {0x01, 0x00, 0x00, 0x00, 0x00, 0x00}, {0x00}},
+        {"video frame full of one-byte parameter sets", {0x01, 0x00, 0x00, 0x00, 0x00, 0x00}, {0x01, 0xAA}},
+        {"listing full of empty entries", {0x0D, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00}},
+        {"display list full of empty displays", {0x03}, {0x00, 0x00, 0x00, 0x00}},
+        {"resolution list full of zero sizes", {0x15, 0x00}, {0x00, 0x00}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes frame = hostile_frame(c.head, c.element);
+        const std::size_t before = held_bytes;
+        peak_held_bytes = before;
+        const auto decoded = decode<HostToViewer>(frame);
+        const std::size_t growth = peak_held_bytes - before;
+        ASSERT_FALSE(decoded.ok());
+        EXPECT_EQ(decoded.error().text(),
+                  "Deserialization error: the message holds more than its frame allows");
+        EXPECT_LE(growth, 4 * frame.size());
+    }
+}
+
+TEST(DecodeMemory, TheLargestLegitimateListingStillDecodes) {
+    // 5000 entries (the host's cap) with one-letter names: about 14 times
+    // their wire size in memory, within the allowance for small messages.
+    to_viewer::Listing listing{7, "carpeta", {}, std::nullopt};
+    listing.entries.assign(5000, RemoteEntry{"a", false, 0, 0});
+    const auto decoded = decode<HostToViewer>(encode(HostToViewer(listing)));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+    EXPECT_EQ(std::get<to_viewer::Listing>(*decoded).entries.size(), 5000u);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace ov::client::viewer {
+namespace ov::client {
 
 // The handle of an engine task that its owner may abort. The task runs on a
 // strand of its own on the engine runtime; `abort` stops it at its next
@@ -30,4 +30,4 @@ private:
     std::shared_ptr<State> state_;
 };
 
-}  // namespace ov::client::viewer
+}  // namespace ov::client

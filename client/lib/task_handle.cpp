@@ -1,4 +1,4 @@
-#include "client/viewer/task_handle.hpp"
+#include "client/lib/task_handle.hpp"
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/bind_executor.hpp>
@@ -13,7 +13,7 @@
 
 #include "client/lib/runtime.hpp"
 
-namespace ov::client::viewer {
+namespace ov::client {
 
 // `signal` and `finished` belong to the task's strand: the signal is emitted
 // only there and only while the task lives.
@@ -62,4 +62,4 @@ void TaskHandle::abort() const {
     });
 }
 
-}  // namespace ov::client::viewer
+}  // namespace ov::client

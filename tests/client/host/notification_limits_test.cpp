@@ -1,0 +1,90 @@
+// A viewer that stays connected but stops reading costs the host a bounded
+// amount of waiting notifications, and is then ended.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "client/host/session_reasons.hpp"
+#include "client/host/viewer_feed.hpp"
+#include "tests/client/host/attached_viewer.hpp"
+
+namespace ov::client {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestChannel;
+namespace out = proto::to_viewer;
+
+// What the writer would take now, waiting a little for the notification
+// task to move each message on.
+std::vector<proto::HostToViewer> drain(TestChannel& channel) {
+    std::vector<proto::HostToViewer> taken;
+    auto quiet_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - quiet_since < 200ms) {
+        if (auto message = channel.to_viewer->try_pop()) {
+            taken.push_back(std::move(*message));
+            quiet_since = std::chrono::steady_clock::now();
+        } else {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    return taken;
+}
+
+TEST(ViewerNotifications, OnlyTheNewestClipboardTextWaitsForASlowViewer) {
+    TestChannel channel(1);
+    for (int i = 0; i < 40; ++i) {
+        channel.channel->notify(out::Clipboard{std::string(1'000'000, static_cast<char>('a' + i % 26))});
+    }
+    EXPECT_FALSE(channel.channel->end_requested());
+
+    const auto taken = drain(channel);
+    // The first went straight into the queue and one more waits for room in
+    // the notification task; of the others only the newest is left.
+    ASSERT_GE(taken.size(), 2u);
+    EXPECT_LE(taken.size(), 3u);
+    EXPECT_EQ(std::get<out::Clipboard>(taken.back()).text[0], static_cast<char>('a' + 39 % 26));
+}
+
+TEST(ViewerNotifications, AViewerThatDoesNotReadIsEndedWithAReason) {
+    TestChannel channel(1);
+    for (int i = 0; i < 200 && !channel.channel->end_requested(); ++i) {
+        channel.channel->notify(out::ControlAllowed{i % 2 == 0});
+    }
+    ASSERT_TRUE(channel.channel->end_requested());
+    auto request = channel.ends->try_pop();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->reason, viewer_stalled_reason);
+    EXPECT_FALSE(request->drain_first);
+}
+
+TEST(ViewerNotifications, OneLargerThanTheByteLimitMayWaitAlone) {
+    // The writer judges its size (and refuses one over the frame limit).
+    TestChannel channel(1);
+    ASSERT_EQ(channel.sender.try_push(out::Echo{1}), PushResult::pushed);
+    channel.channel->notify(out::Closed{std::string(ViewerChannel::max_waiting_notification_bytes, 'x')});
+    EXPECT_FALSE(channel.channel->end_requested());
+}
+
+TEST(ViewerNotifications, OrderIsKeptWhenANewerValueReplacesAWaitingOne) {
+    TestChannel channel(1);
+    channel.channel->notify(out::ControlAllowed{true});   // into the queue
+    channel.channel->notify(out::ControlAllowed{false});  // waits for room in the task
+    channel.channel->notify(out::Clipboard{"uno"});
+    channel.channel->notify(out::SharedRoot{"Compartida"});
+    channel.channel->notify(out::Clipboard{"dos"});
+
+    const auto taken = drain(channel);
+    ASSERT_EQ(taken.size(), 4u);
+    EXPECT_TRUE(std::holds_alternative<out::ControlAllowed>(taken[0]));
+    EXPECT_TRUE(std::holds_alternative<out::ControlAllowed>(taken[1]));
+    EXPECT_TRUE(std::holds_alternative<out::SharedRoot>(taken[2]));
+    EXPECT_EQ(std::get<out::Clipboard>(taken[3]).text, "dos");
+}
+
+}  // namespace
+}  // namespace ov::client
