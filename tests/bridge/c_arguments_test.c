@@ -16,26 +16,28 @@ typedef struct Nested {
     size_t len;
 } Nested;
 
-static void put_u32(Nested *n, uint32_t value) {
+static void put_u32(Nested* n, uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) n->bytes[n->len++] = (uint8_t)(value >> shift);
 }
-static void put_u16(Nested *n, uint16_t value) {
+static void put_u16(Nested* n, uint16_t value) {
     n->bytes[n->len++] = (uint8_t)(value >> 8);
     n->bytes[n->len++] = (uint8_t)value;
 }
-static void put_text(Nested *n, const char *value) {
+static void put_text(Nested* n, const char* value) {
     put_u32(n, (uint32_t)strlen(value));
     memcpy(n->bytes + n->len, value, strlen(value));
     n->len += strlen(value);
 }
-static void put_bytes(Nested *n, uint8_t fill, size_t count) {
+static void put_bytes(Nested* n, uint8_t fill, size_t count) {
     put_u32(n, (uint32_t)count);
     memset(n->bytes + n->len, fill, count);
     n->len += count;
 }
-static ByteBuffer buffer_of(const Nested *n) { return from_bytes(n->bytes, (int32_t)n->len); }
+static ByteBuffer buffer_of(const Nested* n) {
+    return from_bytes(n->bytes, (int32_t)n->len);
+}
 
-static ByteBuffer server_info(uint16_t port, const char *fingerprint) {
+static ByteBuffer server_info(uint16_t port, const char* fingerprint) {
     Nested n = {.len = 0};
     put_text(&n, "127.0.0.1");
     put_u16(&n, port);
@@ -49,7 +51,7 @@ static ByteBuffer key_of(size_t len) {
     return buffer_of(&n);
 }
 
-static ByteBuffer paths(size_t count, const char *path) {
+static ByteBuffer paths(size_t count, const char* path) {
     Nested n = {.len = 0};
     put_u32(&n, (uint32_t)count);
     for (size_t i = 0; i < count; ++i) put_text(&n, path);
@@ -67,9 +69,9 @@ static void test_top_level_functions(void) {
         uint16_t scan;
         int8_t extended;
         uint16_t hid;
-    } scans[] = {{0x45, 0, 0x48}, {0x45, 1, 0x53}, {0x1C, 0, 0x28}, {0x1C, 1, 0x58}, {0x37, 0, 0x55},
-                 {0x37, 1, 0x46}, {0x00, 0, 0},    {0x00, 1, 0},    {0x71, 0, 0},    {0x71, 1, 0},
-                 {0x1E, 0, 0x04}, {0x5C, 1, 0xE7}};
+    } scans[] = {{0x45, 0, 0x48}, {0x45, 1, 0x53}, {0x1C, 0, 0x28}, {0x1C, 1, 0x58},
+                 {0x37, 0, 0x55}, {0x37, 1, 0x46}, {0x00, 0, 0},    {0x00, 1, 0},
+                 {0x71, 0, 0},    {0x71, 1, 0},    {0x1E, 0, 0x04}, {0x5C, 1, 0xE7}};
     for (size_t i = 0; i < sizeof scans / sizeof scans[0]; ++i) {
         CHECK(ov_client_fn_func_hid_from_windows_scancode(scans[i].scan, scans[i].extended, &status) ==
               scans[i].hid);
@@ -91,7 +93,8 @@ static void test_top_level_functions(void) {
     CHECK(declared(&status, 1, "la clave debe tener 32 bytes"));
     static const uint8_t cut_secret[] = {0, 0, 0, 32, 1};
     ov_client_fn_func_identity_public_key(from_bytes(cut_secret, 5), &status);
-    CHECK(failed_with(&status, "Failed to convert arg 'secret': not enough bytes remaining in buffer (1 < 32)"));
+    CHECK(failed_with(&status,
+                      "Failed to convert arg 'secret': not enough bytes remaining in buffer (1 < 32)"));
 
     status = fresh();
     ByteBuffer info = ov_client_fn_func_network_info(&status);
@@ -101,13 +104,13 @@ static void test_top_level_functions(void) {
 
 static void test_host_start_arguments(void) {
     CallStatus status = fresh();
-    OvClientHost *host = ov_client_fn_constructor_host_new(30, &status);
+    OvClientHost* host = ov_client_fn_constructor_host_new(30, &status);
     static const struct {
-        const char *fingerprint;
+        const char* fingerprint;
         size_t secret;
         size_t key;
         int keys;
-        const char *message;
+        const char* message;
     } cases[] = {
         {"abc", 32, 32, 1, "fingerprint is not hex: Odd number of digits"},
         {fingerprint64, 31, 32, 1, "identity_secret: debe tener 32 bytes"},
@@ -119,9 +122,9 @@ static void test_host_start_arguments(void) {
         Nested keys = {.len = 0};
         put_u32(&keys, (uint32_t)cases[i].keys);
         if (cases[i].keys) put_bytes(&keys, 1, cases[i].key);
-        ov_client_fn_method_host_start(ov_client_fn_clone_host(host, &status), server_info(1, cases[i].fingerprint),
-                                       text("device"), key_of(cases[i].secret), buffer_of(&keys), text("issuer"),
-                                       &status);
+        ov_client_fn_method_host_start(ov_client_fn_clone_host(host, &status),
+                                       server_info(1, cases[i].fingerprint), text("device"),
+                                       key_of(cases[i].secret), buffer_of(&keys), text("issuer"), &status);
         CHECK(declared(&status, 1, cases[i].message));
     }
     ov_client_fn_free_host(host, &status);
@@ -130,12 +133,12 @@ static void test_host_start_arguments(void) {
 
 /* A UDP port on loopback that never answers, so that a connection attempt
  * stays under way for the whole test. */
-static int silent_port(uint16_t *port) {
+static int silent_port(uint16_t* port) {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     struct sockaddr_in address = {.sin_family = AF_INET, .sin_addr.s_addr = htonl(INADDR_LOOPBACK)};
     socklen_t size = sizeof address;
-    if (fd < 0 || bind(fd, (struct sockaddr *)&address, sizeof address) != 0 ||
-        getsockname(fd, (struct sockaddr *)&address, &size) != 0) {
+    if (fd < 0 || bind(fd, (struct sockaddr*)&address, sizeof address) != 0 ||
+        getsockname(fd, (struct sockaddr*)&address, &size) != 0) {
         abort();
     }
     *port = ntohs(address.sin_port);
@@ -154,7 +157,7 @@ static void test_viewer_arguments(void) {
     uint16_t port = 0;
     int fd = silent_port(&port);
     CallStatus status = fresh();
-    OvClientViewer *viewer = ov_client_fn_constructor_viewer_new(31, &status);
+    OvClientViewer* viewer = ov_client_fn_constructor_viewer_new(31, &status);
 #define VIEWER ov_client_fn_clone_viewer(viewer, &status)
 
     ov_client_fn_method_viewer_send_files(VIEWER, paths(0, ""), &status);
@@ -165,9 +168,9 @@ static void test_viewer_arguments(void) {
     char with_colons[96] = "";
     for (int i = 0; i < 32; ++i) strcat(with_colons, i ? ":00" : "00");
     const struct {
-        const char *fingerprint;
+        const char* fingerprint;
         size_t key;
-        const char *message;
+        const char* message;
     } cases[] = {
         {fingerprint64 + 1, 32, "fingerprint is not hex: Odd number of digits"},
         {"0000000000000000000000000000000000000000000000000000000000000000f", 32,
@@ -186,7 +189,8 @@ static void test_viewer_arguments(void) {
     ByteBuffer session_key = ov_client_fn_method_viewer_new_session_key(VIEWER, &status);
     CHECK(status.code == 0 && session_key.len == 36);
     release(session_key);
-    ov_client_fn_method_viewer_connect(VIEWER, server_info(port, fingerprint64), text("token"), key_of(32), &status);
+    ov_client_fn_method_viewer_connect(VIEWER, server_info(port, fingerprint64), text("token"), key_of(32),
+                                       &status);
     CHECK(status.code == 0);
 
     ov_client_fn_method_viewer_send_files(VIEWER, paths(101, "/nonexistent"), &status);
@@ -199,7 +203,8 @@ static void test_viewer_arguments(void) {
     CHECK(declared(&status, 1, "No se ha podido crear la carpeta de descargas"));
 
     /* The secret was used up by the connect. */
-    ov_client_fn_method_viewer_connect(VIEWER, server_info(port, fingerprint64), text("token"), key_of(32), &status);
+    ov_client_fn_method_viewer_connect(VIEWER, server_info(port, fingerprint64), text("token"), key_of(32),
+                                       &status);
     CHECK(declared(&status, 1, "falta new_session_key()"));
 #undef VIEWER
     ov_client_fn_free_viewer(viewer, &status);

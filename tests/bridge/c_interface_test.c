@@ -8,14 +8,16 @@
 #include "c_checks.h"
 #include "recording_table.h"
 
-static int starts_with(const ByteBuffer *buffer, const char *prefix) {
+static int starts_with(const ByteBuffer* buffer, const char* prefix) {
     return buffer->len >= strlen(prefix) && memcmp(buffer->data, prefix, strlen(prefix)) == 0;
 }
 
-static int all_zero(ByteBuffer buffer) { return buffer.capacity == 0 && buffer.len == 0 && buffer.data == NULL; }
+static int all_zero(ByteBuffer buffer) {
+    return buffer.capacity == 0 && buffer.len == 0 && buffer.data == NULL;
+}
 
 /* Waits up to five seconds for a condition that engine threads make true. */
-static int eventually(int (*condition)(const void *), const void *arg) {
+static int eventually(int (*condition)(const void*), const void* arg) {
     for (int i = 0; i < 5000; ++i) {
         if (condition(arg)) return 1;
         struct timespec ms = {0, 1000000};
@@ -38,7 +40,7 @@ static void test_buffers(void) {
     CHECK(copy.len == 3 && copy.capacity == 3 && memcmp(copy.data, "abc", 3) == 0);
     release(copy);
 
-    ByteBuffer refused = ov_client_buffer_from_bytes((ByteSlice){-1, (const uint8_t *)"x"}, &status);
+    ByteBuffer refused = ov_client_buffer_from_bytes((ByteSlice){-1, (const uint8_t*)"x"}, &status);
     CHECK(status.code == 2 && starts_with(&status.errorBuf, "bytes length negative or overflowed"));
     CHECK(all_zero(refused));
     release(status.errorBuf);
@@ -75,16 +77,16 @@ typedef struct FreeWait {
     unsigned count;
 } FreeWait;
 
-static int freed(const void *arg) {
-    const FreeWait *wait = arg;
+static int freed(const void* arg) {
+    const FreeWait* wait = arg;
     return rec_frees(wait->table, wait->handle) >= wait->count;
 }
 
 static void test_host_references(void) {
     CallStatus status = fresh();
-    OvClientHost *host = ov_client_fn_constructor_host_new(1, &status);
+    OvClientHost* host = ov_client_fn_constructor_host_new(1, &status);
     CHECK(status.code == 0 && host != NULL);
-    OvClientHost *clone = ov_client_fn_clone_host(host, &status);
+    OvClientHost* clone = ov_client_fn_clone_host(host, &status);
     CHECK(clone == host);
     ov_client_fn_free_host(clone, &status);
     CHECK(rec_frees(REC_HOST, 1) == 0);
@@ -102,14 +104,14 @@ static void test_host_references(void) {
 }
 
 typedef struct Race {
-    OvClientHost *host;
+    OvClientHost* host;
 } Race;
 
-static void *clone_and_free(void *arg) {
-    Race *race = arg;
+static void* clone_and_free(void* arg) {
+    Race* race = arg;
     for (int i = 0; i < 2000; ++i) {
         CallStatus status = fresh();
-        OvClientHost *mine = ov_client_fn_clone_host(race->host, &status);
+        OvClientHost* mine = ov_client_fn_clone_host(race->host, &status);
         ov_client_fn_free_host(mine, &status);
     }
     return NULL;
@@ -128,8 +130,8 @@ static void test_clone_free_race(void) {
 
 static void test_argument_failures(void) {
     CallStatus status = fresh();
-    OvClientHost *host = ov_client_fn_constructor_host_new(3, &status);
-    OvClientViewer *viewer = ov_client_fn_constructor_viewer_new(4, &status);
+    OvClientHost* host = ov_client_fn_constructor_host_new(3, &status);
+    OvClientViewer* viewer = ov_client_fn_constructor_viewer_new(4, &status);
 
     /* A frame whose codec index is 3. */
     static const uint8_t frame[37] = {[12] = 3};
@@ -144,7 +146,8 @@ static void test_argument_failures(void) {
 
     static const uint8_t event[] = {0, 0, 0, 5};
     status = fresh();
-    ov_client_fn_method_viewer_send_input(ov_client_fn_clone_viewer(viewer, &status), from_bytes(event, 4), &status);
+    ov_client_fn_method_viewer_send_input(ov_client_fn_clone_viewer(viewer, &status), from_bytes(event, 4),
+                                          &status);
     CHECK(failed_with(&status, "Failed to convert arg 'event': Invalid InputEvent enum value: 5"));
 
     status = fresh();
@@ -155,7 +158,8 @@ static void test_argument_failures(void) {
     status = fresh();
     ov_client_fn_method_viewer_connect(ov_client_fn_clone_viewer(viewer, &status), from_bytes(short_port, 5),
                                        text("token"), text("key"), &status);
-    CHECK(failed_with(&status, "Failed to convert arg 'server': not enough bytes remaining in buffer (1 < 2)"));
+    CHECK(
+        failed_with(&status, "Failed to convert arg 'server': not enough bytes remaining in buffer (1 < 2)"));
 
     /* The failed calls released the references they took. */
     status = fresh();
@@ -164,21 +168,23 @@ static void test_argument_failures(void) {
     CHECK(rec_frees(REC_HOST, 3) == 1 && rec_frees(REC_VIEWER, 4) == 1);
 }
 
-static int listing_arrived(const void *arg) {
+static int listing_arrived(const void* arg) {
     (void)arg;
     return rec_count() >= 2;
 }
 
-static int same_bytes(RecArg arg, const void *bytes, size_t len) {
+static int same_bytes(RecArg arg, const void* bytes, size_t len) {
     return arg.len == len && memcmp(arg.bytes, bytes, len) == 0;
 }
 
 static void test_refused_browse_reports_through_the_table(void) {
     rec_reset();
     CallStatus status = fresh();
-    OvClientViewer *viewer = ov_client_fn_constructor_viewer_new(5, &status);
-    CHECK(ov_client_fn_method_viewer_browse(ov_client_fn_clone_viewer(viewer, &status), text("/docs"), &status) == 1);
-    CHECK(ov_client_fn_method_viewer_browse(ov_client_fn_clone_viewer(viewer, &status), text(""), &status) == 2);
+    OvClientViewer* viewer = ov_client_fn_constructor_viewer_new(5, &status);
+    CHECK(ov_client_fn_method_viewer_browse(ov_client_fn_clone_viewer(viewer, &status), text("/docs"),
+                                            &status) == 1);
+    CHECK(ov_client_fn_method_viewer_browse(ov_client_fn_clone_viewer(viewer, &status), text(""), &status) ==
+          2);
     CHECK(eventually(listing_arrived, NULL));
     ov_client_fn_free_viewer(viewer, &status);
     FreeWait wait = {REC_VIEWER, 5, 1};

@@ -17,7 +17,7 @@ enum { REC_HOST = 0, REC_VIEWER = 1, REC_MAX_ARGS = 6, REC_MAX_HANDLE = 4096 };
 
 /* One argument as it arrived: a buffer's bytes, or a scalar big-endian. */
 typedef struct RecArg {
-    uint8_t *bytes;
+    uint8_t* bytes;
     size_t len;
 } RecArg;
 
@@ -41,13 +41,13 @@ unsigned rec_frees(int table, uint64_t handle);
 
 /* How every method entry answers from now on: the status code and its
  * error text (code 0: success). */
-void rec_answer_status(int8_t code, const char *error_text);
+void rec_answer_status(int8_t code, const char* error_text);
 /* The byte the two boolean questions write. */
 void rec_answer_bool(int8_t byte);
 /* The bytes of the buffer the two folder questions return (an encoded
  * optional string; at first and after rec_reset the absent one); null: the
  * all-zero buffer. */
-void rec_answer_folder(const uint8_t *bytes, size_t len);
+void rec_answer_folder(const uint8_t* bytes, size_t len);
 
 #ifdef __cplusplus
 }

@@ -10,7 +10,7 @@
 
 /* Waits (up to ten seconds) for the first call of `slot` on `handle` at or
  * after `*from`, and moves `*from` past it; false when none came. */
-static int await_call(int table, int slot, uint64_t handle, size_t *from, RecCall *found) {
+static int await_call(int table, int slot, uint64_t handle, size_t* from, RecCall* found) {
     for (int waited = 0; waited < 10000; ++waited) {
         const size_t count = rec_count();
         for (size_t i = *from; i < count; ++i) {
@@ -36,23 +36,24 @@ static int await_free(int table, uint64_t handle) {
     return rec_frees(table, handle) == 1;
 }
 
-static int arg_is(RecArg arg, const void *bytes, size_t len) {
+static int arg_is(RecArg arg, const void* bytes, size_t len) {
     return arg.len == len && memcmp(arg.bytes, bytes, len) == 0;
 }
 
-static void put(uint8_t **at, const void *bytes, size_t len) {
+static void put(uint8_t** at, const void* bytes, size_t len) {
     memcpy(*at, bytes, len);
     *at += len;
 }
 
-static void put_u32(uint8_t **at, uint32_t value) {
-    const uint8_t bytes[4] = {(uint8_t)(value >> 24), (uint8_t)(value >> 16), (uint8_t)(value >> 8), (uint8_t)value};
+static void put_u32(uint8_t** at, uint32_t value) {
+    const uint8_t bytes[4] = {(uint8_t)(value >> 24), (uint8_t)(value >> 16), (uint8_t)(value >> 8),
+                              (uint8_t)value};
     put(at, bytes, 4);
 }
 
-static ByteBuffer server_info(const SessionSetup *setup) {
+static ByteBuffer server_info(const SessionSetup* setup) {
     uint8_t bytes[512];
-    uint8_t *at = bytes;
+    uint8_t* at = bytes;
     put_u32(&at, (uint32_t)strlen(setup->server_host));
     put(&at, setup->server_host, strlen(setup->server_host));
     const uint8_t port[2] = {(uint8_t)(setup->server_port >> 8), (uint8_t)setup->server_port};
@@ -62,40 +63,40 @@ static ByteBuffer server_info(const SessionSetup *setup) {
     return from_bytes(bytes, (int32_t)(at - bytes));
 }
 
-static ByteBuffer byte_string(const uint8_t *bytes, uint32_t len) {
+static ByteBuffer byte_string(const uint8_t* bytes, uint32_t len) {
     uint8_t nested[64];
-    uint8_t *at = nested;
+    uint8_t* at = nested;
     put_u32(&at, len);
     put(&at, bytes, len);
     return from_bytes(nested, (int32_t)(at - nested));
 }
 
 /* A key frame: sequence 1, h264, 64x32, one parameter set, 5 bytes of data. */
-static const uint8_t frame_bytes[] = {0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 2, 0, 0, 0, 64, 0, 0, 0, 32,
-                                      0, 0, 0, 1, 0, 0, 0, 2, 0x67, 0x42, 0, 0, 0, 5, 0, 0, 0, 1, 0x65,
-                                      0, 0, 0, 0, 0, 0, 0, 9};
+static const uint8_t frame_bytes[] = {0,  0, 0, 0, 0,  0, 0, 1,    1, 0, 0, 0, 2, 0,    0,    0,
+                                      64, 0, 0, 0, 32, 0, 0, 0,    1, 0, 0, 0, 2, 0x67, 0x42, 0,
+                                      0,  0, 5, 0, 0,  0, 1, 0x65, 0, 0, 0, 0, 0, 0,    0,    9};
 static const uint8_t key_event[] = {0, 0, 0, 4, 0, 4, 1};
 
 /* A sequence of one string. */
-static ByteBuffer one_path(const char *path) {
+static ByteBuffer one_path(const char* path) {
     uint8_t bytes[512];
-    uint8_t *at = bytes;
+    uint8_t* at = bytes;
     put_u32(&at, 1);
     put_u32(&at, (uint32_t)strlen(path));
     put(&at, path, strlen(path));
     return from_bytes(bytes, (int32_t)(at - bytes));
 }
 
-static void write_file(const char *path, const char *content) {
-    FILE *file = fopen(path, "wb");
+static void write_file(const char* path, const char* content) {
+    FILE* file = fopen(path, "wb");
     if (!file) abort();
     fputs(content, file);
     fclose(file);
 }
 
-static int file_holds(const char *path, const char *content) {
+static int file_holds(const char* path, const char* content) {
     char read[64] = "";
-    FILE *file = fopen(path, "rb");
+    FILE* file = fopen(path, "rb");
     if (!file) return 0;
     size_t got = fread(read, 1, sizeof read - 1, file);
     fclose(file);
@@ -109,7 +110,7 @@ typedef struct Folders {
     char base[64], shared[96], down[96], upload[96], received[128], downloaded[128];
 } Folders;
 
-static void make_folders(Folders *f) {
+static void make_folders(Folders* f) {
     strcpy(f->base, "/tmp/ov-bridge-XXXXXX");
     if (!mkdtemp(f->base)) abort();
     snprintf(f->shared, sizeof f->shared, "%s/shared", f->base);
@@ -128,7 +129,7 @@ static void make_folders(Folders *f) {
     rec_answer_folder(answer, 5 + strlen(f->shared));
 }
 
-static void remove_folders(const Folders *f) {
+static void remove_folders(const Folders* f) {
     char report[128];
     snprintf(report, sizeof report, "%s/report.txt", f->shared);
     unlink(report);
@@ -141,17 +142,18 @@ static void remove_folders(const Folders *f) {
 }
 
 /* An upload and a download, each reported on both sides. */
-static void exchange_files(OvClientViewer *viewer, uint64_t host_handle, size_t *host_from, uint64_t viewer_handle,
-                           size_t *viewer_from, const Folders *folders) {
+static void exchange_files(OvClientViewer* viewer, uint64_t host_handle, size_t* host_from,
+                           uint64_t viewer_handle, size_t* viewer_from, const Folders* folders) {
     CallStatus status = fresh();
     RecCall call;
-    ov_client_fn_method_viewer_send_files(ov_client_fn_clone_viewer(viewer, &status), one_path(folders->upload),
-                                          &status);
+    ov_client_fn_method_viewer_send_files(ov_client_fn_clone_viewer(viewer, &status),
+                                          one_path(folders->upload), &status);
     CHECK(status.code == 0);
     static const uint8_t one_of_one[] = {0, 0, 0, 1};
     static const uint8_t no_error[] = {0};
-    CHECK(await_call(REC_VIEWER, 9, viewer_handle, viewer_from, &call) && arg_is(call.args[0], one_of_one, 4) &&
-          arg_is(call.args[1], one_of_one, 4) && arg_is(call.args[2], no_error, 1));
+    CHECK(await_call(REC_VIEWER, 9, viewer_handle, viewer_from, &call) &&
+          arg_is(call.args[0], one_of_one, 4) && arg_is(call.args[1], one_of_one, 4) &&
+          arg_is(call.args[2], no_error, 1));
     static const uint8_t up_name[] = {0, 0, 0, 1, 0, 0, 0, 6, 'u', 'p', '.', 't', 'x', 't'};
     CHECK(await_call(REC_HOST, 13, host_handle, host_from, &call) &&
           arg_is(call.args[0], folders->shared, strlen(folders->shared)) &&
@@ -161,15 +163,17 @@ static void exchange_files(OvClientViewer *viewer, uint64_t host_handle, size_t 
     ov_client_fn_method_viewer_download(ov_client_fn_clone_viewer(viewer, &status), one_path("report.txt"),
                                         text(folders->down), &status);
     CHECK(status.code == 0);
-    CHECK(await_call(REC_VIEWER, 12, viewer_handle, viewer_from, &call) && arg_is(call.args[0], one_of_one, 4) &&
-          arg_is(call.args[1], one_of_one, 4) && arg_is(call.args[3], no_error, 1));
-    static const uint8_t report_name[] = {0, 0, 0, 1, 0, 0, 0, 10, 'r', 'e', 'p', 'o', 'r', 't', '.', 't', 'x', 't'};
+    CHECK(await_call(REC_VIEWER, 12, viewer_handle, viewer_from, &call) &&
+          arg_is(call.args[0], one_of_one, 4) && arg_is(call.args[1], one_of_one, 4) &&
+          arg_is(call.args[3], no_error, 1));
+    static const uint8_t report_name[] = {0,   0,   0,   1,   0,   0,   0,   10,  'r',
+                                          'e', 'p', 'o', 'r', 't', '.', 't', 'x', 't'};
     CHECK(await_call(REC_HOST, 15, host_handle, host_from, &call) &&
           arg_is(call.args[0], report_name, sizeof report_name));
     CHECK(file_holds(folders->downloaded, "datos"));
 }
 
-int run_session(const SessionSetup *setup, uint64_t host_handle, uint64_t viewer_handle) {
+int run_session(const SessionSetup* setup, uint64_t host_handle, uint64_t viewer_handle) {
     failures = 0;
     size_t host_from = 0, viewer_from = 0;
     RecCall call;
@@ -183,7 +187,7 @@ int run_session(const SessionSetup *setup, uint64_t host_handle, uint64_t viewer
     memcpy(identity_public, identity.data + 40, 32);
     release(identity);
 
-    OvClientHost *host = ov_client_fn_constructor_host_new(host_handle, &status);
+    OvClientHost* host = ov_client_fn_constructor_host_new(host_handle, &status);
     uint8_t keys[40] = {0, 0, 0, 1, 0, 0, 0, 32};
     memcpy(keys + 8, setup->api_key, 32);
     ov_client_fn_method_host_start(ov_client_fn_clone_host(host, &status), server_info(setup),
@@ -194,13 +198,13 @@ int run_session(const SessionSetup *setup, uint64_t host_handle, uint64_t viewer
     CHECK(await_call(REC_HOST, 0, host_handle, &host_from, &call) &&
           arg_is(call.args[0], setup->host_remote_id, strlen(setup->host_remote_id)));
 
-    OvClientViewer *viewer = ov_client_fn_constructor_viewer_new(viewer_handle, &status);
-    ByteBuffer session_key = ov_client_fn_method_viewer_new_session_key(ov_client_fn_clone_viewer(viewer, &status),
-                                                                        &status);
-    char *token = setup->grant(session_key.data + 4, identity_public, setup->context);
+    OvClientViewer* viewer = ov_client_fn_constructor_viewer_new(viewer_handle, &status);
+    ByteBuffer session_key =
+        ov_client_fn_method_viewer_new_session_key(ov_client_fn_clone_viewer(viewer, &status), &status);
+    char* token = setup->grant(session_key.data + 4, identity_public, setup->context);
     release(session_key);
-    ov_client_fn_method_viewer_connect(ov_client_fn_clone_viewer(viewer, &status), server_info(setup), text(token),
-                                       byte_string(identity_public, 32), &status);
+    ov_client_fn_method_viewer_connect(ov_client_fn_clone_viewer(viewer, &status), server_info(setup),
+                                       text(token), byte_string(identity_public, 32), &status);
     free(token);
     CHECK(status.code == 0);
 
@@ -233,14 +237,17 @@ int run_session(const SessionSetup *setup, uint64_t host_handle, uint64_t viewer
 
     ov_client_fn_method_viewer_send_input(ov_client_fn_clone_viewer(viewer, &status),
                                           from_bytes(key_event, sizeof key_event), &status);
-    CHECK(await_call(REC_HOST, 7, host_handle, &host_from, &call) && arg_is(call.args[0], key_event, sizeof key_event));
+    CHECK(await_call(REC_HOST, 7, host_handle, &host_from, &call) &&
+          arg_is(call.args[0], key_event, sizeof key_event));
 
-    ov_client_fn_method_viewer_send_clipboard(ov_client_fn_clone_viewer(viewer, &status), text("adi\xC3\xB3s"), &status);
+    ov_client_fn_method_viewer_send_clipboard(ov_client_fn_clone_viewer(viewer, &status),
+                                              text("adi\xC3\xB3s"), &status);
     CHECK(await_call(REC_HOST, 8, host_handle, &host_from, &call) && arg_is(call.args[0], "adi\xC3\xB3s", 6));
     ov_client_fn_method_host_send_clipboard(ov_client_fn_clone_host(host, &status), text("hola"), &status);
     CHECK(await_call(REC_VIEWER, 7, viewer_handle, &viewer_from, &call) && arg_is(call.args[0], "hola", 4));
     CHECK(status.code == 0);
-    if (setup->with_files) exchange_files(viewer, host_handle, &host_from, viewer_handle, &viewer_from, &folders);
+    if (setup->with_files)
+        exchange_files(viewer, host_handle, &host_from, viewer_handle, &viewer_from, &folders);
 
     ov_client_fn_method_viewer_close(ov_client_fn_clone_viewer(viewer, &status), &status);
     ov_client_fn_free_viewer(viewer, &status);
