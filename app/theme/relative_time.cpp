@@ -1,6 +1,6 @@
 #include "app/theme/relative_time.hpp"
 
-#include "app/theme/l10n.hpp"
+#include "kit/l10n/localisation.hpp"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -102,7 +102,7 @@ QString write(const Amount& amount, const QLocale& locale) {
 }  // namespace
 
 std::optional<QString> relativeTime(const std::optional<QString>& timestamp) {
-    return relativeTime(timestamp, QDateTime::currentDateTime(), l10n::appLocale());
+    return relativeTime(timestamp, QDateTime::currentDateTime(), kit::appLocale());
 }
 
 std::optional<QString> relativeTime(const std::optional<QString>& timestamp, const QDateTime& now,

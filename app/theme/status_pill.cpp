@@ -1,7 +1,7 @@
 #include "app/theme/status_pill.hpp"
 
 #include "app/theme/fonts.hpp"
-#include "app/theme/l10n.hpp"
+#include "kit/l10n/localisation.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -76,7 +76,7 @@ void StatusPill::changeEvent(QEvent* event) {
 }
 
 void StatusPill::showText() {
-    label_->setText(l10n::L(textKey_));
+    label_->setText(kit::L(textKey_));
 }
 
 }  // namespace ov::app

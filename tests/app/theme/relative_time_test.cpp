@@ -1,6 +1,6 @@
 #include "app/theme/relative_time.hpp"
 
-#include "app/theme/l10n.hpp"
+#include "kit/l10n/localisation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +104,7 @@ TEST(RelativeTime, NoTimestampGivesNone) {
 TEST(RelativeTime, CountsFromTheCurrentMomentInTheApplicationLanguage) {
     const QDateTime fiveAndAHalfMinutesAgo = QDateTime::currentDateTimeUtc().addSecs(-330);
     const std::optional<QString> text = relativeTime(fiveAndAHalfMinutesAgo.toString(Qt::ISODateWithMs));
-    const bool english = l10n::appLocale().language() == QLocale::English;
+    const bool english = kit::appLocale().language() == QLocale::English;
     EXPECT_EQ(text, english ? u"5 minutes ago"_s : u"hace 5 minutos"_s);
     EXPECT_EQ(relativeTime(std::nullopt), std::nullopt);
 }

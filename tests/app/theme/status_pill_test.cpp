@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -84,28 +83,46 @@ INSTANTIATE_TEST_SUITE_P(
                       PillCase{"device_seen", secondaryAt(0.5), u"Visto hace 5 minutos"_s}),
     [](const ::testing::TestParamInfo<PillCase>& info) { return std::string(info.param.name); });
 
-// Translates one Spanish text, whatever its context.
-class OneEntryTranslator : public QTranslator {
+// Sets one environment variable for the life of the object.
+class ScopedEnvironment {
 public:
-    QString translate(const char*, const char* sourceText, const char*, int) const override {
-        return QString::fromUtf8(sourceText) == u"Disponible"_s ? u"Available"_s : QString();
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name_, value);
     }
-    bool isEmpty() const override { return false; }
+    ~ScopedEnvironment() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
 };
 
 TEST(StatusPill, LooksTheKeyUpAgainWhenTheLanguageChanges) {
-    StatusPill pill(Brand::online(), u"Disponible"_s);
+    ScopedEnvironment spanish("LANGUAGE", "es");
+    StatusPill pill(Brand::signal(), u"No se encontró la pantalla"_s);
     StatusPill message(Brand::signal(), u"No se pudo conectar: tiempo agotado"_s);
-    EXPECT_EQ(pill.text(), u"Disponible"_s);
+    EXPECT_EQ(pill.text(), u"No se encontró la pantalla"_s);
 
-    OneEntryTranslator translator;
-    QCoreApplication::installTranslator(&translator);
-    QCoreApplication::processEvents();  // the language change is posted to every window
-    EXPECT_EQ(pill.text(), u"Available"_s);
-    EXPECT_EQ(message.text(), u"No se pudo conectar: tiempo agotado"_s);  // no entry: shown as it is
-    QCoreApplication::removeTranslator(&translator);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(pill.text(), u"Disponible"_s);
+    {
+        ScopedEnvironment english("LANGUAGE", "en");
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(&pill, &change);
+        QCoreApplication::sendEvent(&message, &change);
+        EXPECT_EQ(pill.text(), u"Display not found"_s);
+        EXPECT_EQ(message.text(), u"No se pudo conectar: tiempo agotado"_s);  // no entry: shown as it is
+    }
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&pill, &change);
+    EXPECT_EQ(pill.text(), u"No se encontró la pantalla"_s);
 }
 
 TEST(StatusPill, TheOwnerChangesColourAndText) {
