@@ -1,8 +1,10 @@
 #include "services/web/api_error.hpp"
 
-#include "services/web/l10n.hpp"
+#include "kit/l10n/localisation.hpp"
 
 namespace ov::services {
+
+using kit::L;
 
 QString Failure::userText() const {
     return L(message);
