@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "bridge/codec/utf8.hpp"
-#include "client/files/utf8_lossy.hpp"
+#include "proto/base/utf8_lossy.hpp"
 
 namespace ov::bridge {
 
@@ -80,7 +80,7 @@ void Writer::byte_string(std::span<const std::uint8_t> bytes) {
 
 void Writer::string(std::string_view text) {
     if (utf8_fault(text)) {
-        const std::string repaired = client::files::lossy_utf8(text);
+        const std::string repaired = lossy_utf8(text);
         string(repaired);
         return;
     }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "client/files/file_names.hpp"
-#include "client/files/utf8_lossy.hpp"
+#include "proto/base/utf8_lossy.hpp"
 
 namespace ov::client::files {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "client/files/utf8_lossy.hpp"
+#include "proto/base/utf8_lossy.hpp"
 #include "client/share/open_beneath.hpp"
 
 namespace ov::client::share {
@@ -80,7 +80,7 @@ std::string root_name(std::string_view root) {
         start = slash + 1;
     }
     if (last.empty() || last == "..") return std::string(root);
-    return files::lossy_utf8(last);
+    return lossy_utf8(last);
 }
 
 }  // namespace ov::client::share

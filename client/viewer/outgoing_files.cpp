@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "client/files/utf8_lossy.hpp"
+#include "proto/base/utf8_lossy.hpp"
 
 namespace ov::client::viewer {
 
@@ -19,7 +19,7 @@ Result<std::vector<Outgoing>, std::string> outgoing_files(const std::vector<std:
         if (!S_ISREG(info.st_mode)) return std::string(unreadable_file);
         const auto size = static_cast<std::uint64_t>(info.st_size);
         if (size > max_upload_size) return std::string(file_too_large);
-        files.push_back({path, files::lossy_utf8(std::filesystem::path(path).filename().native()), size});
+        files.push_back({path, lossy_utf8(std::filesystem::path(path).filename().native()), size});
     }
     return files;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/byte_buffer.hpp"
 #include "bridge/codec/convert.hpp"
 #include "bridge/codec/lift_error.hpp"
 
@@ -25,8 +26,7 @@ void check_round_trip(std::span<const std::uint8_t> bytes) {
         (lowered.len != 0 && std::memcmp(lowered.data, bytes.data(), lowered.len) != 0)) {
         std::abort();
     }
-    CallStatus status{};
-    ov_client_buffer_free(lowered, &status);
+    ov::bridge::buffer_release(lowered);
 }
 
 }  // namespace

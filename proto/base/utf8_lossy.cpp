@@ -1,10 +1,10 @@
-#include "client/files/utf8_lossy.hpp"
+#include "proto/base/utf8_lossy.hpp"
 
 #include <unicode/utf8.h>
 
 #include <cstdint>
 
-namespace ov::client::files {
+namespace ov {
 
 std::string lossy_utf8(std::string_view bytes) {
     constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -27,4 +27,4 @@ std::string lossy_utf8(std::string_view bytes) {
     return text;
 }
 
-}  // namespace ov::client::files
+}  // namespace ov
