@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "proto/base/utf8_lossy.hpp"
 #include "client/share/open_beneath.hpp"
+#include "proto/base/utf8_lossy.hpp"
 
 namespace ov::client::share {
 namespace {
