@@ -13,10 +13,6 @@
 
 namespace ov::client {
 
-// A queue that never carries anything: it closes when its one sender goes,
-// which is how a task is told to stop.
-using StopSignal = QueueReceiver<std::monostate>;
-
 // What the writer of one viewer session owns.
 struct WriterInputs {
     QueueReceiver<proto::HostToViewer> control;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "client/lib/doorbell.hpp"
@@ -429,5 +430,9 @@ std::pair<QueueSender<T>, QueueReceiver<T>> make_bounded_queue(std::size_t capac
     auto state = std::make_shared<detail::QueueState<T>>(capacity);
     return {QueueSender<T>(state), QueueReceiver<T>(state)};
 }
+
+// A queue that never carries anything: it closes when its one sender goes,
+// which is how a task is told to stop.
+using StopSignal = QueueReceiver<std::monostate>;
 
 }  // namespace ov::client

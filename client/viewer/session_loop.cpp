@@ -13,6 +13,7 @@
 #include <utility>
 #include <variant>
 
+#include "client/lib/runtime.hpp"
 #include "client/lib/task_handle.hpp"
 #include "client/viewer/byte_budget.hpp"
 #include "client/viewer/delegate_events.hpp"
@@ -162,11 +163,12 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
     };
     auto [lane, lane_out] = make_bounded_queue<proto::ViewerToHost>(1);
     auto [file_events, file_events_in] = make_bounded_queue<HostFileEvent>(file_event_capacity);
-    TaskHandle writer = TaskHandle::spawn(
+    auto [stop_writer, writer_stop] = make_bounded_queue<std::monostate>(1);
+    Runtime::get().spawn(
         "session writer",
         run_writer(WriterInputs{std::move(inputs.keys.sealer), std::move(inputs.queues.outgoing),
                                 std::move(lane_out), std::move(inputs.send), std::move(report_failure),
-                                inputs.timing.ping_period}));
+                                inputs.timing.ping_period, std::move(writer_stop)}));
     TaskHandle uploads = TaskHandle::spawn(
         "file sender", run_file_sender(FileSenderInputs{inputs.delegate, std::move(inputs.queues.files),
                                                         std::move(file_events_in), std::move(lane),
@@ -185,7 +187,10 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
     auto reading = read_loop(inputs, writer_failure, feeds);
     Result<SessionEnd> end = co_await std::move(reading);
 
-    writer.abort();
+    // The writer is told to stop rather than cut off: a file write behind it
+    // refers to its stream. It ends once that write has gone, or has failed
+    // as the connection under it closes.
+    stop_writer.reset();
     downloader.abort();
     uploads.abort();
     inputs.flags->stop_playback();

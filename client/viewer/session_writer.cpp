@@ -35,6 +35,7 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
     WriteBehind file_data(Runtime::get().executor());
 
     for (;;) {
+        if (inputs.stop.closed()) break;
         std::optional<proto::ViewerToHost> message = inputs.queue.try_pop();
         if (!message && inputs.queue.closed()) break;
         if (!message && Clock::now() >= next_ping) {
@@ -62,9 +63,10 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             timer.expires_at(next_ping);
             if (lane_open) {
                 co_await (inputs.queue.async_wait(wait_token) || timer.async_wait(wait_token) ||
-                          inputs.lane.async_wait(wait_token));
+                          inputs.lane.async_wait(wait_token) || inputs.stop.async_wait(wait_token));
             } else {
-                co_await (inputs.queue.async_wait(wait_token) || timer.async_wait(wait_token));
+                co_await (inputs.queue.async_wait(wait_token) || timer.async_wait(wait_token) ||
+                          inputs.stop.async_wait(wait_token));
             }
             continue;
         }

@@ -21,10 +21,14 @@ struct WriterInputs {
     QueueReceiver<proto::ViewerToHost> queue;
     // The upload worker's one-place lane, served last.
     QueueReceiver<proto::ViewerToHost> lane;
-    std::unique_ptr<proto::SendStream> stream;
+    // Shared with the session, so that it outlives a write the writer
+    // still has in flight when the session ends.
+    std::shared_ptr<proto::SendStream> stream;
     // Told of a failed write, so that the session ends with it.
     std::function<void(Error)> failed;
     std::chrono::steady_clock::duration ping_period = std::chrono::seconds(1);
+    // Closed when the session ends: the writer then writes nothing more.
+    StopSignal stop;
 };
 
 // Seals and writes the session's messages, one at a time: whatever the queue
@@ -32,8 +36,11 @@ struct WriterInputs {
 // that everything else overtakes file data. The first ping is the file
 // probe; later ones carry the time since the process started. Pings missed
 // during a slow write go out back to back afterwards. Ends after writing
-// `Close`, when the queue closes, or at the first failure, always finishing
-// the stream; messages still queued then are never sent.
+// `Close`, when the queue closes, when told to stop, or at the first
+// failure, always waiting for the write in flight and then finishing the
+// stream; messages still queued then are never sent. It is never cut off
+// mid-write: a write that cannot go on fails as the connection under it
+// closes, and the writer ends with it.
 asio::awaitable<void> run_writer(WriterInputs inputs);
 
 }  // namespace ov::client::viewer

@@ -1,7 +1,9 @@
 #include "testing/scripted_host/scripted_host.hpp"
 
 #include <asio/ip/address_v4.hpp>
+#include <asio/ip/udp.hpp>
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -50,6 +52,8 @@ struct ScriptedHost::State {
     proto::SecretKey identity_secret;
     proto::Fingerprint fingerprint{};
     std::shared_ptr<client::QuicEndpoint> endpoint;
+    // Takes the datagrams sent to the silent address and never reads them.
+    std::optional<asio::ip::udp::socket> silent;
     client::QueueSender<proto::ClientToServer> to_server;
     std::shared_ptr<proto::RecvStream> from_server;
     std::shared_ptr<client::QuicConnection> server_connection;
@@ -86,7 +90,9 @@ using State = ScriptedHost::State;
 to_server::Accept accept_message(const State& state, const to_client::Incoming& incoming) {
     to_server::Accept accept{incoming.session_id, state.fingerprint, {}};
     if (state.options.wrong_pin) accept.cert_sha256[0] ^= 0xff;
-    if (!state.options.no_addresses) {
+    if (state.silent) {
+        accept.addrs.emplace_back(asio::ip::address_v4::loopback(), state.silent->local_endpoint().port());
+    } else if (!state.options.no_addresses) {
         accept.addrs.emplace_back(asio::ip::address_v4::loopback(), state.endpoint->local_endpoint().port());
     }
     return accept;
@@ -235,6 +241,13 @@ Result<std::unique_ptr<ScriptedHost>> ScriptedHost::start(const client::ServerIn
     state->identity_secret = key.secret;
     state->fingerprint = identity->fingerprint();
     state->endpoint = std::make_shared<client::QuicEndpoint>(std::move(*endpoint));
+    if (state->options.silent_address) {
+        std::error_code failed;
+        state->silent.emplace(client::Runtime::get().io());
+        state->silent->open(asio::ip::udp::v4(), failed);
+        if (!failed) state->silent->bind({asio::ip::address_v4::loopback(), 0}, failed);
+        if (failed) return Error("silent address", Error(failed.message()));
+    }
 
     auto dial = [](std::shared_ptr<client::QuicEndpoint> endpoint,
                    client::ServerInfo server) -> asio::awaitable<Result<client::ServerLink>> {

@@ -45,6 +45,9 @@ struct ScriptedHostOptions {
     bool wrong_pin = false;
     // Advertise no addresses, so that only the relay can carry the session.
     bool no_addresses = false;
+    // Advertise a loopback port where nothing ever answers instead of its
+    // own, so that a direct dial lasts until the viewer gives it up.
+    bool silent_address = false;
 };
 
 class ScriptedHost {

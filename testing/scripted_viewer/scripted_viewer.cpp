@@ -228,12 +228,28 @@ bool ScriptedViewer::send(const proto::ViewerToHost& message) {
     return written(run(proto::write_sealed(*state_->send, *state_->sealer, message)));
 }
 
-bool ScriptedViewer::send_tampered(const proto::ViewerToHost& message) {
-    auto sealed = state_->sealer->seal(proto::encode(message));
-    if (!sealed.ok()) return false;
-    sealed->back() ^= 0x01;
+namespace {
+
+// A sealed body, framed; `tamper` changes its last bit.
+std::optional<std::vector<std::uint8_t>> sealed_frame(proto::Sealer& sealer,
+                                                      std::span<const std::uint8_t> plaintext, bool tamper) {
+    auto sealed = sealer.seal(plaintext);
+    if (!sealed.ok()) return std::nullopt;
+    if (tamper) sealed->back() ^= 0x01;
     sealed->insert(sealed->begin(), proto::frame_header_size, 0);
-    return written(run(proto::write_frame(*state_->send, std::move(*sealed))));
+    return std::move(*sealed);
+}
+
+}  // namespace
+
+bool ScriptedViewer::send_tampered(const proto::ViewerToHost& message) {
+    auto frame = sealed_frame(*state_->sealer, proto::encode(message), true);
+    return frame && written(run(proto::write_frame(*state_->send, std::move(*frame))));
+}
+
+bool ScriptedViewer::send_sealed_bytes(std::span<const std::uint8_t> plaintext) {
+    auto frame = sealed_frame(*state_->sealer, plaintext, false);
+    return frame && written(run(proto::write_frame(*state_->send, std::move(*frame))));
 }
 
 bool ScriptedViewer::finish() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,9 +63,10 @@ public:
                                          const std::string& session_id);
 
     // Sealed writes, once the keys exist; `send_tampered` changes one bit of
-    // the sealed body.
+    // the sealed body, `send_sealed_bytes` seals bytes that need not decode.
     bool send(const proto::ViewerToHost& message);
     bool send_tampered(const proto::ViewerToHost& message);
+    bool send_sealed_bytes(std::span<const std::uint8_t> plaintext);
     // Finishes the viewer's direction of the session stream.
     bool finish();
 

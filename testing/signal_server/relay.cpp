@@ -24,7 +24,8 @@ asio::awaitable<void> copy_frames(std::unique_ptr<client::QuicRecvStream> from,
             static_cast<void>(co_await to->finish());
             co_return;
         }
-        // A failed write leaves `from` to be dropped, which asks its sender to stop.
+        // A failed write leaves `from` to be dropped: what its sender still
+        // sends is discarded and credited, so that it is never held up.
         if (!(co_await proto::write_frame(*to, std::move(**frame))).ok()) co_return;
     }
 }
@@ -39,7 +40,8 @@ void splice(client::QuicStream a, client::QuicStream b) {
 
 void refuse(client::QuicStream stream) {
     stream.send->reset(relay_refused);
-    // Dropping the receive half asks the sender to stop.
+    // Dropping the receive half discards and credits what the peer still
+    // sends; the reset above is what tells it of the refusal.
 }
 
 }  // namespace ov::testing

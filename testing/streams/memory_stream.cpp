@@ -51,22 +51,39 @@ std::optional<std::uint64_t> SendRecord::reset_code() const {
     return reset_code_;
 }
 
+bool SendRecord::dropped_while_writing() const {
+    std::lock_guard lock(mutex_);
+    return dropped_while_writing_;
+}
+
 MemorySendStream::MemorySendStream(client::QueueSender<detail::Chunk> chunks,
                                    std::shared_ptr<detail::StreamEnd> end)
     : chunks_(std::move(chunks)), end_(std::move(end)) {}
 
 MemorySendStream::~MemorySendStream() {
+    {
+        std::lock_guard lock(record_->mutex_);
+        if (record_->writes_running_ > 0) record_->dropped_while_writing_ = true;
+    }
     if (chunks_) reset(0);
 }
 
 asio::awaitable<Result<void>> MemorySendStream::write_all(std::vector<std::uint8_t> bytes) {
     if (write_failure_) co_return *write_failure_;
     if (!chunks_) co_return Error("stream already finished");
+    // Held by the write itself, which may outlive a half dropped under it.
+    const std::shared_ptr<SendRecord> record = record_;
     {
-        std::lock_guard lock(record_->mutex_);
-        record_->writes_.push_back(bytes);
+        std::lock_guard lock(record->mutex_);
+        record->writes_.push_back(bytes);
+        ++record->writes_running_;
     }
-    if (!co_await chunks_.async_push(std::move(bytes))) co_return Error("stream stopped by peer");
+    const bool pushed = co_await chunks_.async_push(std::move(bytes));
+    {
+        std::lock_guard lock(record->mutex_);
+        --record->writes_running_;
+    }
+    if (!pushed) co_return Error("stream stopped by peer");
     co_return Result<void>();
 }
 

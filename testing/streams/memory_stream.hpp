@@ -52,6 +52,9 @@ public:
     std::vector<std::uint8_t> bytes() const;
     bool finished() const;
     std::optional<std::uint64_t> reset_code() const;
+    // The half was dropped while a `write_all` still ran on it: whoever
+    // owned it let it go under a write that refers to it.
+    bool dropped_while_writing() const;
 
 private:
     friend class MemorySendStream;
@@ -59,6 +62,8 @@ private:
     std::vector<std::vector<std::uint8_t>> writes_;
     bool finished_ = false;
     std::optional<std::uint64_t> reset_code_;
+    int writes_running_ = 0;
+    bool dropped_while_writing_ = false;
 };
 
 class MemorySendStream final : public proto::SendStream {

@@ -43,9 +43,11 @@ TEST(ViewerNotifications, OnlyTheNewestClipboardTextWaitsForASlowViewer) {
     EXPECT_FALSE(channel.channel->end_requested());
 
     const auto taken = drain(channel);
-    // The first went straight into the queue and one more waits for room in
-    // the notification task; of the others only the newest is left.
-    ASSERT_GE(taken.size(), 2u);
+    // Once the notification task runs, the oldest still waiting goes into
+    // the queue and one more may wait for room in the task; of the others
+    // only the newest is left. A task that starts after the last notify
+    // finds only the newest.
+    ASSERT_GE(taken.size(), 1u);
     EXPECT_LE(taken.size(), 3u);
     EXPECT_EQ(std::get<out::Clipboard>(taken.back()).text[0], static_cast<char>('a' + 39 % 26));
 }

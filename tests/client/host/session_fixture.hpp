@@ -7,12 +7,24 @@
 #include <string>
 #include <thread>
 
+#include "proto/base/log.hpp"
 #include "testing/engines/local_host.hpp"
 #include "testing/scripted_viewer/scripted_viewer.hpp"
 
 namespace ov::client::testing {
 
 using namespace std::chrono_literals;
+
+// Whether the host logs that it gave a peer up for `reason` within a moment:
+// the peer may see its connection closed before the host writes the line.
+inline bool logs_peer_failure(const ov::log::Capture& log, const std::string& reason) {
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (!log.contains(ov::log::Level::debug, "peer connection failed", {reason})) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
 
 // A registered Host that accepts every announced session, on a local
 // signalling server; viewers are scripted.

@@ -16,20 +16,10 @@ namespace ov::client {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::logs_peer_failure;
 using testing::SessionFixture;
 namespace in = proto::to_host;
 namespace out = proto::to_viewer;
-
-// Whether the host logs that it gave a peer up for `reason` within a moment:
-// the peer may see its connection closed before the host writes the line.
-bool logs_peer_failure(const ov::log::Capture& log, const std::string& reason) {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (!log.contains(ov::log::Level::debug, "peer connection failed", {reason})) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 proto::VideoFrame frame(std::uint64_t sequence, bool keyframe) {
     proto::VideoFrame f;

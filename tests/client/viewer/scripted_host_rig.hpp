@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -62,5 +64,19 @@ struct Rig {
     std::shared_ptr<client::Viewer> viewer;
     proto::PublicKey viewer_key{};
 };
+
+// A session whose host allows its sound, once the viewer knows it.
+inline void connect_with_audio_allowed(Rig& rig) {
+    constexpr auto wait = std::chrono::seconds(10);
+    ASSERT_TRUE(rig.connect().ok());
+    ASSERT_TRUE(rig.host->wait_hello(wait));
+    ASSERT_TRUE(rig.host->send(proto::to_viewer::AudioAllowed{}));
+    ASSERT_TRUE(rig.delegate->wait_for("connected", wait));
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!rig.viewer->can_play_audio() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(rig.viewer->can_play_audio());
+}
 
 }  // namespace ov::testing

@@ -61,9 +61,10 @@ T on_runtime(asio::awaitable<T> task) {
 // A session of the viewer over an in-memory stream, with the host's end in
 // the test's hands.
 struct SessionHarness {
-    explicit SessionHarness(ViewerTiming timing = {}) {
+    // Each direction holds `stream_writes` writes before its writer waits.
+    explicit SessionHarness(ViewerTiming timing = {}, std::size_t stream_writes = 64) {
         AgreedKeys keys = agree();
-        auto [viewer_end, host_end] = testing::memory_duplex();
+        auto [viewer_end, host_end] = testing::memory_duplex(stream_writes);
         host_sealer = std::make_shared<proto::Sealer>(std::move(keys.host.sealer));
         host_opener = std::make_shared<proto::Opener>(std::move(keys.host.opener));
         host_send = std::move(host_end.send);

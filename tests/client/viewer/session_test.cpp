@@ -322,11 +322,12 @@ WriterRun run_writer_over(std::vector<proto::ViewerToHost> queued, bool release_
     for (auto& message : queued) sender.try_push(std::move(message));
     if (release_sender) sender.reset();
     auto lane = make_bounded_queue<proto::ViewerToHost>(1).second;
-    auto done =
-        asio::co_spawn(Runtime::get().executor(),
-                       run_writer(WriterInputs{std::move(keys.viewer.sealer), std::move(receiver),
-                                               std::move(lane), std::move(pipe.send), [](Error) {}, 1h}),
-                       asio::use_future);
+    auto [keep_going, stop] = make_bounded_queue<std::monostate>(1);
+    auto done = asio::co_spawn(
+        Runtime::get().executor(),
+        run_writer(WriterInputs{std::move(keys.viewer.sealer), std::move(receiver), std::move(lane),
+                                std::move(pipe.send), [](Error) {}, 1h, std::move(stop)}),
+        asio::use_future);
     if (done.wait_for(5s) != std::future_status::ready) throw std::runtime_error("the writer did not end");
 
     WriterRun run;
@@ -364,10 +365,11 @@ TEST(SessionWriter, AFailedFileWriteIsReportedWithNothingElseToWrite) {
     lane_in.try_push(to_host::FileChunk{1, 0, std::vector<std::uint8_t>(1000, 'x')});
     auto failure = std::make_shared<std::promise<std::string>>();
     auto report = [failure](Error error) { failure->set_value(error.text()); };
+    auto [keep_going, stop] = make_bounded_queue<std::monostate>(1);
     auto done = asio::co_spawn(
         Runtime::get().executor(),
         run_writer(WriterInputs{std::move(keys.viewer.sealer), std::move(receiver), std::move(lane),
-                                std::make_unique<testing::SmallFramesOnly>(), report, 1h}),
+                                std::make_unique<testing::SmallFramesOnly>(), report, 1h, std::move(stop)}),
         asio::use_future);
     // The probe goes, the chunk fails; the queue stays open and the lane
     // holds nothing more: the writer must still learn of the failure and end.

@@ -20,6 +20,7 @@ namespace ov::client {
 namespace {
 
 using namespace std::chrono_literals;
+using ov::testing::connect_with_audio_allowed;
 using ov::testing::Rig;
 namespace to_host = proto::to_host;
 namespace to_viewer = proto::to_viewer;
@@ -48,19 +49,6 @@ void sync(Rig& rig, const std::string& marker) {
         return text != nullptr && text->text == marker;
     };
     ASSERT_TRUE(rig.host->wait_received(is_marker, 1, wait));
-}
-
-// A session whose host allows its sound, once the viewer knows it.
-void connect_with_audio_allowed(Rig& rig) {
-    ASSERT_TRUE(rig.connect().ok());
-    ASSERT_TRUE(rig.host->wait_hello(wait));
-    ASSERT_TRUE(rig.host->send(to_viewer::AudioAllowed{}));
-    ASSERT_TRUE(rig.delegate->wait_for("connected", wait));
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (!rig.viewer->can_play_audio() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_TRUE(rig.viewer->can_play_audio());
 }
 
 TEST(ViewerAudio, DoesNothingUntilTheHostAllowsItsSound) {
