@@ -32,19 +32,23 @@ struct TestChannel {
     std::optional<QueueReceiver<EndRequest>> ends;
 };
 
+// The state of a run with no server, reporting to `delegate`. The caller
+// closes its endpoint when done.
+inline std::shared_ptr<Shared> make_serverless_run(std::shared_ptr<ov::testing::SessionDelegate> delegate) {
+    auto server = make_bounded_queue<proto::ClientToServer>(4);
+    auto endpoint = QuicEndpoint::bind(proto::SocketAddr(asio::ip::address_v4::loopback(), 0));
+    EXPECT_TRUE(endpoint.ok());
+    IdentityKey identity = generate_identity_key();
+    Trust trust{{SigningKey{}}, "", std::move(identity.secret), identity.public_key};
+    return std::make_shared<Shared>(std::move(delegate), std::move(*endpoint), nullptr,
+                                    std::move(server.first), std::vector<proto::SocketAddr>{},
+                                    std::move(trust), "123456789", proto::Fingerprint{}, true);
+}
+
 // A run with no server and a recording delegate, to which tests attach
 // viewer channels of their own.
 struct RunState {
-    RunState() {
-        auto server = make_bounded_queue<proto::ClientToServer>(4);
-        auto endpoint = QuicEndpoint::bind(proto::SocketAddr(asio::ip::address_v4::loopback(), 0));
-        EXPECT_TRUE(endpoint.ok());
-        IdentityKey identity = generate_identity_key();
-        Trust trust{{SigningKey{}}, "", std::move(identity.secret), identity.public_key};
-        shared = std::make_shared<Shared>(delegate, std::move(*endpoint), nullptr, std::move(server.first),
-                                          std::vector<proto::SocketAddr>{}, std::move(trust), "123456789",
-                                          proto::Fingerprint{}, true);
-    }
+    RunState() : shared(make_serverless_run(delegate)) {}
     ~RunState() { shared->endpoint.close(0, ""); }
 
     void attach(const std::string& session_id, const TestChannel& channel) {

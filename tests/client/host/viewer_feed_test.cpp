@@ -13,6 +13,7 @@
 #include "proto/framing/frame.hpp"
 #include "proto/messages/codec.hpp"
 #include "testing/engines/session_delegate.hpp"
+#include "tests/client/host/attached_viewer.hpp"
 
 namespace ov::client {
 namespace {
@@ -32,15 +33,7 @@ proto::VideoFrame frame(std::uint64_t sequence, bool keyframe, std::size_t data_
 // the session writer, and whose end requests it sees.
 class FeedFixture {
 public:
-    explicit FeedFixture(bool attach = true) {
-        auto server = make_bounded_queue<proto::ClientToServer>(4);
-        auto endpoint = QuicEndpoint::bind(proto::SocketAddr(asio::ip::address_v4::loopback(), 0));
-        EXPECT_TRUE(endpoint.ok());
-        IdentityKey identity = generate_identity_key();
-        Trust trust{{SigningKey{}}, "", std::move(identity.secret), identity.public_key};
-        shared = std::make_shared<Shared>(delegate, std::move(*endpoint), nullptr, std::move(server.first),
-                                          std::vector<proto::SocketAddr>{}, std::move(trust), "123456789",
-                                          proto::Fingerprint{}, true);
+    explicit FeedFixture(bool attach = true) : shared(testing::make_serverless_run(delegate)) {
         if (!attach) return;
         auto control = make_bounded_queue<proto::HostToViewer>(32);
         auto end = make_bounded_queue<EndRequest>(1);
