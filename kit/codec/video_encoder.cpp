@@ -67,18 +67,6 @@ av::CodecContext openEncoder(const EncoderSettings& s, std::int64_t bitrate, int
     return c;
 }
 
-AVPixelFormat sourceFormat(PixelFormat format) {
-    switch (format) {
-        case PixelFormat::bgra:
-            return AV_PIX_FMT_BGRA;
-        case PixelFormat::nv12:
-            return AV_PIX_FMT_NV12;
-        case PixelFormat::i420:
-            return AV_PIX_FMT_YUV420P;
-    }
-    return AV_PIX_FMT_NONE;
-}
-
 }  // namespace
 
 EncoderProfile encoderProfile(VideoCodec codec) {
@@ -150,7 +138,7 @@ int VideoEncoder::framesInFlight() const {
 
 void VideoEncoder::encodeOnQueue(const CapturedFrame& frame, const Submitted& submitted, bool force) {
     applyPendingBitrate(force);
-    if (!convert(frame.pixelBuffer)) {
+    if (av_frame_make_writable(picture_.get()) < 0 || !converter_.convert(frame.pixelBuffer, *picture_)) {
         finishOne();
         requestKeyframe();
         fail(AVERROR(EINVAL));
@@ -194,26 +182,6 @@ void VideoEncoder::applyPendingBitrate(bool& force) {
     context_ = std::move(fresh);
     bitrate_ = pending;
     force = true;
-}
-
-bool VideoEncoder::convert(const PixelBuffer& image) {
-    if (!image || av_frame_make_writable(picture_.get()) < 0) return false;
-    const AVPixelFormat format = sourceFormat(image.format());
-    scale_.reset(sws_getCachedContext(scale_.release(), image.width(), image.height(), format,
-                                      settings_.width, settings_.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                                      nullptr, nullptr, nullptr));
-    if (!scale_) return false;
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    const int sourceFullRange = image.format() == PixelFormat::bgra ? 1 : 0;
-    sws_setColorspaceDetails(scale_.get(), bt709, sourceFullRange, bt709, 0, 0, 1 << 16, 1 << 16);
-    const std::uint8_t* planes[4] = {};
-    int strides[4] = {};
-    for (int p = 0; p < image.planeCount(); ++p) {
-        planes[p] = image.plane(p);
-        strides[p] = image.stride(p);
-    }
-    return sws_scale(scale_.get(), planes, strides, 0, image.height(), picture_->data, picture_->linesize) >
-           0;
 }
 
 void VideoEncoder::drainPackets() {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "kit/codec/av_handles.hpp"
+#include "kit/codec/colour_converter.hpp"
 #include "kit/codec/video_codec_error.hpp"
 #include "kit/frames/frame_records.hpp"
 #include "kit/queue/serial_queue.hpp"
@@ -79,7 +80,6 @@ private:
 
     void encodeOnQueue(const CapturedFrame& frame, const Submitted& submitted, bool force);
     void applyPendingBitrate(bool& force);
-    bool convert(const PixelBuffer& image);
     void drainPackets();
     void deliver(const AVPacket& packet);
     void fail(int status);
@@ -99,7 +99,7 @@ private:
     av::CodecContext context_;
     av::Frame picture_;
     av::Packet packet_;
-    av::Scale scale_;
+    ColourConverter converter_;
     std::int64_t bitrate_;
     std::map<std::int64_t, Submitted> waiting_;  // by presentation time
     std::vector<SharedBytes> lastParameterSets_;
