@@ -1,0 +1,116 @@
+#include "kit/display/remote_receiver.hpp"
+
+#include <algorithm>
+
+namespace ov::kit {
+
+RemoteReceiver::RemoteReceiver() {
+    decoder_.setOnFrame([this](const DecodedFrame& frame) { deliver(frame); });
+}
+
+RemoteReceiver::~RemoteReceiver() {
+    {
+        std::lock_guard lock(mutex_);
+        waiting_.clear();
+    }
+    queue_.stop();
+}
+
+void RemoteReceiver::setOnDecoded(std::function<void(const DecodedFrame&)> onDecoded) {
+    std::lock_guard lock(mutex_);
+    onDecoded_ = std::move(onDecoded);
+}
+
+void RemoteReceiver::setOnNeedKeyframe(std::function<void()> onNeedKeyframe) {
+    std::lock_guard lock(mutex_);
+    onNeedKeyframe_ = std::move(onNeedKeyframe);
+}
+
+void RemoteReceiver::receive(const EncodedFrame& frame) {
+    bool scheduleDrain = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!admit(frame)) return;
+        waiting_.push_back(frame);
+        scheduleDrain = !std::exchange(drainScheduled_, true);
+    }
+    if (scheduleDrain) queue_.async([this] { drain(); });
+}
+
+bool RemoteReceiver::admit(const EncodedFrame& incoming) {
+    if (incoming.isKeyframe) {
+        droppingUntilKeyframe_ = false;
+    } else if (droppingUntilKeyframe_) {
+        stats_.recordDrop();
+        return false;
+    }
+    if (waiting_.size() < kQueueLimit) return true;
+
+    const auto dropped = std::erase_if(waiting_, [](const EncodedFrame& f) { return !f.isKeyframe; });
+    // Only keyframes wait: the oldest makes room, the newer ones stand alone.
+    const std::size_t excess = waiting_.size() >= kQueueLimit ? waiting_.size() - kQueueLimit + 1 : 0;
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(excess));
+    for (std::size_t i = 0; i < dropped + excess; ++i) stats_.recordDrop();
+    if (incoming.isKeyframe) return true;
+    // The incoming delta frame refers to pictures just dropped.
+    stats_.recordDrop();
+    droppingUntilKeyframe_ = true;
+    queue_.async([this] { needKeyframe(); });
+    return false;
+}
+
+void RemoteReceiver::reset() {
+    queue_.sync([this] {
+        drain();
+        decoder_.invalidate();
+        stats_.reset();
+        std::lock_guard lock(mutex_);
+        droppingUntilKeyframe_ = false;
+    });
+}
+
+void RemoteReceiver::drain() {
+    while (true) {
+        EncodedFrame frame;
+        {
+            std::lock_guard lock(mutex_);
+            if (waiting_.empty()) {
+                drainScheduled_ = false;
+                return;
+            }
+            frame = std::move(waiting_.front());
+            waiting_.pop_front();
+        }
+        decodeOne(frame);
+    }
+}
+
+void RemoteReceiver::decodeOne(const EncodedFrame& frame) {
+    try {
+        decoder_.decode(frame);
+    } catch (const VideoCodecError&) {
+        // The sender's next keyframe mends any decoding error; the error itself is not kept.
+        needKeyframe();
+    }
+}
+
+void RemoteReceiver::needKeyframe() {
+    std::function<void()> onNeedKeyframe;
+    {
+        std::lock_guard lock(mutex_);
+        onNeedKeyframe = onNeedKeyframe_;
+    }
+    if (onNeedKeyframe) onNeedKeyframe();
+}
+
+void RemoteReceiver::deliver(const DecodedFrame& frame) {
+    stats_.record(frame);
+    std::function<void(const DecodedFrame&)> onDecoded;
+    {
+        std::lock_guard lock(mutex_);
+        onDecoded = onDecoded_;
+    }
+    if (onDecoded) onDecoded(frame);
+}
+
+}  // namespace ov::kit
