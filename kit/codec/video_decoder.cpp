@@ -1,0 +1,136 @@
+#include "kit/codec/video_decoder.hpp"
+
+#include <cerrno>
+
+#include "kit/codec/av_frame_buffer.hpp"
+#include "kit/codec/frame_unpacking.hpp"
+#include "kit/codec/nal_units.hpp"
+#include "kit/frames/host_clock.hpp"
+
+namespace ov::kit {
+
+namespace {
+
+// More pictures than a low-delay stream ever holds back; older sources are forgotten.
+constexpr std::size_t kMaxPending = 16;
+
+AVCodecID codecId(VideoCodec codec) {
+    return codec == VideoCodec::hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
+}
+
+// HEVC needs a VPS, an SPS and a PPS; H.264 an SPS and a PPS. Anything that
+// is not a parameter set of the frame's codec makes the list unusable.
+bool usableParameterSets(VideoCodec codec, const std::vector<SharedBytes>& sets) {
+    const std::vector<int> needed = codec == VideoCodec::hevc ? std::vector{32, 33, 34} : std::vector{7, 8};
+    std::vector<bool> seen(needed.size(), false);
+    for (const SharedBytes& set : sets) {
+        if (set.empty() || nalRole(codec, set.view()) != NalRole::parameterSet) return false;
+        const int rank = parameterSetRank(codec, set.view());
+        for (std::size_t i = 0; i < needed.size(); ++i) seen[i] = seen[i] || needed[i] == rank;
+    }
+    for (const bool s : seen) {
+        if (!s) return false;
+    }
+    return true;
+}
+
+bool isCorrupt(const AVFrame& picture) {
+    return (picture.flags & AV_FRAME_FLAG_CORRUPT) != 0 || picture.decode_error_flags != 0;
+}
+
+}  // namespace
+
+void VideoDecoder::setOnFrame(std::function<void(const DecodedFrame&)> onFrame) {
+    std::lock_guard lock(callbackMutex_);
+    onFrame_ = std::move(onFrame);
+}
+
+void VideoDecoder::decode(const EncodedFrame& frame) {
+    if (frame.isKeyframe && !frame.parameterSets.empty()) {
+        Format format = makeFormat(frame);
+        if (!session_ || format_->codec != format.codec) {
+            invalidate();
+            session_ = makeSession(format.codec);
+        }
+        format_ = std::move(format);
+    }
+    if (!session_) throw VideoCodecError::waitingForKeyframe();
+    if (frame.codec != format_->codec) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+
+    // A keyframe brings the parameter sets along, so that it decodes on its own.
+    const std::vector<SharedBytes> noSets;
+    av::Packet packet = unpackFrame(frame.isKeyframe ? format_->parameterSets : noSets, frame.data.view());
+    packet->pts = nextPts_++;
+    if (frame.isKeyframe) packet->flags |= AV_PKT_FLAG_KEY;
+    const int status = avcodec_send_packet(session_.get(), packet.get());
+    if (status < 0) throw VideoCodecError::decode(status);
+    pending_.emplace_back(packet->pts, frame);
+    if (pending_.size() > kMaxPending) pending_.pop_front();
+    receivePictures();
+}
+
+void VideoDecoder::invalidate() {
+    session_.reset();
+    format_.reset();
+    pending_.clear();
+}
+
+VideoDecoder::Format VideoDecoder::makeFormat(const EncodedFrame& frame) {
+    if (!usableParameterSets(frame.codec, frame.parameterSets)) {
+        throw VideoCodecError::formatDescription(AVERROR_INVALIDDATA);
+    }
+    return {frame.codec, frame.parameterSets};
+}
+
+av::CodecContext VideoDecoder::makeSession(VideoCodec codec) {
+    const AVCodec* decoder = avcodec_find_decoder(codecId(codec));
+    if (decoder == nullptr) throw VideoCodecError::sessionCreation(AVERROR_DECODER_NOT_FOUND);
+    av::CodecContext session(avcodec_alloc_context3(decoder));
+    if (!session) throw VideoCodecError::sessionCreation(AVERROR(ENOMEM));
+    // Every picture leaves as soon as it is decoded; slices decode in parallel
+    // (frame threads would hold pictures back by a frame per thread).
+    session->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    session->thread_type = FF_THREAD_SLICE;
+    session->thread_count = 0;
+    // A damaged bitstream fails the frame instead of being concealed.
+    session->err_recognition |= AV_EF_EXPLODE;
+    const int status = avcodec_open2(session.get(), decoder, nullptr);
+    if (status < 0) throw VideoCodecError::sessionCreation(status);
+    return session;
+}
+
+void VideoDecoder::receivePictures() {
+    while (true) {
+        av::Frame picture(av_frame_alloc());
+        if (!picture) throw VideoCodecError::decode(AVERROR(ENOMEM));
+        const int status = avcodec_receive_frame(session_.get(), picture.get());
+        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
+        if (status < 0) throw VideoCodecError::decode(status);
+        std::optional<EncodedFrame> source = takeSource(picture->pts);
+        if (isCorrupt(*picture)) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+        if (!source) continue;  // its frame was forgotten long ago
+        PixelBuffer image = wrapFrame(std::move(picture));
+        if (!image) throw VideoCodecError::decode(AVERROR(ENOTSUP));
+        deliver({std::move(image), std::move(*source), HostClock::now()});
+    }
+}
+
+std::optional<EncodedFrame> VideoDecoder::takeSource(std::int64_t pts) {
+    // Pictures come out in submission order: earlier frames produced none.
+    while (!pending_.empty() && pending_.front().first < pts) pending_.pop_front();
+    if (pending_.empty() || pending_.front().first != pts) return std::nullopt;
+    EncodedFrame source = std::move(pending_.front().second);
+    pending_.pop_front();
+    return source;
+}
+
+void VideoDecoder::deliver(const DecodedFrame& decoded) {
+    std::function<void(const DecodedFrame&)> onFrame;
+    {
+        std::lock_guard lock(callbackMutex_);
+        onFrame = onFrame_;
+    }
+    if (onFrame) onFrame(decoded);
+}
+
+}  // namespace ov::kit

@@ -1,0 +1,213 @@
+#include "kit/codec/video_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/kit/support/encoded_clip.hpp"
+
+namespace ov::kit {
+namespace {
+
+using testing::ClipFrame;
+using testing::encodeClip;
+using testing::lumaPsnr;
+
+// The encoders' statistics at close would bury a failure's message.
+const bool kQuietLibraries = [] {
+    av_log_set_level(AV_LOG_QUIET);
+    return true;
+}();
+
+// A decoder whose pictures are kept.
+struct Recorder {
+    Recorder() {
+        decoder.setOnFrame([this](const DecodedFrame& frame) { frames.push_back(frame); });
+    }
+
+    // The kind of error decode() threw, or nothing.
+    std::optional<VideoCodecError::Kind> decode(const EncodedFrame& frame) {
+        try {
+            decoder.decode(frame);
+            return std::nullopt;
+        } catch (const VideoCodecError& error) {
+            return error.kind();
+        }
+    }
+
+    VideoDecoder decoder;
+    std::vector<DecodedFrame> frames;
+};
+
+EncodedFrame withData(EncodedFrame frame, std::vector<std::uint8_t> data) {
+    frame.data = SharedBytes(std::move(data));
+    return frame;
+}
+
+std::vector<std::uint8_t> bytesOf(const SharedBytes& bytes) {
+    return {bytes.view().begin(), bytes.view().end()};
+}
+
+void putLength(std::vector<std::uint8_t>& data, std::size_t at, std::uint32_t length) {
+    data[at] = static_cast<std::uint8_t>(length >> 24);
+    data[at + 1] = static_cast<std::uint8_t>(length >> 16);
+    data[at + 2] = static_cast<std::uint8_t>(length >> 8);
+    data[at + 3] = static_cast<std::uint8_t>(length);
+}
+
+std::uint32_t firstLength(const std::vector<std::uint8_t>& data) {
+    return (std::uint32_t{data[0]} << 24) | (std::uint32_t{data[1]} << 16) | (std::uint32_t{data[2]} << 8) |
+           data[3];
+}
+
+class VideoDecoderTest : public ::testing::TestWithParam<VideoCodec> {};
+
+TEST_P(VideoDecoderTest, RoundTripAt1080pKeepsThePictureAbove35dB) {
+    const auto clip = encodeClip(GetParam(), 1920, 1080, 12);
+    Recorder r;
+    for (const ClipFrame& f : clip) {
+        ASSERT_EQ(r.decode(f.encoded), std::nullopt) << "frame " << f.encoded.sequence;
+    }
+    ASSERT_EQ(r.frames.size(), clip.size());
+    for (std::size_t i = 0; i < clip.size(); ++i) {
+        const DecodedFrame& d = r.frames[i];
+        const EncodedFrame& sent = clip[i].encoded;
+        EXPECT_EQ(d.source.sequence, sent.sequence);
+        EXPECT_EQ(d.source.data, sent.data);
+        EXPECT_EQ(d.source.captureTime, sent.captureTime);
+        EXPECT_GE(d.decodedTime, sent.encodedTime);
+        ASSERT_EQ(d.pixelBuffer.width(), 1920);
+        ASSERT_EQ(d.pixelBuffer.height(), 1080);
+        EXPECT_GE(lumaPsnr(clip[i].captured.pixelBuffer, d.pixelBuffer), 35.0) << "frame " << i;
+    }
+}
+
+TEST_P(VideoDecoderTest, RefusesFramesUntilAKeyframeWithParameterSets) {
+    const auto clip = encodeClip(GetParam(), 640, 360, 3);
+    EncodedFrame keyWithoutSets = clip[0].encoded;
+    keyWithoutSets.parameterSets.clear();
+
+    Recorder r;
+    EXPECT_EQ(r.decode(clip[1].encoded), VideoCodecError::Kind::waitingForKeyframe);
+    EXPECT_EQ(r.decode(keyWithoutSets), VideoCodecError::Kind::waitingForKeyframe);
+    EXPECT_TRUE(r.frames.empty());
+
+    EXPECT_EQ(r.decode(clip[0].encoded), std::nullopt);
+    EXPECT_EQ(r.decode(clip[1].encoded), std::nullopt);
+    EXPECT_EQ(r.frames.size(), 2u);
+
+    r.decoder.invalidate();
+    EXPECT_EQ(r.decode(clip[2].encoded), VideoCodecError::Kind::waitingForKeyframe);
+    EXPECT_EQ(r.decode(clip[0].encoded), std::nullopt);
+    ASSERT_EQ(r.frames.size(), 3u);
+    EXPECT_EQ(r.frames.back().source.sequence, 1u);
+}
+
+TEST_P(VideoDecoderTest, MalformedLengthsAreDecodeErrorsAndKeepTheSession) {
+    const auto clip = encodeClip(GetParam(), 640, 360, 2);
+    const std::vector<std::uint8_t> good = bytesOf(clip[1].encoded.data);
+    ASSERT_GT(good.size(), 8u);
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> damage;
+    };
+    const Case cases[] = {
+        {"length one past the end", [](auto& d) { putLength(d, 0, firstLength(d) + 1); }},
+        {"largest length", [](auto& d) { putLength(d, 0, 0xFFFFFFFF); }},
+        {"zero length", [](auto& d) { putLength(d, 0, 0); }},
+        {"length cut short", [](auto& d) { d.resize(firstLength(d) + 4 + 3); }},
+        {"bytes after the last unit", [](auto& d) { d.push_back(0x26); }},
+        {"only a length", [](auto& d) { d.resize(4); }},
+        {"no data", [](auto& d) { d.clear(); }},
+    };
+
+    Recorder r;
+    ASSERT_EQ(r.decode(clip[0].encoded), std::nullopt);
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> data = good;
+        c.damage(data);
+        // Exactly as long as its bytes, so that a read past the end shows in the sanitizer build.
+        data.shrink_to_fit();
+        EXPECT_EQ(r.decode(withData(clip[1].encoded, std::move(data))), VideoCodecError::Kind::decode)
+            << c.name;
+    }
+    EXPECT_EQ(r.frames.size(), 1u);
+    EXPECT_EQ(r.decode(clip[1].encoded), std::nullopt) << "the session is kept";
+    ASSERT_EQ(r.frames.size(), 2u);
+    EXPECT_GE(lumaPsnr(clip[1].captured.pixelBuffer, r.frames[1].pixelBuffer), 35.0);
+}
+
+TEST_P(VideoDecoderTest, UnusableParameterSetsLeaveTheHeldSessionInPlace) {
+    const VideoCodec codec = GetParam();
+    const VideoCodec other = codec == VideoCodec::hevc ? VideoCodec::h264 : VideoCodec::hevc;
+    const auto clip = encodeClip(codec, 640, 360, 2);
+    const auto otherClip = encodeClip(other, 640, 360, 1);
+    const std::vector<SharedBytes>& sets = clip[0].encoded.parameterSets;
+    const auto firstUnit = [&] { return SharedBytes(clip[0].encoded.data.view().subspan(4, 8)); };
+    struct Case {
+        const char* name;
+        std::vector<SharedBytes> sets;
+    };
+    const Case cases[] = {
+        {"no picture parameter set", {sets.begin(), sets.end() - 1}},
+        {"a picture in place of a set", {firstUnit(), sets.back()}},
+        {"an empty set", {sets.front(), SharedBytes(), sets.back()}},
+        {"the other codec's sets", otherClip[0].encoded.parameterSets},
+    };
+
+    Recorder r;
+    ASSERT_EQ(r.decode(clip[0].encoded), std::nullopt);
+    for (const Case& c : cases) {
+        EncodedFrame key = clip[0].encoded;
+        key.parameterSets = c.sets;
+        EXPECT_EQ(r.decode(key), VideoCodecError::Kind::formatDescription) << c.name;
+    }
+    EXPECT_EQ(r.decode(clip[1].encoded), std::nullopt);
+    EXPECT_EQ(r.frames.size(), 2u);
+}
+
+TEST_P(VideoDecoderTest, DamagedPictureIsADecodeError) {
+    const auto clip = encodeClip(GetParam(), 640, 360, 1);
+    std::vector<std::uint8_t> data = bytesOf(clip[0].encoded.data);
+    // Past each unit's length and header, the slice data is replaced by a pattern no encoder writes.
+    for (std::size_t i = 12; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 151 + 17);
+    for (std::size_t at = 0; at + 4 <= data.size();) {
+        const std::size_t length = firstLength({data.begin() + static_cast<std::ptrdiff_t>(at), data.end()});
+        if (length == 0 || at + 4 + length > data.size()) {
+            putLength(data, at, static_cast<std::uint32_t>(data.size() - at - 4));
+            break;
+        }
+        at += 4 + length;
+    }
+
+    Recorder r;
+    EXPECT_EQ(r.decode(withData(clip[0].encoded, std::move(data))), VideoCodecError::Kind::decode);
+    EXPECT_TRUE(r.frames.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, VideoDecoderTest, ::testing::Values(VideoCodec::hevc, VideoCodec::h264),
+                         [](const auto& info) { return std::string(rawValue(info.param)); });
+
+TEST(VideoDecoder, KeyframesChangeTheSizeAndTheCodecInOneDecoder) {
+    const auto big = encodeClip(VideoCodec::hevc, 1280, 720, 1);
+    const auto small = encodeClip(VideoCodec::hevc, 640, 360, 2);
+    const auto otherCodec = encodeClip(VideoCodec::h264, 320, 180, 2);
+
+    Recorder r;
+    for (const auto* clip : {&big, &small, &otherCodec}) {
+        for (const ClipFrame& f : *clip) {
+            EXPECT_EQ(r.decode(f.encoded), std::nullopt);
+            ASSERT_FALSE(r.frames.empty());
+            EXPECT_EQ(r.frames.back().pixelBuffer.width(), f.encoded.width);
+            EXPECT_EQ(r.frames.back().pixelBuffer.height(), f.encoded.height);
+            EXPECT_GE(lumaPsnr(f.captured.pixelBuffer, r.frames.back().pixelBuffer), 35.0);
+        }
+    }
+    EXPECT_EQ(r.frames.size(), 5u);
+    // A delta frame of the first codec does not belong to the new session.
+    EXPECT_EQ(r.decode(small[1].encoded), VideoCodecError::Kind::decode);
+}
+
+}  // namespace
+}  // namespace ov::kit
