@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kStartTimeoutMs = 20'000;
 
-void endChild(pid_t pid) {
-    kill(pid, SIGTERM);
+void endChild(pid_t pid, int signal = SIGTERM) {
+    ::kill(pid, signal);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -38,7 +38,7 @@ std::string readDisplayNumber(int fd) {
 
 }  // namespace
 
-std::unique_ptr<XvfbServer> XvfbServer::start(std::string& error) {
+std::unique_ptr<XvfbServer> XvfbServer::start(std::string& error, const std::string& screen) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         error = std::string("pipe: ") + std::strerror(errno);
@@ -58,7 +58,7 @@ std::unique_ptr<XvfbServer> XvfbServer::start(std::string& error) {
         if (getppid() != parent) _exit(1);
         fcntl(fds[1], F_SETFD, 0);  // the one descriptor Xvfb inherits
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x720x24",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(),
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -73,8 +73,14 @@ std::unique_ptr<XvfbServer> XvfbServer::start(std::string& error) {
     return std::unique_ptr<XvfbServer>(new XvfbServer(pid, ":" + number));
 }
 
+void XvfbServer::kill() {
+    if (pid_ == 0) return;
+    endChild(pid_, SIGKILL);
+    pid_ = 0;
+}
+
 XvfbServer::~XvfbServer() {
-    endChild(pid_);
+    if (pid_ != 0) endChild(pid_);
 }
 
 }  // namespace ov::kit::testing

@@ -11,8 +11,9 @@ namespace ov::kit::testing {
 // (-displayfd), and ends with the object, or with the test process.
 class XvfbServer {
 public:
-    // Nothing when Xvfb cannot be started; `error` then says why.
-    static std::unique_ptr<XvfbServer> start(std::string& error);
+    // Nothing when Xvfb cannot be started; `error` then says why. `screen`
+    // is Xvfb's WxHxD for screen 0.
+    static std::unique_ptr<XvfbServer> start(std::string& error, const std::string& screen = "1280x720x24");
     ~XvfbServer();
 
     XvfbServer(const XvfbServer&) = delete;
@@ -21,10 +22,13 @@ public:
     // ":N", for XOpenDisplay or DISPLAY.
     const std::string& display() const { return display_; }
 
+    // Ends the server at once (SIGKILL), as a crash would, and waits for it.
+    void kill();
+
 private:
     XvfbServer(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
 
-    pid_t pid_;
+    pid_t pid_;  // 0 once ended
     std::string display_;
 };
 

@@ -1,0 +1,89 @@
+#include "kit/capture/x_connection.hpp"
+
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "kit/capture/capture_records.hpp"
+
+namespace ov::kit {
+
+// Xlib's error handlers are per process: these look the display up among
+// our connections and pass everything else to the handler installed before.
+struct XConnectionHandlers {
+    static std::mutex mutex;
+    static std::map<Display*, XConnection*> connections;
+    static XErrorHandler previousError;
+    static XIOErrorHandler previousIOError;
+
+    static void installOnce() {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            previousError = XSetErrorHandler(&onProtocolError);
+            previousIOError = XSetIOErrorHandler(&onIOError);
+        });
+    }
+
+    static XConnection* find(Display* display) {
+        std::lock_guard lock(mutex);
+        const auto it = connections.find(display);
+        return it == connections.end() ? nullptr : it->second;
+    }
+
+    static int onProtocolError(Display* display, XErrorEvent* event) {
+        if (XConnection* connection = find(display)) {
+            int none = 0;
+            connection->protocolError_.compare_exchange_strong(none, event->error_code);
+            return 0;
+        }
+        return previousError ? previousError(display, event) : 0;
+    }
+
+    // Returning lets Xlib go on to the connection's exit handler.
+    static int onIOError(Display* display) {
+        if (find(display)) return 0;
+        if (previousIOError) return previousIOError(display);
+        std::exit(1);  // what Xlib does for a connection without handlers
+    }
+
+    // Instead of exiting: the connection is marked lost and Xlib's calls on it return.
+    static void onIOErrorExit(Display* display, void*) {
+        if (XConnection* connection = find(display)) connection->lost_.store(true, std::memory_order_release);
+    }
+};
+
+std::mutex XConnectionHandlers::mutex;
+std::map<Display*, XConnection*> XConnectionHandlers::connections;
+XErrorHandler XConnectionHandlers::previousError = nullptr;
+XIOErrorHandler XConnectionHandlers::previousIOError = nullptr;
+
+std::unique_ptr<XConnection> XConnection::open() {
+    XConnectionHandlers::installOnce();
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        const char* name = std::getenv("DISPLAY");
+        throw XCaptureError(XCaptureError::Kind::connect, name ? name : "DISPLAY sin definir");
+    }
+    std::unique_ptr<XConnection> connection(new XConnection(display));
+    {
+        std::lock_guard lock(XConnectionHandlers::mutex);
+        XConnectionHandlers::connections[display] = connection.get();
+    }
+    XSetIOErrorExitHandler(display, &XConnectionHandlers::onIOErrorExit, nullptr);
+    return connection;
+}
+
+XConnection::~XConnection() {
+    // Closing may still report errors of its own: the connection stays known until it is closed.
+    XCloseDisplay(display_);
+    std::lock_guard lock(XConnectionHandlers::mutex);
+    const auto it = XConnectionHandlers::connections.find(display_);
+    // Another connection opened since may already have this address.
+    if (it != XConnectionHandlers::connections.end() && it->second == this) {
+        XConnectionHandlers::connections.erase(it);
+    }
+}
+
+}  // namespace ov::kit

@@ -1,0 +1,64 @@
+#include "kit/capture/x_monitors.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace ov::kit {
+
+namespace {
+
+struct MonitorsFree {
+    void operator()(XRRMonitorInfo* monitors) const { XRRFreeMonitors(monitors); }
+};
+struct XFreeDeleter {
+    void operator()(char* text) const { XFree(text); }
+};
+
+std::string atomName(Display* display, Atom atom) {
+    if (atom == None) return {};
+    const std::unique_ptr<char, XFreeDeleter> name(XGetAtomName(display, atom));
+    return name ? std::string(name.get()) : std::string();
+}
+
+}  // namespace
+
+std::vector<XMonitor> listMonitors(Display* display) {
+    int count = 0;
+    const std::unique_ptr<XRRMonitorInfo, MonitorsFree> monitors(
+        XRRGetMonitors(display, DefaultRootWindow(display), True, &count));
+    std::vector<XMonitor> list;
+    for (int i = 0; monitors && i < count; ++i) {
+        const XRRMonitorInfo& m = monitors.get()[i];
+        list.push_back(XMonitor{static_cast<std::uint32_t>(m.name), atomName(display, m.name), m.x, m.y,
+                                m.width, m.height, m.primary != 0});
+    }
+    return list;
+}
+
+std::optional<XMonitor> mainMonitor(const std::vector<XMonitor>& monitors) {
+    if (monitors.empty()) return std::nullopt;
+    const auto primary =
+        std::find_if(monitors.begin(), monitors.end(), [](const XMonitor& m) { return m.primary; });
+    return primary != monitors.end() ? *primary : monitors.front();
+}
+
+std::optional<XMonitor> chooseMonitor(const std::vector<XMonitor>& monitors,
+                                      std::optional<std::uint32_t> id) {
+    if (!id) return mainMonitor(monitors);
+    const auto wanted =
+        std::find_if(monitors.begin(), monitors.end(), [&](const XMonitor& m) { return m.id == *id; });
+    if (wanted != monitors.end()) return *wanted;
+    if (monitors.empty()) return std::nullopt;
+    return monitors.front();
+}
+
+DisplayInfo displayInfo(const XMonitor& monitor) {
+    return DisplayInfo{monitor.id,
+                       monitor.name.empty() ? "Pantalla " + std::to_string(monitor.id) : monitor.name,
+                       monitor.width, monitor.height};
+}
+
+}  // namespace ov::kit

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "kit/capture/capture_records.hpp"
+#include "kit/capture/cursor_overlay.hpp"
+#include "kit/capture/shm_image_pool.hpp"
+#include "kit/capture/x_connection.hpp"
+#include "kit/capture/x_monitors.hpp"
+
+namespace ov::kit {
+
+// The X side of one capture run: its own connection, the monitor being
+// captured, XDamage to tell whether anything changed, the pool of
+// shared-memory images and the pointer's picture. Used on one thread.
+class XScreenGrabber {
+public:
+    // What one look at the screen gives.
+    struct Grab {
+        PixelBuffer image;         // empty: nothing new to deliver
+        std::exception_ptr ended;  // set when capture cannot go on (server lost, display changed)
+    };
+
+    // Throws ScreenCaptureError (noDisplay) or XCaptureError.
+    explicit XScreenGrabber(const CaptureSettings& settings);
+    ~XScreenGrabber();
+
+    XScreenGrabber(const XScreenGrabber&) = delete;
+    XScreenGrabber& operator=(const XScreenGrabber&) = delete;
+
+    int width() const { return monitor_.width; }
+    int height() const { return monitor_.height; }
+
+    // The screen as it is now when it changed since the last image handed
+    // out (the first call always gives one), or when `force` is set.
+    Grab grab(bool force);
+
+private:
+    struct Changes {
+        bool damaged = false;
+        bool monitorsChanged = false;
+    };
+
+    Changes readEvents();
+    bool damageTouchesMonitor();
+    std::exception_ptr followMonitor();
+    bool cursorMoved();
+    std::exception_ptr endedError() const;
+
+    std::unique_ptr<XConnection> connection_;
+    XMonitor monitor_;
+    bool showsCursor_;
+    int damageEvent_ = 0;
+    int randrEvent_ = 0;
+    unsigned long damage_ = 0;  // the root window's Damage
+    unsigned long region_ = 0;  // scratch region the damage is moved into
+    std::unique_ptr<ShmImagePool> pool_;
+    std::chrono::steady_clock::time_point layoutCheckedAt_ = std::chrono::steady_clock::now();
+    bool changed_ = true;                     // something changed since the last image handed out
+    std::optional<CursorImage> cursor_;       // the pointer as last read
+    std::optional<CursorImage> cursorShown_;  // the pointer in the last image handed out
+};
+
+}  // namespace ov::kit

@@ -1,0 +1,355 @@
+#include "kit/pipeline/loopback_pipeline.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "kit/frames/host_clock.hpp"
+#include "tests/kit/support/xvfb_server.hpp"
+
+namespace ov::kit {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kWait = 20s;  // for what must come; generous for a loaded machine
+
+// Items one thread adds and a test waits for.
+template <typename T>
+class Inbox {
+public:
+    void add(const T& item) {
+        std::lock_guard lock(mutex_);
+        items_.push_back(item);
+        changed_.notify_all();
+    }
+    bool waitFor(std::size_t n) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kWait, [&] { return items_.size() >= n; });
+    }
+    std::vector<T> items() {
+        std::lock_guard lock(mutex_);
+        return items_;
+    }
+    std::size_t size() {
+        std::lock_guard lock(mutex_);
+        return items_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<T> items_;
+};
+
+// What the stand-in encoders of one test did, and how they behave.
+struct FakeEncoderLog {
+    std::mutex mutex;
+    std::vector<EncoderSettings> made;
+    int inFlight = 0;
+    int maxInFlight = 0;
+    int keyframeRequests = 0;
+    std::vector<std::int64_t> bitrates;
+    // How long each frame takes, and what comes out for frame number `sequence`.
+    std::chrono::milliseconds delay{0};
+    std::function<EncodedFrame(std::uint64_t sequence)> output = [](std::uint64_t sequence) {
+        EncodedFrame frame;
+        frame.sequence = sequence;
+        frame.data = SharedBytes(std::vector<std::uint8_t>{0, 0, 0, 1, 0x41});
+        return frame;
+    };
+};
+
+// An encoder with chosen timing and output: one frame at a time on its own queue.
+class FakeEncoder final : public FrameEncoder {
+public:
+    FakeEncoder(const EncoderSettings& settings, std::shared_ptr<FakeEncoderLog> log)
+        : settings_(settings), log_(std::move(log)) {}
+    ~FakeEncoder() override { queue_.stop(); }
+
+    void setOnFrame(std::function<void(const EncodedFrame&)> onFrame) override {
+        std::lock_guard lock(log_->mutex);
+        onFrame_ = std::move(onFrame);
+    }
+    void setOnError(std::function<void(const VideoCodecError&)>) override {}
+
+    void encode(const CapturedFrame& captured) override {
+        std::uint64_t sequence = 0;
+        std::chrono::milliseconds delay{};
+        {
+            std::lock_guard lock(log_->mutex);
+            log_->maxInFlight = std::max(log_->maxInFlight, ++log_->inFlight);
+            sequence = ++sequence_;
+            delay = log_->delay;
+        }
+        queue_.async([this, captured, sequence, delay] {
+            std::this_thread::sleep_for(delay);  // the slowness under test
+            EncodedFrame frame = log_->output(sequence);
+            frame.width = settings_.width;
+            frame.height = settings_.height;
+            frame.captureTime = captured.displayTime;
+            frame.arrivalTime = captured.arrivalTime;
+            frame.encodedTime = HostClock::now();
+            std::function<void(const EncodedFrame&)> onFrame;
+            {
+                std::lock_guard lock(log_->mutex);
+                --log_->inFlight;
+                onFrame = onFrame_;
+            }
+            if (onFrame) onFrame(frame);
+        });
+    }
+    int framesInFlight() const override {
+        std::lock_guard lock(log_->mutex);
+        return log_->inFlight;
+    }
+    void requestKeyframe() override {
+        std::lock_guard lock(log_->mutex);
+        ++log_->keyframeRequests;
+    }
+    void setBitrate(std::int64_t bitsPerSecond) override {
+        std::lock_guard lock(log_->mutex);
+        log_->bitrates.push_back(bitsPerSecond);
+    }
+    bool lowLatency() const override { return true; }
+    bool hardwareAccelerated() const override { return false; }
+
+private:
+    const EncoderSettings settings_;
+    std::shared_ptr<FakeEncoderLog> log_;
+    std::uint64_t sequence_ = 0;
+    std::function<void(const EncodedFrame&)> onFrame_;
+    SerialQueue queue_{"fake.encode"};
+};
+
+EncoderFactory fakeEncoders(const std::shared_ptr<FakeEncoderLog>& log) {
+    return [log](const EncoderSettings& settings) -> std::unique_ptr<FrameEncoder> {
+        {
+            std::lock_guard lock(log->mutex);
+            log->made.push_back(settings);
+        }
+        return std::make_unique<FakeEncoder>(settings, log);
+    };
+}
+
+PipelineSettings synthetic(std::int32_t width, std::int32_t height, std::int64_t fps,
+                           VideoCodec codec = VideoCodec::h264) {
+    return PipelineSettings{SyntheticSettings{width, height, fps}, codec, 8'000'000};
+}
+
+// As the host service runs it: local decoding off, every frame sent on.
+TEST(LoopbackPipeline, Holds1080p30WithLibx264WithoutDrops) {
+    LoopbackPipeline pipeline;
+    pipeline.setDecodeLocally(false);
+    Inbox<EncodedFrame> encoded;
+    pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
+    pipeline.start(synthetic(1920, 1080, 30));
+    EXPECT_TRUE(pipeline.encoderLowLatency());
+    EXPECT_FALSE(pipeline.encoderHardware());
+
+    ASSERT_TRUE(encoded.waitFor(60));  // two seconds
+    const StatsSnapshot snapshot = pipeline.stats().snapshot(HostClock::now());
+    pipeline.stop();
+
+    EXPECT_EQ(snapshot.dropped, 0);
+    EXPECT_EQ(snapshot.width, 1920);
+    EXPECT_EQ(snapshot.height, 1080);
+    EXPECT_EQ(snapshot.decode, LatencySummary::zero());
+    // Every picture of the source was encoded, about one every 1/30 s (the
+    // source's timer skips a tick only when its machine stalls it).
+    const auto frames = encoded.items();
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].sequence, i + 1);
+    EXPECT_TRUE(frames.front().isKeyframe);
+    const double span = HostClock::milliseconds(frames.front().captureTime, frames.back().captureTime);
+    EXPECT_LT(span / double(frames.size() - 1), 40.0);
+}
+
+TEST(LoopbackPipeline, LocalDecodeClosesTheLoopInOrder) {
+    LoopbackPipeline pipeline;
+    Inbox<EncodedFrame> encoded;
+    Inbox<DecodedFrame> decoded;
+    pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
+    pipeline.setOnDecoded([&](const DecodedFrame& frame) { decoded.add(frame); });
+    pipeline.start(synthetic(320, 240, 60));
+    ASSERT_TRUE(decoded.waitFor(20));
+    pipeline.stop();  // waits for the decodes queued so far
+
+    const StatsSnapshot snapshot = pipeline.stats().snapshot(HostClock::now());
+    const auto pictures = decoded.items();
+    EXPECT_EQ(pictures.size(), encoded.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i].source.sequence, i + 1);
+        EXPECT_EQ(pictures[i].pixelBuffer.width(), 320);
+        EXPECT_GE(pictures[i].decodedTime, pictures[i].source.encodedTime);
+    }
+    EXPECT_GT(snapshot.decode.max, 0.0);
+    EXPECT_GE(snapshot.total.max, snapshot.decode.max);
+}
+
+TEST(LoopbackPipeline, SlowEncoderDropsFramesAndNeverHoldsMoreThanTwo) {
+    auto log = std::make_shared<FakeEncoderLog>();
+    log->delay = 40ms;  // four frames of a 100 fps source
+    LoopbackPipeline pipeline(fakeEncoders(log));
+    pipeline.setDecodeLocally(false);
+    Inbox<EncodedFrame> encoded;
+    pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
+    pipeline.start(synthetic(64, 64, 100));
+    ASSERT_TRUE(encoded.waitFor(12));
+    const StatsSnapshot snapshot = pipeline.stats().snapshot(HostClock::now());
+    pipeline.stop();
+
+    std::lock_guard lock(log->mutex);
+    EXPECT_EQ(log->maxInFlight, LoopbackPipeline::kMaxInFlight);
+    EXPECT_GT(snapshot.dropped, 0);
+    // Frames are recorded as encoded only: no decode stage.
+    EXPECT_EQ(snapshot.decode, LatencySummary::zero());
+    EXPECT_GT(snapshot.encode.p50, 30.0);
+}
+
+TEST(LoopbackPipeline, RestartClearsStatisticsAndOnlyNewFramesFollow) {
+    auto log = std::make_shared<FakeEncoderLog>();
+    log->delay = 20ms;
+    LoopbackPipeline pipeline(fakeEncoders(log));
+    pipeline.setDecodeLocally(false);
+    Inbox<EncodedFrame> encoded;
+    pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
+    pipeline.start(synthetic(64, 64, 200));
+    ASSERT_TRUE(encoded.waitFor(10));
+    const StatsSnapshot running = pipeline.stats().snapshot(HostClock::now());
+    EXPECT_GT(running.fps, 0.0);
+    EXPECT_GT(running.dropped, 0);
+
+    {
+        std::lock_guard lock(log->mutex);
+        log->delay = 300ms;  // the new run's first frame comes well after the snapshot below
+    }
+    pipeline.start(synthetic(32, 32, 200));
+    const std::size_t before = encoded.size();
+    StatsSnapshot expected;
+    expected.width = 64;  // the size of the last frame stays
+    expected.height = 64;
+    EXPECT_EQ(pipeline.stats().snapshot(HostClock::now()), expected);
+
+    ASSERT_TRUE(encoded.waitFor(before + 2));
+    const auto frames = encoded.items();
+    for (std::size_t i = before; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].width, 32) << i;
+        EXPECT_EQ(frames[i].sequence, i - before + 1) << i;  // the new encoder's own numbering
+    }
+    pipeline.stop();
+}
+
+TEST(LoopbackPipeline, EncoderGetsTheEvenPictureSizeAndCallsWaitForAnEncoder) {
+    auto log = std::make_shared<FakeEncoderLog>();
+    LoopbackPipeline pipeline(fakeEncoders(log));
+    pipeline.setBitrate(1'000'000);
+    pipeline.requestKeyframe();
+    pipeline.start(PipelineSettings{SyntheticSettings{1921, 1081, 30}, VideoCodec::hevc, 5'000'000});
+    pipeline.setBitrate(2'000'000);
+    pipeline.stop();
+    pipeline.setBitrate(3'000'000);
+    pipeline.requestKeyframe();
+
+    std::lock_guard lock(log->mutex);
+    ASSERT_EQ(log->made.size(), 1u);
+    EXPECT_EQ(log->made[0], (EncoderSettings{VideoCodec::hevc, 1920, 1080, 30, 5'000'000, 10.0}));
+    EXPECT_EQ(log->bitrates, std::vector<std::int64_t>{2'000'000});
+    EXPECT_EQ(log->keyframeRequests, 0);
+}
+
+TEST(LoopbackPipeline, LocalDecodeFailuresAskForAKeyframe) {
+    struct Case {
+        const char* name;
+        std::function<EncodedFrame(std::uint64_t)> output;
+        bool reported;  // onError is told
+    };
+    const Case cases[] = {
+        {"delta frame before any keyframe",
+         [](std::uint64_t sequence) {
+             EncodedFrame frame;
+             frame.codec = VideoCodec::h264;
+             frame.sequence = sequence;
+             frame.data = SharedBytes(std::vector<std::uint8_t>{0, 0, 0, 1, 0x41});
+             return frame;
+         },
+         false},
+        {"keyframe with unusable parameter sets",
+         [](std::uint64_t sequence) {
+             EncodedFrame frame;
+             frame.codec = VideoCodec::h264;
+             frame.sequence = sequence;
+             frame.isKeyframe = true;
+             frame.parameterSets = {SharedBytes(std::vector<std::uint8_t>{0x01, 0x02})};
+             frame.data = SharedBytes(std::vector<std::uint8_t>{0, 0, 0, 1, 0x65});
+             return frame;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        auto log = std::make_shared<FakeEncoderLog>();
+        log->output = c.output;
+        LoopbackPipeline pipeline(fakeEncoders(log));
+        Inbox<std::exception_ptr> errors;
+        Inbox<EncodedFrame> encoded;
+        pipeline.setOnError([&](std::exception_ptr error) { errors.add(error); });
+        pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
+        pipeline.start(synthetic(64, 64, 50));
+        ASSERT_TRUE(encoded.waitFor(3)) << c.name;
+        pipeline.stop();  // every local decode queued so far has run
+
+        std::lock_guard lock(log->mutex);
+        EXPECT_GE(log->keyframeRequests, 1) << c.name;
+        if (c.reported) {
+            ASSERT_GE(errors.size(), 1u) << c.name;
+            EXPECT_THROW(std::rethrow_exception(errors.items()[0]), VideoCodecError) << c.name;
+        } else {
+            EXPECT_EQ(errors.size(), 0u) << c.name;
+        }
+    }
+}
+
+TEST(LoopbackPipeline, FailedScreenStartThrowsAndStopMakesThePipelineIdle) {
+    auto log = std::make_shared<FakeEncoderLog>();
+    LoopbackPipeline pipeline(fakeEncoders(log));
+    setenv("DISPLAY", ":65000", 1);
+    EXPECT_THROW(pipeline.start(PipelineSettings{CaptureSettings{}, VideoCodec::h264, 1'000'000}),
+                 XCaptureError);
+    pipeline.stop();
+    pipeline.requestKeyframe();
+    std::lock_guard lock(log->mutex);
+    EXPECT_TRUE(log->made.empty());
+    EXPECT_EQ(log->keyframeRequests, 0);
+}
+
+TEST(LoopbackPipeline, ScreenSourceEncodesTheDisplayAndAnIdleScreenStillGetsItsKeyframe) {
+    std::string error;
+    const auto server = testing::XvfbServer::start(error, "1280x720x24");
+    ASSERT_TRUE(server) << error;
+    setenv("DISPLAY", server->display().c_str(), 1);
+
+    LoopbackPipeline pipeline;
+    Inbox<EncodedFrame> encoded;
+    pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
+    pipeline.start(
+        PipelineSettings{CaptureSettings{std::nullopt, 30, 1.0, false, true}, VideoCodec::h264, 4'000'000});
+    ASSERT_TRUE(encoded.waitFor(1));
+    const EncodedFrame first = encoded.items()[0];
+    EXPECT_TRUE(first.isKeyframe);
+    EXPECT_EQ(first.width, 1280);
+    EXPECT_EQ(first.height, 720);
+
+    // Nothing moves on the screen, yet the keyframe asked for comes.
+    pipeline.requestKeyframe();
+    ASSERT_TRUE(encoded.waitFor(2));
+    EXPECT_TRUE(encoded.items()[1].isKeyframe);
+    pipeline.stop();
+}
+
+}  // namespace
+}  // namespace ov::kit
