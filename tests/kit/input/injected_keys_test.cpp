@@ -1,7 +1,9 @@
 // Keys typed through the injector, as a Qt window on the same X server sees them.
 
+#include <QAction>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QtTest/QTest>
 
@@ -14,7 +16,9 @@
 
 #include "kit/input/input_injector.hpp"
 #include "kit/input/linux_key_table.hpp"
+#include "kit/input/remote_input_view.hpp"
 #include "tests/kit/input/xvfb_test_main.hpp"
+#include "tests/kit/support/remote_input_printer.hpp"
 
 namespace ov::kit {
 namespace {
@@ -120,6 +124,50 @@ TEST_F(InjectedKeys, AHeldKeyRepeatsOnlyWithTheViewersRepeatedDowns) {
     EXPECT_EQ(downs, kViewerDowns);
     ASSERT_FALSE(recorder_.keys.empty());
     EXPECT_FALSE(recorder_.keys.back().down);
+}
+
+// Keys from the X server into the view of a window whose menu has a shortcut.
+TEST(InjectedKeysIntoTheView, ShortcutsGoToTheRemoteSideOnlyWhileControlling) {
+    QWidget window;
+    auto* view = new RemoteInputView;  // the key codes of the application's own X server
+    (new QVBoxLayout(&window))->addWidget(view);
+    std::vector<RemoteInput> records;
+    view->setOnInput([&records](const RemoteInput& input) { records.push_back(input); });
+    int quits = 0;
+    QAction quit;
+    quit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QObject::connect(&quit, &QAction::triggered, [&quits] { ++quits; });
+    window.addAction(&quit);
+    window.resize(400, 300);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->setFocus();
+
+    InputInjector injector(0, testing::xDisplayName());
+    const auto typeControlQ = [&injector] {
+        for (const auto& [hid, down] : {std::pair{0xE0, true}, {0x14, true}, {0x14, false}, {0xE0, false}}) {
+            injector.handle(RemoteInput::key(hid, down));
+        }
+    };
+    const auto waitUntil = [](const auto& done) {
+        const QDeadlineTimer deadline(2000);
+        while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+
+    typeControlQ();
+    ASSERT_TRUE(waitUntil([&records] { return records.size() >= 4; }));
+    const std::vector<RemoteInput> expected{RemoteInput::key(0xE0, true), RemoteInput::key(0x14, true),
+                                            RemoteInput::key(0x14, false), RemoteInput::key(0xE0, false)};
+    EXPECT_EQ(records, expected);
+    EXPECT_EQ(quits, 0);
+
+    view->setControlling(false);
+    records.clear();
+    typeControlQ();
+    EXPECT_TRUE(waitUntil([&quits] { return quits == 1; }));
+    EXPECT_TRUE(records.empty());
 }
 
 }  // namespace
