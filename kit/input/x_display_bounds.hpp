@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+struct _XDisplay;  // Xlib's Display
+
+namespace ov::kit {
+
+// A display's rectangle in the X screen's coordinates (origin at the top-left, y downwards).
+struct DisplayBounds {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// The bounds of the display `displayID` names: the XRandR monitor whose name
+// atom it is. Asked of the server on every call, so a change of resolution or
+// layout shows at once. 0, or an id no active monitor has, names the whole X screen.
+DisplayBounds xDisplayBounds(_XDisplay* display, std::uint32_t displayID);
+
+}  // namespace ov::kit
