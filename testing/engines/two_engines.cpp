@@ -2,11 +2,15 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace ov::testing {
 
 TwoEngines::TwoEngines(std::shared_ptr<client::ViewerDelegate> viewer_delegate)
     : viewer(client::Viewer::create(std::move(viewer_delegate))) {}
+
+TwoEngines::TwoEngines(std::shared_ptr<client::ViewerDelegate> viewer_delegate, ServerFixture server_side)
+    : LocalHost(std::move(server_side)), viewer(client::Viewer::create(std::move(viewer_delegate))) {}
 
 TwoEngines::~TwoEngines() {
     viewer.reset();

@@ -18,6 +18,8 @@ public:
     static constexpr const char* session_id = "session-7";
 
     explicit TwoEngines(std::shared_ptr<client::ViewerDelegate> viewer_delegate);
+    // The same with the host on the server that `server_side` stands for.
+    TwoEngines(std::shared_ptr<client::ViewerDelegate> viewer_delegate, ServerFixture server_side);
     // Lets the closing tasks finish before the caller goes on (or the
     // process exits), where a task still running would outlive what it uses.
     ~TwoEngines();

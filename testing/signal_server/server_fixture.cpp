@@ -8,6 +8,9 @@ namespace ov::testing {
 
 ServerFixture::ServerFixture() : server(must(SignalServer::start({.token_key = minter.public_key()}))) {}
 
+ServerFixture::ServerFixture(const asio::ip::address& listen_on)
+    : server(must(SignalServer::start({.listen = {listen_on, 0}, .token_key = minter.public_key()}))) {}
+
 ServerFixture::ServerFixture(client::ServerInfo remote, TokenMinter minter)
     : minter(std::move(minter)), remote(std::move(remote)) {}
 

@@ -14,6 +14,8 @@ namespace ov::testing {
 // accepts. Throws when the server does not start.
 struct ServerFixture {
     ServerFixture();
+    // The same, listening on `listen_on` with a port the system chooses.
+    explicit ServerFixture(const asio::ip::address& listen_on);
     // A server that runs elsewhere (another process) and accepts the tokens
     // `minter` signs; `server` stays empty.
     ServerFixture(client::ServerInfo remote, TokenMinter minter);

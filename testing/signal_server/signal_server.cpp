@@ -92,6 +92,7 @@ struct SignalServer::State {
     std::map<std::string, ClientId, std::less<>> hosts;
     std::map<std::string, Session, std::less<>> sessions;
     std::map<Opening, Script> scripts;
+    std::optional<std::vector<proto::SocketAddr>> announced_host_addrs;
 
     std::shared_ptr<Client> add_client(std::shared_ptr<QuicConnection> connection) {
         std::lock_guard lock(mutex);
@@ -268,7 +269,8 @@ void handle(State& state, const Client& client, ClientToServer message) {
             if (found != state.sessions.end() && found->second.host == client.id) {
                 const Session& session = found->second;
                 forward.emplace(session.viewer,
-                                to_client::PeerInfo{accept->session_id, std::move(accept->addrs),
+                                to_client::PeerInfo{accept->session_id,
+                                                    state.announced_host_addrs.value_or(std::move(accept->addrs)),
                                                     accept->cert_sha256, session.secret, session.mode});
             }
         } else if (auto* reject = std::get_if<to_server::Reject>(&message)) {
@@ -389,6 +391,11 @@ asio::ip::udp::endpoint SignalServer::local_endpoint() const {
 client::ServerInfo SignalServer::server_info() const {
     const auto local = local_endpoint();
     return {local.address().to_string(), local.port(), proto::to_hex(fingerprint_)};
+}
+
+void SignalServer::announce_host_at(std::optional<std::vector<proto::SocketAddr>> addrs) {
+    std::lock_guard lock(state_->mutex);
+    state_->announced_host_addrs = std::move(addrs);
 }
 
 void SignalServer::script(Opening opening, std::optional<Script> script) {

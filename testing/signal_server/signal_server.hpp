@@ -78,6 +78,11 @@ public:
     // Replaces the answer to every later opening of this kind; none restores the rules.
     void script(Opening opening, std::optional<Script> script);
 
+    // Puts `addrs` in place of the host's own addresses in every later
+    // `PeerInfo` (so that viewers reach the host through a path the test
+    // builds); none restores the host's own.
+    void announce_host_at(std::optional<std::vector<proto::SocketAddr>> addrs);
+
     // Queues `message` on a client's control stream; false when that client
     // has no open control stream.
     bool send_to_client(ClientId client, proto::ServerToClient message);

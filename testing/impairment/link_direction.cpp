@@ -1,0 +1,77 @@
+#include "testing/impairment/link_direction.hpp"
+
+#include <algorithm>
+
+namespace ov::testing {
+
+using std::chrono::duration_cast;
+using std::chrono::nanoseconds;
+
+LinkDirection::LinkDirection(Impairment impairment, std::uint64_t seed)
+    : impairment_(impairment), random_(seed) {}
+
+void LinkDirection::set(const Impairment& impairment) { impairment_ = impairment; }
+
+bool LinkDirection::chance(double probability) {
+    if (probability <= 0) return false;
+    if (probability >= 1) return true;
+    return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < probability;
+}
+
+bool LinkDirection::lost() {
+    if (in_burst_) {
+        if (chance(impairment_.burst_end)) in_burst_ = false;
+        return true;
+    }
+    if (chance(impairment_.burst_start)) {
+        in_burst_ = true;
+        return true;
+    }
+    return chance(impairment_.loss);
+}
+
+bool LinkDirection::serialise(std::size_t size, Clock::time_point now, Clock::time_point& sent) {
+    if (impairment_.rate_bps == 0) {
+        sent = now;
+        return true;
+    }
+    const auto start = std::max(now, link_free_);
+    const double bytes_per_ns = static_cast<double>(impairment_.rate_bps) / 8e9;
+    const auto backlog = static_cast<double>(duration_cast<nanoseconds>(start - now).count()) * bytes_per_ns;
+    if (backlog + static_cast<double>(size) > static_cast<double>(impairment_.queue_bytes)) return false;
+    link_free_ = start + nanoseconds(static_cast<std::int64_t>(static_cast<double>(size) / bytes_per_ns));
+    sent = link_free_;
+    return true;
+}
+
+std::vector<LinkDirection::Clock::time_point> LinkDirection::offer(std::size_t size, Clock::time_point now) {
+    ++counts_.offered;
+    if (lost()) {
+        ++counts_.lost;
+        return {};
+    }
+    Clock::time_point sent;
+    if (!serialise(size, now, sent)) {
+        ++counts_.overflowed;
+        return {};
+    }
+    auto arrival = sent + impairment_.delay;
+    if (impairment_.jitter.count() > 0) {
+        arrival += std::chrono::microseconds(
+            std::uniform_int_distribution<std::int64_t>(0, impairment_.jitter.count())(random_));
+    }
+    if (chance(impairment_.reorder)) {
+        ++counts_.reordered;
+        arrival = std::max(arrival, last_in_order_) + impairment_.reorder_gap;
+    } else {
+        arrival = std::max(arrival, last_in_order_);
+        last_in_order_ = arrival;
+    }
+    if (chance(impairment_.duplicate)) {
+        ++counts_.duplicated;
+        return {arrival, arrival};
+    }
+    return {arrival};
+}
+
+}  // namespace ov::testing
