@@ -1,5 +1,6 @@
 #include "kit/capture/screen_capturer.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "kit/capture/x_connection.hpp"
@@ -29,7 +30,8 @@ void ScreenCapturer::setOnStop(std::function<void(std::exception_ptr)> onStop) {
 ScreenCapturer::FrameSize ScreenCapturer::start(const CaptureSettings& settings) {
     FrameSize size;
     std::exception_ptr failure;
-    const std::int64_t fps = std::max<std::int64_t>(settings.fps, 1);
+    const std::chrono::nanoseconds interval(
+        std::max<std::int64_t>(1'000'000'000 / std::max<std::int64_t>(settings.fps, 1), 1));
     queue_.sync([&] {
         endRun();
         try {
@@ -38,8 +40,7 @@ ScreenCapturer::FrameSize ScreenCapturer::start(const CaptureSettings& settings)
             std::lock_guard lock(mutex_);
             if (stopped_) return;  // a stop came while the server answered: nothing starts
             grabber_ = std::move(grabber);
-            timer_ = queue_.scheduleRepeating(
-                SerialQueue::Clock::now(), std::chrono::nanoseconds(1'000'000'000 / fps), [this] { look(); });
+            timer_ = queue_.scheduleRepeating(SerialQueue::Clock::now(), interval, [this] { look(); });
         } catch (...) {
             failure = std::current_exception();
         }

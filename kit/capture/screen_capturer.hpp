@@ -21,6 +21,8 @@ class XScreenGrabber;
 // copy), on its own queue "orvane.capture", at most `fps` times a second.
 // A screen that has not changed yields no frame, unless a frame is
 // requested. Made fresh for each run: once stopped it never starts again.
+// The picture is the X screen as shown: without a compositor, windows of
+// this application cannot be left out (`excludeOwnWindows` has no effect).
 class ScreenCapturer {
 public:
     struct FrameSize {

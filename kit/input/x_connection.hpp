@@ -9,7 +9,8 @@ namespace ov::kit {
 
 // A connection of our own to an X server. Losing the server never ends the
 // process: the connection is then marked lost and every later request on it
-// does nothing.
+// does nothing. (The first connection installs Xlib's process-wide handler
+// for lost servers; it passes other connections to the handler before it.)
 class XConnection {
 public:
     // Connects to `name` (":N"; empty: $DISPLAY). Nothing when the server cannot be reached.

@@ -62,7 +62,8 @@ public:
     void start(const PipelineSettings& settings);
     // Stops the source, releases the encoder and waits until the local
     // decoding queued so far has run; the decoder then starts afresh. The
-    // statistics keep their contents.
+    // statistics keep their contents. Not from the pipeline's own callbacks:
+    // it waits for the queues they run on.
     void stop();
 
     // Both do nothing while no encoder runs.

@@ -128,10 +128,10 @@ TEST_F(InjectedKeys, AHeldKeyRepeatsOnlyWithTheViewersRepeatedDowns) {
 
 // Keys from the X server into the view of a window whose menu has a shortcut.
 TEST(InjectedKeysIntoTheView, ShortcutsGoToTheRemoteSideOnlyWhileControlling) {
+    std::vector<RemoteInput> records;  // before the window: the view may release into it while closing
     QWidget window;
     auto* view = new RemoteInputView;  // the key codes of the application's own X server
     (new QVBoxLayout(&window))->addWidget(view);
-    std::vector<RemoteInput> records;
     view->setOnInput([&records](const RemoteInput& input) { records.push_back(input); });
     int quits = 0;
     QAction quit;

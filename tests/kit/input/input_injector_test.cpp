@@ -14,6 +14,7 @@
 
 #include "kit/input/linux_key_table.hpp"
 #include "tests/kit/input/xvfb_test_main.hpp"
+#include "tests/kit/support/xvfb_server.hpp"
 
 namespace ov::kit {
 namespace {
@@ -340,6 +341,21 @@ TEST_F(InputInjectorTest, KeysOutsideTheMapAreIgnored) {
     injector.handle(RemoteInput::key(0x46, true));  // Print Screen
     injector.handle(RemoteInput::key(0xFFFF, true));
     EXPECT_TRUE(probe_.heldKeys().empty());
+}
+
+TEST(InputInjectorWithoutItsServer, ALostServerLeavesTheProcessRunningAndDropsLaterRecords) {
+    std::string error;
+    auto server = testing::XvfbServer::start(error);
+    ASSERT_TRUE(server) << error;
+    InputInjector injector(0, server->display());
+    injector.handle(RemoteInput::key(0x04, true));
+    ASSERT_TRUE(injector.isConnected());
+    server.reset();  // the X server ends
+
+    injector.handle(RemoteInput::move(0.5, 0.5));
+    EXPECT_FALSE(injector.isConnected());
+    injector.handle(RemoteInput::key(0x04, false));
+    injector.releaseAll();
 }
 
 }  // namespace

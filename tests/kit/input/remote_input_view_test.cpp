@@ -73,10 +73,10 @@ protected:
     }
     std::vector<RemoteInput> take() { return std::exchange(records_, {}); }
 
+    std::vector<RemoteInput> records_;  // before the window: the view may release into it while closing
     QWidget window_;
     RemoteInputView* view_ = nullptr;
     QLineEdit* other_ = nullptr;
-    std::vector<RemoteInput> records_;
 };
 
 void expectNear(QRectF actual, QRectF expected) {
