@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "kit/capture/x_connection.hpp"
 #include "kit/capture/x_monitors.hpp"
 #include "kit/capture/x_screen_grabber.hpp"
 #include "kit/frames/host_clock.hpp"
+#include "kit/x11/x_connection.hpp"
 
 namespace ov::kit {
 
@@ -67,7 +67,7 @@ void ScreenCapturer::requestFrame() {
 }
 
 std::vector<DisplayInfo> ScreenCapturer::displays() {
-    const auto connection = XConnection::open();
+    const auto connection = openCaptureConnection();
     std::vector<DisplayInfo> list;
     for (const XMonitor& monitor : listMonitors(connection->display())) list.push_back(displayInfo(monitor));
     if (connection->lost()) throw XCaptureError(XCaptureError::Kind::connectionLost);

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "kit/capture/capture_records.hpp"
-#include "kit/capture/x_connection.hpp"
+#include "kit/x11/x_connection.hpp"
 
 namespace ov::kit {
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 namespace ov::kit {
 
@@ -54,8 +55,17 @@ std::optional<CursorImage> readCursor(Display* display) {
 
 }  // namespace
 
+std::unique_ptr<XConnection> openCaptureConnection() {
+    auto connection = XConnection::open();
+    if (!connection) {
+        const char* name = std::getenv("DISPLAY");
+        throw XCaptureError(XCaptureError::Kind::connect, name ? name : "DISPLAY sin definir");
+    }
+    return connection;
+}
+
 XScreenGrabber::XScreenGrabber(const CaptureSettings& settings)
-    : connection_(XConnection::open()), showsCursor_(settings.showsCursor) {
+    : connection_(openCaptureConnection()), showsCursor_(settings.showsCursor) {
     // Frames come at the display's own pixel size; no scaling is done here.
     if (settings.scale != 1.0) throw XCaptureError(XCaptureError::Kind::unsupported, "escala distinta de 1");
     Display* display = connection_->display();

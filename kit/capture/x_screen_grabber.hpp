@@ -9,10 +9,13 @@
 #include "kit/capture/capture_records.hpp"
 #include "kit/capture/cursor_overlay.hpp"
 #include "kit/capture/shm_image_pool.hpp"
-#include "kit/capture/x_connection.hpp"
 #include "kit/capture/x_monitors.hpp"
+#include "kit/x11/x_connection.hpp"
 
 namespace ov::kit {
+
+// A connection to the X server DISPLAY names. Throws XCaptureError (connect).
+std::unique_ptr<XConnection> openCaptureConnection();
 
 // The X side of one capture run: its own connection, the monitor being
 // captured, XDamage to tell whether anything changed, the pool of

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "kit/input/x_connection.hpp"
+#include "kit/x11/x_connection.hpp"
 #include "kit/input/x_display_bounds.hpp"
 
 namespace ov::kit {

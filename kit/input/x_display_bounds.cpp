@@ -3,15 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
-#include <memory>
+#include "kit/capture/x_monitors.hpp"
 
 namespace ov::kit {
 
 namespace {
-
-struct MonitorsFree {
-    void operator()(XRRMonitorInfo* monitors) const { XRRFreeMonitors(monitors); }
-};
 
 DisplayBounds wholeScreen(Display* display) {
     const int screen = DefaultScreen(display);
@@ -19,6 +15,7 @@ DisplayBounds wholeScreen(Display* display) {
             static_cast<double>(DisplayHeight(display, screen))};
 }
 
+// Monitors came with RandR 1.5.
 bool hasMonitors(Display* display) {
     int event = 0;
     int error = 0;
@@ -32,12 +29,8 @@ bool hasMonitors(Display* display) {
 
 DisplayBounds xDisplayBounds(_XDisplay* display, std::uint32_t displayID) {
     if (displayID == 0 || !hasMonitors(display)) return wholeScreen(display);
-    int count = 0;
-    std::unique_ptr<XRRMonitorInfo, MonitorsFree> monitors(
-        XRRGetMonitors(display, DefaultRootWindow(display), True, &count));
-    for (int i = 0; monitors && i < count; ++i) {
-        const XRRMonitorInfo& m = monitors.get()[i];
-        if (m.name == displayID) return {double(m.x), double(m.y), double(m.width), double(m.height)};
+    for (const XMonitor& m : listMonitors(display)) {
+        if (m.id == displayID) return {double(m.x), double(m.y), double(m.width), double(m.height)};
     }
     return wholeScreen(display);
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 struct _XDisplay;  // Xlib's Display
 
@@ -14,8 +15,9 @@ namespace ov::kit {
 // connections of the process keep the handlers they had.
 class XConnection {
 public:
-    // To the server that DISPLAY names. Throws XCaptureError (connect).
-    static std::unique_ptr<XConnection> open();
+    // To the server `name` names (":N"; empty: the one DISPLAY names).
+    // Nothing when the server cannot be reached.
+    static std::unique_ptr<XConnection> open(const std::string& name = {});
     ~XConnection();
 
     XConnection(const XConnection&) = delete;

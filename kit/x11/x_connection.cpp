@@ -1,12 +1,10 @@
-#include "kit/capture/x_connection.hpp"
+#include "kit/x11/x_connection.hpp"
 
 #include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <map>
 #include <mutex>
-
-#include "kit/capture/capture_records.hpp"
 
 namespace ov::kit {
 
@@ -59,13 +57,10 @@ std::map<Display*, XConnection*> XConnectionHandlers::connections;
 XErrorHandler XConnectionHandlers::previousError = nullptr;
 XIOErrorHandler XConnectionHandlers::previousIOError = nullptr;
 
-std::unique_ptr<XConnection> XConnection::open() {
+std::unique_ptr<XConnection> XConnection::open(const std::string& name) {
     XConnectionHandlers::installOnce();
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        const char* name = std::getenv("DISPLAY");
-        throw XCaptureError(XCaptureError::Kind::connect, name ? name : "DISPLAY sin definir");
-    }
+    Display* display = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (display == nullptr) return nullptr;
     std::unique_ptr<XConnection> connection(new XConnection(display));
     {
         std::lock_guard lock(XConnectionHandlers::mutex);
