@@ -38,8 +38,7 @@ void checkCallStatus(CallStatus& status, ErrorHandler errorHandler) {
     }
 }
 
-void stopOnUndeclaredError(std::string_view operation, const std::exception& error,
-                           std::source_location where) {
+void stopOnUndeclaredError(std::string_view operation, const std::exception& error, CodeLocation where) {
     std::string report = std::string(operation) + " failed: ";
     if (const auto* internal = dynamic_cast<const BridgeInternalError*>(&error)) {
         report += std::string(internal->caseName());

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -48,14 +47,13 @@ auto callExport(Export exported, std::tuple<Arguments...> arguments, CallStatus*
 
 // Stops the program for a bridge error in an operation that declares none.
 [[noreturn]] void stopOnUndeclaredError(std::string_view operation, const std::exception& error,
-                                        std::source_location where);
+                                        CodeLocation where);
 
 // Runs the body of an operation that declares no error: every failure of it
 // is a broken contract with the engine and stops the program, naming the
 // operation and the error.
 template <class Body>
-auto declaringNoError(std::string_view operation, Body&& body,
-                      std::source_location where = std::source_location::current()) {
+auto declaringNoError(std::string_view operation, Body&& body, CodeLocation where = CodeLocation::here()) {
     try {
         return body();
     } catch (const BridgeInternalError& error) {

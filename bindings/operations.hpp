@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <source_location>
 #include <string_view>
 #include <type_traits>
 
@@ -24,7 +23,7 @@ inline constexpr auto liftBool = [](std::int8_t value) { return BoolConverter::l
 // stops the program, naming `operation`.
 template <class Call, class Lift = std::identity>
 auto operationDeclaringNoError(std::string_view operation, Call&& call, Lift lift = {},
-                               std::source_location where = std::source_location::current()) {
+                               CodeLocation where = CodeLocation::here()) {
     return declaringNoError(
         operation,
         [&] {

@@ -6,6 +6,7 @@
 
 #include "bindings/core_functions.hpp"
 #include "bindings/host.hpp"
+#include "bindings/object_converters.hpp"
 #include "bindings/viewer.hpp"
 #include "tests/bindings/recording_delegates.hpp"
 #include "tests/bindings/with_fake_engine.hpp"
@@ -165,6 +166,30 @@ TEST_F(Objects, AWrapperWithoutEngineObjectCallsNothing) {
     { Viewer viewer{Viewer::NoPointer{}}; }
     { Host host{Host::NoPointer{}}; }
     EXPECT_EQ(fake.calls().size(), before);
+}
+
+TEST_F(Objects, AnObjectCrossesAsItsPointerWithAReferenceOfItsOwn) {
+    Viewer viewer(viewerDelegate);
+    void* object = fake.lastObject();
+    ByteWriter writer;
+    ViewerConverter::write(viewer, writer);
+    EXPECT_EQ(fake.references(object), 2);
+    {
+        ByteReader reader{writer.bytes()};
+        const auto copy = ViewerConverter::read(reader);
+        EXPECT_EQ(copy->clonePointer(), object);
+        fake.dropReference(object);
+    }
+    EXPECT_EQ(fake.references(object), 1);
+
+    const Bytes null(8, 0);
+    ByteReader reader{null};
+    try {
+        HostConverter::read(reader);
+        ADD_FAILURE() << "a null pointer was read";
+    } catch (const BridgeInternalError& error) {
+        EXPECT_EQ(error.kind(), BridgeInternalError::Case::unexpectedNullPointer);
+    }
 }
 
 TEST_F(Objects, TopLevelFunctionsPassTheirArgumentsAndConvertResults) {
