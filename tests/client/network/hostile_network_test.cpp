@@ -227,6 +227,7 @@ TEST(HostileNetwork, ALinkCutBeyondTheIdleTimeoutEndsBothSidesWithTheirReasonsAn
     const auto gone = net.delegate->wait_for("disconnected session-7 ", 15s);
     const auto host_after = Clock::now() - cut;
     ASSERT_TRUE(gone);
+    EXPECT_NE(gone->find("connection timed out"), std::string::npos) << *gone;
     EXPECT_GE(host_after, 19s);
     EXPECT_LE(host_after, 23s);
     EXPECT_FALSE(net.host.has_viewer());
