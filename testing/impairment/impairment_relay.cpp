@@ -14,7 +14,9 @@ namespace ov::testing {
 
 namespace {
 
-std::system_error system_failure(const char* what) { return {errno, std::generic_category(), what}; }
+std::system_error system_failure(const char* what) {
+    return {errno, std::generic_category(), what};
+}
 
 client::UniqueFd bound_udp_socket(const asio::ip::udp::endpoint& at) {
     client::UniqueFd fd(::socket(at.protocol().family(), SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));

@@ -26,7 +26,8 @@ constexpr std::size_t mib = 1024 * 1024;
 // repeated or misplaced piece changes the content.
 std::string patterned(std::size_t size, int salt) {
     std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + salt * 7 + i / 65521) & 0xff);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + salt * 7 + i / 65521) & 0xff);
     return bytes;
 }
 
@@ -100,7 +101,8 @@ private:
 // Connects through the poor network and waits until both sides hold the session.
 void hold_session(PoorNetwork& net, Clock::duration limit = 10s) {
     ASSERT_TRUE(net.connect_through().ok());
-    ASSERT_TRUE(net.viewer_delegate->wait_for("connected", std::chrono::duration_cast<std::chrono::milliseconds>(limit)));
+    ASSERT_TRUE(net.viewer_delegate->wait_for("connected",
+                                              std::chrono::duration_cast<std::chrono::milliseconds>(limit)));
     ASSERT_TRUE(net.delegate->wait_for("connected session-7"));
 }
 
@@ -130,7 +132,8 @@ TEST(HostileNetwork, ADirectSessionAcross100MsAnd2PercentLossCarriesFramesAndFil
     feed.stop();
     const auto taken = feed.taken();
     ASSERT_GE(taken.size(), 10u);
-    EXPECT_TRUE(eventually([&] { return shown_sequences(*net.viewer_delegate).size() >= taken.size(); }, 20s));
+    EXPECT_TRUE(
+        eventually([&] { return shown_sequences(*net.viewer_delegate).size() >= taken.size(); }, 20s));
     EXPECT_EQ(shown_sequences(*net.viewer_delegate), taken);
 
     // 20 MiB each way at once, byte-exact.
@@ -165,13 +168,13 @@ TEST(HostileNetwork, ASessionOutlivesA3SecondBurstOf30PercentLossAndItsFramesRes
     EXPECT_TRUE(eventually(
         [&] {
             const auto taken = feed.taken();
-            return taken.size() > before_calm &&
-                   shown_sequences(*net.viewer_delegate).size() > before_calm;
+            return taken.size() > before_calm && shown_sequences(*net.viewer_delegate).size() > before_calm;
         },
         5s));
     feed.stop();
     const auto taken = feed.taken();
-    EXPECT_TRUE(eventually([&] { return shown_sequences(*net.viewer_delegate).size() >= taken.size(); }, 10s));
+    EXPECT_TRUE(
+        eventually([&] { return shown_sequences(*net.viewer_delegate).size() >= taken.size(); }, 10s));
     EXPECT_EQ(shown_sequences(*net.viewer_delegate), taken);
     EXPECT_TRUE(net.viewer_delegate->of_kind("closed").empty());
     for (const auto& line : net.delegate->lines()) EXPECT_FALSE(line.starts_with("disconnected")) << line;
@@ -281,7 +284,8 @@ TEST(HostileNetwork, AHundredSessionsInARowLeaveNoDescriptorsThreadsOrMemoryBehi
         SCOPED_TRACE(sid);
         engines.viewer->set_force_relay(n % 2 == 0);
         ASSERT_TRUE(engines.viewer
-                        ->connect(engines.server_info(), engines.grant(sid, engines.viewer->new_session_key()),
+                        ->connect(engines.server_info(),
+                                  engines.grant(sid, engines.viewer->new_session_key()),
                                   engines.identity.public_key)
                         .ok());
         ASSERT_TRUE(viewer_delegate->wait_for("connected", 10s, n));
