@@ -154,13 +154,16 @@ TEST(HostileNetwork, ADirectSessionAcross100MsAnd2PercentLossCarriesFramesAndFil
 
 TEST(HostileNetwork, ASessionOutlivesA3SecondBurstOf30PercentLossAndItsFramesResume) {
     OV_POOR_NETWORK_TEST();
-    const Impairment calm{.delay = 20ms, .jitter = 2ms};
+    // Now and then a datagram comes late or twice, as on a busy Wi-Fi.
+    const Impairment calm{.delay = 20ms, .jitter = 2ms, .reorder = 0.01, .duplicate = 0.01};
     PoorNetwork net(calm);
     hold_session(net);
 
     FrameFeed feed(net.host, 10'000);
     std::this_thread::sleep_for(1s);
-    net.set_link({.delay = 20ms, .jitter = 2ms, .loss = 0.3});
+    Impairment burst = calm;
+    burst.loss = 0.3;
+    net.set_link(burst);
     std::this_thread::sleep_for(3s);
     net.set_link(calm);
     const std::size_t before_calm = feed.taken().size();
@@ -179,6 +182,8 @@ TEST(HostileNetwork, ASessionOutlivesA3SecondBurstOf30PercentLossAndItsFramesRes
     EXPECT_TRUE(net.viewer_delegate->of_kind("closed").empty());
     for (const auto& line : net.delegate->lines()) EXPECT_FALSE(line.starts_with("disconnected")) << line;
     EXPECT_GT(net.direct_path.down_counts().lost, 0u);
+    EXPECT_GT(net.direct_path.down_counts().reordered, 0u);
+    EXPECT_GT(net.direct_path.down_counts().duplicated, 0u);
 }
 
 TEST(HostileNetwork, WithTheDirectPathBlockedTheViewerTakesTheRelayAfterTheDirectWindow) {
