@@ -2,7 +2,6 @@
 
 #include <asio/ip/udp.hpp>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
