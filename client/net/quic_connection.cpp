@@ -281,6 +281,9 @@ Result<void> QuicConnection::start(const ngtcp2_cid& dcid, const ngtcp2_cid& sci
     // Fixed windows: credit grows back only as the application reads.
     settings.max_window = 0;
     settings.max_stream_window = 0;
+    // Rate by the measured bandwidth and round trip, not by loss: Wi-Fi and
+    // mobile links lose packets that say nothing about congestion.
+    settings.cc_algo = NGTCP2_CC_ALGO_BBR;
     if (peer_on_loopback()) {
         // Large packets cost a fraction of the per-packet work of
         // Internet-sized ones.

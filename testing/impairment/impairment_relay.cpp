@@ -14,7 +14,14 @@ namespace ov::testing {
 
 namespace {
 
-std::system_error system_failure(const char* what) { return {errno, std::generic_category(), what}; }
+// Datagrams taken from one socket before the relay looks at the others and
+// at what is due, so that a busy direction neither starves the other nor
+// delays deliveries.
+constexpr int receive_batch = 32;
+
+std::system_error system_failure(const char* what) {
+    return {errno, std::generic_category(), what};
+}
 
 client::UniqueFd bound_udp_socket(const asio::ip::udp::endpoint& at) {
     client::UniqueFd fd(::socket(at.protocol().family(), SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -110,7 +117,7 @@ void ImpairmentRelay::run() {
 }
 
 void ImpairmentRelay::receive_from_clients(std::vector<std::uint8_t>& buffer) {
-    for (;;) {
+    for (int i = 0; i < receive_batch; ++i) {
         asio::ip::udp::endpoint client;
         socklen_t length = static_cast<socklen_t>(client.capacity());
         const auto n = ::recvfrom(front_.get(), buffer.data(), buffer.size(), 0, client.data(), &length);
@@ -124,7 +131,7 @@ void ImpairmentRelay::receive_from_clients(std::vector<std::uint8_t>& buffer) {
 
 void ImpairmentRelay::receive_from_target(int back_fd, const asio::ip::udp::endpoint& client,
                                           std::vector<std::uint8_t>& buffer) {
-    for (;;) {
+    for (int i = 0; i < receive_batch; ++i) {
         const auto n = ::recv(back_fd, buffer.data(), buffer.size(), 0);
         if (n < 0) return;
         schedule(down_, front_.get(), client, {buffer.begin(), buffer.begin() + n});

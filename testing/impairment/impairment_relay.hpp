@@ -2,7 +2,6 @@
 
 #include <asio/ip/udp.hpp>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -66,7 +65,8 @@ private:
 
     void run();
     void receive_from_clients(std::vector<std::uint8_t>& buffer);
-    void receive_from_target(int back_fd, const asio::ip::udp::endpoint& client, std::vector<std::uint8_t>& buffer);
+    void receive_from_target(int back_fd, const asio::ip::udp::endpoint& client,
+                             std::vector<std::uint8_t>& buffer);
     void schedule(LinkDirection& direction, int from_fd, const asio::ip::udp::endpoint& to,
                   std::vector<std::uint8_t> bytes);
     void send_due();

@@ -10,7 +10,9 @@ using std::chrono::nanoseconds;
 LinkDirection::LinkDirection(Impairment impairment, std::uint64_t seed)
     : impairment_(impairment), random_(seed) {}
 
-void LinkDirection::set(const Impairment& impairment) { impairment_ = impairment; }
+void LinkDirection::set(const Impairment& impairment) {
+    impairment_ = impairment;
+}
 
 bool LinkDirection::chance(double probability) {
     if (probability <= 0) return false;

@@ -26,7 +26,8 @@ constexpr std::size_t mib = 1024 * 1024;
 // repeated or misplaced piece changes the content.
 std::string patterned(std::size_t size, int salt) {
     std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + salt * 7 + i / 65521) & 0xff);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + salt * 7 + i / 65521) & 0xff);
     return bytes;
 }
 
@@ -100,7 +101,8 @@ private:
 // Connects through the poor network and waits until both sides hold the session.
 void hold_session(PoorNetwork& net, Clock::duration limit = 10s) {
     ASSERT_TRUE(net.connect_through().ok());
-    ASSERT_TRUE(net.viewer_delegate->wait_for("connected", std::chrono::duration_cast<std::chrono::milliseconds>(limit)));
+    ASSERT_TRUE(net.viewer_delegate->wait_for("connected",
+                                              std::chrono::duration_cast<std::chrono::milliseconds>(limit)));
     ASSERT_TRUE(net.delegate->wait_for("connected session-7"));
 }
 
@@ -130,7 +132,8 @@ TEST(HostileNetwork, ADirectSessionAcross100MsAnd2PercentLossCarriesFramesAndFil
     feed.stop();
     const auto taken = feed.taken();
     ASSERT_GE(taken.size(), 10u);
-    EXPECT_TRUE(eventually([&] { return shown_sequences(*net.viewer_delegate).size() >= taken.size(); }, 20s));
+    EXPECT_TRUE(
+        eventually([&] { return shown_sequences(*net.viewer_delegate).size() >= taken.size(); }, 20s));
     EXPECT_EQ(shown_sequences(*net.viewer_delegate), taken);
 
     // 20 MiB each way at once, byte-exact.
@@ -151,13 +154,16 @@ TEST(HostileNetwork, ADirectSessionAcross100MsAnd2PercentLossCarriesFramesAndFil
 
 TEST(HostileNetwork, ASessionOutlivesA3SecondBurstOf30PercentLossAndItsFramesResume) {
     OV_POOR_NETWORK_TEST();
-    const Impairment calm{.delay = 20ms, .jitter = 2ms};
+    // Now and then a datagram comes late or twice, as on a busy Wi-Fi.
+    const Impairment calm{.delay = 20ms, .jitter = 2ms, .reorder = 0.01, .duplicate = 0.01};
     PoorNetwork net(calm);
     hold_session(net);
 
     FrameFeed feed(net.host, 10'000);
     std::this_thread::sleep_for(1s);
-    net.set_link({.delay = 20ms, .jitter = 2ms, .loss = 0.3});
+    Impairment burst = calm;
+    burst.loss = 0.3;
+    net.set_link(burst);
     std::this_thread::sleep_for(3s);
     net.set_link(calm);
     const std::size_t before_calm = feed.taken().size();
@@ -165,17 +171,19 @@ TEST(HostileNetwork, ASessionOutlivesA3SecondBurstOf30PercentLossAndItsFramesRes
     EXPECT_TRUE(eventually(
         [&] {
             const auto taken = feed.taken();
-            return taken.size() > before_calm &&
-                   shown_sequences(*net.viewer_delegate).size() > before_calm;
+            return taken.size() > before_calm && shown_sequences(*net.viewer_delegate).size() > before_calm;
         },
         5s));
     feed.stop();
     const auto taken = feed.taken();
-    EXPECT_TRUE(eventually([&] { return shown_sequences(*net.viewer_delegate).size() >= taken.size(); }, 10s));
+    EXPECT_TRUE(
+        eventually([&] { return shown_sequences(*net.viewer_delegate).size() >= taken.size(); }, 10s));
     EXPECT_EQ(shown_sequences(*net.viewer_delegate), taken);
     EXPECT_TRUE(net.viewer_delegate->of_kind("closed").empty());
     for (const auto& line : net.delegate->lines()) EXPECT_FALSE(line.starts_with("disconnected")) << line;
     EXPECT_GT(net.direct_path.down_counts().lost, 0u);
+    EXPECT_GT(net.direct_path.down_counts().reordered, 0u);
+    EXPECT_GT(net.direct_path.down_counts().duplicated, 0u);
 }
 
 TEST(HostileNetwork, WithTheDirectPathBlockedTheViewerTakesTheRelayAfterTheDirectWindow) {
@@ -227,6 +235,7 @@ TEST(HostileNetwork, ALinkCutBeyondTheIdleTimeoutEndsBothSidesWithTheirReasonsAn
     const auto gone = net.delegate->wait_for("disconnected session-7 ", 15s);
     const auto host_after = Clock::now() - cut;
     ASSERT_TRUE(gone);
+    EXPECT_NE(gone->find("connection timed out"), std::string::npos) << *gone;
     EXPECT_GE(host_after, 19s);
     EXPECT_LE(host_after, 23s);
     EXPECT_FALSE(net.host.has_viewer());
@@ -280,7 +289,8 @@ TEST(HostileNetwork, AHundredSessionsInARowLeaveNoDescriptorsThreadsOrMemoryBehi
         SCOPED_TRACE(sid);
         engines.viewer->set_force_relay(n % 2 == 0);
         ASSERT_TRUE(engines.viewer
-                        ->connect(engines.server_info(), engines.grant(sid, engines.viewer->new_session_key()),
+                        ->connect(engines.server_info(),
+                                  engines.grant(sid, engines.viewer->new_session_key()),
                                   engines.identity.public_key)
                         .ok());
         ASSERT_TRUE(viewer_delegate->wait_for("connected", 10s, n));

@@ -30,11 +30,10 @@ inline std::uint64_t impairment_seed() {
 // Moves the rest of the test into a private network namespace with loopback
 // up and `lan_address` on it; skips the test where the machine allows no
 // private namespaces. Use it as the first statement of a test body.
-#define OV_POOR_NETWORK_TEST()                                                              \
-    OV_RUN_IN_PRIVATE_NETNS();                                                              \
-    ASSERT_TRUE(::ov::testing::ip("link set lo up"));                                       \
-    ASSERT_TRUE(::ov::testing::ip("addr add " + ::ov::testing::lan_address.to_string() +    \
-                                  "/32 dev lo"));                                           \
+#define OV_POOR_NETWORK_TEST()                                                                           \
+    OV_RUN_IN_PRIVATE_NETNS();                                                                           \
+    ASSERT_TRUE(::ov::testing::ip("link set lo up"));                                                    \
+    ASSERT_TRUE(::ov::testing::ip("addr add " + ::ov::testing::lan_address.to_string() + "/32 dev lo")); \
     SCOPED_TRACE("OV_IMPAIRMENT_SEED=" + std::to_string(::ov::testing::impairment_seed()))
 
 // The viewer's recording delegate, made before the engines that use it.

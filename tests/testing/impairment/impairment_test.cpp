@@ -30,11 +30,19 @@ std::vector<Times> fates(LinkDirection& link, int count, std::chrono::microsecon
     return all;
 }
 
-double share(std::uint64_t part, std::uint64_t whole) { return static_cast<double>(part) / static_cast<double>(whole); }
+double share(std::uint64_t part, std::uint64_t whole) {
+    return static_cast<double>(part) / static_cast<double>(whole);
+}
 
 TEST(LinkDirection, TheSameSeedGivesTheSameFatesAndAnotherSeedOthers) {
-    const Impairment rough{.delay = 20ms, .jitter = 10ms, .loss = 0.1, .burst_start = 0.01, .burst_end = 0.3,
-                           .reorder = 0.05, .duplicate = 0.05, .rate_bps = 10'000'000};
+    const Impairment rough{.delay = 20ms,
+                           .jitter = 10ms,
+                           .loss = 0.1,
+                           .burst_start = 0.01,
+                           .burst_end = 0.3,
+                           .reorder = 0.05,
+                           .duplicate = 0.05,
+                           .rate_bps = 10'000'000};
     LinkDirection first(rough, 42), again(rough, 42), other(rough, 43);
     const auto expected = fates(first, 2000);
     EXPECT_EQ(fates(again, 2000), expected);
@@ -169,11 +177,12 @@ private:
             if (::poll(&fd, 1, 20) <= 0) continue;
             sockaddr_in from{};
             socklen_t length = sizeof from;
-            const auto n = ::recvfrom(socket_.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from),
-                                      &length);
+            const auto n = ::recvfrom(socket_.get(), buffer, sizeof buffer, 0,
+                                      reinterpret_cast<sockaddr*>(&from), &length);
             if (n <= 0) continue;
             const std::string answer = std::string(buffer, n) + "@" + std::to_string(ntohs(from.sin_port));
-            ::sendto(socket_.get(), answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+            ::sendto(socket_.get(), answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                     length);
         }
     }
 

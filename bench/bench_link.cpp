@@ -1,0 +1,182 @@
+// Files and video through an engine host and an engine viewer whose traffic
+// crosses an emulated link (rate, delay, loss; see testing/impairment), with
+// the local signalling server beside them, all in this process: the share of
+// the link's rate that a download of the host's shared file reaches, and the
+// delay of 200 KB frames sent at 30 per second from `Host::send_frame` to
+// the viewer's `on_frame`, less the link's one-way delay. Runs in private
+// user and network namespaces of its own, so no packet leaves them. Prints
+// one JSON object per link.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/netns/private_loopback.hpp"
+#include "tests/client/network/poor_network.hpp"
+
+namespace {
+
+using namespace ov;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t frame_bytes = 200'000;
+constexpr int frames_per_run = 150;  // 5 s at 30 per second
+
+struct Link {
+    const char* name;
+    std::uint64_t rate_bps;
+    std::chrono::milliseconds one_way;
+    double loss;
+    std::size_t download_bytes;
+};
+
+const Link links[] = {
+    {"100mbit_40ms_rtt_0.5pct_loss", 100'000'000, 20ms, 0.005, 64u << 20},
+    {"20mbit_100ms_rtt_2pct_loss", 20'000'000, 50ms, 0.02, 16u << 20},
+    {"10mbit_20ms_rtt_0pct_loss", 10'000'000, 10ms, 0.0, 8u << 20},
+};
+
+// Notes when each frame reached the viewer, keeping no frame data.
+class FrameClock : public client::RecordingDelegate {
+public:
+    void on_frame(proto::VideoFrame frame) override {
+        std::lock_guard lock(mutex_);
+        arrivals_.emplace(frame.sequence, Clock::now());
+    }
+    std::map<std::uint64_t, Clock::time_point> arrivals() const {
+        std::lock_guard lock(mutex_);
+        return arrivals_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::uint64_t, Clock::time_point> arrivals_;
+};
+
+// A scratch folder on tmpfs, removed with everything in it.
+struct TmpfsFolder {
+    TmpfsFolder() {
+        std::string pattern = "/dev/shm/orvane-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp on /dev/shm");
+        path = pattern;
+    }
+    ~TmpfsFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+void write_file(const std::filesystem::path& file, std::size_t size) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    std::string chunk(1 << 20, '\0');
+    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+    for (std::size_t written = 0; written < size; written += chunk.size()) {
+        out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), size - written)));
+    }
+    if (!out) throw std::runtime_error("cannot write the shared file");
+}
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
+}
+
+template <class Done>
+bool eventually(Done done, Clock::duration limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+void run(const Link& link) {
+    const ov::testing::Impairment direction{
+        .delay = link.one_way,
+        .loss = link.loss,
+        .rate_bps = link.rate_bps,
+        // Twice the bandwidth-delay product.
+        .queue_bytes = static_cast<std::size_t>(link.rate_bps / 8 * 4 * link.one_way.count() / 1000)};
+    TmpfsFolder scratch;
+    write_file(scratch.path / "compartida" / "grande.bin", link.download_bytes);
+    auto frame_clock = std::make_shared<FrameClock>();
+    ov::testing::PoorNetwork net(direction, frame_clock);
+    net.delegate->shared_root = (scratch.path / "compartida").string();
+    if (!net.connect_through().ok() || !net.viewer_delegate->wait_for("connected", 30s) ||
+        !eventually([&] { return net.viewer->can_browse(); }, 10s)) {
+        throw std::runtime_error(std::string(link.name) + ": no session");
+    }
+
+    std::map<std::uint64_t, Clock::time_point> sent;
+    proto::VideoFrame frame;
+    frame.data.assign(frame_bytes, 0x5a);
+    const auto start = Clock::now();
+    for (int i = 0; i < frames_per_run; ++i) {
+        std::this_thread::sleep_until(start + i * 33333us);
+        frame.sequence = static_cast<std::uint64_t>(i);
+        frame.keyframe = i % 30 == 0;
+        const auto at = Clock::now();
+        if (net.host.send_frame(frame)) sent.emplace(frame.sequence, at);
+    }
+    eventually([&] { return frame_clock->arrivals().size() >= sent.size(); }, 20s);
+    std::vector<double> latencies;
+    for (const auto& [sequence, arrived] : frame_clock->arrivals()) {
+        const auto from = sent.find(sequence);
+        if (from == sent.end()) continue;
+        latencies.push_back(
+            std::chrono::duration<double, std::milli>(arrived - from->second - link.one_way).count());
+    }
+
+    const auto download_start = Clock::now();
+    if (!net.viewer->download({"grande.bin"}, (scratch.path / "descargas").string()).ok()) {
+        throw std::runtime_error(std::string(link.name) + ": the download was refused");
+    }
+    const auto finished = net.viewer_delegate->wait_for("download_finished", 300s);
+    const double seconds = std::chrono::duration<double>(Clock::now() - download_start).count();
+    const bool complete = finished && !finished->error;
+    const double download_vs_link =
+        complete ? static_cast<double>(link.download_bytes) * 8 / seconds / static_cast<double>(link.rate_bps)
+                 : 0;
+
+    std::printf(
+        "{\"link\": \"%s\", \"download_vs_link\": %.3f, \"download_seconds\": %.2f, "
+        "\"download_complete\": %s, \"frame_latency_ms_p50\": %.1f, \"frame_latency_ms_p95\": %.1f, "
+        "\"frames_sent\": %zu, \"frames_shown\": %zu, \"frame_serialisation_ms\": %.1f, "
+        "\"host_to_viewer_lost\": %llu, \"host_to_viewer_overflowed\": %llu}\n",
+        link.name, download_vs_link, seconds, complete ? "true" : "false", percentile(latencies, 0.5),
+        percentile(latencies, 0.95), sent.size(), latencies.size(),
+        static_cast<double>(frame_bytes) * 8 * 1000 / static_cast<double>(link.rate_bps),
+        static_cast<unsigned long long>(net.direct_path.down_counts().lost),
+        static_cast<unsigned long long>(net.direct_path.down_counts().overflowed));
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+    try {
+        ov::testing::enter_private_loopback();
+        const std::string add = "ip addr add " + ov::testing::lan_address.to_string() + "/32 dev lo";
+        if (std::system(add.c_str()) != 0)
+            throw std::runtime_error("cannot add the emulated network's address");
+        for (const Link& link : links) run(link);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "bench_link: %s\n", failure.what());
+        return 1;
+    }
+    return 0;
+}
