@@ -83,11 +83,7 @@ void SystemAudioCapturer::stop() {
         stopped_ = true;
         stream = std::move(stream_);
     }
-    if (stream) retire(std::move(stream));
-}
-
-void SystemAudioCapturer::retire(std::shared_ptr<PulseMonitorStream> stream) {
-    queue_.async([stream = std::move(stream)] { stream->close(); });
+    if (stream) queue_.async([stream = std::move(stream)] { stream->close(); });
 }
 
 void SystemAudioCapturer::received(std::span<const std::byte> bytes) {

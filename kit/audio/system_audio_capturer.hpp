@@ -57,8 +57,6 @@ private:
     void lost(const std::weak_ptr<PulseMonitorStream>& stream, const SoundServerError& error);
     // On the queue.
     void deliver(const std::vector<std::byte>& bytes);
-    // Closes `stream` on the queue.
-    void retire(std::shared_ptr<PulseMonitorStream> stream);
 
     std::mutex lock_;  // guards stream_ and stopped_
     std::shared_ptr<PulseMonitorStream> stream_;

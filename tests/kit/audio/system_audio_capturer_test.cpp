@@ -115,8 +115,8 @@ protected:
 };
 
 TEST_F(SystemAudioCapture, RecordsAToneFromTheDefaultOutputAt48kHzStereo) {
+    Recording recording;  // outlives the capturer, which calls it
     SystemAudioCapturer capturer;
-    Recording recording;
     recording.attach(capturer);
     const std::optional<SoundServerError> failure = capturer.start();
     ASSERT_FALSE(failure) << failure->what();
@@ -143,8 +143,8 @@ TEST_F(SystemAudioCapture, RecordsAToneFromTheDefaultOutputAt48kHzStereo) {
 }
 
 TEST_F(SystemAudioCapture, StopBeforeStartRecordsNothing) {
+    Recording recording;  // outlives the capturer, which calls it
     SystemAudioCapturer capturer;
-    Recording recording;
     recording.attach(capturer);
     capturer.stop();
     EXPECT_FALSE(capturer.start());
@@ -192,8 +192,8 @@ TEST_F(SystemAudioCapture, StartingAgainReplacesTheRecording) {
 }
 
 TEST_F(SystemAudioCapture, LosingTheSoundServerStopsTheCapture) {
+    Recording recording;  // outlives the capturer, which calls it
     SystemAudioCapturer capturer;
-    Recording recording;
     recording.attach(capturer);
     ASSERT_FALSE(capturer.start());
 
