@@ -73,7 +73,7 @@ TEST(KeyPossession, ServerShowingThePinnedCertificateWithAnotherKeyFailsTheHands
     EXPECT_EQ(error->message().rfind("could not connect to 127.0.0.1:", 0), 0u) << error->text();
     // decrypt_error: the handshake's signature does not verify with the
     // certificate's public key.
-    EXPECT_TRUE(error->mentions("TLS alert 51")) << error->text();
+    EXPECT_NE(error->text().find("TLS alert 51 "), std::string::npos) << error->text();
 }
 
 }  // namespace
