@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -29,7 +30,9 @@ public:
 private:
     std::shared_ptr<QuicConnection> connection_;
     std::shared_ptr<StreamState> state_;
-    bool done_ = false;  // finished or reset by us
+    // Finished or reset by us. A session may reset the stream while its
+    // writer finishes it, each from its own thread.
+    std::atomic<bool> done_{false};
 };
 
 // The receive half of a QUIC stream. Once it is dropped, whatever the peer

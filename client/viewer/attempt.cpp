@@ -46,13 +46,17 @@ void report_status(ViewerDelegate& delegate, std::string_view status) {
 struct PeerStream {
     std::unique_ptr<proto::SendStream> send;
     std::unique_ptr<proto::RecvStream> recv;
-    bool direct = false;
+    // The direct connection the stream is on; none when the server relays it.
+    std::shared_ptr<QuicConnection> direct;
 };
 
-// Closes the server link's connection when the attempt ends, however it ends.
-struct LinkCloser {
+// Closes a connection of the attempt when the attempt ends, however it ends:
+// a write still stuck on it then fails, and the task behind it ends.
+struct ConnectionCloser {
     std::shared_ptr<QuicConnection> connection;
-    ~LinkCloser() { connection->close(0, ""); }
+    ~ConnectionCloser() {
+        if (connection) connection->close(0, "");
+    }
 };
 
 Error server_refusal(const to_client::Error& refusal) {
@@ -93,7 +97,7 @@ asio::awaitable<Result<PeerStream>> join_relay(ServerLink& link, const to_client
     const proto::ClientToServer join = to_server::JoinRelay{peer.session_id, peer.secret};
     auto joined = co_await proto::write_msg(*stream->send, join);
     if (!joined.ok()) co_return std::move(joined).error();
-    co_return PeerStream{std::move(stream->send), std::move(stream->recv), false};
+    co_return PeerStream{std::move(stream->send), std::move(stream->recv), nullptr};
 }
 
 asio::awaitable<Result<PeerStream>> open_peer_stream(AttemptInputs& in, ServerLink& link,
@@ -103,7 +107,10 @@ asio::awaitable<Result<PeerStream>> open_peer_stream(AttemptInputs& in, ServerLi
         auto dialling =
             connect_direct(in.endpoint, peer.host_addrs, peer.cert_sha256, in.timing.direct_window);
         auto direct = co_await std::move(dialling);
-        if (direct) co_return PeerStream{std::move(direct->send), std::move(direct->recv), true};
+        if (direct) {
+            co_return PeerStream{std::move(direct->stream.send), std::move(direct->stream.recv),
+                                 std::move(direct->connection)};
+        }
     }
     report_status(*in.delegate, status_relay);
     co_return co_await join_relay(link, peer);
@@ -137,7 +144,7 @@ asio::awaitable<Result<SessionEnd>> run_attempt(AttemptInputs in) {
     auto linked = co_await connect_server(*in.endpoint, in.server);
     if (!linked.ok()) co_return std::move(linked).error();
     ServerLink link = std::move(*linked);
-    const LinkCloser closer{link.connection};
+    const ConnectionCloser link_closer{link.connection};
 
     const std::uint16_t port = in.endpoint->local_endpoint().port();
     proto::ClientToServer request = to_server::Connect{protocol_version, in.session_token, local_addrs(port)};
@@ -149,6 +156,9 @@ asio::awaitable<Result<SessionEnd>> run_attempt(AttemptInputs in) {
 
     auto peer = co_await open_peer_stream(in, link, *peer_info);
     if (!peer.ok()) co_return std::move(peer).error();
+    // A relayed stream ends with the server link; a direct connection is the
+    // session's alone and ends with it.
+    const ConnectionCloser direct_closer{peer->direct};
 
     auto reply = co_await hello(in, *peer, *peer_info);
     if (!reply.ok()) co_return std::move(reply).error();
@@ -160,7 +170,7 @@ asio::awaitable<Result<SessionEnd>> run_attempt(AttemptInputs in) {
 
     auto session =
         run_session(SessionInputs{std::move(peer->send), std::move(peer->recv), std::move(*keys), in.delegate,
-                                  std::move(in.queues), in.flags, peer->direct, in.timing});
+                                  std::move(in.queues), in.flags, peer->direct != nullptr, in.timing});
     co_return co_await std::move(session);
 }
 

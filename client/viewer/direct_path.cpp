@@ -21,9 +21,9 @@ namespace {
 constexpr std::string_view peer_alpn = "ov-peer/1";
 constexpr std::string_view peer_server_name = "orvane";
 
-using Outcome = std::optional<QuicStream>;
+using Outcome = std::optional<DirectPath>;
 
-// One dial: reports its stream, or none when it failed.
+// One dial: reports its connection and stream, or none when it failed.
 asio::awaitable<void> dial(std::shared_ptr<QuicEndpoint> endpoint, proto::SocketAddr address,
                            std::shared_ptr<const proto::ClientConfig> config, QueueSender<Outcome> report) {
     // Made outside the co_await: GCC 12 may relocate its temporaries.
@@ -42,7 +42,9 @@ asio::awaitable<void> dial(std::shared_ptr<QuicEndpoint> endpoint, proto::Socket
     log::info("direct connection",
               {{"address", address.address().to_string() + ":" + std::to_string(address.port())}});
     // Too late: the attempt has decided without this connection.
-    if (report.try_push(std::move(*stream)) != PushResult::pushed) (*connection)->close(0, "");
+    if (report.try_push(DirectPath{*connection, std::move(*stream)}) != PushResult::pushed) {
+        (*connection)->close(0, "");
+    }
 }
 
 // Every dial still running is abandoned when the attempt decides.
@@ -55,7 +57,7 @@ struct Dials {
 
 }  // namespace
 
-asio::awaitable<std::optional<QuicStream>> connect_direct(std::shared_ptr<QuicEndpoint> endpoint,
+asio::awaitable<std::optional<DirectPath>> connect_direct(std::shared_ptr<QuicEndpoint> endpoint,
                                                           std::vector<proto::SocketAddr> addresses,
                                                           proto::Fingerprint pin,
                                                           std::chrono::steady_clock::duration window) {
@@ -73,7 +75,7 @@ asio::awaitable<std::optional<QuicStream>> connect_direct(std::shared_ptr<QuicEn
     asio::steady_timer window_end(co_await asio::this_coro::executor, window);
     for (;;) {
         if (std::optional<Outcome> outcome = outcomes.try_pop()) {
-            if (*outcome) co_return std::move(*outcome);  // the first stream wins
+            if (*outcome) co_return std::move(*outcome);  // the first connection wins
             continue;
         }
         if (outcomes.closed()) co_return std::nullopt;  // every dial failed

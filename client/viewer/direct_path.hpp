@@ -14,11 +14,17 @@
 
 namespace ov::client::viewer {
 
+// A direct connection to the host and the session's stream on it.
+struct DirectPath {
+    std::shared_ptr<QuicConnection> connection;
+    QuicStream stream;
+};
+
 // Dials every address of the host at once from `endpoint`, pinned to the
-// host's certificate, and returns the stream of the first connection that is
-// up and opens one. Gives up `window` after the dials started, or at once
-// when every dial has failed; dials still running then are abandoned.
-asio::awaitable<std::optional<QuicStream>> connect_direct(std::shared_ptr<QuicEndpoint> endpoint,
+// host's certificate, and returns the first connection that is up and opens
+// a stream, with that stream. Gives up `window` after the dials started, or
+// at once when every dial has failed; dials still running then are abandoned.
+asio::awaitable<std::optional<DirectPath>> connect_direct(std::shared_ptr<QuicEndpoint> endpoint,
                                                           std::vector<proto::SocketAddr> addresses,
                                                           proto::Fingerprint pin,
                                                           std::chrono::steady_clock::duration window);

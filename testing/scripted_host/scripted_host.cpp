@@ -43,6 +43,8 @@ Result<T> run(asio::awaitable<Result<T>> task) {
 struct Session {
     std::unique_ptr<proto::SendStream> send;
     std::optional<proto::Sealer> sealer;
+    // The viewer's side, held unread with `stops_reading`.
+    std::unique_ptr<proto::RecvStream> unread{};
 };
 
 }  // namespace
@@ -66,6 +68,7 @@ struct ScriptedHost::State {
     std::shared_ptr<Session> session;
     std::vector<Arrival> received;
     bool viewer_gone = false;
+    bool direct_closed = false;
 
     template <class Pred>
     bool wait(std::chrono::milliseconds limit, Pred ready) const {
@@ -158,11 +161,12 @@ asio::awaitable<void> serve_peer(std::shared_ptr<State> state, std::unique_ptr<p
         auto keys = proto::host_keys(state->identity_secret, ephemeral, hello->viewer_key, hello->session_id);
         if (!keys.ok()) co_return;
         auto session = std::make_shared<Session>(Session{std::move(send), std::move(keys->sealer)});
+        if (state->options.stops_reading) session->unread = std::move(recv);
         state->update([&] {
             state->session = session;
             state->code = keys->code;
         });
-        co_await read_sealed(state, std::move(recv), std::move(keys->opener));
+        if (!session->unread) co_await read_sealed(state, std::move(recv), std::move(keys->opener));
         co_return;
     }
     if (const std::optional<proto::HostToViewer> answer = misbehaving_answer(state->options)) {
@@ -202,10 +206,17 @@ asio::awaitable<void> control_loop(std::shared_ptr<State> state) {
     }
 }
 
+asio::awaitable<void> watch_direct(std::shared_ptr<State> state,
+                                   std::shared_ptr<client::QuicConnection> connection) {
+    (void)co_await connection->closed();
+    state->update([&] { state->direct_closed = true; });
+}
+
 asio::awaitable<void> accept_loop(std::shared_ptr<State> state) {
     for (;;) {
         auto connection = co_await state->endpoint->accept();
         if (!connection.ok()) co_return;
+        client::Runtime::get().spawn("scripted direct watch", watch_direct(state, *connection));
         auto stream = co_await (*connection)->accept_stream();
         if (!stream.ok()) continue;
         client::Runtime::get().spawn(
@@ -367,6 +378,10 @@ std::vector<ScriptedHost::Arrival> ScriptedHost::received() const {
 
 bool ScriptedHost::wait_viewer_gone(std::chrono::milliseconds limit) const {
     return state_->wait(limit, [&] { return state_->viewer_gone; });
+}
+
+bool ScriptedHost::wait_direct_closed(std::chrono::milliseconds limit) const {
+    return state_->wait(limit, [&] { return state_->direct_closed; });
 }
 
 }  // namespace ov::testing

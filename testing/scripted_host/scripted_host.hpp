@@ -48,6 +48,9 @@ struct ScriptedHostOptions {
     // Advertise a loopback port where nothing ever answers instead of its
     // own, so that a direct dial lasts until the viewer gives it up.
     bool silent_address = false;
+    // Read nothing from the viewer once keys are agreed, keeping the stream
+    // open, so that its writes pile up against flow control.
+    bool stops_reading = false;
 };
 
 class ScriptedHost {
@@ -107,6 +110,8 @@ public:
     std::vector<Arrival> received() const;
     // True once the viewer's side of the session stream ended or failed.
     bool wait_viewer_gone(std::chrono::milliseconds limit) const;
+    // True once a direct connection from the viewer has closed, by either side.
+    bool wait_direct_closed(std::chrono::milliseconds limit) const;
 
 private:
     std::shared_ptr<State> state_;

@@ -106,6 +106,9 @@ bool receives_retry(asio::ip::udp::socket& socket) {
 }
 
 TEST(HandshakeFlood, TwentyThousandForgedInitialsCostUnder32MiB) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory resident in its quarantine";
+#endif
     Peers peers;
     const auto target = peers.server.local_endpoint();
     Strangers strangers(64);
