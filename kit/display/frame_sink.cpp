@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QVBoxLayout>
 
 #include "kit/display/gl_frame_view.hpp"
@@ -21,7 +22,14 @@ bool chooseOpenGl(FrameSink::Renderer renderer) {
         case FrameSink::Renderer::automatic:
             break;
     }
-    return FrameSink::openGlWorks();
+    return FrameSink::openGlSupport() == FrameSink::OpenGlSupport::hardware;
+}
+
+// Mesa's software renderers name themselves so.
+bool isSoftwareRenderer(const QByteArray& renderer) {
+    const QByteArray name = renderer.toLower();
+    return name.contains("llvmpipe") || name.contains("softpipe") || name.contains("software rasterizer") ||
+           name.contains("swrast");
 }
 
 FrameView* makeView(bool openGl, QWidget* parent) {
@@ -44,17 +52,21 @@ FrameSink::FrameSink(QWidget* parent, Renderer renderer)
 
 FrameSink::~FrameSink() = default;
 
-bool FrameSink::openGlWorks() {
+FrameSink::OpenGlSupport FrameSink::openGlSupport() {
     const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return false;
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        return OpenGlSupport::none;
+    }
     QOpenGLContext context;
-    if (!context.create()) return false;
+    if (!context.create()) return OpenGlSupport::none;
     QOffscreenSurface surface;
     surface.setFormat(context.format());
     surface.create();
-    if (!surface.isValid() || !context.makeCurrent(&surface)) return false;
+    if (!surface.isValid() || !context.makeCurrent(&surface)) return OpenGlSupport::none;
+    const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const bool software = renderer == nullptr || isSoftwareRenderer(renderer);
     context.doneCurrent();
-    return true;
+    return software ? OpenGlSupport::software : OpenGlSupport::hardware;
 }
 
 QSize FrameSink::videoSize() const {

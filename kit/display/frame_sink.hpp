@@ -14,7 +14,9 @@ class FrameView;
 // widget on black, as soon as the GUI thread can paint it. Pictures are not
 // queued: one that arrives before the previous one was painted replaces it.
 // Draws with OpenGL (planes uploaded as they are, converted by a shader)
-// where OpenGL works, else with QPainter over a libswscale conversion.
+// where a graphics processor runs it, else with QPainter over a libswscale
+// conversion: OpenGL rendered in software (Mesa's llvmpipe, as on a machine
+// without a GPU) takes many times longer for a full HD picture.
 //
 // enqueue() and flush() may be called from any thread (the receiver calls
 // enqueue from its decoding thread); videoSize() too. Everything else is the
@@ -24,15 +26,17 @@ class FrameSink : public QWidget {
     Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoSizeChanged)
 
 public:
+    // automatic: OpenGL when openGlSupport() is hardware, else raster.
     enum class Renderer { automatic, openGl, raster };
+    enum class OpenGlSupport { none, software, hardware };
 
     explicit FrameSink(QWidget* parent = nullptr, Renderer renderer = Renderer::automatic);
     ~FrameSink() override;
 
-    // Whether an OpenGL context can be made and used on this platform
-    // (never on Qt's offscreen and minimal platforms, whose widgets cannot
-    // show OpenGL). Needs the QApplication.
-    static bool openGlWorks();
+    // Whether an OpenGL context can be made and used on this platform (never
+    // on Qt's offscreen and minimal platforms, whose widgets cannot show
+    // OpenGL), and whether it is rendered in software. Needs the QApplication.
+    static OpenGlSupport openGlSupport();
     bool usesOpenGl() const { return usesOpenGl_; }
 
     // Pixel size of the last picture enqueued; (0, 0) before the first. A

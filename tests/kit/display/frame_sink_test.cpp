@@ -81,7 +81,7 @@ TEST(FrameSink, SizeIsEmptyBeforeTheFirstPictureAndKeptAfterAFlush) {
 class FrameSinkRendererTest : public ::testing::TestWithParam<Renderer> {
 protected:
     void SetUp() override {
-        if (GetParam() == Renderer::openGl && !FrameSink::openGlWorks()) {
+        if (GetParam() == Renderer::openGl && FrameSink::openGlSupport() == FrameSink::OpenGlSupport::none) {
             GTEST_SKIP() << "no OpenGL context can be made on this X server";
         }
     }
