@@ -70,6 +70,8 @@ ShaderLayout layoutOf(PixelFormat format) {
 GlFrameView::GlFrameView(QWidget* parent) : QOpenGLWidget(parent) {}
 
 GlFrameView::~GlFrameView() {
+    // The base class ends the context after this class is gone: no call back into it then.
+    disconnect(contextEnds_);
     releaseGl();
 }
 
@@ -109,7 +111,8 @@ void GlFrameView::initializeGL() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
     // The context goes before the widget when the window does: the textures go with it.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GlFrameView::releaseGl);
+    disconnect(contextEnds_);
+    contextEnds_ = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &GlFrameView::releaseGl);
 }
 
 void GlFrameView::paintGL() {

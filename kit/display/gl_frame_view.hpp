@@ -41,6 +41,7 @@ private:
     bool rowLengthSupported_ = false;
     std::unique_ptr<QOpenGLShaderProgram> program_;  // made with the context, released with it
     std::array<Texture, 3> textures_{};
+    QMetaObject::Connection contextEnds_;
 };
 
 }  // namespace ov::kit
