@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <condition_variable>
@@ -170,7 +171,10 @@ TEST_P(FrameSinkRendererTest, ShowsTheDecodedMovingBoxWhereTheSourceDrewIt) {
         }
         const QRect drawn = boxInSource(clip[i].captured.pixelBuffer);
         const QImage image = shown.grab();
-        image.save(QString("frame_sink_%1_%2.png").arg(QString::fromStdString(nameOf(GetParam()))).arg(i));
+        QDir().mkpath(OV_DISPLAY_ARTEFACT_DIR);
+        image.save(QString(OV_DISPLAY_ARTEFACT_DIR "/frame_sink_%1_%2.png")
+                       .arg(QString::fromStdString(nameOf(GetParam())))
+                       .arg(i));
         expectNear(boxOnScreen(image), drawn, i == 0 ? "first picture" : "thirtieth picture");
         if (i == 0) firstBox = drawn;
     }
