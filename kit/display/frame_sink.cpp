@@ -5,6 +5,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "kit/display/gl_frame_view.hpp"
 #include "kit/display/raster_frame_view.hpp"
