@@ -28,7 +28,7 @@ std::chrono::nanoseconds SyntheticSource::interval() const {
 }
 
 void SyntheticSource::start() {
-    timer_ = queue_.scheduleRepeating(SerialQueue::Clock::now(), interval(), [this] { emit(); });
+    timer_ = queue_.scheduleRepeating(SerialQueue::Clock::now(), interval(), [this] { emitFrame(); });
 }
 
 void SyntheticSource::stop() {
@@ -44,7 +44,7 @@ std::optional<CapturedFrame> SyntheticSource::makeFrame() {
     return CapturedFrame{std::move(buffer), now, now};
 }
 
-void SyntheticSource::emit() {
+void SyntheticSource::emitFrame() {
     auto frame = makeFrame();
     if (!frame) return;
     std::function<void(const CapturedFrame&)> onFrame;

@@ -46,7 +46,7 @@ public:
     std::chrono::nanoseconds interval() const;
 
 private:
-    void emit();
+    void emitFrame();
 
     std::int32_t width_;
     std::int32_t height_;

@@ -37,4 +37,16 @@ PixelBuffer wrapFrame(av::Frame frame) {
                              std::move(owner));
 }
 
+AVPixelFormat avPixelFormatOf(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::bgra:
+            return AV_PIX_FMT_BGRA;
+        case PixelFormat::nv12:
+            return AV_PIX_FMT_NV12;
+        case PixelFormat::i420:
+            return AV_PIX_FMT_YUV420P;
+    }
+    return AV_PIX_FMT_NONE;
+}
+
 }  // namespace ov::kit

@@ -10,4 +10,7 @@ namespace ov::kit {
 // format has no PixelFormat (BGRA or BGR0, NV12, YUV420P).
 PixelBuffer wrapFrame(av::Frame frame);
 
+// FFmpeg's name for the layout of a PixelBuffer (NV12 and I420 are video range).
+AVPixelFormat avPixelFormatOf(PixelFormat format);
+
 }  // namespace ov::kit

@@ -4,21 +4,11 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "kit/codec/av_frame_buffer.hpp"
+
 namespace ov::kit {
 
 namespace {
-
-AVPixelFormat avFormat(PixelFormat format) {
-    switch (format) {
-        case PixelFormat::bgra:
-            return AV_PIX_FMT_BGRA;
-        case PixelFormat::nv12:
-            return AV_PIX_FMT_NV12;
-        case PixelFormat::i420:
-            return AV_PIX_FMT_YUV420P;
-    }
-    return AV_PIX_FMT_NONE;
-}
 
 void keepPixels(void*, std::uint8_t*) {}  // the PixelBuffer owns them
 
@@ -51,7 +41,7 @@ bool ColourConverter::convert(const PixelBuffer& image, AVFrame& target) {
 }
 
 bool ColourConverter::prepare(const PixelBuffer& image, const AVFrame& target) {
-    const AVPixelFormat format = avFormat(image.format());
+    const AVPixelFormat format = avPixelFormatOf(image.format());
     const auto targetFormat = static_cast<AVPixelFormat>(target.format);
     if (context_ && format == sourceFormat_ && image.width() == sourceWidth_ &&
         image.height() == sourceHeight_ && targetFormat == targetFormat_ && target.width == targetWidth_ &&

@@ -1,6 +1,7 @@
 #include "kit/display/remote_receiver.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace ov::kit {
 

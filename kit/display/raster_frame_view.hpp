@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "kit/display/frame_view.hpp"
+#include "kit/display/rgb_converter.hpp"
+
+namespace ov::kit {
+
+// Draws the picture with QPainter after converting it to RGB at the size it
+// is shown at (libswscale): for platforms without OpenGL, such as Qt's
+// offscreen platform in tests. A picture is converted once per size.
+class RasterFrameView final : public QWidget, public FrameView {
+public:
+    explicit RasterFrameView(QWidget* parent = nullptr);
+
+    QWidget* widget() override { return this; }
+    void showFrame(const PixelBuffer& image) override;
+    void clearFrame() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    PixelBuffer frame_;
+    QImage converted_;  // frame_ at the size last painted; null when it must be made again
+    RgbConverter converter_;
+};
+
+}  // namespace ov::kit
