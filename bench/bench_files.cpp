@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/quic_probe.hpp"
+#include "bench/scratch_files.hpp"
 #include "bench/server_process.hpp"
 #include "bench/viewer_process.hpp"
 #include "client/host/file_check.hpp"
@@ -27,31 +28,6 @@ using namespace ov;
 using namespace ov::bench;
 using namespace ov::client;
 using namespace std::chrono_literals;
-
-// A scratch folder on tmpfs, removed with everything in it.
-struct TmpfsFolder {
-    TmpfsFolder() {
-        std::string pattern = "/dev/shm/orvane-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp on /dev/shm");
-        path = pattern;
-    }
-    ~TmpfsFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
-void write_file(const std::filesystem::path& file, std::size_t size) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    const auto chunk = payload_chunk();
-    for (std::size_t written = 0; written < size; written += chunk.size()) {
-        out.write(reinterpret_cast<const char*>(chunk.data()),
-                  static_cast<std::streamsize>(std::min(chunk.size(), size - written)));
-    }
-    if (!out) throw std::runtime_error("cannot write the source file");
-}
 
 // Seconds for `cp` to copy `source` beside itself.
 double cp_seconds(const std::filesystem::path& source) {

@@ -20,12 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include "bench/scratch_files.hpp"
 #include "testing/netns/private_loopback.hpp"
 #include "tests/client/network/poor_network.hpp"
 
 namespace {
 
 using namespace ov;
+using namespace ov::bench;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -62,31 +64,6 @@ private:
     mutable std::mutex mutex_;
     std::map<std::uint64_t, Clock::time_point> arrivals_;
 };
-
-// A scratch folder on tmpfs, removed with everything in it.
-struct TmpfsFolder {
-    TmpfsFolder() {
-        std::string pattern = "/dev/shm/orvane-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp on /dev/shm");
-        path = pattern;
-    }
-    ~TmpfsFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
-void write_file(const std::filesystem::path& file, std::size_t size) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary);
-    std::string chunk(1 << 20, '\0');
-    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
-    for (std::size_t written = 0; written < size; written += chunk.size()) {
-        out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), size - written)));
-    }
-    if (!out) throw std::runtime_error("cannot write the shared file");
-}
 
 double percentile(std::vector<double> values, double share) {
     if (values.empty()) return -1;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/kit/support/encoded_clip.hpp"
+#include "tests/kit/support/luma_psnr.hpp"
 
 namespace ov::kit {
 namespace {

@@ -1,6 +1,5 @@
 #include "tests/kit/support/encoded_clip.hpp"
 
-#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -38,20 +37,6 @@ std::vector<ClipFrame> encodeClip(VideoCodec codec, std::int32_t width, std::int
         clip.push_back({*captured, encoded.back()});
     }
     return clip;
-}
-
-double lumaPsnr(const PixelBuffer& a, const PixelBuffer& b) {
-    double squared = 0;
-    for (int r = 0; r < a.height(); ++r) {
-        const std::uint8_t* x = a.plane(0) + r * a.stride(0);
-        const std::uint8_t* y = b.plane(0) + r * b.stride(0);
-        for (int c = 0; c < a.width(); ++c) {
-            const double d = static_cast<double>(x[c]) - y[c];
-            squared += d * d;
-        }
-    }
-    const double mse = squared / (static_cast<double>(a.width()) * a.height());
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 }  // namespace ov::kit::testing

@@ -18,7 +18,4 @@ struct ClipFrame {
 // first frame is a keyframe with parameter sets, the rest are delta frames.
 std::vector<ClipFrame> encodeClip(VideoCodec codec, std::int32_t width, std::int32_t height, int count);
 
-// Peak signal-to-noise ratio of the luma planes of two pictures of one size, in dB.
-double lumaPsnr(const PixelBuffer& a, const PixelBuffer& b);
-
 }  // namespace ov::kit::testing

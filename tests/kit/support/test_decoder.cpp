@@ -1,7 +1,5 @@
 #include "tests/kit/support/test_decoder.hpp"
 
-#include <cmath>
-
 namespace ov::kit::testing {
 
 TestDecoder::TestDecoder(VideoCodec codec) {
@@ -56,17 +54,8 @@ std::optional<std::vector<std::span<const std::uint8_t>>> lengthPrefixedUnits(co
 }
 
 double lumaPsnr(const PixelBuffer& source, const AVFrame& decoded) {
-    double squared = 0;
-    for (int r = 0; r < source.height(); ++r) {
-        const std::uint8_t* a = source.plane(0) + r * source.stride(0);
-        const std::uint8_t* b = decoded.data[0] + r * decoded.linesize[0];
-        for (int c = 0; c < source.width(); ++c) {
-            const double d = static_cast<double>(a[c]) - b[c];
-            squared += d * d;
-        }
-    }
-    const double mse = squared / (static_cast<double>(source.width()) * source.height());
-    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+    return lumaPsnr(source.plane(0), source.stride(0), decoded.data[0], decoded.linesize[0], source.width(),
+                    source.height());
 }
 
 }  // namespace ov::kit::testing

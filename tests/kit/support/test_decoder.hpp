@@ -5,6 +5,7 @@
 
 #include "kit/codec/av_handles.hpp"
 #include "kit/frames/frame_records.hpp"
+#include "tests/kit/support/luma_psnr.hpp"
 
 namespace ov::kit::testing {
 
