@@ -3,7 +3,7 @@
 #include <QOpenGLContext>
 #include <vector>
 
-#include "kit/display/aspect_fit.hpp"
+#include "kit/display/letterbox.hpp"
 
 #ifndef GL_UNPACK_ROW_LENGTH
 #define GL_UNPACK_ROW_LENGTH 0x0CF2
@@ -123,7 +123,7 @@ void GlFrameView::paintGL() {
 
     const qreal ratio = devicePixelRatioF();
     const QRect area(QPoint(0, 0), (QSizeF(size()) * ratio).toSize());
-    const QRect target = aspectFit({frame_.width(), frame_.height()}, area);
+    const QRect target = letterbox({frame_.width(), frame_.height()}, area);
     if (target.isEmpty()) return;
     // OpenGL counts rows from the bottom.
     glViewport(target.x(), area.height() - target.y() - target.height(), target.width(), target.height());

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "kit/display/aspect_fit.hpp"
+#include "kit/display/letterbox.hpp"
 
 namespace ov::kit {
 
@@ -27,7 +27,7 @@ void RasterFrameView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::black);
     if (!frame_) return;
     const qreal ratio = devicePixelRatioF();
-    const QRect target = aspectFit({frame_.width(), frame_.height()}, rect());
+    const QRect target = letterbox({frame_.width(), frame_.height()}, rect());
     const QSize pixels = (QSizeF(target.size()) * ratio).toSize();
     if (converted_.size() != pixels) converted_ = converter_.convert(frame_, pixels);
     if (converted_.isNull()) return;

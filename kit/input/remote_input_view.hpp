@@ -20,7 +20,7 @@ namespace ov::kit {
 // The view of a session window that shows the remote screen and turns the
 // local user's mouse, wheel and keyboard actions on it into RemoteInput
 // records while in control mode. It hosts the widget that draws the picture
-// and keeps it at the rectangle where the remote image goes: aspect-fit and
+// and keeps it at the rectangle where the remote image goes: letterboxed and
 // centred in fit mode, at its own size in real-size mode. Positions are
 // fractions of that rectangle; keys are read from the native scan codes of
 // the key events and cross as HID usages.

@@ -1,10 +1,10 @@
-#include "kit/display/aspect_fit.hpp"
+#include "kit/display/letterbox.hpp"
 
 #include <cstdint>
 
 namespace ov::kit {
 
-QRect aspectFit(QSize picture, QRect area) {
+QRect letterbox(QSize picture, QRect area) {
     if (picture.isEmpty() || area.isEmpty()) return {};
     // Compared as products, so that no rounding picks the wrong side.
     const std::int64_t pw = picture.width();

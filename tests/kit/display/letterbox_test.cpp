@@ -1,11 +1,11 @@
-#include "kit/display/aspect_fit.hpp"
+#include "kit/display/letterbox.hpp"
 
 #include <gtest/gtest.h>
 
 namespace ov::kit {
 namespace {
 
-TEST(AspectFit, FitsInsideTheAreaCentredWithBlackBands) {
+TEST(Letterbox, FitsInsideTheAreaCentredWithBlackBands) {
     struct Case {
         QSize picture;
         QRect area;
@@ -21,7 +21,7 @@ TEST(AspectFit, FitsInsideTheAreaCentredWithBlackBands) {
         {{1920, 1080}, {0, 0, 0, 100}, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(aspectFit(c.picture, c.area), c.fitted)
+        EXPECT_EQ(letterbox(c.picture, c.area), c.fitted)
             << c.picture.width() << "x" << c.picture.height() << " in " << c.area.width() << "x"
             << c.area.height();
     }
