@@ -32,8 +32,12 @@ public:
         changed_.notify_all();
     }
     bool waitFor(std::size_t n) {
+        return waitUntil([&](const std::vector<T>& items) { return items.size() >= n; });
+    }
+    template <typename Predicate>
+    bool waitUntil(Predicate done) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, kWait, [&] { return items_.size() >= n; });
+        return changed_.wait_for(lock, kWait, [&] { return done(items_); });
     }
     std::vector<T> items() {
         std::lock_guard lock(mutex_);
@@ -401,10 +405,14 @@ TEST(LoopbackPipeline, ScreenSourceEncodesTheDisplayAndAnIdleScreenStillGetsItsK
     EXPECT_EQ(first.width, 1280);
     EXPECT_EQ(first.height, 720);
 
-    // Nothing moves on the screen, yet the keyframe asked for comes.
+    // Nothing moves on the screen, yet the keyframe asked for comes. A
+    // frame captured before the request may still arrive first.
+    const std::size_t before = encoded.size();
     pipeline.requestKeyframe();
-    ASSERT_TRUE(encoded.waitFor(2));
-    EXPECT_TRUE(encoded.items()[1].isKeyframe);
+    EXPECT_TRUE(encoded.waitUntil([&](const std::vector<EncodedFrame>& items) {
+        return std::any_of(items.begin() + static_cast<std::ptrdiff_t>(before), items.end(),
+                           [](const EncodedFrame& frame) { return frame.isKeyframe; });
+    }));
     pipeline.stop();
 }
 
