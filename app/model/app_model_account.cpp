@@ -44,7 +44,11 @@ QCoro::Task<AppModel::ApiResult<void>> AppModel::signIn(QString email, QString c
     if (!self) co_return {};
 
     ++accountGeneration_;
-    if (const std::optional<QString> token = api->token()) accountStore_.set(*token, account);
+    if (const std::optional<QString> token = api->token()) {
+        accountStore_.set(*token, account);
+        // A start-up run may have replaced the client meanwhile.
+        api_->setToken(token);
+    }
     setUser(*signedIn);
     if (!identity_) {
         co_await refreshDevices();

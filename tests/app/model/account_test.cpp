@@ -105,6 +105,31 @@ TEST_F(AccountTest, AFailedClaimIsShownUntilARefreshFindsThisComputerInTheAccoun
     EXPECT_EQ(host->reconnects, 1);
 }
 
+TEST_F(AccountTest, ALateAnswerToTheAccountRestoreDoesNotUndoASignIn) {
+    keychain->items.insert({AppModel::accountService, server()}, "stale-token");
+    ASSERT_TRUE(web.script("GET", QStringLiteral("api/auth/get-session"), {.status = 401, .delay = 300ms}));
+    QCoro::Task<> starting = model->start();
+    signIn();
+    await(std::move(starting));
+    EXPECT_TRUE(model->user().has_value());
+    EXPECT_TRUE(storedToken().has_value());
+    EXPECT_NE(storedToken(), "stale-token");
+}
+
+TEST_F(AccountTest, WakeStatesAreKeptPerDeviceAndReportedOnlyWhenTheyChange) {
+    int changes = 0;
+    QObject::connect(model.get(), &AppModel::wakingChanged, [&] { ++changes; });
+    model->setWakeState(QStringLiteral("d1"), AppModel::WakeState::sending);
+    model->setWakeState(QStringLiteral("d1"), AppModel::WakeState::sending);
+    model->setWakeState(QStringLiteral("d1"), AppModel::WakeState::sent);
+    model->setWakeState(QStringLiteral("d2"), std::nullopt);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(model->waking().value(QStringLiteral("d1")), AppModel::WakeState::sent);
+    model->setWakeState(QStringLiteral("d1"), std::nullopt);
+    EXPECT_TRUE(model->waking().isEmpty());
+    EXPECT_EQ(changes, 3);
+}
+
 struct RefreshFailureCase {
     const char* name;
     testing::ScriptedReply reply;

@@ -133,6 +133,34 @@ TEST_F(StartupTest, WithTheServiceDownTheErrorSaysThereIsNoConnection) {
     EXPECT_TRUE(host->starts.isEmpty());
 }
 
+TEST_F(StartupTest, TheIdentityIsStoredUnderTheAddressCommittedWhenTheRunBegan) {
+    const QString first = server();
+    ASSERT_TRUE(web.script("POST", QString::fromLatin1(registerRoute), {.delay = 200ms}));
+    auto model = makeModel(keychain);
+    QCoro::Task<> running = model->start();
+    model->setServer(QStringLiteral("http://127.0.0.1:1/"));
+    await(std::move(running));
+
+    ASSERT_TRUE(model->identity().has_value());
+    EXPECT_TRUE(keychain->items.contains({AppModel::identityService, first}));
+    EXPECT_FALSE(keychain->items.contains({AppModel::identityService, model->server()}));
+}
+
+TEST_F(StartupTest, TheServerSettingIsWrittenOnEveryAssignmentAndAnInvalidOneFallsBack) {
+    settings().remove(QStringLiteral("server"));
+    auto model = makeModel(keychain);
+    EXPECT_EQ(model->server(), AppModel::defaultServer);
+    EXPECT_EQ(model->api()->baseURL(), QUrl(AppModel::defaultServer));
+
+    model->setServer(AppModel::defaultServer);
+    EXPECT_EQ(settings().value(QStringLiteral("server")).toString(), AppModel::defaultServer);
+
+    settings().setValue(QStringLiteral("server"), QStringLiteral("no es una dirección"));
+    auto invalid = makeModel(keychain);
+    EXPECT_EQ(invalid->server(), "no es una dirección");
+    EXPECT_EQ(invalid->api()->baseURL(), QUrl(AppModel::defaultServer));
+}
+
 TEST_F(StartupTest, AComputerWithoutANameRegistersAsMacWithTheDevelopmentVersion) {
     computerName.clear();
     auto model = makeModel(keychain);
