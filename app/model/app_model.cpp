@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QVariant>
 
 #include <chrono>
 #include <utility>

@@ -107,7 +107,7 @@ TEST_F(AccountTest, AFailedClaimIsShownUntilARefreshFindsThisComputerInTheAccoun
 
 TEST_F(AccountTest, ALateAnswerToTheAccountRestoreDoesNotUndoASignIn) {
     keychain->items.insert({AppModel::accountService, server()}, "stale-token");
-    ASSERT_TRUE(web.script("GET", QStringLiteral("api/auth/get-session"), {.status = 401, .delay = 300ms}));
+    ASSERT_TRUE(web.script("GET", QStringLiteral("api/auth/get-session"), {.status = 401, .delay = 600ms}));
     QCoro::Task<> starting = model->start();
     signIn();
     await(std::move(starting));
