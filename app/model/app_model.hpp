@@ -1,0 +1,218 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/clock.hpp"
+#include "app/model/host_service_interface.hpp"
+#include "app/model/recent.hpp"
+#include "app/model/viewer_session_interface.hpp"
+#include "services/keychain/device_identity.hpp"
+#include "services/keychain/keychain.hpp"
+#include "services/keychain/keychain_store.hpp"
+#include "services/web/remote_api.hpp"
+
+namespace ov::app {
+
+// Makes the web client for a base address and an optional bearer token.
+using WebClientFactory =
+    std::function<std::shared_ptr<services::RemoteAPI>(QUrl baseURL, std::optional<QString> token)>;
+
+// Everything the model works with, wired once by the application.
+struct AppModelDependencies {
+    // The user's settings: "server" and "recents".
+    QSettings& settings;
+    // Counts through system sleep: the start-up retry and the device-list refresh.
+    Clock& clock;
+    std::shared_ptr<services::Keychain> keychain;
+    WebClientFactory makeWebClient;
+    std::unique_ptr<HostServiceInterface> host;
+    ViewerSessionFactory makeSession;
+    // This computer's name as the user knows it; empty when it has none.
+    QString computerName;
+    // Demo mode: canned account and sessions, no network, no keychain.
+    bool demo = false;
+};
+
+// The application's one model, which every window observes: this
+// computer's identity with the web service, the signed-in account and its
+// devices, the recent connections, the devices being woken and the open
+// viewer sessions. It owns the host service and the web client, and runs
+// the start-up: restore the account, make sure this computer has a device
+// identity, start the host service, refresh the devices every 30 s; a
+// failed start-up is retried 15 s later, as often as it takes.
+//
+// Keychain items of the model belong to the committed server address: the
+// account token under "com.orvane.account", the identity's JSON under
+// "com.orvane.identity". Main thread only.
+class AppModel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString server READ server WRITE setServer NOTIFY serverChanged)
+    Q_PROPERTY(bool signingOut READ signingOut NOTIFY signingOutChanged)
+
+public:
+    using User = services::api::User;
+    using Device = services::api::Device;
+    using ApiError = services::ApiError;
+    template <class T>
+    using ApiResult = services::ApiResult<T>;
+
+    enum class WakeState { sending, sent };
+
+    static const QString defaultServer;
+    static const QString identityService;
+    static const QString accountService;
+    static constexpr qsizetype maxRecents = 8;
+    static constexpr qsizetype maxDeviceNameLength = 80;
+
+    explicit AppModel(AppModelDependencies dependencies, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // The version this build registers with: the application's version, else "dev".
+    static QString appVersion();
+
+    // The committed web service address. Every assignment is written to the
+    // setting "server"; the keychain items of the next start-up, sign-in or
+    // sign-out are those of the new address.
+    const QString& server() const { return server_; }
+    void setServer(const QString& server);
+
+    const std::optional<services::DeviceIdentity>& identity() const { return identity_; }
+    const std::optional<User>& user() const { return user_; }
+    // The account's devices, online ones first, then by name.
+    const QList<Device>& myDevices() const { return myDevices_; }
+    // Newest first, at most eight.
+    const QList<Recent>& recents() const { return recents_; }
+    // The failure of the last start-up until a later one succeeds.
+    const std::optional<QString>& startupError() const { return startupError_; }
+    const QHash<QString, WakeState>& waking() const { return waking_; }
+    // Why this computer could not be added to the account, until it is.
+    const std::optional<QString>& claimProblem() const { return claimProblem_; }
+    // A sign-out's request is still running: the control stays disabled.
+    bool signingOut() const { return signingOut_; }
+    // The web client every operation uses; replaced by each start-up run.
+    const std::shared_ptr<services::RemoteAPI>& api() const { return api_; }
+    HostServiceInterface& host() const { return *host_; }
+
+    QList<QUuid> sessionIDs() const;
+    ViewerSessionInterface* session(const QUuid& id) const;
+
+    // Runs the start-up once; later calls return at once. Never fails.
+    QCoro::Task<> start();
+
+    // Opens a session to a remote ID of exactly nine ASCII digits and returns
+    // its window's identifier; anything else is refused, with no session and
+    // no recent entry. Returns before any network activity.
+    std::optional<QUuid> connect(const QString& remoteID, const std::optional<QString>& name = std::nullopt);
+    // Closes the session and stops listing it; an unknown id changes nothing.
+    void closeSession(const QUuid& id);
+    void forgetRecent(const QString& remoteID);
+
+    // Signs in with an e-mailed code, stores the token and adds this computer
+    // to the account. Can fail after signing in (the claim): see `user()`.
+    QCoro::Task<ApiResult<void>> signIn(QString email, QString code);
+    // Adds this computer to the signed-in account; one claim at a time.
+    QCoro::Task<ApiResult<void>> claimThisMac();
+    // Reloads the devices when signed in; one request at a time, and a call
+    // made while one runs is answered by a run that starts after it.
+    QCoro::Task<> refreshDevices();
+    // Forgets the account here at once: token, user, devices, claim problem.
+    void forgetAccount();
+    // Forgets the account at once and tells the web service in the background.
+    QCoro::Task<> signOut();
+    // Renames an account device (trimmed, at most 80 characters); an empty
+    // or unchanged name sends nothing.
+    QCoro::Task<ApiResult<void>> rename(Device device, QString name);
+
+    // Progress of a device wake; none removes the device's entry.
+    void setWakeState(const QString& deviceID, std::optional<WakeState> state);
+
+signals:
+    void serverChanged();
+    void identityChanged();
+    void userChanged();
+    void myDevicesChanged();
+    void recentsChanged();
+    void startupErrorChanged();
+    void wakingChanged();
+    void sessionsChanged();
+    void claimProblemChanged();
+    void signingOutChanged();
+    void apiChanged();
+    // A device refresh ended; those waiting for a newer one go on.
+    void deviceRefreshEnded();
+
+private:
+    // The base address for `server`, or the built-in one when it is no valid address.
+    static QUrl serviceAddress(const QString& server);
+
+    void startDemo();
+    QCoro::Task<> restoreAccount(std::shared_ptr<services::RemoteAPI> api, QString account);
+    // This computer's identity, or the user text of why there is none.
+    QCoro::Task<services::Expected<services::DeviceIdentity, QString>> ensureIdentity(
+        std::shared_ptr<services::RemoteAPI> api, QString account);
+    void retryStart();
+    void refreshOnSchedule();
+    void applyDevices(QList<Device> devices);
+
+    void rememberRecent(const QString& remoteID, const std::optional<QString>& name);
+    void renameRecents();
+    void setRecents(QList<Recent> recents);
+    void storeRecents();
+
+    void setIdentity(std::optional<services::DeviceIdentity> identity);
+    void setUser(std::optional<User> user);
+    void setMyDevices(QList<Device> devices);
+    void setStartupError(std::optional<QString> error);
+    void setClaimProblem(std::optional<QString> problem);
+    void setSigningOut(bool signingOut);
+    void setApi(std::shared_ptr<services::RemoteAPI> api);
+
+    QSettings& settings_;
+    Clock& clock_;
+    WebClientFactory makeWebClient_;
+    ViewerSessionFactory makeSession_;
+    const QString computerName_;
+    const bool demo_;
+
+    QString server_;
+    std::optional<services::DeviceIdentity> identity_;
+    std::optional<User> user_;
+    QList<Device> myDevices_;
+    QList<Recent> recents_;
+    std::optional<QString> startupError_;
+    QHash<QString, WakeState> waking_;
+    std::unique_ptr<HostServiceInterface> host_;
+    std::map<QUuid, std::unique_ptr<ViewerSessionInterface>> sessions_;
+    std::optional<QString> claimProblem_;
+    std::shared_ptr<services::RemoteAPI> api_;
+    const services::KeychainStore identityStore_;
+    const services::KeychainStore accountStore_;
+
+    // One of each, restarted, never stacked.
+    std::unique_ptr<ClockTimer> devicesTimer_;
+    std::unique_ptr<ClockTimer> retryTimer_;
+    bool started_ = false;
+    bool signingOut_ = false;
+    bool claiming_ = false;
+    bool refreshing_ = false;
+    bool refreshAgain_ = false;
+    // Changes whenever the account signs in or is forgotten: answers asked
+    // for an earlier account are dropped.
+    std::uint64_t accountGeneration_ = 0;
+};
+
+}  // namespace ov::app

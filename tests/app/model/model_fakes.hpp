@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+#include "app/model/host_service_interface.hpp"
+#include "app/model/viewer_session_interface.hpp"
+#include "services/keychain/keychain.hpp"
+
+namespace ov::app {
+
+// Records what the model asks of the host service.
+struct HostCalls {
+    QList<services::DeviceIdentity> starts;
+    std::shared_ptr<services::RemoteAPI> startedWith;
+    int reconnects = 0;
+    QList<QString> demoStarts;
+};
+
+class FakeHostService final : public HostServiceInterface {
+public:
+    explicit FakeHostService(std::shared_ptr<HostCalls> calls) : calls_(std::move(calls)) {}
+
+    void start(std::shared_ptr<services::RemoteAPI> api, services::DeviceIdentity identity) override {
+        calls_->startedWith = std::move(api);
+        remoteID_ = identity.remoteID;
+        calls_->starts.append(std::move(identity));
+    }
+    void reconnect() override { ++calls_->reconnects; }
+    void startDemo(QString remoteID) override {
+        remoteID_ = remoteID;
+        calls_->demoStarts.append(std::move(remoteID));
+    }
+    std::optional<QString> remoteID() const override { return remoteID_; }
+
+private:
+    std::shared_ptr<HostCalls> calls_;
+    std::optional<QString> remoteID_;
+};
+
+// What happened to each session the model made, kept after the model dropped it.
+struct SessionRecord {
+    QString remoteID;
+    std::optional<QString> name;
+    int starts = 0;
+    std::optional<services::DeviceIdentity> identity;
+    bool useAccount = false;
+    std::shared_ptr<services::RemoteAPI> api;
+    int demoStarts = 0;
+    int closes = 0;
+};
+
+class FakeViewerSession final : public ViewerSessionInterface {
+public:
+    explicit FakeViewerSession(std::shared_ptr<SessionRecord> record) : record_(std::move(record)) {}
+
+    QUuid id() const override { return id_; }
+    std::optional<QString> name() const override { return record_->name; }
+    QString remoteID() const override { return record_->remoteID; }
+    QCoro::Task<> start(std::shared_ptr<services::RemoteAPI> api,
+                        std::optional<services::DeviceIdentity> identity, bool useAccount) override {
+        ++record_->starts;
+        record_->api = std::move(api);
+        record_->identity = std::move(identity);
+        record_->useAccount = useAccount;
+        co_return;
+    }
+    void startDemo() override { ++record_->demoStarts; }
+    void close() override { ++record_->closes; }
+
+private:
+    std::shared_ptr<SessionRecord> record_;
+    QUuid id_ = QUuid::createUuid();
+};
+
+// Every session made, in order.
+struct SessionLog {
+    QList<std::shared_ptr<SessionRecord>> sessions;
+
+    ViewerSessionFactory factory() {
+        return [this](QString remoteID, std::optional<QString> name) {
+            auto record = std::make_shared<SessionRecord>();
+            record->remoteID = std::move(remoteID);
+            record->name = std::move(name);
+            sessions.append(record);
+            return std::make_unique<FakeViewerSession>(record);
+        };
+    }
+};
+
+// A keychain in memory that counts every call and can play unavailable.
+class MemoryKeychain final : public services::Keychain {
+public:
+    services::KeychainRead<QByteArray> read(const QString& service, const QString& account) override {
+        ++calls;
+        if (unavailable) return services::KeychainRead<QByteArray>::unavailable(QStringLiteral("locked"));
+        const auto found = items.constFind({service, account});
+        if (found == items.cend()) return services::KeychainRead<QByteArray>::noItem();
+        return services::KeychainRead<QByteArray>::found(*found);
+    }
+    services::KeychainWrite write(const QString& service, const QString& account,
+                                  const QByteArray& bytes) override {
+        ++calls;
+        if (unavailable) return services::KeychainWrite::failed(QStringLiteral("locked"));
+        items.insert({service, account}, bytes);
+        return services::KeychainWrite::done();
+    }
+    services::KeychainWrite remove(const QString& service, const QString& account) override {
+        ++calls;
+        if (unavailable) return services::KeychainWrite::failed(QStringLiteral("locked"));
+        items.remove({service, account});
+        return services::KeychainWrite::done();
+    }
+
+    QHash<QPair<QString, QString>, QByteArray> items;
+    bool unavailable = false;
+    int calls = 0;
+};
+
+}  // namespace ov::app

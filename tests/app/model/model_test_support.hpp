@@ -1,0 +1,96 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "app/core/virtual_clock.hpp"
+#include "app/model/app_model.hpp"
+#include "tests/app/model/model_fakes.hpp"
+#include "tests/services/web/web_test_support.hpp"
+
+namespace ov::app {
+
+using services::await;
+
+// Runs the event loop until `done` holds; false after five seconds.
+inline bool waitUntil(const std::function<bool()>& done) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done()) {
+        if (elapsed.hasExpired(5000)) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// A model over the web fixture, fake host and sessions, a virtual clock and
+// settings in a file of the test's own; the keychain is chosen per test.
+class ModelTest : public ::testing::Test {
+protected:
+    static constexpr std::chrono::milliseconds shortTimeout{1000};
+
+    void SetUp() override {
+        ASSERT_TRUE(web.listening());
+        ASSERT_TRUE(folder.isValid());
+        settings().setValue(QStringLiteral("server"), server());
+    }
+
+    QSettings& settings() {
+        if (!settings_)
+            settings_ = std::make_unique<QSettings>(folder.filePath(QStringLiteral("settings.ini")),
+                                                    QSettings::IniFormat);
+        return *settings_;
+    }
+
+    QString server() const { return web.baseUrl().toString(); }
+
+    std::unique_ptr<AppModel> makeModel(std::shared_ptr<services::Keychain> keychain, bool demo = false) {
+        return std::make_unique<AppModel>(AppModelDependencies{
+            .settings = settings(),
+            .clock = clock,
+            .keychain = std::move(keychain),
+            .makeWebClient =
+                [this](QUrl base, std::optional<QString> token) {
+                    return std::make_shared<services::RemoteAPI>(
+                        network, std::move(base), std::move(token),
+                        services::RemoteAPI::Timeouts{.request = shortTimeout, .signIn = shortTimeout});
+                },
+            .host = std::make_unique<FakeHostService>(host),
+            .makeSession = sessions.factory(),
+            .computerName = computerName,
+            .demo = demo,
+        });
+    }
+
+    // How many requests the fixture received on a route.
+    int requestCount(const char* route) const {
+        int count = 0;
+        for (const auto& logged : web.requests()) count += logged.route == QLatin1String(route) ? 1 : 0;
+        return count;
+    }
+
+    // First: everything below needs the application object.
+    QCoreApplication& application = services::qtApplication();
+    testing::WebFixture web;
+    QNetworkAccessManager network;
+    QTemporaryDir folder;
+    VirtualClock clock;
+    std::shared_ptr<HostCalls> host = std::make_shared<HostCalls>();
+    SessionLog sessions;
+    QString computerName = QStringLiteral("Escritorio de prueba");
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace ov::app
