@@ -152,6 +152,16 @@ TEST_F(SettingsWindowTest, TheVersionLineShowsBothVersions) {
     EXPECT_EQ(subject->versionLabel()->text(), u"dev (0) · núcleo 0.1.0 (protocolo 4)"_s);
 }
 
+TEST_F(SettingsWindowTest, InEnglish) {
+    qputenv("LANGUAGE", "en");
+    auto subject = window();
+    qputenv("LANGUAGE", "es");
+    EXPECT_EQ(subject->windowTitle(), u"Settings"_s);
+    EXPECT_EQ(subject->launchAtLogin()->toggle()->text(), u"Open Orvane when you log in"_s);
+    EXPECT_EQ(subject->qualityPicker()->itemText(2), u"Maximum (25 Mbps)"_s);
+    EXPECT_EQ(subject->versionLabel()->text(), u"dev (0) · core 0.1.0 (protocolo 4)"_s);
+}
+
 TEST_F(SettingsWindowTest, WithoutUpdaterTheUpdateSectionIsOnlyANote) {
     auto subject = window();
     UpdatesSection* section = subject->updatesSection();
