@@ -29,6 +29,7 @@ void UpdatesSection::buildControls(Updater* updater) {
     autoCheck_ = autoCheck->toggle();
     autoInstall_ = autoInstall->toggle();
     lastCheck_ = captionLabel({}, true, this);
+    lastCheck_->setWordWrap(false);  // one line beside the button
     checkNow_ = new QPushButton(L(u"Buscar ahora"_s), this);
 
     auto* column = new QVBoxLayout(this);
