@@ -23,5 +23,165 @@
         <source>Pantalla %d</source>
         <translation>Display %d</translation>
     </message>
+    <message>
+        <source>Ajustes</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>Abrir Orvane al iniciar sesión en el Mac</source>
+        <translation>Open Orvane when you log in</translation>
+    </message>
+    <message>
+        <source>No se pudo cambiar: %@</source>
+        <translation>Could not change it: %@</translation>
+    </message>
+    <message>
+        <source>Permitir control de ratón y teclado</source>
+        <translation>Allow mouse and keyboard control</translation>
+    </message>
+    <message>
+        <source>Permitir recibir archivos</source>
+        <translation>Allow receiving files</translation>
+    </message>
+    <message>
+        <source>Lo que te envíen desde una sesión se guarda en Descargas › Orvane.</source>
+        <translation>Files sent to you in a session are saved in Downloads › Orvane.</translation>
+    </message>
+    <message>
+        <source>Permitir que oigan el sonido de este equipo</source>
+        <translation>Allow others to hear this computer&apos;s sound</translation>
+    </message>
+    <message>
+        <source>Quien se conecte podrá activar el sonido de este equipo desde su sesión. Siempre empieza silenciado.</source>
+        <translation>Whoever connects can turn on this computer&apos;s sound from their session. It always starts muted.</translation>
+    </message>
+    <message>
+        <source>Permitir que descarguen archivos de este Mac</source>
+        <translation>Allow downloading files from this computer</translation>
+    </message>
+    <message>
+        <source>Quien pueda controlar este Mac también podrá ver los archivos de tu carpeta de inicio y descargarlos.</source>
+        <translation>Whoever can control this computer can also see the files in your home folder and download them.</translation>
+    </message>
+    <message>
+        <source>Calidad al compartir este Mac</source>
+        <translation>Quality when sharing this computer</translation>
+    </message>
+    <message>
+        <source>Calidad</source>
+        <translation>Quality</translation>
+    </message>
+    <message>
+        <source>Ahorro de datos (4 Mbps)</source>
+        <translation>Data saver (4 Mbps)</translation>
+    </message>
+    <message>
+        <source>Equilibrada (12 Mbps)</source>
+        <translation>Balanced (12 Mbps)</translation>
+    </message>
+    <message>
+        <source>Máxima (25 Mbps)</source>
+        <translation>Maximum (25 Mbps)</translation>
+    </message>
+    <message>
+        <source>Con la pantalla quieta se envían muchos menos datos.</source>
+        <translation>Much less data is sent while the screen is still.</translation>
+    </message>
+    <message>
+        <source>Actualizaciones</source>
+        <translation>Updates</translation>
+    </message>
+    <message>
+        <source>Buscar actualizaciones automáticamente</source>
+        <translation>Check for updates automatically</translation>
+    </message>
+    <message>
+        <source>Instalarlas sin preguntar</source>
+        <translation>Open new versions without asking</translation>
+    </message>
+    <message>
+        <source>Última comprobación: %@</source>
+        <translation>Last checked: %@</translation>
+    </message>
+    <message>
+        <source>Buscar ahora</source>
+        <translation>Check Now</translation>
+    </message>
+    <message>
+        <source>Buscar actualizaciones…</source>
+        <translation>Check for Updates…</translation>
+    </message>
+    <message>
+        <source>Las actualizaciones automáticas solo funcionan en la app instalada.</source>
+        <translation>Automatic updates only work in the installed app.</translation>
+    </message>
+    <message>
+        <source>Avanzado</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>Servidor</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Cambiar el servidor requiere reiniciar la app.</source>
+        <translation>Changing the server requires restarting the app.</translation>
+    </message>
+    <message>
+        <source>Versión</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>%@ · núcleo %@</source>
+        <translation>%@ · core %@</translation>
+    </message>
+    <message>
+        <source>Orvane %@ ya está disponible.</source>
+        <translation>Orvane %@ is available.</translation>
+    </message>
+    <message>
+        <source>Ver la descarga</source>
+        <translation>Go to Download</translation>
+    </message>
+    <message>
+        <source>Más tarde</source>
+        <translation>Later</translation>
+    </message>
+    <message>
+        <source>Ya tienes la versión más reciente.</source>
+        <translation>You have the latest version.</translation>
+    </message>
+    <message>
+        <source>Orvane %@ es la última versión publicada.</source>
+        <translation>Orvane %@ is the newest version released.</translation>
+    </message>
+    <message>
+        <source>No se ha podido buscar actualizaciones.</source>
+        <translation>Could not check for updates.</translation>
+    </message>
+    <message>
+        <source>No se ha podido consultar si hay versiones nuevas: %@</source>
+        <translation>Could not look for new versions: %@</translation>
+    </message>
+    <message>
+        <source>La dirección de las actualizaciones no es segura.</source>
+        <translation>The update address is not secure.</translation>
+    </message>
+    <message>
+        <source>El anuncio de actualizaciones no lleva una firma válida.</source>
+        <translation>The update announcement does not carry a valid signature.</translation>
+    </message>
+    <message>
+        <source>El anuncio de actualizaciones es demasiado grande.</source>
+        <translation>The update announcement is too large.</translation>
+    </message>
+    <message>
+        <source>El anuncio de la versión nueva no se puede leer.</source>
+        <translation>The announcement of the new version cannot be read.</translation>
+    </message>
 </context>
 </TS>

@@ -1,0 +1,45 @@
+#include "app/settings/form_rows.hpp"
+
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/theme/fonts.hpp"
+#include "app/theme/palette.hpp"
+#include "kit/l10n/localisation.hpp"
+
+namespace ov::app {
+
+QColor errorColor() {
+    return QColor::fromRgbF(1.0f, 0.231f, 0.188f);
+}
+
+QLabel* captionLabel(const QString& text, bool secondary, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font(TextStyle::Caption));
+    if (secondary) {
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, secondaryColor(colours));
+        label->setPalette(colours);
+    }
+    return label;
+}
+
+ToggleRow::ToggleRow(const QString& titleKey, const QString& descriptionKey, QWidget* parent)
+    : QWidget(parent), toggle_(new QCheckBox(kit::L(titleKey), this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(toggle_);
+    if (!descriptionKey.isEmpty()) {
+        QLabel* description = captionLabel(kit::L(descriptionKey), true, this);
+        // Under the title, not under the box.
+        const int indent = toggle_->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                           toggle_->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+        description->setContentsMargins(indent, 0, 0, 0);
+        column->addWidget(description);
+    }
+}
+
+}  // namespace ov::app

@@ -1,0 +1,243 @@
+// The settings window over fakes of the host service and the model.
+
+#include "app/settings/settings_window.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/theme/palette.hpp"
+#include "feed_fixture.hpp"
+#include "login_item_fakes.hpp"
+#include "settings_fakes.hpp"
+
+namespace ov::app {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QSettings settings{folder.filePath(u"settings.ini"_s), QSettings::IniFormat};
+    QNetworkAccessManager network;
+    testing::RecordingUser user;
+    testing::FakeHostSettings host;
+    testing::FakeServerSetting server;
+    testing::ScriptedLoginItem loginItem;
+    Updates updates{BuildInfo{}, &network, &settings, &user};
+
+    std::unique_ptr<SettingsWindow> window(Updates* with = nullptr) {
+        return std::make_unique<SettingsWindow>(SettingsWindow::Parts{
+            .host = &host,
+            .server = &server,
+            .loginItem = &loginItem,
+            .updates = with ? with : &updates,
+            .appVersion = u"dev (0)"_s,
+            .coreVersion = u"0.1.0 (protocolo 4)"_s,
+        });
+    }
+};
+
+TEST_F(SettingsWindowTest, HostTogglesShowAndWriteTheHostSettings) {
+    host.audio = false;
+    auto subject = window();
+    const struct {
+        QCheckBox* toggle;
+        const bool& value;
+        const char* title;
+        const char* write;
+    } cases[] = {
+        {subject->allowControlToggle(), host.control, "Permitir control de ratón y teclado",
+         "allowControl=0"},
+        {subject->receiveFilesToggle(), host.receive, "Permitir recibir archivos", "receiveFiles=0"},
+        {subject->allowAudioToggle(), host.audio, "Permitir que oigan el sonido de este equipo",
+         "allowAudio=1"},
+        {subject->shareFilesToggle(), host.share, "Permitir que descarguen archivos de este Mac",
+         "shareFiles=0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.toggle->text(), QString::fromUtf8(c.title));
+        const bool before = c.value;
+        EXPECT_EQ(c.toggle->isChecked(), before) << c.title;
+        host.writes.clear();
+        c.toggle->click();
+        EXPECT_EQ(host.writes, QStringList{QString::fromLatin1(c.write)});
+        EXPECT_EQ(c.value, !before);
+        EXPECT_EQ(c.toggle->isChecked(), !before);
+    }
+}
+
+TEST_F(SettingsWindowTest, ChangesMadeElsewhereShowAfterOneRedraw) {
+    auto subject = window();
+    host.changeElsewhere(host.control, false);
+    host.changeElsewhere(host.rate, qint64{4'000'000});
+    EXPECT_TRUE(subject->allowControlToggle()->isChecked());  // not yet: redraws are coalesced
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(subject->allowControlToggle()->isChecked());
+    EXPECT_EQ(subject->qualityPicker()->currentText(), u"Ahorro de datos (4 Mbps)"_s);
+    EXPECT_TRUE(host.writes.isEmpty());  // showing a value writes nothing back
+}
+
+TEST_F(SettingsWindowTest, TheQualityChoiceReachesTheHostAtOnce) {
+    auto subject = window();
+    QComboBox* picker = subject->qualityPicker();
+    ASSERT_EQ(picker->count(), 3);
+    EXPECT_EQ(picker->currentText(), u"Equilibrada (12 Mbps)"_s);
+    const struct {
+        const char* option;
+        qint64 bitrate;
+    } cases[] = {
+        {"Máxima (25 Mbps)", 25'000'000},
+        {"Ahorro de datos (4 Mbps)", 4'000'000},
+        {"Equilibrada (12 Mbps)", 12'000'000},
+    };
+    for (const auto& c : cases) {
+        const int index = picker->findText(QString::fromUtf8(c.option));
+        ASSERT_GE(index, 0) << c.option;
+        emit picker->activated(index);                // as the user's choice in the list does
+        EXPECT_EQ(host.rate, c.bitrate) << c.option;  // without waiting for the event loop
+    }
+    EXPECT_EQ(host.writes, (QStringList{u"bitrate=25000000"_s, u"bitrate=4000000"_s, u"bitrate=12000000"_s}));
+}
+
+TEST_F(SettingsWindowTest, ABitrateThatIsNoOptionSelectsNone) {
+    host.rate = 8'000'000;
+    auto subject = window();
+    EXPECT_EQ(subject->qualityPicker()->currentIndex(), -1);
+    EXPECT_EQ(host.rate, 8'000'000);
+    EXPECT_TRUE(host.writes.isEmpty());
+}
+
+TEST_F(SettingsWindowTest, TheServerAddressIsCommittedOnlyOnReturnOrClose) {
+    auto subject = window();
+    subject->show();
+    QLineEdit* field = subject->serverField();
+    EXPECT_EQ(field->text(), u"https://orvane.example"_s);
+
+    field->selectAll();
+    QTest::keyClicks(field, u"https://otro.example"_s);
+    EXPECT_TRUE(server.writes.isEmpty());  // keystrokes only edit the draft
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(server.writes, QStringList{u"https://otro.example"_s});
+    QTest::keyClick(field, Qt::Key_Return);  // nothing new to commit
+    EXPECT_EQ(server.writes.size(), 1);
+
+    QTest::keyClicks(field, u"/v2"_s);
+    subject->close();
+    EXPECT_EQ(server.writes, (QStringList{u"https://otro.example"_s, u"https://otro.example/v2"_s}));
+}
+
+TEST_F(SettingsWindowTest, ReopenedTheFieldShowsTheModelsAddress) {
+    auto subject = window();
+    subject->show();
+    subject->close();
+    server.changeElsewhere(u"https://cambiado.example"_s);
+    subject->show();
+    EXPECT_EQ(subject->serverField()->text(), u"https://cambiado.example"_s);
+
+    // A draft being edited is not overwritten by a change made elsewhere.
+    QTest::keyClicks(subject->serverField(), u"/borrador"_s);
+    server.changeElsewhere(u"https://tercero.example"_s);
+    EXPECT_EQ(subject->serverField()->text(), u"https://cambiado.example/borrador"_s);
+    EXPECT_TRUE(server.writes.isEmpty());
+}
+
+TEST_F(SettingsWindowTest, TheVersionLineShowsBothVersions) {
+    auto subject = window();
+    EXPECT_EQ(subject->versionLabel()->text(), u"dev (0) · núcleo 0.1.0 (protocolo 4)"_s);
+}
+
+TEST_F(SettingsWindowTest, InEnglish) {
+    qputenv("LANGUAGE", "en");
+    auto subject = window();
+    qputenv("LANGUAGE", "es");
+    EXPECT_EQ(subject->windowTitle(), u"Settings"_s);
+    EXPECT_EQ(subject->launchAtLogin()->toggle()->text(), u"Open Orvane when you log in"_s);
+    EXPECT_EQ(subject->qualityPicker()->itemText(2), u"Maximum (25 Mbps)"_s);
+    EXPECT_EQ(subject->versionLabel()->text(), u"dev (0) · core 0.1.0 (protocolo 4)"_s);
+}
+
+TEST_F(SettingsWindowTest, WithoutUpdaterTheUpdateSectionIsOnlyANote) {
+    auto subject = window();
+    UpdatesSection* section = subject->updatesSection();
+    EXPECT_EQ(section->autoCheckToggle(), nullptr);
+    EXPECT_EQ(section->checkNowButton(), nullptr);
+    const QList<QLabel*> labels = section->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0]->text(), u"Las actualizaciones automáticas solo funcionan en la app instalada."_s);
+    EXPECT_TRUE(section->findChildren<QAbstractButton*>().isEmpty());
+}
+
+TEST_F(SettingsWindowTest, TheUpdateSectionOfAnInstalledCopy) {
+    testing::FeedSigner signer;
+    testing::FeedServer feed;
+    settings.setValue(kUpdateKeySetting, signer.publicKeyText());
+    settings.setValue(u"updates/automaticChecks"_s, false);
+    settings.setValue(u"updates/automaticDownloads"_s, true);
+    feed.serve(signer.sign(testing::announcement(u"2.1"_s, u"45"_s)));
+    Updates installed({u"2.1"_s, u"45"_s, feed.address()}, &network, &settings, &user);
+    auto subject = window(&installed);
+    UpdatesSection* section = subject->updatesSection();
+    ASSERT_NE(section->autoCheckToggle(), nullptr);
+    EXPECT_FALSE(section->autoCheckToggle()->isChecked());
+    // Off while automatic checks are off, and it keeps its value.
+    EXPECT_TRUE(section->autoInstallToggle()->isChecked());
+    EXPECT_FALSE(section->autoInstallToggle()->isEnabled());
+    section->autoCheckToggle()->click();
+    EXPECT_TRUE(installed.controller()->automaticallyChecks());
+    EXPECT_TRUE(section->autoInstallToggle()->isEnabled());
+    EXPECT_TRUE(section->autoInstallToggle()->isChecked());
+    section->autoInstallToggle()->click();
+    EXPECT_FALSE(installed.controller()->automaticallyDownloads());
+
+    // Before the first check only the button stands in its row.
+    EXPECT_TRUE(section->lastCheckLabel()->isHidden());
+    QPushButton* checkNow = section->checkNowButton();
+    EXPECT_EQ(checkNow->text(), u"Buscar ahora"_s);
+    EXPECT_TRUE(checkNow->isEnabled());
+    QSignalSpy checked(installed.controller(), &Updater::lastCheckChanged);
+    checkNow->click();
+    EXPECT_FALSE(checkNow->isEnabled());  // while a check runs
+    ASSERT_TRUE(checked.wait(5000));
+    EXPECT_TRUE(checkNow->isEnabled());
+    EXPECT_EQ(feed.requests(), 1);
+    EXPECT_EQ(user.upToDates, QStringList{u"2.1"_s});
+    EXPECT_FALSE(section->lastCheckLabel()->isHidden());
+    EXPECT_TRUE(section->lastCheckLabel()->text().startsWith(u"Última comprobación: "_s))
+        << section->lastCheckLabel()->text().toStdString();
+}
+
+TEST_F(SettingsWindowTest, TheWindowIsKeptAsAnImage) {
+    // An installed copy, after a failed change of launch at login.
+    settings.setValue(u"updates/automaticChecks"_s, false);  // no traffic
+    Updates installed({u"2.1"_s, u"45"_s, QUrl(u"https://orvane.example/feed.json"_s)}, &network, &settings,
+                      &user);
+    auto subject = window(&installed);
+    subject->show();
+    loginItem.failure = u"Permiso denegado"_s;
+    subject->launchAtLogin()->toggle()->click();
+    ASSERT_FALSE(subject->launchAtLogin()->errorLabel()->isHidden());
+    QCoreApplication::processEvents();  // the window grows for the error line
+    const QImage image = subject->grab().toImage();
+    QDir().mkpath(QStringLiteral(OV_SETTINGS_ARTEFACT_DIR));
+    EXPECT_TRUE(image.save(QStringLiteral(OV_SETTINGS_ARTEFACT_DIR "/settings-window.png")));
+    EXPECT_EQ(image.width(), SettingsWindow::kWidth * image.devicePixelRatio());
+    // No wrapped text is cut short, and the last line is on the image.
+    for (const QLabel* label : subject->findChildren<QLabel*>()) {
+        if (!label->isVisible() || !label->wordWrap()) continue;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+    }
+    const QPoint versionAt = subject->versionLabel()->mapTo(subject.get(), QPoint(0, 0));
+    EXPECT_LT(versionAt.y() + subject->versionLabel()->height(), image.height());
+    // The cards are filled with the control background.
+    const QPoint inCard = subject->serverField()->mapTo(subject.get(), QPoint(-6, 0));
+    EXPECT_EQ(image.pixelColor(inCard).rgb(), controlBackground(subject->palette()).rgb());
+}
+
+}  // namespace
+}  // namespace ov::app
