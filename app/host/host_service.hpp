@@ -70,7 +70,7 @@ struct HostServiceParts {
     std::shared_ptr<FileRevealer> revealer = nullptr;
     std::shared_ptr<AlertSound> sound = nullptr;
     // Sent with the device-token request: "<version> (<build>)".
-    QString appVersion;
+    QString appVersion = QStringLiteral("dev (0)");
 };
 
 // The application's controller of this computer's host role: it keeps the

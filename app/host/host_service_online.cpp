@@ -23,7 +23,10 @@
 namespace ov::app {
 namespace {
 
-const QString noConnectionText = QStringLiteral("Sin conexión con el servidor");
+// Why the host is offline when the failure says nothing the user could read.
+QString noConnection() {
+    return kit::L(QStringLiteral("Sin conexión con el servidor"));
+}
 
 // The secret bytes handed to the engine, wiped when dropped.
 struct WipedBytes {
@@ -49,7 +52,7 @@ QCoro::Task<std::optional<QString>> startEngineHost(std::shared_ptr<bindings::Ho
         } catch (const std::exception& error) {
             hostLog.warning(
                 QStringLiteral("the engine host did not start: %1").arg(QString::fromUtf8(error.what())));
-            return noConnectionText;
+            return noConnection();
         }
     });
 }
@@ -122,7 +125,7 @@ QCoro::Task<> HostService::connectTask(std::shared_ptr<services::RemoteAPI> api,
     const auto keyPair = services::EncryptionIdentity(keychain_).load(identity.deviceID);
     if (!keyPair.isFound()) {
         hostLog.warning(QStringLiteral("no end-to-end key: %1").arg(keyPair.reason()));
-        connectFailed(noConnectionText);
+        connectFailed(noConnection());
         co_return;
     }
     const QByteArray publicKey(reinterpret_cast<const char*>(keyPair.value().publicKey.data()),
@@ -185,7 +188,7 @@ void HostService::injectInto(std::uint32_t displayID) {
 }
 
 void HostService::connectFailed(const QString& message) {
-    setState(State::offline(message.isEmpty() ? noConnectionText : message));
+    setState(State::offline(message.isEmpty() ? noConnection() : message));
     scheduleRetry();
 }
 

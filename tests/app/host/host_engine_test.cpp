@@ -19,6 +19,7 @@
 #include "tests/app/host/host_test_environment.hpp"
 #include "tests/app/host/x_pointer.hpp"
 #include "tests/bindings/recording_delegates.hpp"
+#include "tests/client/audio/pulse_daemon.hpp"
 
 namespace ov::app::testing {
 namespace {
@@ -181,6 +182,26 @@ TEST_F(HostEngine, FilesAViewerSendsLandInTheDownloadFolderAndAreAnnounced) {
     ASSERT_EQ(rig.revealer->revealed.size(), 1);
     EXPECT_EQ(rig.revealer->revealed.front(), QStringList{QFileInfo(landed).canonicalFilePath()});
     QDir(folder).removeRecursively();
+}
+
+TEST_F(HostEngine, SystemAudioIsSentWhileTheViewerWantsIt) {
+    client::audio::testing::PulseDaemon pulse;
+    const std::string failure = pulse.start();
+    ASSERT_TRUE(failure.empty()) << failure;
+    qputenv("PULSE_SERVER", QByteArray::fromStdString(pulse.server()));
+    connectUnattended();
+    ASSERT_TRUE(eventually([&] { return viewer->canPlayAudio(); }));
+    const auto sharingPanels = rig.panels->calls.count(QStringLiteral("showSharing"));
+
+    viewer->setAudio(true);
+    ASSERT_TRUE(eventually([&] { return rig.host().sendingAudio(); }));
+    // The sharing panel is shown again, with its audio line.
+    EXPECT_EQ(rig.panels->calls.count(QStringLiteral("showSharing")), sharingPanels + 1);
+    EXPECT_TRUE(eventually([&] { return viewer->audioPacketsReceived() > 0; }));
+
+    viewer->setAudio(false);
+    EXPECT_TRUE(eventually([&] { return !rig.host().sendingAudio(); }));
+    qunsetenv("PULSE_SERVER");
 }
 
 }  // namespace

@@ -184,6 +184,16 @@ TEST_F(HostSession, ACaptureErrorRestartsCaptureOnceAndThenEndsTheSession) {
     EXPECT_EQ(rig.encoders.made().size(), 2u);
 }
 
+TEST_F(HostSession, ADisplayThatIsNotListedIsNotChosen) {
+    connected();
+    ASSERT_TRUE(captureRuns(1));
+    const auto published = rig.fake().calls().size();
+    rig.engine().onSelectDisplay(77);
+    HostRig::deliver();
+    EXPECT_EQ(rig.fake().calls().size(), published);
+    EXPECT_EQ(rig.encoders.made().size(), 1u);
+}
+
 TEST_F(HostSession, TheEnginesQuestionsFollowTheSettings) {
     bindings::HostDelegate& bridge = rig.engine();
     EXPECT_EQ(bridge.incomingFilesFolder(), HostService::filesFolder().toStdString());
