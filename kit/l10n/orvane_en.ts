@@ -182,6 +182,33 @@
     <message>
         <source>El anuncio de la versión nueva no se puede leer.</source>
         <translation>The announcement of the new version cannot be read.</translation>
+
+        <source>Alguien</source>
+        <translation>Someone</translation>
+    </message>
+    <message>
+        <source>Ese equipo aún no ha dado a Orvane el permiso de Grabación de pantalla</source>
+        <translation>That computer has not given Orvane the Screen Recording permission yet</translation>
+    </message>
+    <message>
+        <source>Ese equipo está atendiendo otra solicitud de conexión</source>
+        <translation>That computer is answering another connection request</translation>
+    </message>
+    <message>
+        <source>Este sistema no guarda permisos de privacidad: no hay nada que reparar</source>
+        <translation>This system keeps no privacy permissions: there is nothing to repair</translation>
+    </message>
+    <message>
+        <source>La otra persona ha rechazado la conexión</source>
+        <translation>The other person declined the connection</translation>
+    </message>
+    <message>
+        <source>Reconectando…</source>
+        <translation>Reconnecting…</translation>
+    </message>
+    <message>
+        <source>Sin conexión con el servidor</source>
+        <translation>No connection to the server</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,125 @@
+#include "app/host/host_events.hpp"
+
+#include <QString>
+
+#include <utility>
+
+#include "app/core/main_thread.hpp"
+#include "app/host/host_service.hpp"
+#include "bindings/kit_conversions.hpp"
+#include "kit/input/input_injector.hpp"
+#include "kit/pipeline/loopback_pipeline.hpp"
+#include "kit/queue/serial_queue.hpp"
+
+namespace ov::app {
+
+HostEvents::HostEvents(std::shared_ptr<kit::InputInjector> injector, std::shared_ptr<kit::SerialQueue> queue,
+                       std::shared_ptr<kit::LoopbackPipeline> pipeline, QPointer<HostService> service)
+    : injector_(std::move(injector)),
+      queue_(std::move(queue)),
+      pipeline_(std::move(pipeline)),
+      service_(std::move(service)) {}
+
+void HostEvents::setFilesFolder(std::optional<std::string> folder) {
+    std::lock_guard lock(folderLock_);
+    filesFolder_ = std::move(folder);
+}
+
+void HostEvents::setSharedRoot(std::optional<std::string> root) {
+    std::lock_guard lock(folderLock_);
+    sharedRoot_ = std::move(root);
+}
+
+void HostEvents::setAudioAllowed(bool allowed) {
+    std::lock_guard lock(folderLock_);
+    audioAllowedSetting_ = allowed;
+}
+
+// This computer's remote ID comes from the web service's device token.
+void HostEvents::onRegistered(std::string) {}
+
+void HostEvents::onIncoming(std::string sessionId, std::string userId, bool unattended) {
+    // The label is stored by the host service whichever bridge reports it,
+    // before the request itself is applied.
+    postToMainThread([service = service_, label = QString::fromStdString(userId)] {
+        if (service) service->remember(label);
+    });
+    post(host_event::Incoming{std::move(sessionId), std::move(userId), unattended});
+}
+
+void HostEvents::onViewerConnected(std::string, bool direct, std::string securityCode,
+                                   std::vector<bindings::VideoCodec> codecs) {
+    post(host_event::Connected{direct, std::move(securityCode), std::move(codecs)});
+}
+
+void HostEvents::onViewerDisconnected(std::string, std::string) {
+    post(host_event::Disconnected{});
+}
+
+void HostEvents::onKeyframeRequested() {
+    pipeline_->requestKeyframe();
+}
+
+void HostEvents::onError(std::string message) {
+    post(host_event::Error{std::move(message)});
+}
+
+void HostEvents::onDisconnected(std::string) {
+    post(host_event::ServerLost{});
+}
+
+void HostEvents::onInput(bindings::InputEvent event) {
+    queue_->async([injector = injector_, input = bindings::remoteInput(event)] { injector->handle(input); });
+}
+
+void HostEvents::onClipboard(std::string text) {
+    post(host_event::Clipboard{std::move(text)});
+}
+
+void HostEvents::onSelectDisplay(std::uint32_t displayId) {
+    post(host_event::SelectDisplay{displayId});
+}
+
+// This host never changes its screen resolution for a viewer.
+bool HostEvents::canChangeResolution() {
+    return false;
+}
+
+void HostEvents::onSetResolution(std::uint32_t, std::uint32_t) {}
+
+std::optional<std::string> HostEvents::incomingFilesFolder() {
+    std::lock_guard lock(folderLock_);
+    return filesFolder_;
+}
+
+void HostEvents::onFilesReceived(std::string folder, std::vector<std::string> names) {
+    post(host_event::FilesReceived{std::move(folder), std::move(names)});
+}
+
+std::optional<std::string> HostEvents::sharedFilesRoot() {
+    std::lock_guard lock(folderLock_);
+    return sharedRoot_;
+}
+
+void HostEvents::onFilesDownloaded(std::vector<std::string> names) {
+    post(host_event::FilesDownloaded{std::move(names)});
+}
+
+bool HostEvents::audioAllowed() {
+    std::lock_guard lock(folderLock_);
+    return audioAllowedSetting_;
+}
+
+void HostEvents::onAudioSending(bool sending) {
+    post(host_event::AudioSending{sending});
+}
+
+void HostEvents::post(HostEvent event) {
+    // The guarded pointer is only read on the main thread, where the host
+    // service lives and dies.
+    postToMainThread([service = service_, event = std::move(event), self = shared_from_this()]() mutable {
+        if (service) service->handle(std::move(event), self.get());
+    });
+}
+
+}  // namespace ov::app

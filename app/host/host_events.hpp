@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QPointer>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/host/host_event.hpp"
+#include "bindings/delegates.hpp"
+
+namespace ov::kit {
+class InputInjector;
+class LoopbackPipeline;
+class SerialQueue;
+}  // namespace ov::kit
+
+namespace ov::app {
+
+class HostService;
+
+// What the engine host calls back into: one per engine host. The engine's
+// questions are answered at once on its thread from a snapshot of the host
+// settings; keyframe requests go straight to the pipeline and the viewer's
+// input straight to the injection queue; every other callback is posted to
+// the host service on the main thread, which applies it only while this
+// bridge is its current one. The bridge reaches the host service only
+// through a guarded pointer and keeps nothing of it alive.
+class HostEvents final : public bindings::HostDelegate, public std::enable_shared_from_this<HostEvents> {
+public:
+    HostEvents(std::shared_ptr<kit::InputInjector> injector, std::shared_ptr<kit::SerialQueue> queue,
+               std::shared_ptr<kit::LoopbackPipeline> pipeline, QPointer<HostService> service);
+
+    // The settings snapshot; main thread writes, engine threads read.
+    void setFilesFolder(std::optional<std::string> folder);
+    void setSharedRoot(std::optional<std::string> root);
+    void setAudioAllowed(bool allowed);
+
+    void onRegistered(std::string remoteId) override;
+    void onIncoming(std::string sessionId, std::string userId, bool unattended) override;
+    void onViewerConnected(std::string sessionId, bool direct, std::string securityCode,
+                           std::vector<bindings::VideoCodec> codecs) override;
+    void onViewerDisconnected(std::string sessionId, std::string reason) override;
+    void onKeyframeRequested() override;
+    void onError(std::string message) override;
+    void onDisconnected(std::string reason) override;
+    void onInput(bindings::InputEvent event) override;
+    void onClipboard(std::string text) override;
+    void onSelectDisplay(std::uint32_t displayId) override;
+    bool canChangeResolution() override;
+    void onSetResolution(std::uint32_t width, std::uint32_t height) override;
+    std::optional<std::string> incomingFilesFolder() override;
+    void onFilesReceived(std::string folder, std::vector<std::string> names) override;
+    std::optional<std::string> sharedFilesRoot() override;
+    void onFilesDownloaded(std::vector<std::string> names) override;
+    bool audioAllowed() override;
+    void onAudioSending(bool sending) override;
+
+private:
+    // Hands `event` to the host service on the main thread, with this bridge
+    // as its sender (kept alive until then). Events posted from one thread
+    // are applied in that order.
+    void post(HostEvent event);
+
+    const std::shared_ptr<kit::InputInjector> injector_;
+    const std::shared_ptr<kit::SerialQueue> queue_;
+    const std::shared_ptr<kit::LoopbackPipeline> pipeline_;
+    const QPointer<HostService> service_;
+
+    std::mutex folderLock_;  // guards the three answers below
+    std::optional<std::string> filesFolder_;
+    std::optional<std::string> sharedRoot_;
+    bool audioAllowedSetting_ = true;
+};
+
+}  // namespace ov::app

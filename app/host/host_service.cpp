@@ -1,0 +1,165 @@
+#include "app/host/host_service.hpp"
+
+#include <QGuiApplication>
+
+#include <utility>
+
+#include "app/core/main_thread.hpp"
+#include "app/core/property.hpp"
+#include "app/host/host_events.hpp"
+#include "app/host/host_places.hpp"
+#include "app/host/host_settings.hpp"
+#include "kit/capture/screen_capturer.hpp"
+#include "kit/input/input_injector.hpp"
+#include "kit/pipeline/loopback_pipeline.hpp"
+#include "kit/queue/serial_queue.hpp"
+
+namespace ov::app {
+namespace {
+
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace
+
+std::shared_ptr<bindings::HostProtocol> makeEngineHost(std::shared_ptr<bindings::HostDelegate> delegate) {
+    return std::make_shared<bindings::Host>(std::move(delegate));
+}
+
+HostService::HostService(HostServiceParts parts, QObject* parent)
+    : QObject(parent),
+      clock_(parts.clock),
+      settings_(parts.settings),
+      keychain_(std::move(parts.keychain)),
+      makeHost_(std::move(parts.makeHost)),
+      panels_(parts.panels ? std::move(parts.panels) : std::make_shared<NoHostPanels>()),
+      revealer_(parts.revealer ? std::move(parts.revealer) : std::shared_ptr(makeDesktopFileRevealer())),
+      sound_(parts.sound ? std::move(parts.sound) : std::shared_ptr(makeDesktopAlertSound())),
+      appVersion_(std::move(parts.appVersion)),
+      mainDisplayID_(mainDisplayID()),
+      hasScreenRecording_(kit::ScreenCapturer::hasPermission() || syntheticScreen()),
+      hasAccessibility_(kit::InputInjector::isTrusted()),
+      pipeline_(std::make_shared<kit::LoopbackPipeline>(std::move(parts.makeEncoder))),
+      injectQueue_(std::make_shared<kit::SerialQueue>("orvane.inject")),
+      injector_(std::make_shared<kit::InputInjector>(mainDisplayID_)),
+      clipboard_(parts.clipboard),
+      displayID_(mainDisplayID_) {
+    const HostSettings stored = HostSettings::read(settings_);
+    allowControl_ = stored.allowControl;
+    receiveFiles_ = stored.receiveFiles;
+    shareFiles_ = stored.shareFiles;
+    allowAudio_ = stored.allowAudio;
+    bitrate_ = stored.bitrate;
+
+    pipelineWork_.setMaxThreadCount(1);
+    // On the host, encoded frames go to the engine only.
+    pipeline_->setDecodeLocally(false);
+    pipeline_->setOnError([self = QPointer(this)](std::exception_ptr error) {
+        postToMainThread([self, text = describe(error)] {
+            if (self) self->pipelineFailed(text);
+        });
+    });
+    clipboard_.setOnLocalChange([this](const QString& text) {
+        if (core_) core_->sendClipboard(text.toStdString());
+    });
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(application, &QGuiApplication::applicationStateChanged, this,
+                         [this](Qt::ApplicationState applicationState) {
+                             if (applicationState == Qt::ApplicationActive) refreshPermissions();
+                         });
+    }
+}
+
+HostService::~HostService() {
+    // What the pipeline and the capturer hold of the engine host goes with
+    // this service, so that the engine host can go too.
+    pipeline_->setOnEncoded({});
+    pipeline_->setOnError({});
+    clipboard_.stop();
+    audioCapturer_.reset();
+}
+
+bool HostService::syntheticScreen() {
+    static const bool synthetic = qEnvironmentVariableIsSet("OV_SYNTHETIC_SCREEN");
+    return synthetic;
+}
+
+QString HostService::filesFolder() {
+    return hostFilesFolder();
+}
+
+void HostService::setAllowControl(bool allow) {
+    updateProperty(this, &HostService::allowControlChanged, allowControl_, allow);
+    settings_.setValue(QLatin1String(host_keys::allowControl), allow);
+    if (core_) core_->setControlAllowed(allow);
+    if (!allow) releaseInput();
+}
+
+void HostService::setReceiveFiles(bool receive) {
+    updateProperty(this, &HostService::receiveFilesChanged, receiveFiles_, receive);
+    settings_.setValue(QLatin1String(host_keys::receiveFiles), receive);
+    if (bridge_) applyBridgeSettings(*bridge_);
+}
+
+void HostService::setShareFiles(bool share) {
+    updateProperty(this, &HostService::shareFilesChanged, shareFiles_, share);
+    settings_.setValue(QLatin1String(host_keys::shareFiles), share);
+    if (bridge_) applyBridgeSettings(*bridge_);
+}
+
+void HostService::setAllowAudio(bool allow) {
+    updateProperty(this, &HostService::allowAudioChanged, allowAudio_, allow);
+    settings_.setValue(QLatin1String(host_keys::allowAudio), allow);
+    if (bridge_) applyBridgeSettings(*bridge_);
+}
+
+void HostService::setBitrate(qint64 bitsPerSecond) {
+    updateProperty(this, &HostService::bitrateChanged, bitrate_, bitsPerSecond);
+    settings_.setValue(QLatin1String(host_keys::bitrate), bitsPerSecond);
+    pipeline_->setBitrate(bitsPerSecond);
+}
+
+void HostService::applyBridgeSettings(HostEvents& bridge) const {
+    bridge.setFilesFolder(receiveFiles_ ? std::optional(filesFolder().toStdString()) : std::nullopt);
+    bridge.setSharedRoot(shareFiles_ ? std::optional(homeFolder().toStdString()) : std::nullopt);
+    bridge.setAudioAllowed(allowAudio_);
+}
+
+void HostService::setState(State state) {
+    updateProperty(this, &HostService::stateChanged, state_, std::move(state));
+}
+
+void HostService::setRemoteID(std::optional<QString> remoteID) {
+    updateProperty(this, &HostService::remoteIDChanged, remoteID_, std::move(remoteID));
+}
+
+void HostService::setIncoming(std::optional<Incoming> incoming) {
+    updateProperty(this, &HostService::incomingChanged, incoming_, std::move(incoming));
+}
+
+void HostService::setSecurityCode(std::optional<QString> code) {
+    updateProperty(this, &HostService::securityCodeChanged, securityCode_, std::move(code));
+}
+
+void HostService::setReceived(std::optional<ReceivedFiles> received) {
+    updateProperty(this, &HostService::receivedChanged, received_, std::move(received));
+}
+
+void HostService::setDownloaded(std::optional<DownloadedFiles> downloaded) {
+    updateProperty(this, &HostService::downloadedChanged, downloaded_, std::move(downloaded));
+}
+
+void HostService::setCore(std::shared_ptr<bindings::HostProtocol> core) {
+    // Written only here; every write tells the readers.
+    core_ = std::move(core);
+    emit coreChanged();
+}
+
+}  // namespace ov::app

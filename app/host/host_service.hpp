@@ -1,0 +1,305 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QThreadPool>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/core/clock.hpp"
+#include "app/core/task_slot.hpp"
+#include "app/host/alert_sound.hpp"
+#include "app/host/file_revealer.hpp"
+#include "app/host/host_event.hpp"
+#include "app/host/host_panels.hpp"
+#include "app/host/host_records.hpp"
+#include "bindings/host.hpp"
+#include "kit/capture/capture_records.hpp"
+#include "kit/clipboard/clipboard_sync.hpp"
+#include "kit/frames/video_codec.hpp"
+#include "kit/pipeline/frame_encoder.hpp"
+#include "kit/pipeline/pipeline_settings.hpp"
+#include "services/keychain/device_identity.hpp"
+#include "services/keychain/keychain.hpp"
+#include "services/web/remote_api.hpp"
+
+class QClipboard;
+
+namespace ov::kit {
+class InputInjector;
+class LoopbackPipeline;
+class SerialQueue;
+class SystemAudioCapturer;
+}  // namespace ov::kit
+
+namespace ov::app {
+
+class HostEvents;
+
+// Makes the engine host for one registration, reporting to `delegate`.
+using HostFactory =
+    std::function<std::shared_ptr<bindings::HostProtocol>(std::shared_ptr<bindings::HostDelegate> delegate)>;
+
+// The engine's own host, through the bindings.
+std::shared_ptr<bindings::HostProtocol> makeEngineHost(std::shared_ptr<bindings::HostDelegate> delegate);
+
+// What the host service works with, given by its owner.
+struct HostServiceParts {
+    // Retries, time-outs, notices, the heartbeat and the permission poll.
+    Clock& clock;
+    // The user's settings, where the five host settings live.
+    QSettings& settings;
+    // Holds the end-to-end key pair of this computer's device.
+    std::shared_ptr<services::Keychain> keychain;
+    // The system clipboard kept in step with the viewer.
+    QClipboard& clipboard;
+    HostFactory makeHost = makeEngineHost;
+    kit::EncoderFactory makeEncoder = kit::makeVideoEncoder;
+    // None: the panels are not installed yet and nothing is shown.
+    std::shared_ptr<HostPanels> panels = nullptr;
+    // None: the desktop's file manager and sound theme.
+    std::shared_ptr<FileRevealer> revealer = nullptr;
+    std::shared_ptr<AlertSound> sound = nullptr;
+    // Sent with the device-token request: "<version> (<build>)".
+    QString appVersion = QStringLiteral("dev (0)");
+};
+
+// The application's controller of this computer's host role: it keeps the
+// computer online under its remote ID, asks the user about incoming
+// sessions, feeds the engine with the screen, the system audio and the
+// injected input while a viewer is connected, and tells the user of files
+// received and downloaded. Everything it shows is an observable property
+// with a change signal that fires only on a real change; a write of a setting
+// always runs the setting's handler. Main thread only.
+class HostService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(ov::app::HostState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool hasScreenRecording READ hasScreenRecording NOTIFY hasScreenRecordingChanged)
+    Q_PROPERTY(bool hasAccessibility READ hasAccessibility NOTIFY hasAccessibilityChanged)
+    Q_PROPERTY(bool allowControl READ allowControl WRITE setAllowControl NOTIFY allowControlChanged)
+    Q_PROPERTY(bool receiveFiles READ receiveFiles WRITE setReceiveFiles NOTIFY receiveFilesChanged)
+    Q_PROPERTY(bool shareFiles READ shareFiles WRITE setShareFiles NOTIFY shareFilesChanged)
+    Q_PROPERTY(bool allowAudio READ allowAudio WRITE setAllowAudio NOTIFY allowAudioChanged)
+    Q_PROPERTY(bool sendingAudio READ sendingAudio NOTIFY sendingAudioChanged)
+    Q_PROPERTY(qint64 bitrate READ bitrate WRITE setBitrate NOTIFY bitrateChanged)
+
+public:
+    using State = HostState;
+    using Incoming = HostIncoming;
+    using ReceivedFiles = app::ReceivedFiles;
+    using DownloadedFiles = app::DownloadedFiles;
+
+    static constexpr std::chrono::milliseconds firstRetryDelay{3000};
+    static constexpr std::chrono::milliseconds maxRetryDelay{60000};
+    static constexpr std::chrono::milliseconds heartbeatInterval{60000};
+    static constexpr std::chrono::milliseconds incomingTimeoutDelay{60000};
+    static constexpr std::chrono::milliseconds noticeTimeoutDelay{20000};
+    static constexpr std::chrono::milliseconds permissionPollInterval{2000};
+    static constexpr std::chrono::milliseconds demoFocusDelay{2000};
+
+    // Reads the settings and builds the pipeline, the injector with its
+    // queue and the clipboard synchroniser. Starts nothing.
+    explicit HostService(HostServiceParts parts, QObject* parent = nullptr);
+    ~HostService() override;
+
+    // True when "OV_SYNTHETIC_SCREEN" is set: capture then uses the synthetic
+    // picture. Read once.
+    static bool syntheticScreen();
+    // The folder of received and downloaded files. Any thread.
+    static QString filesFolder();
+
+    const State& state() const { return state_; }
+    const std::optional<QString>& remoteID() const { return remoteID_; }
+    const std::optional<Incoming>& incoming() const { return incoming_; }
+    const std::optional<QString>& securityCode() const { return securityCode_; }
+    bool hasScreenRecording() const { return hasScreenRecording_; }
+    bool hasAccessibility() const { return hasAccessibility_; }
+    bool allowControl() const { return allowControl_; }
+    bool receiveFiles() const { return receiveFiles_; }
+    bool shareFiles() const { return shareFiles_; }
+    bool allowAudio() const { return allowAudio_; }
+    bool sendingAudio() const { return sendingAudio_; }
+    const std::optional<ReceivedFiles>& received() const { return received_; }
+    const std::optional<DownloadedFiles>& downloaded() const { return downloaded_; }
+    qint64 bitrate() const { return bitrate_; }
+    // The engine host of the current registration; the sharing panel ends a
+    // session with its disconnectViewer().
+    const std::shared_ptr<bindings::HostProtocol>& core() const { return core_; }
+
+    void setAllowControl(bool allow);
+    void setReceiveFiles(bool receive);
+    void setShareFiles(bool share);
+    void setAllowAudio(bool allow);
+    void setBitrate(qint64 bitsPerSecond);
+
+    // Keeps the web client and this computer's device identity, shows the
+    // identity's remote ID, connects in the background and starts the
+    // heartbeat. Failures show in `state` and are retried.
+    void start(std::shared_ptr<services::RemoteAPI> api, services::DeviceIdentity identity);
+    // Drops the engine host (ending any session) and connects again; nothing before start().
+    void reconnect();
+
+    // Answer the request shown in the incoming panel.
+    void accept();
+    void reject();
+
+    void refreshPermissions();
+    void requestScreenRecording();
+    void requestAccessibility();
+    // What the user is told: this system keeps no privacy grants to repair.
+    QString repairPermissions();
+    // Starts a new instance of the program and quits this one; false (and
+    // this one stays) when the new one could not be started.
+    bool relaunch();
+
+    // Shows the received files in the file manager and ends their notice.
+    void revealReceived();
+    // The received-files panel's close buttons: end one notice.
+    void closeReceived();
+    void closeDownloaded();
+    // Shows the received-files panel while a notice exists, hides it otherwise.
+    void showFilesPanel();
+
+    // Demo mode: online under `remoteID` and the scenes the "OV_DEMO_..."
+    // variables ask for, without network, keychain or engine.
+    void startDemo(const QString& remoteID);
+
+signals:
+    void stateChanged();
+    void remoteIDChanged();
+    void incomingChanged();
+    void securityCodeChanged();
+    void hasScreenRecordingChanged();
+    void hasAccessibilityChanged();
+    void allowControlChanged();
+    void receiveFilesChanged();
+    void shareFilesChanged();
+    void allowAudioChanged();
+    void sendingAudioChanged();
+    void receivedChanged();
+    void downloadedChanged();
+    void bitrateChanged();
+    void coreChanged();
+
+private:
+    friend class HostEvents;
+
+    // Going online (host_service_online.cpp).
+    void connect();
+    QCoro::Task<> connectTask(std::shared_ptr<services::RemoteAPI> api, services::DeviceIdentity identity,
+                              CancelToken token);
+    void connectFailed(const QString& message);
+    void scheduleRetry();
+    void sendHeartbeat();
+    QCoro::Task<> publishDisplays();
+    void applyBridgeSettings(HostEvents& bridge) const;
+    // Every encoded frame goes to `host` from now on.
+    void sendFramesTo(std::shared_ptr<bindings::HostProtocol> host);
+    // The viewer's input lands on this display from now on.
+    void injectInto(std::uint32_t displayID);
+    void setCore(std::shared_ptr<bindings::HostProtocol> core);
+
+    // The session (host_service_session.cpp).
+    void handle(HostEvent event, const HostEvents* from);
+    void apply(const host_event::Incoming& event);
+    void apply(const host_event::Connected& event);
+    void apply(const host_event::Clipboard& event);
+    void apply(const host_event::FilesReceived& event);
+    void apply(const host_event::FilesDownloaded& event);
+    void apply(const host_event::SelectDisplay& event);
+    void apply(const host_event::AudioSending& event);
+    void apply(const host_event::Error& event);
+    void apply(const host_event::Disconnected& event);
+    void apply(const host_event::ServerLost& event);
+    void remember(const QString& label);
+    QString viewerLabel() const;
+    // Ends this side's part of a session: panel, clipboard, audio, held input, capture.
+    void stopSessionWork();
+    QCoro::Task<> startCapture();
+    kit::PipelineSettings captureSettings() const;
+    // The pipeline's blocking start and stop, on its own thread and in order.
+    QCoro::Task<std::optional<QString>> startPipeline(kit::PipelineSettings settings);
+    QCoro::Task<> restartCapture();
+    QCoro::Task<> stopPipeline();
+    void pipelineFailed(const QString& description);
+    void startAudioCapture();
+    void stopAudioCapture();
+    void setSendingAudio(bool sending);
+    void releaseInput();
+
+    void setState(State state);
+    void setRemoteID(std::optional<QString> remoteID);
+    void setIncoming(std::optional<Incoming> incoming);
+    void setSecurityCode(std::optional<QString> code);
+    void setReceived(std::optional<ReceivedFiles> received);
+    void setDownloaded(std::optional<DownloadedFiles> downloaded);
+    void setPermissions(bool screenRecording, bool accessibility);
+    void startPermissionPoll();
+    // Starts `slot`'s task: after the notice delay, `clear` and showFilesPanel().
+    void startNoticeTimeout(TaskSlot& slot, void (HostService::*clear)());
+    void clearReceived();
+    void clearDownloaded();
+
+    Clock& clock_;
+    QSettings& settings_;
+    const std::shared_ptr<services::Keychain> keychain_;
+    const HostFactory makeHost_;
+    const std::shared_ptr<HostPanels> panels_;
+    const std::shared_ptr<FileRevealer> revealer_;
+    const std::shared_ptr<AlertSound> sound_;
+    const QString appVersion_;
+    const std::uint32_t mainDisplayID_;
+
+    State state_;
+    std::optional<QString> remoteID_;
+    std::optional<Incoming> incoming_;
+    std::optional<QString> securityCode_;
+    bool hasScreenRecording_ = false;
+    bool hasAccessibility_ = false;
+    bool allowControl_ = true;
+    bool receiveFiles_ = true;
+    bool shareFiles_ = true;
+    bool allowAudio_ = true;
+    bool sendingAudio_ = false;
+    std::shared_ptr<kit::SystemAudioCapturer> audioCapturer_;
+    std::optional<ReceivedFiles> received_;
+    TaskSlot receivedTimeout_;
+    std::optional<DownloadedFiles> downloaded_;
+    TaskSlot downloadedTimeout_;
+    qint64 bitrate_ = 0;
+    std::shared_ptr<services::RemoteAPI> api_;
+    std::optional<services::DeviceIdentity> identity_;
+    std::shared_ptr<bindings::HostProtocol> core_;
+    std::shared_ptr<HostEvents> bridge_;
+    const std::shared_ptr<kit::LoopbackPipeline> pipeline_;
+    const std::shared_ptr<kit::SerialQueue> injectQueue_;
+    const std::shared_ptr<kit::InputInjector> injector_;
+    kit::ClipboardSync clipboard_;
+    std::vector<kit::DisplayInfo> displays_;
+    std::uint32_t displayID_;
+    std::unique_ptr<ClockTimer> heartbeat_;
+    TaskSlot retryTask_;
+    std::chrono::milliseconds retryDelay_ = firstRetryDelay;
+    TaskSlot incomingTimeout_;
+    std::unique_ptr<ClockTimer> permissionTimer_;
+    TaskSlot demoFocus_;
+    bool demo_ = false;
+    std::optional<QString> lastLabel_;
+    kit::VideoCodec sessionCodec_ = kit::VideoCodec::hevc;
+    // Capture restarts after a pipeline error in the current session.
+    int captureRestarts_ = 0;
+    // Starts and stops of the pipeline, one at a time in the order asked.
+    // Last: it waits for its work before anything that work uses goes.
+    QThreadPool pipelineWork_;
+};
+
+}  // namespace ov::app

@@ -1,0 +1,86 @@
+// The notices of received and downloaded files and showing received files.
+#include "app/core/log.hpp"
+#include "app/core/sleep.hpp"
+#include "app/host/host_service.hpp"
+#include "app/host/received_paths.hpp"
+
+namespace ov::app {
+namespace {
+
+QStringList texts(const std::vector<std::string>& names) {
+    QStringList list;
+    for (const std::string& name : names) list << QString::fromStdString(name);
+    return list;
+}
+
+}  // namespace
+
+void HostService::apply(const host_event::FilesReceived& event) {
+    // A batch is announced even when it names no file.
+    setReceived(ReceivedFiles{viewerLabel(), QString::fromStdString(event.folder), texts(event.names)});
+    showFilesPanel();
+    sound_->play();
+    startNoticeTimeout(receivedTimeout_, &HostService::clearReceived);
+}
+
+void HostService::apply(const host_event::FilesDownloaded& event) {
+    if (event.names.empty()) return;
+    setDownloaded(DownloadedFiles{viewerLabel(), texts(event.names)});
+    showFilesPanel();
+    startNoticeTimeout(downloadedTimeout_, &HostService::clearDownloaded);
+}
+
+void HostService::startNoticeTimeout(TaskSlot& slot, void (HostService::*clear)()) {
+    slot.start([this, clear](CancelToken token) -> QCoro::Task<> {
+        co_await sleepFor(clock_, noticeTimeoutDelay, token);
+        if (token.isCancelled()) co_return;
+        (this->*clear)();
+        showFilesPanel();
+    });
+}
+
+void HostService::clearReceived() {
+    setReceived(std::nullopt);
+}
+
+void HostService::clearDownloaded() {
+    setDownloaded(std::nullopt);
+}
+
+void HostService::closeReceived() {
+    receivedTimeout_.cancel();
+    clearReceived();
+    showFilesPanel();
+}
+
+void HostService::closeDownloaded() {
+    downloadedTimeout_.cancel();
+    clearDownloaded();
+    showFilesPanel();
+}
+
+void HostService::showFilesPanel() {
+    if (received_ || downloaded_) {
+        panels_->showReceivedFiles();
+    } else {
+        panels_->hideReceivedFiles();
+    }
+}
+
+void HostService::revealReceived() {
+    if (!received_) return;
+    // The folder and the names came from the engine, on a viewer's word:
+    // only what lies inside the files folder is shown.
+    const QString root = filesFolder();
+    const QStringList files = revealableFiles(root, received_->folder, received_->names);
+    if (!files.isEmpty()) {
+        revealer_->reveal(files);
+    } else if (folderInside(root, received_->folder)) {
+        revealer_->openFolder(received_->folder);
+    } else {
+        hostLog.warning(QStringLiteral("received files lie outside %1: not shown").arg(root));
+    }
+    closeReceived();
+}
+
+}  // namespace ov::app

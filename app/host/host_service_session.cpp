@@ -1,0 +1,259 @@
+// Incoming requests and the sharing session: the events of the engine host,
+// the user's answer, capture, clipboard, displays and system audio.
+#include <algorithm>
+#include <utility>
+
+#include "app/core/log.hpp"
+#include "app/core/main_thread.hpp"
+#include "app/core/property.hpp"
+#include "app/core/sleep.hpp"
+#include "app/host/host_events.hpp"
+#include "app/host/host_service.hpp"
+#include "app/host/off_main_thread.hpp"
+#include "kit/audio/system_audio_capturer.hpp"
+#include "kit/input/input_injector.hpp"
+#include "kit/l10n/localisation.hpp"
+#include "kit/pipeline/loopback_pipeline.hpp"
+#include "kit/queue/serial_queue.hpp"
+
+namespace ov::app {
+namespace {
+
+// Reasons the viewer is told; Spanish texts that its side localises.
+constexpr const char* rejectedReason = "La otra persona ha rechazado la conexión";
+constexpr const char* busyReason = "Ese equipo está atendiendo otra solicitud de conexión";
+constexpr const char* noPermissionReason =
+    "Ese equipo aún no ha dado a Orvane el permiso de Grabación de pantalla";
+constexpr const char* captureFailedReason = "No se pudo capturar la pantalla del otro equipo";
+
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+}  // namespace
+
+void HostService::handle(HostEvent event, const HostEvents* from) {
+    if (!bridge_ || bridge_.get() != from) return;
+    std::visit([this](const auto& value) { apply(value); }, event);
+}
+
+void HostService::remember(const QString& label) {
+    lastLabel_ = label;
+}
+
+QString HostService::viewerLabel() const {
+    return lastLabel_.value_or(kit::L(QStringLiteral("Alguien")));
+}
+
+void HostService::apply(const host_event::Incoming& event) {
+    const QString id = text(event.sessionId);
+    if (event.unattended) {
+        if (core_) core_->accept(event.sessionId);
+        return;
+    }
+    if (incoming_) {
+        // The panel's answer belongs to the request it shows: a later one is
+        // turned away rather than put in its place.
+        if (incoming_->id != id && core_) core_->reject(event.sessionId, busyReason);
+        return;
+    }
+    setIncoming(Incoming{id, text(event.label)});
+    panels_->showIncoming();
+    panels_->requestAttention();
+    sound_->play();
+    incomingTimeout_.start([this, id](CancelToken token) -> QCoro::Task<> {
+        co_await sleepFor(clock_, incomingTimeoutDelay, token);
+        if (!token.isCancelled() && incoming_ && incoming_->id == id) reject();
+    });
+}
+
+void HostService::accept() {
+    if (!incoming_) return;
+    const QString id = incoming_->id;
+    setIncoming(std::nullopt);
+    incomingTimeout_.cancel();
+    if (core_) core_->accept(id.toStdString());
+}
+
+void HostService::reject() {
+    if (!incoming_) return;
+    const QString id = incoming_->id;
+    setIncoming(std::nullopt);
+    incomingTimeout_.cancel();
+    if (core_) core_->reject(id.toStdString(), rejectedReason);
+}
+
+void HostService::apply(const host_event::Connected& event) {
+    setSecurityCode(text(event.securityCode));
+    const bool hevc =
+        std::find(event.codecs.begin(), event.codecs.end(), bindings::VideoCodec::hevc) != event.codecs.end();
+    sessionCodec_ = hevc ? kit::VideoCodec::hevc : kit::VideoCodec::h264;
+    setState(State::sharing(viewerLabel(), event.direct));
+    panels_->showSharing();
+    clipboard_.start();
+    captureRestarts_ = 0;
+    startCapture();
+}
+
+void HostService::apply(const host_event::Clipboard& event) {
+    clipboard_.apply(text(event.text));
+}
+
+void HostService::apply(const host_event::SelectDisplay& event) {
+    const bool listed = std::any_of(displays_.begin(), displays_.end(), [&](const kit::DisplayInfo& display) {
+        return display.id == event.displayId;
+    });
+    if (!listed || displayID_ == event.displayId) return;
+    displayID_ = event.displayId;
+    [](QPointer<HostService> self) -> QCoro::Task<> {
+        co_await self->publishDisplays();
+        if (self && self->state_.isSharing()) co_await self->restartCapture();
+    }(this);
+}
+
+void HostService::apply(const host_event::AudioSending& event) {
+    if (event.sending) {
+        startAudioCapture();
+    } else {
+        stopAudioCapture();
+    }
+}
+
+void HostService::apply(const host_event::Error& event) {
+    hostLog.warning(text(event.message));
+}
+
+void HostService::apply(const host_event::Disconnected&) {
+    if (state_.isSharing()) setState(State::online());
+    stopSessionWork();
+}
+
+void HostService::apply(const host_event::ServerLost&) {
+    const std::shared_ptr<bindings::HostProtocol> old = core_;
+    setCore(nullptr);
+    // The engine host is stopped, not left running without its server: any
+    // session it still serves ends with it, and so does this side's part.
+    if (old) old->stop();
+    if (state_.isSharing()) {
+        stopSessionWork();
+    } else {
+        stopAudioCapture();
+    }
+    setState(State::offline(kit::L(QStringLiteral("Reconectando…"))));
+    scheduleRetry();
+}
+
+void HostService::stopSessionWork() {
+    panels_->hideSharing();
+    clipboard_.stop();
+    stopAudioCapture();
+    releaseInput();
+    stopPipeline();
+}
+
+QCoro::Task<> HostService::startCapture() {
+    const QPointer self(this);
+    refreshPermissions();
+    if (!hasScreenRecording_) {
+        if (core_) core_->disconnectViewer(noPermissionReason);
+        co_return;
+    }
+    const std::optional<QString> failure = co_await startPipeline(captureSettings());
+    if (!self || !failure) co_return;
+    captureLog.warning(*failure);
+    if (core_) core_->disconnectViewer(captureFailedReason);
+}
+
+kit::PipelineSettings HostService::captureSettings() const {
+    kit::PipelineSettings settings;
+    if (syntheticScreen()) {
+        settings.source = kit::SyntheticSettings{1920, 1080, 30};
+    } else {
+        settings.source = kit::CaptureSettings{displayID_, 60, 1.0, true, true};
+    }
+    settings.codec = sessionCodec_;
+    settings.bitrate = bitrate_;
+    return settings;
+}
+
+QCoro::Task<std::optional<QString>> HostService::startPipeline(kit::PipelineSettings settings) {
+    return offMainThread(pipelineWork_, [pipeline = pipeline_, settings]() -> std::optional<QString> {
+        try {
+            pipeline->start(settings);
+            return std::nullopt;
+        } catch (const std::exception& error) {
+            return QString::fromUtf8(error.what());
+        }
+    });
+}
+
+QCoro::Task<> HostService::restartCapture() {
+    const QPointer self(this);
+    co_await stopPipeline();
+    if (self) co_await startCapture();
+}
+
+QCoro::Task<> HostService::stopPipeline() {
+    return offMainThread(pipelineWork_, [pipeline = pipeline_] { pipeline->stop(); });
+}
+
+void HostService::pipelineFailed(const QString& description) {
+    captureLog.warning(description);
+    if (!state_.isSharing()) return;
+    // Capture gets one more chance per session; then the viewer is told.
+    if (captureRestarts_ == 0) {
+        ++captureRestarts_;
+        restartCapture();
+    } else if (core_) {
+        core_->disconnectViewer(captureFailedReason);
+    }
+}
+
+void HostService::startAudioCapture() {
+    if (!core_) return;
+    if (audioCapturer_) audioCapturer_->stop();
+    auto capturer = std::make_shared<kit::SystemAudioCapturer>();
+    capturer->setOnSamples(
+        [host = core_](std::span<const float> samples, std::uint32_t rate, std::uint32_t channels) {
+            host->pushAudio(samples, rate, channels);
+        });
+    const std::weak_ptr<kit::SystemAudioCapturer> watched = capturer;
+    const QPointer self(this);
+    const auto ended = [self, watched] {
+        const auto ending = watched.lock();
+        if (!self || !ending || self->audioCapturer_ != ending) return;
+        self->audioCapturer_.reset();
+        self->setSendingAudio(false);
+    };
+    capturer->setOnStop([ended](const kit::SoundServerError& error) {
+        audioStoppedLog.warning(QString::fromStdString(error.description()));
+        postToMainThread(ended);
+    });
+    audioCapturer_ = capturer;
+    setSendingAudio(true);
+    [](QCoro::Task<std::optional<kit::SoundServerError>> starting, auto ended) -> QCoro::Task<> {
+        const std::optional<kit::SoundServerError> failure = co_await std::move(starting);
+        if (!failure) co_return;
+        audioLog.warning(QString::fromStdString(failure->description()));
+        ended();
+    }(offMainThread([capturer = std::move(capturer)] { return capturer->start(); }), ended);
+}
+
+void HostService::stopAudioCapture() {
+    if (audioCapturer_) {
+        audioCapturer_->stop();
+        audioCapturer_.reset();
+    }
+    setSendingAudio(false);
+}
+
+void HostService::setSendingAudio(bool sending) {
+    if (!updateProperty(this, &HostService::sendingAudioChanged, sendingAudio_, sending)) return;
+    if (state_.isSharing()) panels_->showSharing();
+}
+
+void HostService::releaseInput() {
+    injectQueue_->async([injector = injector_] { injector->releaseAll(); });
+}
+
+}  // namespace ov::app

@@ -1,0 +1,17 @@
+#include "app/host/host_settings.hpp"
+
+#include "app/core/settings_readers.hpp"
+
+namespace ov::app {
+
+HostSettings HostSettings::read(const QSettings& settings) {
+    HostSettings read;
+    read.allowControl = readBool(settings, QLatin1String(host_keys::allowControl), true);
+    read.receiveFiles = readBool(settings, QLatin1String(host_keys::receiveFiles), true);
+    read.shareFiles = readBool(settings, QLatin1String(host_keys::shareFiles), true);
+    read.allowAudio = readBool(settings, QLatin1String(host_keys::allowAudio), true);
+    read.bitrate = readInteger(settings, QLatin1String(host_keys::bitrate), defaultBitrate);
+    return read;
+}
+
+}  // namespace ov::app

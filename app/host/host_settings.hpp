@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSettings>
+
+#include <cstdint>
+
+namespace ov::app {
+
+// The five persisted settings of the host, in the user's settings under
+// their own keys. A missing key, or a value of another type, gives the default.
+struct HostSettings {
+    static constexpr std::int64_t defaultBitrate = 12'000'000;
+
+    bool allowControl = true;
+    bool receiveFiles = true;
+    bool shareFiles = true;
+    bool allowAudio = true;
+    std::int64_t bitrate = defaultBitrate;
+
+    static HostSettings read(const QSettings& settings);
+};
+
+namespace host_keys {
+inline constexpr const char* allowControl = "allowControl";
+inline constexpr const char* receiveFiles = "receiveFiles";
+inline constexpr const char* shareFiles = "shareFiles";
+inline constexpr const char* allowAudio = "allowAudio";
+inline constexpr const char* bitrate = "bitrate";
+}  // namespace host_keys
+
+}  // namespace ov::app

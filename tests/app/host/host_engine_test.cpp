@@ -1,0 +1,208 @@
+// The host service with the real engine, a real engine viewer, the local web
+// service and signalling server, and the viewer's input injected into a
+// private X server.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include "bindings/viewer.hpp"
+#include "services/keychain/encryption_identity.hpp"
+#include "services/web/base64url.hpp"
+#include "testing/token/token_minter.hpp"
+#include "tests/app/host/host_rig.hpp"
+#include "tests/app/host/host_test_environment.hpp"
+#include "tests/app/host/x_pointer.hpp"
+#include "tests/bindings/recording_delegates.hpp"
+#include "tests/client/audio/pulse_daemon.hpp"
+
+namespace ov::app::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using bindings::testing::RecordingViewerDelegate;
+
+bindings::Bytes bytes(const QByteArray& data) {
+    return bindings::Bytes(data.begin(), data.end());
+}
+
+bool hasCall(const RecordingViewerDelegate& events, const std::string& method) {
+    for (const auto& call : events.calls()) {
+        if (call.method == method) return true;
+    }
+    return false;
+}
+
+std::pair<int, int> pointer() {
+    return pointerPosition(testXDisplay());
+}
+
+class HostEngine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig.host().start(local.client(), identity);
+        ASSERT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }))
+            << rig.host().state().message.toStdString();
+        viewer->setSupportedCodecs({bindings::VideoCodec::h264});
+    }
+
+    void TearDown() override {
+        viewer->close();
+        viewer.reset();
+    }
+
+    // A session token for this viewer, minted as the web service would, in `mode`.
+    std::string sessionToken(const bindings::Bytes& viewerKey, const char* mode) {
+        ov::testing::SessionClaims claims;
+        claims.sid = "ses-engine";
+        claims.tgt = identity.remoteID.toStdString();
+        claims.mode = mode;
+        claims.lbl = "Ana";
+        claims.exp = ov::testing::unix_now() + 600;
+        std::copy_n(viewerKey.begin(), 32, claims.vk.begin());
+        claims.hk = hostKey();
+        return ov::testing::TokenMinter(local.seed).mint(claims.to_json());
+    }
+
+    std::array<std::uint8_t, 32> hostKey() const {
+        const auto pair = services::EncryptionIdentity(rig.keychain).load(identity.deviceID);
+        return pair.value().publicKey;
+    }
+
+    void connectUnattended() {
+        const bindings::Bytes key = viewer->newSessionKey();
+        const auto host = hostKey();
+        viewer->connect(local.serverInfo(), sessionToken(key, "unattended"),
+                        bindings::Bytes(host.begin(), host.end()));
+        ASSERT_TRUE(eventually([&] { return hasCall(*events, "onConnected"); }));
+        ASSERT_TRUE(eventually([&] { return rig.host().state().isSharing(); }));
+    }
+
+    LocalServices local;
+    HostRig rig{false};
+    services::DeviceIdentity identity = local.registerDevice(QStringLiteral("Mac de Ana"));
+    std::shared_ptr<RecordingViewerDelegate> events = std::make_shared<RecordingViewerDelegate>();
+    std::unique_ptr<bindings::Viewer> viewer = std::make_unique<bindings::Viewer>(events);
+};
+
+TEST_F(HostEngine, RegistersUnderTheRemoteIDOfItsToken) {
+    EXPECT_EQ(rig.host().remoteID(), identity.remoteID);
+    EXPECT_TRUE(local.signal->host_client(identity.remoteID.toStdString()));
+}
+
+TEST_F(HostEngine, AnAttendedRequestIsRefusedAfterItsTimeOut) {
+    const bindings::Bytes key = viewer->newSessionKey();
+    const services::DeviceIdentity viewerDevice = local.registerDevice(QStringLiteral("Portátil"));
+    const auto grant = await(local.client()->anonymousSession(
+        viewerDevice, identity.remoteID,
+        QByteArray(reinterpret_cast<const char*>(key.data()), qsizetype(key.size()))));
+    ASSERT_TRUE(grant.ok());
+    ASSERT_TRUE(grant->hostKey);
+    viewer->connect(local.serverInfo(), grant->token.toStdString(),
+                    bytes(*services::fromBase64URL(*grant->hostKey)));
+    ASSERT_TRUE(eventually([&] { return rig.host().incoming().has_value(); }));
+    EXPECT_EQ(rig.panels->calls.count(QStringLiteral("showIncoming")), 1);
+
+    rig.clock.advance(60s);
+    EXPECT_FALSE(rig.host().incoming());
+    EXPECT_TRUE(eventually([&] { return hasCall(*events, "onClosed"); }));
+    const auto reject = local.signal->received().wait_for_message<proto::to_server::Reject>(5s);
+    ASSERT_TRUE(reject);
+    EXPECT_EQ(reject->reason, "La otra persona ha rechazado la conexión");
+    EXPECT_FALSE(hasCall(*events, "onConnected"));
+}
+
+TEST_F(HostEngine, AnUnattendedViewerGetsFramesClipboardAndControl) {
+    connectUnattended();
+    EXPECT_EQ(rig.host().state(), HostState::sharing(QStringLiteral("Ana"), true));
+    // Frames of the synthetic picture, encoded as the viewer asked.
+    ASSERT_TRUE(eventually([&] { return hasCall(*events, "onFrame"); }));
+    const auto frame = events->waitFor("onFrame")->argument<bindings::VideoFrame>(0);
+    EXPECT_EQ(frame.codec, bindings::VideoCodec::h264);
+    EXPECT_EQ(frame.width, 1920u);
+    EXPECT_EQ(frame.height, 1080u);
+
+    viewer->sendClipboard("copiado en el visor");
+    EXPECT_TRUE(eventually(
+        [] { return QGuiApplication::clipboard()->text() == QStringLiteral("copiado en el visor"); }));
+    QGuiApplication::clipboard()->setText(QStringLiteral("copiado en el anfitrión"));
+    EXPECT_TRUE(eventually([&] {
+        for (const auto& call : events->calls()) {
+            if (call.method == "onClipboard" && call.argument<std::string>(0) == "copiado en el anfitrión")
+                return true;
+        }
+        return false;
+    }));
+
+    // The whole X screen is the main display of a server without monitors' names.
+    viewer->sendInput(bindings::InputEvent::mouseMove(0.5f, 0.25f));
+    EXPECT_TRUE(eventually([&] {
+        const auto [x, y] = pointer();
+        return std::abs(x - 640) <= 1 && std::abs(y - 180) <= 1;
+    })) << pointer().first
+        << "," << pointer().second;
+}
+
+TEST_F(HostEngine, LosingTheServerWhileSharingEndsTheSession) {
+    connectUnattended();
+    const auto client = local.signal->host_client(identity.remoteID.toStdString());
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(local.signal->end_control_stream(*client));
+    ASSERT_TRUE(eventually(
+        [&] { return rig.host().state() == HostState::offline(QStringLiteral("Reconectando…")); }));
+    EXPECT_TRUE(eventually([&] { return hasCall(*events, "onClosed"); }));
+    rig.clock.advance(3s);
+    EXPECT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
+}
+
+TEST_F(HostEngine, FilesAViewerSendsLandInTheDownloadFolderAndAreAnnounced) {
+    connectUnattended();
+    QTemporaryDir outbox;
+    const QString path = outbox.filePath(QStringLiteral("informe.txt"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("contenido del informe");
+    }
+    viewer->sendFiles({path.toStdString()});
+    ASSERT_TRUE(eventually([&] { return rig.host().received().has_value(); }));
+    const QString folder = HostService::filesFolder();
+    EXPECT_EQ(rig.host().received(),
+              (ReceivedFiles{QStringLiteral("Ana"), folder, {QStringLiteral("informe.txt")}}));
+    QFile landed(folder + QStringLiteral("/informe.txt"));
+    ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(landed.readAll(), QByteArray("contenido del informe"));
+    EXPECT_EQ(rig.sound->plays, 1);
+    rig.host().revealReceived();
+    ASSERT_EQ(rig.revealer->revealed.size(), 1);
+    EXPECT_EQ(rig.revealer->revealed.front(), QStringList{QFileInfo(landed).canonicalFilePath()});
+    QDir(folder).removeRecursively();
+}
+
+TEST_F(HostEngine, SystemAudioIsSentWhileTheViewerWantsIt) {
+    client::audio::testing::PulseDaemon pulse;
+    const std::string failure = pulse.start();
+    ASSERT_TRUE(failure.empty()) << failure;
+    qputenv("PULSE_SERVER", QByteArray::fromStdString(pulse.server()));
+    connectUnattended();
+    ASSERT_TRUE(eventually([&] { return viewer->canPlayAudio(); }));
+    const auto sharingPanels = rig.panels->calls.count(QStringLiteral("showSharing"));
+
+    viewer->setAudio(true);
+    ASSERT_TRUE(eventually([&] { return rig.host().sendingAudio(); }));
+    // The sharing panel is shown again, with its audio line.
+    EXPECT_EQ(rig.panels->calls.count(QStringLiteral("showSharing")), sharingPanels + 1);
+    EXPECT_TRUE(eventually([&] { return viewer->audioPacketsReceived() > 0; }));
+
+    viewer->setAudio(false);
+    EXPECT_TRUE(eventually([&] { return !rig.host().sendingAudio(); }));
+    qunsetenv("PULSE_SERVER");
+}
+
+}  // namespace
+}  // namespace ov::app::testing

@@ -1,0 +1,153 @@
+#include "tests/app/host/host_fakes.hpp"
+
+#include <algorithm>
+
+namespace ov::app::testing {
+namespace {
+
+QString itemKey(const QString& service, const QString& account) {
+    return service + u'\n' + account;
+}
+
+}  // namespace
+
+services::KeychainRead<QByteArray> MemoryKeychain::read(const QString& service, const QString& account) {
+    ++calls;
+    const auto found = items_.find(itemKey(service, account));
+    if (found == items_.end()) return services::KeychainRead<QByteArray>::noItem();
+    return services::KeychainRead<QByteArray>::found(*found);
+}
+
+services::KeychainWrite MemoryKeychain::write(const QString& service, const QString& account,
+                                              const QByteArray& bytes) {
+    ++calls;
+    items_.insert(itemKey(service, account), bytes);
+    return services::KeychainWrite::done();
+}
+
+services::KeychainWrite MemoryKeychain::remove(const QString& service, const QString& account) {
+    ++calls;
+    items_.remove(itemKey(service, account));
+    return services::KeychainWrite::done();
+}
+
+void FakeEngineHost::accept(std::string_view sessionId) {
+    note("accept " + std::string(sessionId));
+}
+
+void FakeEngineHost::disconnectViewer(std::string_view reason) {
+    note("disconnectViewer: " + std::string(reason));
+}
+
+void FakeEngineHost::reject(std::string_view sessionId, std::string_view reason) {
+    note("reject " + std::string(sessionId) + ": " + std::string(reason));
+}
+
+void FakeEngineHost::sendClipboard(std::string_view text) {
+    note("sendClipboard " + std::string(text));
+}
+
+void FakeEngineHost::setControlAllowed(bool allowed) {
+    note(allowed ? "setControlAllowed true" : "setControlAllowed false");
+}
+
+void FakeEngineHost::setDisplays(const std::vector<bindings::DisplayInfo>& displays, std::uint32_t current) {
+    note("setDisplays " + std::to_string(displays.size()) + " current " + std::to_string(current));
+}
+
+void FakeEngineHost::start(const bindings::ServerInfo& server, std::string_view,
+                           const bindings::Bytes& secret, const std::vector<bindings::Bytes>& apiKeys,
+                           std::string_view issuer) {
+    note("start " + server.host + ":" + std::to_string(server.port) + " secret " +
+         std::to_string(secret.size()) + " keys " + std::to_string(apiKeys.size()) + " issuer '" +
+         std::string(issuer) + "'");
+    std::unique_lock lock(mutex_);
+    if (waitForRelease) released_.wait(lock, [&] { return isReleased_; });
+    if (failure) throw *failure;
+}
+
+void FakeEngineHost::stop() {
+    note("stop");
+}
+
+void FakeEngineHost::release() {
+    std::lock_guard lock(mutex_);
+    isReleased_ = true;
+    released_.notify_all();
+}
+
+std::vector<std::string> FakeEngineHost::calls() const {
+    std::lock_guard lock(mutex_);
+    return calls_;
+}
+
+bool FakeEngineHost::called(const std::string& line) const {
+    const auto all = calls();
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
+void FakeEngineHost::note(std::string line) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(std::move(line));
+}
+
+struct RecordingEncoders::State {
+    std::mutex mutex;
+    std::vector<kit::EncoderSettings> made;
+    std::function<void(const kit::VideoCodecError&)> onError;
+};
+
+RecordingEncoders::RecordingEncoders() : state_(std::make_shared<State>()) {}
+
+namespace {
+
+class SilentEncoder final : public kit::FrameEncoder {
+public:
+    explicit SilentEncoder(std::function<void(std::function<void(const kit::VideoCodecError&)>)> keepOnError)
+        : keepOnError_(std::move(keepOnError)) {}
+    void setOnFrame(std::function<void(const kit::EncodedFrame&)>) override {}
+    void setOnError(std::function<void(const kit::VideoCodecError&)> onError) override {
+        keepOnError_(std::move(onError));
+    }
+    void encode(const kit::CapturedFrame&) override {}
+    int framesInFlight() const override { return 0; }
+    void requestKeyframe() override {}
+    void setBitrate(std::int64_t) override {}
+    bool lowLatency() const override { return true; }
+    bool hardwareAccelerated() const override { return false; }
+
+private:
+    std::function<void(std::function<void(const kit::VideoCodecError&)>)> keepOnError_;
+};
+
+}  // namespace
+
+kit::EncoderFactory RecordingEncoders::factory() {
+    return [state = state_](const kit::EncoderSettings& settings) -> std::unique_ptr<kit::FrameEncoder> {
+        {
+            std::lock_guard lock(state->mutex);
+            state->made.push_back(settings);
+        }
+        return std::make_unique<SilentEncoder>(
+            [state](std::function<void(const kit::VideoCodecError&)> onError) {
+                std::lock_guard lock(state->mutex);
+                state->onError = std::move(onError);
+            });
+    };
+}
+
+std::vector<kit::EncoderSettings> RecordingEncoders::made() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->made;
+}
+
+void RecordingEncoders::failLast() {
+    std::function<void(const kit::VideoCodecError&)> onError;
+    {
+        std::lock_guard lock(state_->mutex);
+        onError = state_->onError;
+    }
+    if (onError) onError(kit::VideoCodecError::encode(-22));
+}
+
+}  // namespace ov::app::testing

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/host/alert_sound.hpp"
+#include "app/host/file_revealer.hpp"
+#include "app/host/host_panels.hpp"
+#include "bindings/host.hpp"
+#include "kit/pipeline/frame_encoder.hpp"
+#include "services/keychain/keychain.hpp"
+
+// Stand-ins for what the host service is given, each recording what it was asked.
+namespace ov::app::testing {
+
+// Keychain items in memory, with a count of every call.
+class MemoryKeychain final : public services::Keychain {
+public:
+    services::KeychainRead<QByteArray> read(const QString& service, const QString& account) override;
+    services::KeychainWrite write(const QString& service, const QString& account,
+                                  const QByteArray& bytes) override;
+    services::KeychainWrite remove(const QString& service, const QString& account) override;
+
+    int calls = 0;
+
+private:
+    QMap<QString, QByteArray> items_;
+};
+
+class RecordingPanels final : public HostPanels {
+public:
+    void showIncoming() override { calls << QStringLiteral("showIncoming"); }
+    void showSharing() override { calls << QStringLiteral("showSharing"); }
+    void hideSharing() override { calls << QStringLiteral("hideSharing"); }
+    void showReceivedFiles() override { calls << QStringLiteral("showReceivedFiles"); }
+    void hideReceivedFiles() override { calls << QStringLiteral("hideReceivedFiles"); }
+    void requestAttention() override { calls << QStringLiteral("requestAttention"); }
+    void focusFirstVisible() override { calls << QStringLiteral("focusFirstVisible"); }
+
+    QStringList calls;
+};
+
+class RecordingRevealer final : public FileRevealer {
+public:
+    void reveal(const QStringList& files) override { revealed << files; }
+    void openFolder(const QString& folder) override { opened << folder; }
+
+    QList<QStringList> revealed;
+    QStringList opened;
+};
+
+class CountingSound final : public AlertSound {
+public:
+    void play() override { ++plays; }
+    int plays = 0;
+};
+
+// An engine host that answers at once and records every call as a line of
+// text ("accept s1", "reject s1: reason"...). Its start may be told to fail
+// or to wait until released. Calls come from several threads.
+class FakeEngineHost final : public bindings::HostProtocol {
+public:
+    explicit FakeEngineHost(std::shared_ptr<bindings::HostDelegate> delegate)
+        : delegate(std::move(delegate)) {}
+
+    void accept(std::string_view sessionId) override;
+    void disconnectViewer(std::string_view reason) override;
+    bool hasViewer() override { return false; }
+    void pushAudio(std::span<const float>, std::uint32_t, std::uint32_t) override {}
+    void reject(std::string_view sessionId, std::string_view reason) override;
+    void sendClipboard(std::string_view text) override;
+    bool sendFrame(const bindings::VideoFrame&) override { return true; }
+    void setControlAllowed(bool allowed) override;
+    void setDisplays(const std::vector<bindings::DisplayInfo>& displays, std::uint32_t current) override;
+    void setResolutions(const std::vector<bindings::Resolution>&) override {}
+    void start(const bindings::ServerInfo& server, std::string_view deviceToken,
+               const bindings::Bytes& secret, const std::vector<bindings::Bytes>& apiKeys,
+               std::string_view issuer) override;
+    void stop() override;
+
+    std::vector<std::string> calls() const;
+    bool called(const std::string& line) const;
+    // Lets a start told to wait go on.
+    void release();
+
+    const std::shared_ptr<bindings::HostDelegate> delegate;
+    // Set before start: it throws this, or waits for release().
+    std::optional<bindings::CoreError> failure;
+    bool waitForRelease = false;
+
+private:
+    void note(std::string line);
+
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    bool isReleased_ = false;
+    std::vector<std::string> calls_;
+};
+
+// Encoders that make no frames and record the settings of each run; the
+// last one made can report an error as a failing encoder would.
+class RecordingEncoders {
+public:
+    RecordingEncoders();
+    kit::EncoderFactory factory();
+    std::vector<kit::EncoderSettings> made() const;
+    void failLast();
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace ov::app::testing

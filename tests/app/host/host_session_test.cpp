@@ -1,0 +1,235 @@
+// Incoming requests and the sharing session, with the engine's callbacks
+// played into the bridge of an engine host that stands in for the engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSignalSpy>
+
+#include "app/host/host_events.hpp"
+#include "tests/app/host/host_rig.hpp"
+
+namespace ov::app::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using bindings::VideoCodec;
+
+class HostSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig.host().start(local.client(), identity);
+        ASSERT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
+        rig.panels->calls.clear();
+    }
+
+    void incoming(const std::string& id, const std::string& label, bool unattended = false) {
+        rig.engine().onIncoming(id, label, unattended);
+        HostRig::deliver();
+    }
+
+    void connected(std::vector<VideoCodec> codecs = {VideoCodec::h264}, bool direct = true) {
+        rig.engine().onViewerConnected("s1", direct, "123 456", std::move(codecs));
+        HostRig::deliver();
+    }
+
+    bool captureRuns(std::size_t runs) {
+        return eventually([&] { return rig.encoders.made().size() == runs; });
+    }
+
+    LocalServices local;
+    HostRig rig{true};
+    services::DeviceIdentity identity = local.registerDevice(QStringLiteral("Mac de Ana"));
+};
+
+TEST_F(HostSession, AnUnansweredRequestIsRefusedAfterOneMinute) {
+    incoming("s1", "ana@example.com");
+    ASSERT_EQ(rig.host().incoming(), (HostIncoming{QStringLiteral("s1"), QStringLiteral("ana@example.com")}));
+    EXPECT_EQ(rig.panels->calls,
+              (QStringList{QStringLiteral("showIncoming"), QStringLiteral("requestAttention")}));
+    EXPECT_EQ(rig.sound->plays, 1);
+
+    rig.clock.advance(59999ms);
+    EXPECT_TRUE(rig.host().incoming());
+    rig.clock.advance(1ms);
+    EXPECT_FALSE(rig.host().incoming());
+    EXPECT_TRUE(rig.fake().called("reject s1: La otra persona ha rechazado la conexión"));
+}
+
+TEST_F(HostSession, AnAnswerActsOnTheRequestShownAndEndsItsTimeOut) {
+    incoming("s1", "ana");
+    // A8: a second request does not take the place of the one shown.
+    incoming("s2", "bea");
+    EXPECT_EQ(rig.host().incoming()->id, QStringLiteral("s1"));
+    EXPECT_TRUE(rig.fake().called("reject s2: Ese equipo está atendiendo otra solicitud de conexión"));
+
+    rig.host().accept();
+    EXPECT_TRUE(rig.fake().called("accept s1"));
+    EXPECT_FALSE(rig.host().incoming());
+    rig.clock.advance(2min);
+    EXPECT_FALSE(rig.fake().called("reject s1: La otra persona ha rechazado la conexión"));
+
+    // Without a request an answer does nothing.
+    const auto before = rig.fake().calls().size();
+    rig.host().accept();
+    rig.host().reject();
+    EXPECT_EQ(rig.fake().calls().size(), before);
+}
+
+TEST_F(HostSession, AnUnattendedRequestIsAcceptedAtOnceEvenWhileAnotherWaits) {
+    incoming("s1", "ana");
+    rig.panels->calls.clear();
+    incoming("s2", "bea", true);
+    EXPECT_TRUE(rig.fake().called("accept s2"));
+    EXPECT_EQ(rig.host().incoming()->id, QStringLiteral("s1"));
+    EXPECT_TRUE(rig.panels->calls.isEmpty());
+    EXPECT_EQ(rig.sound->plays, 1);
+}
+
+TEST_F(HostSession, AConnectedViewerIsSharedUnderItsLabelWithTheCodecItOffers) {
+    struct Case {
+        std::vector<VideoCodec> offered;
+        kit::VideoCodec used;
+    };
+    const Case cases[] = {{{VideoCodec::h264, VideoCodec::hevc}, kit::VideoCodec::hevc},
+                          {{VideoCodec::h264}, kit::VideoCodec::h264},
+                          {{}, kit::VideoCodec::h264}};
+    incoming("s1", "ana", true);
+    std::size_t runs = 0;
+    for (const Case& test : cases) {
+        connected(test.offered, false);
+        ASSERT_TRUE(captureRuns(++runs));
+        EXPECT_EQ(rig.encoders.made().back().codec, test.used);
+        EXPECT_EQ(rig.encoders.made().back().width, 1920);
+        EXPECT_EQ(rig.encoders.made().back().bitrate, 12000000);
+        EXPECT_EQ(rig.host().state(), HostState::sharing(QStringLiteral("ana"), false));
+        EXPECT_EQ(rig.host().securityCode(), QStringLiteral("123 456"));
+        rig.engine().onViewerDisconnected("s1", "bye");
+        HostRig::deliver();
+        EXPECT_EQ(rig.host().state(), HostState::online());
+    }
+}
+
+TEST_F(HostSession, AViewerWithoutARememberedLabelIsSomeone) {
+    connected();
+    EXPECT_EQ(rig.host().state(), HostState::sharing(QStringLiteral("Alguien"), true));
+    EXPECT_TRUE(rig.panels->calls.contains(QStringLiteral("showSharing")));
+}
+
+TEST_F(HostSession, TheViewersLeavingEndsThisSidesPartOfTheSession) {
+    connected();
+    ASSERT_TRUE(captureRuns(1));
+    rig.host().setAllowControl(true);
+    rig.engine().onViewerDisconnected("s1", "closed");
+    HostRig::deliver();
+    EXPECT_EQ(rig.host().state(), HostState::online());
+    EXPECT_TRUE(rig.panels->calls.contains(QStringLiteral("hideSharing")));
+    EXPECT_EQ(rig.host().securityCode(), QStringLiteral("123 456"));
+    // A leave while online changes no state.
+    rig.engine().onViewerDisconnected("s1", "closed");
+    HostRig::deliver();
+    EXPECT_EQ(rig.host().state(), HostState::online());
+}
+
+TEST_F(HostSession, LosingTheServerWhileSharingEndsTheSessionAndReconnects) {
+    connected();
+    rig.engine().onDisconnected("link lost");
+    HostRig::deliver();
+    // A1: the old engine host is stopped, which ends the viewer's session.
+    EXPECT_TRUE(rig.fake(0).called("stop"));
+    EXPECT_EQ(rig.host().state(), HostState::offline(QStringLiteral("Reconectando…")));
+    EXPECT_TRUE(rig.panels->calls.contains(QStringLiteral("hideSharing")));
+    EXPECT_FALSE(rig.host().core());
+    rig.clock.advance(3s);
+    EXPECT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
+    EXPECT_EQ(rig.fakes.size(), 2u);
+}
+
+TEST_F(HostSession, EventsOfAnOlderEngineHostAreDroppedButItsLabelIsKept) {
+    const std::shared_ptr<bindings::HostDelegate> old = rig.fake(0).delegate;
+    rig.host().reconnect();
+    ASSERT_TRUE(
+        eventually([&] { return rig.fakes.size() == 2 && rig.host().state() == HostState::online(); }));
+    old->onIncoming("s9", "carla", false);
+    old->onViewerConnected("s9", true, "999 999", {});
+    HostRig::deliver();
+    EXPECT_FALSE(rig.host().incoming());
+    EXPECT_EQ(rig.host().state(), HostState::online());
+    connected();
+    EXPECT_EQ(rig.host().state(), HostState::sharing(QStringLiteral("carla"), true));
+}
+
+TEST_F(HostSession, ClipboardTextCrossesBothWays) {
+    connected();
+    rig.engine().onClipboard("del visor");
+    HostRig::deliver();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("del visor"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("del anfitrión"));
+    EXPECT_TRUE(eventually([&] { return rig.fake().called("sendClipboard del anfitrión"); }));
+}
+
+TEST_F(HostSession, ACaptureErrorRestartsCaptureOnceAndThenEndsTheSession) {
+    connected();
+    ASSERT_TRUE(captureRuns(1));
+    rig.encoders.failLast();
+    ASSERT_TRUE(captureRuns(2));
+    EXPECT_FALSE(rig.fake().called("disconnectViewer: No se pudo capturar la pantalla del otro equipo"));
+    rig.encoders.failLast();
+    EXPECT_TRUE(eventually([&] {
+        return rig.fake().called("disconnectViewer: No se pudo capturar la pantalla del otro equipo");
+    }));
+    EXPECT_EQ(rig.encoders.made().size(), 2u);
+}
+
+TEST_F(HostSession, ADisplayThatIsNotListedIsNotChosen) {
+    connected();
+    ASSERT_TRUE(captureRuns(1));
+    const auto published = rig.fake().calls().size();
+    rig.engine().onSelectDisplay(77);
+    HostRig::deliver();
+    EXPECT_EQ(rig.fake().calls().size(), published);
+    EXPECT_EQ(rig.encoders.made().size(), 1u);
+}
+
+TEST_F(HostSession, TheEnginesQuestionsFollowTheSettings) {
+    bindings::HostDelegate& bridge = rig.engine();
+    EXPECT_EQ(bridge.incomingFilesFolder(), HostService::filesFolder().toStdString());
+    EXPECT_EQ(bridge.sharedFilesRoot(), QDir::homePath().toStdString());
+    EXPECT_TRUE(bridge.audioAllowed());
+    EXPECT_FALSE(bridge.canChangeResolution());
+
+    rig.host().setReceiveFiles(false);
+    rig.host().setShareFiles(false);
+    rig.host().setAllowAudio(false);
+    EXPECT_FALSE(bridge.incomingFilesFolder());
+    EXPECT_FALSE(bridge.sharedFilesRoot());
+    EXPECT_FALSE(bridge.audioAllowed());
+
+    // A new engine host starts with the settings as they are.
+    rig.host().reconnect();
+    ASSERT_TRUE(
+        eventually([&] { return rig.fakes.size() == 2 && rig.host().state() == HostState::online(); }));
+    EXPECT_FALSE(rig.engine().incomingFilesFolder());
+    EXPECT_FALSE(rig.engine().audioAllowed());
+}
+
+TEST_F(HostSession, SwitchingControlTellsTheEngineOnEveryWrite) {
+    const auto count = [&](const std::string& line) {
+        const auto calls = rig.fake().calls();
+        return std::count(calls.begin(), calls.end(), line);
+    };
+    QSignalSpy changed(&rig.host(), &HostService::allowControlChanged);
+    const auto before = count("setControlAllowed true");
+    rig.host().setAllowControl(true);
+    EXPECT_EQ(count("setControlAllowed true"), before + 1);
+    rig.host().setAllowControl(false);
+    rig.host().setAllowControl(false);
+    EXPECT_EQ(count("setControlAllowed false"), 2);
+    EXPECT_EQ(changed.count(), 1);
+}
+
+}  // namespace
+}  // namespace ov::app::testing

@@ -1,0 +1,50 @@
+// The host service's tests run in a home folder of their own, with the
+// synthetic screen, on Qt's offscreen platform; the engine tests also on a
+// private X server, into which the viewer's input is injected.
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "tests/app/host/host_test_environment.hpp"
+#include "tests/kit/support/xvfb_server.hpp"
+
+namespace ov::app::testing {
+namespace {
+std::string xDisplay;
+}
+
+const std::string& testXDisplay() {
+    return xDisplay;
+}
+
+}  // namespace ov::app::testing
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    if (!home.isValid()) return 1;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("OV_SYNTHETIC_SCREEN", "");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LANGUAGE", "es");
+    std::unique_ptr<ov::kit::testing::XvfbServer> server;
+#ifdef OV_HOST_TEST_XVFB
+    std::string error;
+    server = ov::kit::testing::XvfbServer::start(error);
+    if (!server) {
+        std::fprintf(stderr, "no X server for the tests: %s\n", error.c_str());
+        return 1;
+    }
+    ov::app::testing::xDisplay = server->display();
+    qputenv("DISPLAY", QByteArray::fromStdString(server->display()));
+#else
+    qunsetenv("DISPLAY");
+#endif
+    QGuiApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
