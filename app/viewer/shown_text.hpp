@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace ov::app {
+
+// The longest message (a status, a reason, an error) and the longest name
+// (a display, a folder) from the host or the engine that a session shows.
+inline constexpr qsizetype maxShownMessage = 500;
+inline constexpr qsizetype maxShownName = 120;
+
+// `text` cut to at most `limit` characters, an ellipsis marking a cut; a
+// cut never splits a character.
+QString capped(QString text, qsizetype limit);
+QString capped(const std::string& text, qsizetype limit);
+
+}  // namespace ov::app

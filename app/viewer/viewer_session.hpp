@@ -1,0 +1,412 @@
+#pragma once
+
+#include <QClipboard>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/core/clock.hpp"
+#include "app/core/task_slot.hpp"
+#include "app/viewer/session_state.hpp"
+#include "app/viewer/transfer_records.hpp"
+#include "app/viewer/viewer_events.hpp"
+#include "bindings/delegates.hpp"
+#include "bindings/records.hpp"
+#include "bindings/viewer.hpp"
+#include "kit/display/frame_sink.hpp"
+#include "kit/display/remote_receiver.hpp"
+#include "kit/frames/latency_stats.hpp"
+#include "kit/frames/pixel_buffer.hpp"
+#include "kit/input/remote_input.hpp"
+#include "services/keychain/device_identity.hpp"
+#include "services/web/remote_api.hpp"
+
+namespace ov::kit {
+class ClipboardSync;
+}
+
+namespace ov::app {
+
+// Makes the engine viewer of one connection attempt, reporting to `delegate`.
+using ViewerFactory = std::function<std::shared_ptr<bindings::ViewerProtocol>(
+    std::shared_ptr<bindings::ViewerDelegate> delegate)>;
+
+// The engine's own viewer.
+ViewerFactory engineViewerFactory();
+
+// What demo mode shows in a session; read once by whoever wires the sessions.
+struct ViewerDemo {
+    bool enabled = false;
+    // The host's sound is offered and shown as playing.
+    bool audio = false;
+    // The still picture of the remote screen, if there is one.
+    std::function<kit::PixelBuffer()> screen;
+};
+
+// What a session needs of the rest of the program.
+struct ViewerSessionServices {
+    ViewerFactory makeViewer = engineViewerFactory();
+    // Monotonic, counting through sleep: heartbeats, statistics, reconnection
+    // and notices run on it, and the keyframe limiter reads it.
+    std::shared_ptr<Clock> clock;
+    // The clipboard shared with the host; it outlives the session.
+    QClipboard* clipboard = nullptr;
+    ViewerDemo demo;
+};
+
+// One remote session in which this computer is the viewer: the grant from the
+// web service, the engine connection, what the host reports, the user's
+// control, clipboard, display and sound choices, and the automatic
+// reconnection of a connection that broke. The session window reads its
+// properties and calls its operations; everything runs on the main thread.
+//
+// Its implementation is split by concern: opening and closing, event
+// handling, control, reconnection, notices, demo.
+class ViewerSession : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QUuid id READ id CONSTANT)
+    Q_PROPERTY(QString remoteID READ remoteID CONSTANT)
+    Q_PROPERTY(std::optional<QString> name READ name CONSTANT)
+    Q_PROPERTY(ov::app::ViewerSessionState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(double rttMs READ rttMs NOTIFY rttMsChanged)
+    Q_PROPERTY(ov::kit::StatsSnapshot stats READ stats NOTIFY statsChanged)
+    Q_PROPERTY(std::optional<QString> securityCode READ securityCode NOTIFY securityCodeChanged)
+    Q_PROPERTY(bool showStats READ showStats WRITE setShowStats NOTIFY showStatsChanged)
+    Q_PROPERTY(std::vector<ov::bindings::DisplayInfo> displays READ displays NOTIFY displaysChanged)
+    Q_PROPERTY(quint32 displayID READ displayID NOTIFY displayIDChanged)
+    Q_PROPERTY(bool controlAllowed READ controlAllowed NOTIFY controlAllowedChanged)
+    Q_PROPERTY(bool controlling READ controlling WRITE setControlling NOTIFY controllingChanged)
+    Q_PROPERTY(bool shareClipboard READ shareClipboard WRITE setShareClipboard NOTIFY shareClipboardChanged)
+    Q_PROPERTY(std::optional<ov::app::FileTransfer> fileTransfer READ fileTransfer NOTIFY fileTransferChanged)
+    Q_PROPERTY(std::optional<ov::app::FileNotice> fileNotice READ fileNotice NOTIFY fileNoticeChanged)
+    Q_PROPERTY(bool canBrowse READ canBrowse NOTIFY canBrowseChanged)
+    Q_PROPERTY(std::optional<QString> browseRootName READ browseRootName NOTIFY browseRootNameChanged)
+    Q_PROPERTY(
+        bool showFileBrowser READ showFileBrowser WRITE setShowFileBrowser NOTIFY showFileBrowserChanged)
+    Q_PROPERTY(QStringList browsePath READ browsePath NOTIFY browsePathChanged)
+    Q_PROPERTY(QList<ov::app::RemoteItem> browseItems READ browseItems NOTIFY browseItemsChanged)
+    Q_PROPERTY(std::optional<QString> browseError READ browseError NOTIFY browseErrorChanged)
+    Q_PROPERTY(bool browseLoading READ browseLoading NOTIFY browseLoadingChanged)
+    Q_PROPERTY(std::optional<ov::app::FileTransfer> download READ download NOTIFY downloadChanged)
+    Q_PROPERTY(std::optional<ov::app::DownloadNotice> downloadNotice READ downloadNotice NOTIFY
+                   downloadNoticeChanged)
+    Q_PROPERTY(bool canPlayAudio READ canPlayAudio NOTIFY canPlayAudioChanged)
+    Q_PROPERTY(bool audioOn READ audioOn NOTIFY audioOnChanged)
+    Q_PROPERTY(bool audioWanted READ audioWanted NOTIFY audioWantedChanged)
+    Q_PROPERTY(int reconnectAttempt READ reconnectAttempt NOTIFY reconnectAttemptChanged)
+    Q_PROPERTY(bool reconnectGaveUp READ reconnectGaveUp NOTIFY reconnectGaveUpChanged)
+
+public:
+    using State = ViewerSessionState;
+
+    // The give-up text of the automatic reconnection.
+    static const char* const gaveUpText;
+    // The back-off delays of the automatic attempts; the last one repeats.
+    static constexpr std::chrono::milliseconds reconnectDelays[] = {
+        std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4), std::chrono::seconds(8),
+        std::chrono::seconds(15)};
+    // How long after a loss an attempt may still start.
+    static constexpr std::chrono::milliseconds reconnectBudget{std::chrono::seconds(120)};
+    static constexpr std::chrono::milliseconds statsInterval{500};
+    // The shortest grant heartbeat, whatever the web service asks for.
+    static constexpr std::chrono::seconds shortestHeartbeat{5};
+    static constexpr std::chrono::milliseconds fileNoticeTime{5000};
+    static constexpr std::chrono::milliseconds failedFileNoticeTime{8000};
+    static constexpr std::chrono::milliseconds downloadNoticeTime{12000};
+    static constexpr std::chrono::milliseconds probeInterval{500};
+    static constexpr int probeAttempts = 20;
+
+    // A session to the host `remoteID` (nine digits), shown as `name` when
+    // given. It starts connecting("Preparando…") and makes no request.
+    ViewerSession(QString remoteID, std::optional<QString> name, ViewerSessionServices services,
+                  QObject* parent = nullptr);
+    // Releases what the session holds; neither closes the engine viewer nor
+    // ends the grant (close() does).
+    ~ViewerSession() override;
+
+    const QUuid& id() const { return id_; }
+    const QString& remoteID() const { return remoteID_; }
+    const std::optional<QString>& name() const { return name_; }
+
+    const State& state() const { return state_; }
+    double rttMs() const { return rttMs_; }
+    const kit::StatsSnapshot& stats() const { return stats_; }
+    const std::optional<QString>& securityCode() const { return securityCode_; }
+    bool showStats() const { return showStats_; }
+    void setShowStats(bool show);
+
+    const std::vector<bindings::DisplayInfo>& displays() const { return displays_; }
+    quint32 displayID() const { return displayID_; }
+    bool controlAllowed() const { return controlAllowed_; }
+    bool controlling() const { return controlling_; }
+    // The user's wish to drive the host; input is sent only while it holds.
+    void setControlling(bool controlling);
+    bool shareClipboard() const { return shareClipboard_; }
+    // Every write starts the clipboard synchronisation while connected and
+    // stops it otherwise.
+    void setShareClipboard(bool share);
+
+    const std::optional<FileTransfer>& fileTransfer() const { return fileTransfer_; }
+    const std::optional<FileNotice>& fileNotice() const { return fileNotice_; }
+    bool canBrowse() const { return canBrowse_; }
+    const std::optional<QString>& browseRootName() const { return browseRootName_; }
+    bool showFileBrowser() const { return showFileBrowser_; }
+    void setShowFileBrowser(bool show);
+    const QStringList& browsePath() const { return browsePath_; }
+    const QList<RemoteItem>& browseItems() const { return browseItems_; }
+    const std::optional<QString>& browseError() const { return browseError_; }
+    bool browseLoading() const { return browseLoading_; }
+    const std::optional<FileTransfer>& download() const { return download_; }
+    const std::optional<DownloadNotice>& downloadNotice() const { return downloadNotice_; }
+
+    bool canPlayAudio() const { return canPlayAudio_; }
+    bool audioOn() const { return audioOn_; }
+    bool audioWanted() const { return audioWanted_; }
+
+    int reconnectAttempt() const { return reconnectAttempt_; }
+    bool reconnectGaveUp() const { return reconnectGaveUp_; }
+
+    // The decoded remote screen, for the session window to show. The window
+    // borrows it: it gives it back (setParent(nullptr)) before it goes.
+    kit::FrameSink& sink() const { return *sink_; }
+    kit::RemoteReceiver& receiver() const { return *receiver_; }
+    // The engine viewer of the current connection attempt, if any; the
+    // window's file areas cancel transfers through it.
+    bindings::ViewerProtocol* viewer() const { return viewer_.get(); }
+
+    // Opening and closing.
+
+    // Keeps the arguments for reconnection and opens the session: a grant for
+    // the signed-in account (`useAccount`) or for this computer's anonymous
+    // `identity`, the relay address, the engine connection. Completes when
+    // the connection has started; a failure is shown as the closed state, a
+    // cancelled opening changes nothing.
+    QCoro::Task<> start(std::shared_ptr<services::RemoteAPI> api,
+                        std::optional<services::DeviceIdentity> identity, bool useAccount);
+    // The user ends the session: no reconnection from now on, the connection
+    // and the grant are ended, and the state becomes closed("Sesión cerrada")
+    // unless it already was closed.
+    void close();
+
+    // Control, clipboard, displays and sound.
+
+    // Forwards one input event while the user controls, the host allows
+    // control and the session is connected; drops it otherwise.
+    void sendInput(const kit::RemoteInput& input);
+    // Control, Alt and Delete down, then up in reverse order, each as sendInput.
+    void sendCtrlAltDelete();
+    // Asks the host to show another display; it is shown once the host says so.
+    void selectDisplay(quint32 displayID);
+    // Switches the host's sound on or off when the host can send it.
+    void toggleAudio();
+
+    // Reconnection.
+
+    // The user reconnects by hand: with the signed-in account when
+    // `useAccount` is true, with the last start's choice when it is absent.
+    // Sound is no longer asked for.
+    void reconnect(std::optional<bool> useAccount = std::nullopt);
+
+    // Demo mode: a canned connected session without network or engine.
+    void startDemo();
+
+signals:
+    void stateChanged();
+    void rttMsChanged();
+    void statsChanged();
+    void securityCodeChanged();
+    void showStatsChanged();
+    void displaysChanged();
+    void displayIDChanged();
+    void controlAllowedChanged();
+    void controllingChanged();
+    void shareClipboardChanged();
+    void fileTransferChanged();
+    void fileNoticeChanged();
+    void canBrowseChanged();
+    void browseRootNameChanged();
+    void showFileBrowserChanged();
+    void browsePathChanged();
+    void browseItemsChanged();
+    void browseErrorChanged();
+    void browseLoadingChanged();
+    void downloadChanged();
+    void downloadNoticeChanged();
+    void canPlayAudioChanged();
+    void audioOnChanged();
+    void audioWantedChanged();
+    void reconnectAttemptChanged();
+    void reconnectGaveUpChanged();
+
+private:
+    friend class ViewerEvents;
+
+    // The arguments of the last start, kept for reconnection.
+    struct StartArgs {
+        std::shared_ptr<services::RemoteAPI> api;
+        std::optional<services::DeviceIdentity> identity;
+        bool useAccount = false;
+    };
+    // Why an opening stopped: nothing to show when it was cancelled.
+    struct OpenFailure {
+        std::optional<QString> text;
+    };
+    // A grant held with the web service.
+    struct Grant {
+        std::shared_ptr<services::RemoteAPI> api;
+        std::optional<services::DeviceIdentity> anonymous;
+        QString sessionID;
+    };
+
+    // Opening and closing (viewer_session_opening.cpp).
+    QCoro::Task<std::optional<OpenFailure>> open(std::shared_ptr<services::RemoteAPI> api,
+                                                 std::optional<services::DeviceIdentity> identity,
+                                                 bool useAccount);
+    void startHeartbeat(qint64 seconds);
+    void sendHeartbeat();
+    void startStats();
+    void takeStats();
+    void teardown();
+    static void endGrant(Grant grant);
+
+    // Event handling (viewer_session_events.cpp).
+    void handle(const ViewerEvents::Event& event, const ViewerEvents* from);
+    void apply(const ViewerEvents::Status& event);
+    void apply(const ViewerEvents::Connected& event);
+    void apply(const ViewerEvents::Rtt& event);
+    void apply(const ViewerEvents::Displays& event);
+    void apply(const ViewerEvents::ControlAllowed& event);
+    void apply(const ViewerEvents::Clipboard& event);
+    void apply(const ViewerEvents::FilesProgress& event);
+    void apply(const ViewerEvents::FilesFinished& event);
+    void apply(const ViewerEvents::DirListing& event);
+    void apply(const ViewerEvents::DownloadProgress& event);
+    void apply(const ViewerEvents::DownloadFinished& event);
+    void apply(const ViewerEvents::Audio& event);
+    void apply(const ViewerEvents::Closed& event);
+
+    // Control and capabilities (viewer_session_control.cpp, viewer_session_probe.cpp).
+    void applyClipboardRule();
+    void sendClipboard(const QString& text);
+    bool checkCanPlayAudio();
+    bool checkCanBrowse();
+    void probeCapabilities();
+
+    // Reconnection (viewer_session_reconnection.cpp).
+    void beginReconnecting();
+    void scheduleReconnect(std::optional<QString> text);
+    void stopReconnecting();
+
+    // Notices (viewer_session_notices.cpp).
+    void showFileNotice(QString text, bool failed);
+    void showDownloadNotice(QString text, bool failed, QUrl folder);
+
+    // The text shown for an error that stopped an opening or a transfer.
+    static QString message(const services::ApiError& error);
+    static QString message(const std::exception& error);
+
+    // Observed setters: each notifies only on a real change.
+    void setState(State state);
+    void setRttMs(double rttMs);
+    void setStats(const kit::StatsSnapshot& stats);
+    void setSecurityCode(std::optional<QString> code);
+    void setDisplays(std::vector<bindings::DisplayInfo> displays);
+    void setDisplayID(quint32 displayID);
+    void setControlAllowed(bool allowed);
+    void setFileTransfer(std::optional<FileTransfer> transfer);
+    void setFileNotice(std::optional<FileNotice> notice);
+    void setCanBrowse(bool canBrowse);
+    void setBrowseRootName(std::optional<QString> name);
+    void setBrowseItems(QList<RemoteItem> items);
+    void setBrowseError(std::optional<QString> error);
+    void setBrowseLoading(bool loading);
+    void setDownload(std::optional<FileTransfer> transfer);
+    void setDownloadNotice(std::optional<DownloadNotice> notice);
+    void setCanPlayAudio(bool canPlay);
+    void setAudioOn(bool on);
+    void setAudioWanted(bool wanted);
+    void setReconnectAttempt(int attempt);
+    void setReconnectGaveUp(bool gaveUp);
+
+    bool connected() const { return state_.isConnected(); }
+    bool demo() const { return services_.demo.enabled; }
+
+    const QUuid id_;
+    const QString remoteID_;
+    const std::optional<QString> name_;
+    ViewerSessionServices services_;
+
+    State state_ = State::connecting(QStringLiteral("Preparando…"));
+    double rttMs_ = 0;
+    kit::StatsSnapshot stats_ = kit::StatsSnapshot::empty();
+    std::optional<QString> securityCode_;
+    bool showStats_ = false;
+
+    std::vector<bindings::DisplayInfo> displays_;
+    quint32 displayID_ = 0;
+    bool controlAllowed_ = false;
+    bool controlling_ = true;
+    bool shareClipboard_ = true;
+
+    std::optional<FileTransfer> fileTransfer_;
+    std::optional<FileNotice> fileNotice_;
+    TaskSlot noticeTask_;
+    bool canBrowse_ = false;
+    std::optional<QString> browseRootName_;
+    bool showFileBrowser_ = false;
+    QStringList browsePath_;
+    QList<RemoteItem> browseItems_;
+    std::optional<QString> browseError_;
+    bool browseLoading_ = false;
+    std::optional<std::uint32_t> browseRequest_;
+    std::optional<FileTransfer> download_;
+    std::optional<DownloadNotice> downloadNotice_;
+    TaskSlot downloadNoticeTask_;
+
+    TaskSlot capabilityProbe_;
+
+    bool canPlayAudio_ = false;
+    bool audioOn_ = false;
+    bool audioWanted_ = false;
+
+    int reconnectAttempt_ = 0;
+    bool reconnectGaveUp_ = false;
+    // On the services' clock; set while a reconnection cycle runs.
+    std::optional<std::chrono::milliseconds> reconnectBegan_;
+    TaskSlot reconnectTask_;
+    bool closedByUser_ = false;
+
+    // Shared with the receiver's decode callback, which shows each picture.
+    std::shared_ptr<kit::FrameSink> sink_;
+    // Shared with the bridges, which hand it the frames.
+    std::shared_ptr<kit::RemoteReceiver> receiver_;
+    std::unique_ptr<kit::ClipboardSync> clipboard_;
+
+    std::shared_ptr<bindings::ViewerProtocol> viewer_;
+    std::shared_ptr<ViewerEvents> bridge_;
+    std::shared_ptr<services::RemoteAPI> api_;
+    // The grant held from the opening that obtained it to the next teardown.
+    std::optional<Grant> grant_;
+    std::optional<services::DeviceIdentity> anonymous_;
+    std::unique_ptr<ClockTimer> heartbeat_;
+    std::chrono::milliseconds heartbeatInterval_{0};
+    std::unique_ptr<ClockTimer> statsTimer_;
+    std::optional<StartArgs> startArgs_;
+    // Moves on at every opening and teardown: an opening that finds it moved
+    // was overtaken, and what it obtained is given back.
+    std::uint64_t openingGeneration_ = 0;
+};
+
+}  // namespace ov::app

@@ -1,0 +1,124 @@
+// Applying what the engine reports, on the main thread.
+#include <QUrl>
+
+#include "app/viewer/viewer_session.hpp"
+#include "kit/clipboard/clipboard_sync.hpp"
+#include "kit/l10n/localisation.hpp"
+
+namespace ov::app {
+
+using kit::L;
+
+void ViewerSession::handle(const ViewerEvents::Event& event, const ViewerEvents* from) {
+    // Reports of an earlier attempt, or of one torn down, change nothing.
+    if (!bridge_ || bridge_.get() != from) return;
+    std::visit([this](const auto& report) { apply(report); }, event);
+}
+
+void ViewerSession::apply(const ViewerEvents::Status& event) {
+    if (state_.isConnecting()) setState(State::connecting(event.text));
+}
+
+void ViewerSession::apply(const ViewerEvents::Connected& event) {
+    setSecurityCode(event.securityCode);
+    setState(State::connected(event.direct));
+    stopReconnecting();
+    setReconnectGaveUp(false);
+    if (shareClipboard_) clipboard_->start();
+    probeCapabilities();
+}
+
+void ViewerSession::apply(const ViewerEvents::Rtt& event) {
+    setRttMs(event.milliseconds);
+}
+
+void ViewerSession::apply(const ViewerEvents::Displays& event) {
+    setDisplays(event.displays);
+    setDisplayID(event.current);
+}
+
+void ViewerSession::apply(const ViewerEvents::ControlAllowed& event) {
+    setControlAllowed(event.allowed);
+}
+
+void ViewerSession::apply(const ViewerEvents::Clipboard& event) {
+    if (shareClipboard_) clipboard_->apply(event.text);
+}
+
+void ViewerSession::apply(const ViewerEvents::FilesProgress& event) {
+    setFileTransfer(event.transfer);
+}
+
+void ViewerSession::apply(const ViewerEvents::FilesFinished& event) {
+    setFileTransfer(std::nullopt);
+    if (!event.error) {
+        showFileNotice(
+            event.count == 1
+                ? L(QStringLiteral("Enviado a Descargas › Orvane del otro equipo"))
+                : L(QStringLiteral("%d archivos enviados a Descargas › Orvane del otro equipo"), event.count),
+            false);
+        return;
+    }
+    const QString error = L(*event.error);
+    showFileNotice(event.sent > 0
+                       ? L(QStringLiteral("%d de %d archivos enviados. %@"), event.sent, event.count, error)
+                       : error,
+                   true);
+}
+
+void ViewerSession::apply(const ViewerEvents::DirListing& event) {
+    if (!browseRequest_ || *browseRequest_ != event.request) return;
+    browseRequest_.reset();
+    setBrowseLoading(false);
+    setBrowseItems(inListingOrder(event.items));
+    setBrowseError(event.error ? std::optional<QString>(L(*event.error)) : std::nullopt);
+}
+
+void ViewerSession::apply(const ViewerEvents::DownloadProgress& event) {
+    setDownload(event.transfer);
+}
+
+void ViewerSession::apply(const ViewerEvents::DownloadFinished& event) {
+    const std::optional<QString> lastName =
+        download_ ? std::optional<QString>(download_->name) : std::nullopt;
+    setDownload(std::nullopt);
+    const QUrl folder = QUrl::fromLocalFile(event.folder.endsWith(u'/') ? event.folder : event.folder + u'/');
+    if (event.error) {
+        const QString error = L(*event.error);
+        showDownloadNotice(event.received > 0 ? L(QStringLiteral("%d de %d archivos descargados. %@"),
+                                                  event.received, event.count, error)
+                                              : error,
+                           true, folder);
+        return;
+    }
+    showDownloadNotice(
+        event.count == 1 && lastName
+            ? L(QStringLiteral("«%@» descargado en Descargas › Orvane"), *lastName)
+            : L(QStringLiteral("%d archivos descargados en Descargas › Orvane"), event.received),
+        false, folder);
+}
+
+void ViewerSession::apply(const ViewerEvents::Audio& event) {
+    setAudioOn(event.on);
+    if (!event.error) return;
+    setAudioWanted(false);
+    showFileNotice(
+        L(QStringLiteral("No se ha podido activar el sonido")) + QStringLiteral(": ") + L(*event.error),
+        true);
+}
+
+void ViewerSession::apply(const ViewerEvents::Closed& event) {
+    if (event.lost && !closedByUser_) {
+        beginReconnecting();
+        return;
+    }
+    if (reconnectBegan_) {
+        teardown();
+        scheduleReconnect(L(event.reason));
+        return;
+    }
+    teardown();
+    setState(State::closed(event.reason));
+}
+
+}  // namespace ov::app

@@ -1,0 +1,194 @@
+// Opening a session (grant, relay address, engine connection), keeping its
+// grant alive, sampling the video statistics, and undoing all of it.
+#include <QPointer>
+
+#include <algorithm>
+#include <utility>
+
+#include "app/viewer/viewer_session.hpp"
+#include "kit/clipboard/clipboard_sync.hpp"
+#include "kit/frames/host_clock.hpp"
+#include "services/web/base64url.hpp"
+
+namespace ov::app {
+namespace {
+
+QByteArray bytes(const bindings::Bytes& key) {
+    return QByteArray(reinterpret_cast<const char*>(key.data()), static_cast<qsizetype>(key.size()));
+}
+
+bindings::Bytes bytes(const QByteArray& key) {
+    return bindings::Bytes(key.begin(), key.end());
+}
+
+services::Failure noIdentityFailure() {
+    return {0, QStringLiteral("NO_IDENTITY"),
+            QStringLiteral("Este Mac aún no tiene ID; espera unos segundos")};
+}
+
+services::Failure noHostKeyFailure() {
+    return {0, QStringLiteral("NO_HOST_KEY"), QStringLiteral("Actualiza Orvane para conectarte")};
+}
+
+}  // namespace
+
+QCoro::Task<> ViewerSession::start(std::shared_ptr<services::RemoteAPI> api,
+                                   std::optional<services::DeviceIdentity> identity, bool useAccount) {
+    startArgs_ = StartArgs{api, identity, useAccount};
+    QPointer<ViewerSession> self(this);
+    const std::optional<OpenFailure> failure = co_await open(std::move(api), std::move(identity), useAccount);
+    if (!self || !failure || !failure->text) co_return;
+    teardown();
+    setState(State::closed(*failure->text));
+}
+
+QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
+    std::shared_ptr<services::RemoteAPI> api, std::optional<services::DeviceIdentity> identity,
+    bool useAccount) {
+    const std::uint64_t generation = ++openingGeneration_;
+    QPointer<ViewerSession> self(this);
+    // Whether this opening was overtaken while it waited: by the user's
+    // close, a teardown or a newer opening.
+    const auto overtaken = [&] { return !self || closedByUser_ || openingGeneration_ != generation; };
+    const auto cancelled = [] { return std::optional<OpenFailure>(OpenFailure{}); };
+    const auto failed = [](QString text) { return std::optional<OpenFailure>(OpenFailure{std::move(text)}); };
+
+    api_ = api;
+    setState(State::connecting(QStringLiteral("Pidiendo acceso…")));
+    setSecurityCode(std::nullopt);
+    receiver_->reset();
+    sink_->flush();
+
+    auto bridge = ViewerEvents::create(this, receiver_, services_.clock);
+    std::shared_ptr<bindings::ViewerProtocol> viewer = services_.makeViewer(bridge);
+    bridge->attach(viewer);
+    const QByteArray key = bytes(viewer->newSessionKey());
+
+    anonymous_ = std::nullopt;
+    std::optional<services::ApiResult<services::RemoteAPI::SessionGrant>> answer;
+    if (useAccount) {
+        answer = co_await api->startSession(remoteID_, key);
+    } else {
+        if (!identity) co_return failed(noIdentityFailure().userText());
+        answer = co_await api->anonymousSession(*identity, remoteID_, key);
+    }
+    if (!self) co_return cancelled();
+    if (!answer->ok()) co_return overtaken() ? cancelled() : failed(message(answer->error()));
+    const services::RemoteAPI::SessionGrant grant = std::move(*answer).value();
+    if (!useAccount) anonymous_ = identity;
+
+    // A grant this opening does not use is given back at once.
+    std::optional<Grant> held;
+    if (grant.session) held = Grant{api, anonymous_, grant.session->id};
+    const auto giveBack = [&] {
+        if (held) endGrant(*std::exchange(held, std::nullopt));
+    };
+    if (overtaken()) {
+        giveBack();
+        co_return cancelled();
+    }
+
+    const std::optional<QByteArray> hostKey =
+        grant.hostKey ? services::fromBase64URL(*grant.hostKey) : std::optional<QByteArray>();
+    if (!hostKey) {
+        giveBack();
+        co_return failed(noHostKeyFailure().userText());
+    }
+
+    const auto relay = co_await api->relay();
+    if (!self) co_return cancelled();
+    if (overtaken()) {
+        giveBack();
+        co_return cancelled();
+    }
+    if (!relay.ok()) {
+        giveBack();
+        co_return failed(message(relay.error()));
+    }
+    const bindings::ServerInfo server{relay->host.toStdString(), relay->port,
+                                      relay->certSha256.toStdString()};
+
+    grant_ = std::exchange(held, std::nullopt);
+    if (grant.heartbeatInterval && grant_) startHeartbeat(*grant.heartbeatInterval);
+    bridge_ = bridge;
+    viewer_ = viewer;
+    setState(State::connecting(grant.unattended() ? QStringLiteral("Conectando…")
+                                                  : QStringLiteral("Esperando a que acepten la conexión…")));
+    try {
+        viewer->connect(server, grant.token.toStdString(), bytes(*hostKey));
+    } catch (const std::exception& error) {
+        co_return failed(message(error));
+    }
+    startStats();
+    co_return std::nullopt;
+}
+
+void ViewerSession::startHeartbeat(qint64 seconds) {
+    heartbeatInterval_ =
+        std::max<std::chrono::milliseconds>(std::chrono::seconds(seconds), shortestHeartbeat);
+    heartbeat_->start(heartbeatInterval_);
+}
+
+void ViewerSession::sendHeartbeat() {
+    heartbeat_->start(heartbeatInterval_);
+    if (!grant_) return;
+    // Not waited for; the answer does not matter.
+    [](Grant grant) -> QCoro::Task<> {
+        if (grant.anonymous) {
+            co_await grant.api->anonymousSessionHeartbeat(*grant.anonymous, grant.sessionID);
+        } else {
+            co_await grant.api->heartbeat(grant.sessionID);
+        }
+    }(*grant_);
+}
+
+void ViewerSession::startStats() {
+    statsTimer_->start(statsInterval);
+}
+
+void ViewerSession::takeStats() {
+    statsTimer_->start(statsInterval);
+    if (connected()) setStats(receiver_->stats().snapshot(kit::HostClock::now()));
+}
+
+void ViewerSession::endGrant(Grant grant) {
+    // Not waited for; the answer does not matter.
+    [](Grant grant) -> QCoro::Task<> {
+        if (grant.anonymous) {
+            co_await grant.api->anonymousEndSession(*grant.anonymous, grant.sessionID);
+        } else {
+            co_await grant.api->endSession(grant.sessionID);
+        }
+    }(std::move(grant));
+}
+
+void ViewerSession::teardown() {
+    ++openingGeneration_;
+    if (viewer_) viewer_->close();
+    viewer_.reset();
+    bridge_.reset();
+    setFileTransfer(std::nullopt);
+    clipboard_->stop();
+    heartbeat_->stop();
+    statsTimer_->stop();
+    capabilityProbe_.cancel();
+    setCanBrowse(false);
+    setCanPlayAudio(false);
+    setAudioOn(false);
+    setBrowseRootName(std::nullopt);
+    setShowFileBrowser(false);
+    browseRequest_.reset();
+    setBrowseLoading(false);
+    setDownload(std::nullopt);
+    if (grant_) endGrant(*std::exchange(grant_, std::nullopt));
+}
+
+void ViewerSession::close() {
+    closedByUser_ = true;
+    setAudioWanted(false);
+    stopReconnecting();
+    teardown();
+    if (!state_.isClosed()) setState(State::closed(QStringLiteral("Sesión cerrada")));
+}
+
+}  // namespace ov::app
