@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "read_only_folder.hpp"
 
@@ -115,6 +114,7 @@ TEST(AutostartEntryTest, TheUserFolderFollowsXdgConfigHome) {
 
 TEST(AutostartEntryTest, ARegistrationInAReadOnlyFolderFailsWithTheReason) {
     const testing::ReadOnlyFolder folder;
+    if (folder.path().isEmpty()) GTEST_SKIP() << "no folder here is read-only for root";
     AutostartEntry entry(folder.path(), QStringLiteral("/opt/orvane/orvane"));
     const auto failure = entry.registerItem();
     ASSERT_TRUE(failure.has_value());

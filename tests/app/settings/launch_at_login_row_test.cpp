@@ -56,6 +56,7 @@ TEST(LaunchAtLoginRowTest, AFailureShowsItsReasonAndASuccessClearsIt) {
 
 TEST(LaunchAtLoginRowTest, AReadOnlyAutostartFolderShowsTheErrorAndTheToggleSettlesOff) {
     const testing::ReadOnlyFolder folder;
+    if (folder.path().isEmpty()) GTEST_SKIP() << "no folder here is read-only for root";
     AutostartEntry entry(folder.path(), QStringLiteral("/opt/orvane/orvane"));
     testing::CountingLoginItem item(entry);
     LaunchAtLoginRow row(&item);

@@ -1,6 +1,7 @@
 #include "read_only_folder.hpp"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -8,7 +9,8 @@ namespace ov::app::testing {
 
 ReadOnlyFolder::ReadOnlyFolder() {
     if (geteuid() == 0) {
-        path_ = QStringLiteral("/sys/kernel");
+        const QString sysfsFolder = QStringLiteral("/sys/kernel");
+        if (QFileInfo(sysfsFolder).isDir()) path_ = sysfsFolder;
         return;
     }
     path_ = temporary_.path();

@@ -12,6 +12,7 @@ class ReadOnlyFolder {
 public:
     ReadOnlyFolder();
     ~ReadOnlyFolder();
+    // Empty when there is no such folder here (root without sysfs).
     QString path() const { return path_; }
 
 private:

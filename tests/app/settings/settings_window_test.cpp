@@ -215,7 +215,7 @@ TEST_F(SettingsWindowTest, TheUpdateSectionOfAnInstalledCopy) {
 TEST_F(SettingsWindowTest, TheWindowIsKeptAsAnImage) {
     // An installed copy, after a failed change of launch at login.
     settings.setValue(u"updates/automaticChecks"_s, false);  // no traffic
-    Updates installed({u"2.1"_s, u"45"_s, QUrl(u"https://orvane.example/feed.json"_s)}, &network, &settings,
+    Updates installed({u"2.1"_s, u"45"_s, QUrl(u"https://127.0.0.1:1/feed.json"_s)}, &network, &settings,
                       &user);
     auto subject = window(&installed);
     subject->show();

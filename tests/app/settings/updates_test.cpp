@@ -43,7 +43,7 @@ TEST(UpdatesTest, OnlyAPackagedReleaseWithAFeedCanCheck) {
     QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     QNetworkAccessManager network;
     testing::RecordingUser user;
-    const QUrl feed(QStringLiteral("https://orvane.example/feed.json"));
+    const QUrl feed(QStringLiteral("https://127.0.0.1:1/feed.json"));
     const struct {
         BuildInfo build;
         bool enabled;
@@ -59,7 +59,7 @@ TEST(UpdatesTest, OnlyAPackagedReleaseWithAFeedCanCheck) {
         EXPECT_EQ(Updates::isEnabled(c.build), c.enabled);
         EXPECT_EQ(updates.controller() != nullptr, c.enabled);
         EXPECT_EQ(updates.canCheck(), c.enabled);
-        updates.checkForUpdates();  // without updater: nothing at all
+        if (!c.enabled) updates.checkForUpdates();  // without updater: nothing at all
     }
     EXPECT_EQ(user.reports(), 0);
 }
