@@ -61,8 +61,12 @@ services::api::Network readNetwork() {
     return networkReport(bindings::networkInfo());
 }
 
-QCoro::Task<> sendHeartbeatTask(std::shared_ptr<services::RemoteAPI> api, services::DeviceIdentity identity) {
+// The web client's requests need what its owner keeps: a heartbeat whose
+// host service has gone is dropped.
+QCoro::Task<> sendHeartbeatTask(QPointer<HostService> service, std::shared_ptr<services::RemoteAPI> api,
+                                services::DeviceIdentity identity) {
     const services::api::Network network = co_await offMainThread(readNetwork);
+    if (!service) co_return;
     // A failed heartbeat is not retried: the next one follows within a minute.
     (void)co_await api->anonymousHeartbeat(std::move(identity), network);
 }
@@ -204,7 +208,7 @@ void HostService::scheduleRetry() {
 void HostService::sendHeartbeat() {
     if (!api_ || !identity_) return;
     if (state_.kind == State::Kind::starting) return;
-    sendHeartbeatTask(api_, *identity_);
+    sendHeartbeatTask(this, api_, *identity_);
 }
 
 QCoro::Task<> HostService::publishDisplays() {

@@ -1,6 +1,7 @@
 #include "tests/app/host/host_rig.hpp"
 
 #include <QGuiApplication>
+#include <QNetworkReply>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,10 @@ LocalServices::LocalServices()
     const client::ServerInfo info = signal->server_info();
     web.service().setRelay(ov::testing::RelayAddress{QString::fromStdString(info.host), info.port,
                                                      QString::fromStdString(info.cert_sha256)});
+}
+
+LocalServices::~LocalServices() {
+    eventually([&] { return network.findChildren<QNetworkReply*>().isEmpty(); });
 }
 
 std::shared_ptr<services::RemoteAPI> LocalServices::client() {

@@ -46,6 +46,9 @@ bool eventually(const std::function<bool()>& done);
 class LocalServices {
 public:
     LocalServices();
+    // Lets the requests still on their way end first: the web client's
+    // network must outlive them.
+    ~LocalServices();
 
     // A client of the web service with short time-outs.
     std::shared_ptr<services::RemoteAPI> client();

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "tests/app/host/host_test_environment.hpp"
 #include "tests/kit/support/xvfb_server.hpp"
@@ -33,14 +35,20 @@ int main(int argc, char** argv) {
     qputenv("LANGUAGE", "es");
     std::unique_ptr<ov::kit::testing::XvfbServer> server;
 #ifdef OV_HOST_TEST_XVFB
+    // Listing the tests needs no X server.
+    const bool listing = std::any_of(argv, argv + argc, [](const char* argument) {
+        return std::string_view(argument) == "--gtest_list_tests";
+    });
     std::string error;
-    server = ov::kit::testing::XvfbServer::start(error);
-    if (!server) {
+    if (!listing) server = ov::kit::testing::XvfbServer::start(error);
+    if (!listing && !server) {
         std::fprintf(stderr, "no X server for the tests: %s\n", error.c_str());
         return 1;
     }
-    ov::app::testing::xDisplay = server->display();
-    qputenv("DISPLAY", QByteArray::fromStdString(server->display()));
+    if (server) {
+        ov::app::testing::xDisplay = server->display();
+        qputenv("DISPLAY", QByteArray::fromStdString(server->display()));
+    }
 #else
     qunsetenv("DISPLAY");
 #endif
