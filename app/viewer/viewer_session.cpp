@@ -1,5 +1,7 @@
 #include "app/viewer/viewer_session.hpp"
 
+#include <QThread>
+
 #include <cassert>
 #include <utility>
 
@@ -28,8 +30,16 @@ ViewerSession::ViewerSession(QString remoteID, std::optional<QString> name, View
       remoteID_(std::move(remoteID)),
       name_(std::move(name)),
       services_(std::move(services)),
-      // The sink is a widget: whoever drops the last reference, it goes on its own thread.
-      sink_(new kit::FrameSink(), [](kit::FrameSink* sink) { sink->deleteLater(); }),
+      // The sink is a widget: it is deleted on its own thread, by the event
+      // loop when the last reference goes elsewhere (a decoding thread).
+      sink_(new kit::FrameSink(),
+            [](kit::FrameSink* sink) {
+                if (sink->thread() == QThread::currentThread()) {
+                    delete sink;
+                } else {
+                    sink->deleteLater();
+                }
+            }),
       receiver_(std::make_shared<kit::RemoteReceiver>()),
       heartbeat_(services_.clock->createTimer()),
       statsTimer_(services_.clock->createTimer()) {
@@ -46,8 +56,10 @@ ViewerSession::ViewerSession(QString remoteID, std::optional<QString> name, View
 }
 
 ViewerSession::~ViewerSession() {
-    // A bridge the engine still holds keeps the receiver: it must not call back into this session.
+    // A bridge the engine still holds keeps the receiver: it no longer calls
+    // back into this session, and the display goes with the session.
     receiver_->setOnNeedKeyframe(nullptr);
+    receiver_->setOnDecoded(nullptr);
 }
 
 QString ViewerSession::message(const services::ApiError& error) {
