@@ -1,5 +1,6 @@
 #include "app/viewer/viewer_session.hpp"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <cassert>
@@ -16,6 +17,22 @@ const char* const ViewerSession::gaveUpText =
     "No se ha podido volver a conectar con el otro equipo. Comprueba que esté encendido y conectado a "
     "internet.";
 
+namespace {
+
+// The display is a widget: it is deleted on its own thread, by the event loop
+// when the last reference goes elsewhere (a decoding thread). One that a
+// bridge kept past the application's end is left to the process's end.
+void deleteSink(kit::FrameSink* sink) {
+    if (QCoreApplication::closingDown()) return;
+    if (sink->thread() == QThread::currentThread()) {
+        delete sink;
+    } else {
+        sink->deleteLater();
+    }
+}
+
+}  // namespace
+
 ViewerFactory engineViewerFactory() {
     return
         [](std::shared_ptr<bindings::ViewerDelegate> delegate) -> std::shared_ptr<bindings::ViewerProtocol> {
@@ -30,16 +47,7 @@ ViewerSession::ViewerSession(QString remoteID, std::optional<QString> name, View
       remoteID_(std::move(remoteID)),
       name_(std::move(name)),
       services_(std::move(services)),
-      // The sink is a widget: it is deleted on its own thread, by the event
-      // loop when the last reference goes elsewhere (a decoding thread).
-      sink_(new kit::FrameSink(),
-            [](kit::FrameSink* sink) {
-                if (sink->thread() == QThread::currentThread()) {
-                    delete sink;
-                } else {
-                    sink->deleteLater();
-                }
-            }),
+      sink_(new kit::FrameSink(), deleteSink),
       receiver_(std::make_shared<kit::RemoteReceiver>()),
       heartbeat_(services_.clock->createTimer()),
       statsTimer_(services_.clock->createTimer()) {
