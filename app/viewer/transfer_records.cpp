@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "kit/l10n/localisation.hpp"
+
 namespace ov::app {
 
 RemoteItem remoteItem(const bindings::RemoteEntry& entry) {
@@ -16,7 +18,8 @@ RemoteItem remoteItem(const bindings::RemoteEntry& entry) {
 }
 
 QList<RemoteItem> inListingOrder(QList<RemoteItem> items) {
-    QCollator collator;
+    // The program's own locale: the C locale's collator knows no numeric order.
+    QCollator collator(kit::appLocale());
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(items.begin(), items.end(), [&](const RemoteItem& a, const RemoteItem& b) {

@@ -1,5 +1,8 @@
 #include "app/viewer/viewer_session.hpp"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <cassert>
 #include <utility>
 
@@ -13,6 +16,22 @@ namespace ov::app {
 const char* const ViewerSession::gaveUpText =
     "No se ha podido volver a conectar con el otro equipo. Comprueba que esté encendido y conectado a "
     "internet.";
+
+namespace {
+
+// The display is a widget: it is deleted on its own thread, by the event loop
+// when the last reference goes elsewhere (a decoding thread). One that a
+// bridge kept past the application's end is left to the process's end.
+void deleteSink(kit::FrameSink* sink) {
+    if (QCoreApplication::closingDown()) return;
+    if (sink->thread() == QThread::currentThread()) {
+        delete sink;
+    } else {
+        sink->deleteLater();
+    }
+}
+
+}  // namespace
 
 ViewerFactory engineViewerFactory() {
     return
@@ -28,8 +47,7 @@ ViewerSession::ViewerSession(QString remoteID, std::optional<QString> name, View
       remoteID_(std::move(remoteID)),
       name_(std::move(name)),
       services_(std::move(services)),
-      // The sink is a widget: whoever drops the last reference, it goes on its own thread.
-      sink_(new kit::FrameSink(), [](kit::FrameSink* sink) { sink->deleteLater(); }),
+      sink_(new kit::FrameSink(), deleteSink),
       receiver_(std::make_shared<kit::RemoteReceiver>()),
       heartbeat_(services_.clock->createTimer()),
       statsTimer_(services_.clock->createTimer()) {
@@ -46,8 +64,10 @@ ViewerSession::ViewerSession(QString remoteID, std::optional<QString> name, View
 }
 
 ViewerSession::~ViewerSession() {
-    // A bridge the engine still holds keeps the receiver: it must not call back into this session.
+    // A bridge the engine still holds keeps the receiver: it no longer calls
+    // back into this session, and the display goes with the session.
     receiver_->setOnNeedKeyframe(nullptr);
+    receiver_->setOnDecoded(nullptr);
 }
 
 QString ViewerSession::message(const services::ApiError& error) {

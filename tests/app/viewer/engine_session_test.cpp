@@ -147,7 +147,7 @@ TEST_F(EngineSession, AnAccountSessionConnectsAndEndsItsGrant) {
     ASSERT_TRUE(waitUntil([&] { return requestsOn(QStringLiteral("api/v1/sessions/{id}/end")) == 1; }));
 }
 
-TEST_F(EngineSession, DISABLED_AHostThatComesBackIsRejoined) {
+TEST_F(EngineSession, AHostThatComesBackIsRejoined) {
     makeSession(engineServices());
     session->start(api, viewerComputer.identity, false);
     acceptAndConnect();
