@@ -131,15 +131,6 @@ struct Ngtcp2Callbacks {
         return 0;
     }
 
-    static int stream_stop_sending(ngtcp2_conn*, std::int64_t id, std::uint64_t code, void* user_data,
-                                   void*) {
-        if (auto* s = stream(user_data, id)) {
-            s->on_stop_sending(code);
-            self(user_data).send_space_.notify();
-        }
-        return 0;
-    }
-
     static int extend_max_local_streams_bidi(ngtcp2_conn*, std::uint64_t, void* user_data) {
         self(user_data).streams_available_.notify();
         return 0;
@@ -204,7 +195,6 @@ struct Ngtcp2Callbacks {
         cb.stream_open = stream_open;
         cb.stream_close = stream_close;
         cb.stream_reset = stream_reset;
-        cb.stream_stop_sending = stream_stop_sending;
         cb.extend_max_local_streams_bidi = extend_max_local_streams_bidi;
         cb.handshake_completed = handshake_completed;
         cb.handshake_confirmed = handshake_confirmed;
@@ -430,9 +420,7 @@ void QuicConnection::consumed(const StreamState& stream, std::size_t bytes) {
 
 std::optional<Error> QuicConnection::stream_write_error(const StreamState& stream) const {
     if (ended_) return *ended_;
-    if (const auto& code = stream.stop_code()) {
-        return Error("stream stopped by peer", Error("code " + std::to_string(*code)));
-    }
+    if (stream.stopped_by_peer()) return Error("stream stopped by peer");
     if (stream.reset_sent()) return Error("stream was reset");
     if (stream.fin_queued()) return Error("stream already finished");
     if (stream.closed()) return Error("stream closed");
@@ -626,8 +614,14 @@ void QuicConnection::flush() {
         }
         if (n < 0) {
             if (n == NGTCP2_ERR_WRITE_MORE) continue;
-            if (n == NGTCP2_ERR_STREAM_DATA_BLOCKED || n == NGTCP2_ERR_STREAM_SHUT_WR ||
-                n == NGTCP2_ERR_STREAM_NOT_FOUND) {
+            if (n == NGTCP2_ERR_STREAM_SHUT_WR) {
+                // Neither finished nor reset by us, the stream was shut by
+                // the peer's STOP_SENDING, which the library answered.
+                stream->on_stopped_by_peer();
+                send_space_.notify();
+                continue;
+            }
+            if (n == NGTCP2_ERR_STREAM_DATA_BLOCKED || n == NGTCP2_ERR_STREAM_NOT_FOUND) {
                 stream->blocked = true;
                 continue;
             }

@@ -41,7 +41,7 @@ void StreamState::queue(std::shared_ptr<const std::vector<std::uint8_t>> bytes, 
 }
 
 bool StreamState::wants_to_send() const {
-    if (closed_ || reset_sent_ || stop_code_) return false;
+    if (closed_ || reset_sent_ || stopped_by_peer_) return false;
     return written_offset_ < queued_offset_ || (fin_queued_ && !fin_written_);
 }
 

@@ -82,8 +82,9 @@ public:
     // Bytes queued and not yet acknowledged.
     std::uint64_t unacked() const { return queued_offset_ - acked_offset_; }
 
-    void on_stop_sending(std::uint64_t code) { stop_code_ = code; }
-    const std::optional<std::uint64_t>& stop_code() const { return stop_code_; }
+    // The peer asked us to stop sending; the library has reset the stream.
+    void on_stopped_by_peer() { stopped_by_peer_ = true; }
+    bool stopped_by_peer() const { return stopped_by_peer_; }
     void mark_reset() { reset_sent_ = true; }
     bool reset_sent() const { return reset_sent_; }
 
@@ -118,7 +119,7 @@ private:
     std::uint64_t queued_offset_ = 0;
     bool fin_queued_ = false;
     bool fin_written_ = false;
-    std::optional<std::uint64_t> stop_code_;
+    bool stopped_by_peer_ = false;
     bool reset_sent_ = false;
     bool closed_ = false;
 };
