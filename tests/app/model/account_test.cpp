@@ -209,10 +209,13 @@ TEST_F(AccountTest, TheDeviceListIsRefreshedEveryThirtySeconds) {
     startModel();
     signIn();
     const int before = requestCount(devicesRoute);
+    int refreshes = 0;
+    QObject::connect(model.get(), &AppModel::deviceRefreshEnded, [&] { ++refreshes; });
     clock.advance(30s);
-    ASSERT_TRUE(waitUntil([&] { return requestCount(devicesRoute) == before + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return refreshes == 1; }));
     clock.advance(30s);
-    ASSERT_TRUE(waitUntil([&] { return requestCount(devicesRoute) == before + 2; }));
+    ASSERT_TRUE(waitUntil([&] { return refreshes == 2; }));
+    EXPECT_EQ(requestCount(devicesRoute), before + 2);
     EXPECT_EQ(clock.activeTimers(), 1u);
 }
 
