@@ -11,6 +11,7 @@
 
 #include "client/net/byte_queue.hpp"
 #include "client/net/wake_signal.hpp"
+#include "proto/framing/stream.hpp"
 
 namespace ov::client {
 
@@ -81,6 +82,8 @@ public:
     std::uint64_t acked_up_to(std::uint64_t offset);
     // Bytes queued and not yet acknowledged.
     std::uint64_t unacked() const { return queued_offset_ - acked_offset_; }
+    // The send side's offsets as other threads see them.
+    std::shared_ptr<const proto::SendProgress> progress() const { return progress_; }
 
     void on_stop_sending(std::uint64_t code) { stop_code_ = code; }
     const std::optional<std::uint64_t>& stop_code() const { return stop_code_; }
@@ -118,6 +121,7 @@ private:
     std::uint64_t queued_offset_ = 0;
     bool fin_queued_ = false;
     bool fin_written_ = false;
+    std::shared_ptr<proto::SendProgress> progress_ = std::make_shared<proto::SendProgress>();
     std::optional<std::uint64_t> stop_code_;
     bool reset_sent_ = false;
     bool closed_ = false;
