@@ -17,6 +17,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -129,14 +130,19 @@ void run(const Link& link) {
         complete ? static_cast<double>(link.download_bytes) * 8 / seconds / static_cast<double>(link.rate_bps)
                  : 0;
 
+    // A frame's last byte leaves the sender one serialisation time after its
+    // first: no frame can arrive sooner than that after the one-way delay.
+    const double serialisation_ms =
+        static_cast<double>(frame_bytes) * 8 * 1000 / static_cast<double>(link.rate_bps);
+    const double p95 = percentile(latencies, 0.95);
     std::printf(
         "{\"link\": \"%s\", \"download_vs_link\": %.3f, \"download_seconds\": %.2f, "
         "\"download_complete\": %s, \"frame_latency_ms_p50\": %.1f, \"frame_latency_ms_p95\": %.1f, "
-        "\"frames_sent\": %zu, \"frames_shown\": %zu, \"frame_serialisation_ms\": %.1f, "
+        "\"frame_latency_ms_p95_minus_serialisation\": %.1f, \"frames_sent\": %zu, \"frames_shown\": %zu, "
+        "\"frame_serialisation_ms\": %.1f, "
         "\"host_to_viewer_lost\": %llu, \"host_to_viewer_overflowed\": %llu}\n",
-        link.name, download_vs_link, seconds, complete ? "true" : "false", percentile(latencies, 0.5),
-        percentile(latencies, 0.95), sent.size(), latencies.size(),
-        static_cast<double>(frame_bytes) * 8 * 1000 / static_cast<double>(link.rate_bps),
+        link.name, download_vs_link, seconds, complete ? "true" : "false", percentile(latencies, 0.5), p95,
+        p95 - serialisation_ms, sent.size(), latencies.size(), serialisation_ms,
         static_cast<unsigned long long>(net.direct_path.down_counts().lost),
         static_cast<unsigned long long>(net.direct_path.down_counts().overflowed));
     std::fflush(stdout);
@@ -144,13 +150,17 @@ void run(const Link& link) {
 
 }  // namespace
 
-int main() {
+// With an argument, runs only the links whose name contains it.
+int main(int argc, char** argv) {
     try {
         ov::testing::enter_private_loopback();
         const std::string add = "ip addr add " + ov::testing::lan_address.to_string() + "/32 dev lo";
         if (std::system(add.c_str()) != 0)
             throw std::runtime_error("cannot add the emulated network's address");
-        for (const Link& link : links) run(link);
+        const std::string only = argc > 1 ? argv[1] : "";
+        for (const Link& link : links) {
+            if (std::string_view(link.name).find(only) != std::string_view::npos) run(link);
+        }
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_link: %s\n", failure.what());
         return 1;

@@ -25,13 +25,15 @@ bool Window::acked(std::uint64_t offset, Clock::time_point now) {
 void Window::adapt(Clock::duration sample, Clock::time_point now) {
     if (!min_rtt_ || sample < *min_rtt_) min_rtt_ = sample;
     if (sample > *min_rtt_ + halving_margin) {
-        if (!last_cut_ || now - *last_cut_ > sample) {
+        if (!late_since_) late_since_ = now;
+        if (now - *late_since_ >= sample && (!last_cut_ || now - *last_cut_ > sample)) {
             size_ = std::max(size_ / 2, halving_floor);
             last_cut_ = now;
         }
-    } else if (sample <= *min_rtt_ + growth_margin) {
-        size_ = std::min(size_ + growth_step, max_size);
+        return;
     }
+    late_since_.reset();
+    if (sample <= *min_rtt_ + growth_margin) size_ = std::min(size_ + growth_step, max_size);
 }
 
 void Window::start_file() {

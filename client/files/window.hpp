@@ -10,7 +10,10 @@ namespace ov::client::files {
 // Flow control for file data being sent: how many bytes may be handed to the
 // connection and not yet acknowledged. It grows while acknowledgements come
 // back nearly as fast as the fastest round trip seen, and halves (at most
-// once per round trip) when they come back much later.
+// once per round trip) when they have come back much later for a whole round
+// trip. A lone late acknowledgement leaves it alone: a lost packet being sent
+// again holds back everything behind it for about a round trip, and reading
+// that as a queue would halve the window at every loss.
 class Window {
 public:
     using Clock = std::chrono::steady_clock;
@@ -54,6 +57,8 @@ private:
     std::deque<InFlight> outstanding_;
     std::optional<Clock::duration> min_rtt_;
     std::optional<Clock::time_point> last_cut_;
+    // The first of the acknowledgements that have all come back late.
+    std::optional<Clock::time_point> late_since_;
     std::uint64_t size_ = initial_size;
     std::uint64_t sent_offset_ = 0;
     std::uint64_t acked_offset_ = 0;

@@ -100,11 +100,12 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
     auto bulk = make_bounded_queue<proto::HostToViewer>(bulk_capacity);
     auto ends = make_bounded_queue<EndRequest>(1);
     auto stop = make_bounded_queue<std::monostate>(1);
-    auto channel = std::make_shared<ViewerChannel>(control.first, std::move(ends.first));
+    auto channel = std::make_shared<ViewerChannel>(control.first, std::move(ends.first), send->progress());
 
     Runtime::get().spawn(
-        "session writer", run_writer(WriterInputs{std::move(control.second), std::move(bulk.second), channel, send,
-                                                  std::move(admission->keys.sealer), std::move(stop.second)}));
+        "session writer",
+        run_writer(WriterInputs{std::move(control.second), std::move(bulk.second), channel, send,
+                                std::move(admission->keys.sealer), std::move(stop.second)}));
     attach(*shared, session_id, channel);
 
     shared->keyframe_wanted = true;

@@ -2,6 +2,7 @@
 
 #include <asio/use_awaitable.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -47,8 +48,10 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             co_await changed->async_wait(asio::use_awaitable);
             continue;
         }
-        // The count covers frames waiting in the queue, not frames on the wire.
-        if (std::holds_alternative<proto::to_viewer::Frame>(*message)) --inputs.channel->in_flight;
+        // The count covers frames waiting in the queue; the transport's
+        // backlog covers them from here until they are sent.
+        const bool frame = std::holds_alternative<proto::to_viewer::Frame>(*message);
+        if (frame) --inputs.channel->in_flight;
         auto writing = proto::write_sealed(*inputs.send, inputs.sealer, *message);
         auto sending = bulk_data.write(std::move(writing), from_bulk);
         Result<void> written = co_await std::move(sending);
@@ -56,6 +59,7 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             inputs.channel->request_end({written.error().text(), false});
             break;
         }
+        if (frame) inputs.channel->frames_in_transport.frame_written(std::chrono::steady_clock::now());
     }
     (void)co_await bulk_data.wait();
     (void)co_await inputs.send->finish();

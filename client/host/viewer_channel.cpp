@@ -21,8 +21,9 @@ bool newest_only(const proto::HostToViewer& message) {
 
 }  // namespace
 
-ViewerChannel::ViewerChannel(QueueSender<proto::HostToViewer> control, QueueSender<EndRequest> end)
-    : control_(std::move(control)), end_(std::move(end)) {}
+ViewerChannel::ViewerChannel(QueueSender<proto::HostToViewer> control, QueueSender<EndRequest> end,
+                             std::shared_ptr<const proto::SendProgress> transport)
+    : frames_in_transport(std::move(transport)), control_(std::move(control)), end_(std::move(end)) {}
 
 PushResult ViewerChannel::try_push(proto::HostToViewer message) {
     QueueSender<proto::HostToViewer> control;

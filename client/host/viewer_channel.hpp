@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "client/host/frame_backlog.hpp"
 #include "client/lib/bounded_queue.hpp"
 #include "proto/messages/peer.hpp"
 
@@ -27,7 +28,10 @@ struct EndRequest {
 // operations reach the session only through it, and never wait.
 class ViewerChannel : public std::enable_shared_from_this<ViewerChannel> {
 public:
-    ViewerChannel(QueueSender<proto::HostToViewer> control, QueueSender<EndRequest> end);
+    // `transport`: the progress of the session's stream, when its bytes may
+    // wait in the transport.
+    ViewerChannel(QueueSender<proto::HostToViewer> control, QueueSender<EndRequest> end,
+                  std::shared_ptr<const proto::SendProgress> transport = nullptr);
 
     // Queues `message` if there is room now; never waits.
     PushResult try_push(proto::HostToViewer message);
@@ -61,6 +65,8 @@ public:
 
     // Frames queued and not yet taken by the writer.
     std::atomic<std::size_t> in_flight{0};
+    // Frames written and not yet sent whole by the transport.
+    FrameBacklog frames_in_transport;
     // Set once the viewer's file probe has been answered.
     std::atomic<bool> probed{false};
 
@@ -73,8 +79,8 @@ private:
     static asio::awaitable<void> pump(std::shared_ptr<ViewerChannel> self);
 
     std::mutex mutex_;
-    QueueSender<proto::HostToViewer> control_;       // guarded by mutex_
-    QueueSender<EndRequest> end_;                    // guarded by mutex_
+    QueueSender<proto::HostToViewer> control_;  // guarded by mutex_
+    QueueSender<EndRequest> end_;               // guarded by mutex_
     struct Waiting {
         proto::HostToViewer message;
         std::size_t bytes;

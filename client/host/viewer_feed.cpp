@@ -1,5 +1,6 @@
 #include "client/host/viewer_feed.hpp"
 
+#include <chrono>
 #include <mutex>
 #include <utility>
 
@@ -64,6 +65,9 @@ bool send_frame(Shared& shared, proto::VideoFrame frame) {
         shared.keyframe_wanted = false;
     }
     if (frame_message_size(frame) + seal_overhead > proto::max_frame_body) return drop_frame(shared);
+    // A frame queued behind one the transport has held for long would only
+    // arrive later still.
+    if (channel->frames_in_transport.stalled(std::chrono::steady_clock::now())) return drop_frame(shared);
 
     if (channel->in_flight.fetch_add(1) >= max_frames_waiting) {
         --channel->in_flight;

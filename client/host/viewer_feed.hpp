@@ -34,8 +34,10 @@ std::size_t frame_message_size(const proto::VideoFrame& frame);
 // Queues the frame for the attached viewer; true when it went in. While a key
 // frame is wanted every other frame is dropped quietly. A frame dropped for
 // want of room (more than `max_frames_waiting` waiting, a full or closed
-// queue) or because its sealed message would exceed the frame limit makes a
-// key frame wanted, and asks the application for one once per run of drops.
+// queue, or a frame held by the transport for longer than
+// `FrameBacklog::max_wait`) or because its sealed message would exceed the
+// frame limit makes a key frame wanted, and asks the application for one once
+// per run of drops.
 bool send_frame(Shared& shared, proto::VideoFrame frame);
 
 // Stores the displays and the one shown, tells the viewer, then sends the

@@ -24,6 +24,7 @@ public:
     asio::awaitable<Result<void>> write_all(std::vector<std::uint8_t> bytes) override;
     asio::awaitable<Result<void>> finish() override;
     void reset(std::uint64_t code) override;
+    std::shared_ptr<const proto::SendProgress> progress() const override { return state_->progress(); }
 
     std::int64_t id() const { return state_->id(); }
 

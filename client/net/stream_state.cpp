@@ -38,6 +38,7 @@ void StreamState::queue(std::shared_ptr<const std::vector<std::uint8_t>> bytes, 
                         std::size_t end) {
     pieces_.push_back({std::move(bytes), begin, end});
     queued_offset_ += end - begin;
+    progress_->written.store(queued_offset_);
 }
 
 bool StreamState::wants_to_send() const {
@@ -64,6 +65,7 @@ std::size_t StreamState::unsent(std::span<ngtcp2_vec> vecs, bool& reaches_end) c
 
 void StreamState::written(std::size_t bytes, bool fin) {
     written_offset_ += bytes;
+    progress_->sent.store(written_offset_);
     if (fin) fin_written_ = true;
 }
 
@@ -92,6 +94,7 @@ std::uint64_t StreamState::on_closed() {
     pieces_.clear();
     acked_offset_ = queued_offset_;
     written_offset_ = std::max(written_offset_, queued_offset_);
+    progress_->sent.store(written_offset_);
     readable_.notify();
     return released;
 }

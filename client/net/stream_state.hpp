@@ -11,6 +11,7 @@
 
 #include "client/net/byte_queue.hpp"
 #include "client/net/wake_signal.hpp"
+#include "proto/framing/stream.hpp"
 
 namespace ov::client {
 
@@ -81,6 +82,8 @@ public:
     std::uint64_t acked_up_to(std::uint64_t offset);
     // Bytes queued and not yet acknowledged.
     std::uint64_t unacked() const { return queued_offset_ - acked_offset_; }
+    // The send side's offsets as other threads see them.
+    std::shared_ptr<const proto::SendProgress> progress() const { return progress_; }
 
     // The peer asked us to stop sending; the library has reset the stream.
     void on_stopped_by_peer() { stopped_by_peer_ = true; }
@@ -120,6 +123,7 @@ private:
     bool fin_queued_ = false;
     bool fin_written_ = false;
     bool stopped_by_peer_ = false;
+    std::shared_ptr<proto::SendProgress> progress_ = std::make_shared<proto::SendProgress>();
     bool reset_sent_ = false;
     bool closed_ = false;
 };

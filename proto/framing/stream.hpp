@@ -2,8 +2,10 @@
 
 #include <asio/awaitable.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -33,6 +35,15 @@ public:
     virtual void stop(std::uint64_t /*code*/) {}
 };
 
+// How far a stream's transport has got with what was written to it, readable
+// from any thread: bytes written so far, and bytes the transport has put on
+// the wire at least once. The difference waits for the transport (its
+// congestion window, pacing or the peer's flow-control credit).
+struct SendProgress {
+    std::atomic<std::uint64_t> written{0};
+    std::atomic<std::uint64_t> sent{0};
+};
+
 // The send half of a byte stream.
 class SendStream {
 public:
@@ -47,6 +58,10 @@ public:
 
     // Abandons the stream with an application error code.
     virtual void reset(std::uint64_t code) = 0;
+
+    // The transport's progress, for a stream whose bytes may wait in it; none
+    // for a stream that takes bytes straight to the peer.
+    virtual std::shared_ptr<const SendProgress> progress() const { return nullptr; }
 };
 
 }  // namespace ov::proto

@@ -20,6 +20,13 @@ void round_trip(Window& window, Clock::time_point at, Clock::duration rtt) {
     ASSERT_TRUE(window.acked(window.sent_offset(), at + rtt));
 }
 
+// Two round trips of `rtt`, the second one `rtt` after the first: the
+// acknowledgements stay that late for a whole round trip.
+void late_for_a_round_trip(Window& window, Clock::time_point at, Clock::duration rtt) {
+    round_trip(window, at, rtt);
+    round_trip(window, at + rtt, rtt);
+}
+
 TEST(WindowTest, FreshWindowLetsEightChunksGoThenWaits) {
     Window window;
     EXPECT_EQ(window.size(), 524288u);
@@ -111,7 +118,7 @@ TEST(WindowTest, MarginsAroundTheMinimumRoundTrip) {
         {"exactly 20 ms above", 30ms, after_first + chunk},
         {"just over 20 ms above", 30ms + 1ns, after_first},
         {"exactly 60 ms above", 70ms, after_first},
-        {"just over 60 ms above", 70ms + 1ns, after_first / 2},
+        {"just over 60 ms above, once", 70ms + 1ns, after_first},
     };
     for (const auto& c : cases) {
         Window window;
@@ -122,26 +129,60 @@ TEST(WindowTest, MarginsAroundTheMinimumRoundTrip) {
     }
 }
 
+TEST(WindowTest, AcknowledgementsLateForARoundTripHalve) {
+    struct Case {
+        const char* what;
+        Clock::duration late_for;
+        std::uint64_t size;
+    };
+    const Case cases[] = {
+        {"late for a round trip", 100ms, 589824u / 2},
+        {"late for just under a round trip", 100ms - 1ns, 589824u},
+    };
+    for (const auto& c : cases) {
+        Window window;
+        round_trip(window, t0, 10ms);  // minimum 10 ms, 589824
+        const auto start = t0 + 1s;
+        round_trip(window, start, 100ms);
+        round_trip(window, start + c.late_for, 100ms);
+        EXPECT_EQ(window.size(), c.size) << c.what;
+    }
+}
+
+TEST(WindowTest, ALoneLateAcknowledgementAsFromAResentPacketLeavesTheSize) {
+    Window window;
+    round_trip(window, t0, 10ms);  // minimum 10 ms, 589824
+    const auto start = t0 + 1s;
+    round_trip(window, start, 100ms);
+    EXPECT_EQ(window.size(), 589824u);
+    // A fast acknowledgement in between: the lateness starts again.
+    round_trip(window, start + 90ms, 10ms);
+    EXPECT_EQ(window.size(), 589824u + chunk);
+    round_trip(window, start + 100ms, 100ms);
+    round_trip(window, start + 190ms, 100ms);  // late for 90 ms only
+    EXPECT_EQ(window.size(), 589824u + chunk);
+}
+
 TEST(WindowTest, HalvingStopsAtTheFloor) {
     Window window;
-    round_trip(window, t0, 10ms);        // 589824
-    round_trip(window, t0 + 1s, 200ms);  // 294912
+    round_trip(window, t0, 10ms);                   // 589824
+    late_for_a_round_trip(window, t0 + 1s, 200ms);  // 294912
     EXPECT_EQ(window.size(), 294912u);
-    round_trip(window, t0 + 2s, 200ms);  // 147456 is below the floor
+    late_for_a_round_trip(window, t0 + 2s, 200ms);  // 147456 is below the floor
     EXPECT_EQ(window.size(), 262144u);
     round_trip(window, t0 + 3s, 10ms);  // 327680
     round_trip(window, t0 + 4s, 10ms);  // 393216
     EXPECT_EQ(window.size(), 393216u);
-    round_trip(window, t0 + 5s, 200ms);
+    late_for_a_round_trip(window, t0 + 5s, 200ms);
     EXPECT_EQ(window.size(), 262144u);
-    round_trip(window, t0 + 6s, 200ms);
+    late_for_a_round_trip(window, t0 + 6s, 200ms);
     EXPECT_EQ(window.size(), 262144u);
 }
 
 TEST(WindowTest, GrowthStopsAtTheCeiling) {
     Window window;
-    round_trip(window, t0, 10ms);     // 589824
-    round_trip(window, t0 + 1s, 1s);  // 294912, an odd multiple of 32 KiB
+    round_trip(window, t0, 10ms);                // 589824
+    late_for_a_round_trip(window, t0 + 1s, 1s);  // 294912, an odd multiple of 32 KiB
     for (int i = 3; window.size() < 4161536; ++i) round_trip(window, t0 + i * 1s, 10ms);
     EXPECT_EQ(window.size(), 4161536u);
     round_trip(window, t0 + 100s, 10ms);
@@ -154,18 +195,19 @@ TEST(WindowTest, LateAcknowledgementsHalveAtMostOncePerRoundTrip) {
     Window window;
     round_trip(window, t0, 10ms);  // 589824
     const auto start = t0 + 1s;
-    window.sent(1 * chunk + chunk, start);
-    window.sent(2 * chunk + chunk, start + 10ms);
-    window.sent(3 * chunk + chunk, start + 20ms);
-    ASSERT_TRUE(window.acked(2 * chunk, start + 100ms));  // sample 100 ms: halves
-    EXPECT_EQ(window.size(), 294912u);
-    ASSERT_TRUE(window.acked(3 * chunk, start + 150ms));  // sample 140 ms, 50 ms since the cut
-    EXPECT_EQ(window.size(), 294912u);
-    ASSERT_TRUE(window.acked(4 * chunk, start + 300ms));  // sample 280 ms, 200 ms since the cut
-    EXPECT_EQ(window.size(), 294912u);
-    window.sent(5 * chunk, start + 400ms);
-    ASSERT_TRUE(window.acked(5 * chunk, start + 500ms));  // sample 100 ms, 400 ms since the cut
-    EXPECT_EQ(window.size(), 262144u);
+    // Acknowledgements 100 ms late, one every 50 ms, from start + 100 ms.
+    const std::uint64_t expected[] = {
+        589824,  // late from here
+        589824,  // late for 50 ms
+        294912,  // late for a round trip: halves
+        294912,  // 50 ms since the cut
+        294912,  // 100 ms since the cut, not more
+        262144,  // 150 ms since the cut: halves to the floor
+    };
+    for (int i = 0; i < 6; ++i) {
+        round_trip(window, start + i * 50ms, 100ms);
+        EXPECT_EQ(window.size(), expected[i]) << "acknowledgement " << i;
+    }
 }
 
 TEST(WindowTest, PersistentlyHigherDelaySettlesAtTheFloor) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -67,15 +69,18 @@ bool eventually(Done done, Clock::duration limit) {
 }
 
 // A host feeding frames of `size` bytes at 30 per second from a thread of its
-// own, keeping the sequence of every frame the host took.
+// own, keeping the sequence of every frame the host took and when it took it.
 class FrameFeed {
 public:
     FrameFeed(client::Host& host, std::size_t size)
         : thread_([this, &host, size] {
               for (std::uint64_t sequence = 0; !stop_; ++sequence) {
-                  if (host.send_frame(frame_of(sequence, size))) {
+                  proto::VideoFrame frame = frame_of(sequence, size);
+                  const auto at = Clock::now();
+                  if (host.send_frame(std::move(frame))) {
                       std::lock_guard lock(mutex_);
                       taken_.push_back(sequence);
+                      taken_at_.emplace(sequence, at);
                   }
                   std::this_thread::sleep_for(33ms);
               }
@@ -90,12 +95,37 @@ public:
         std::lock_guard lock(mutex_);
         return taken_;
     }
+    std::map<std::uint64_t, Clock::time_point> taken_at() const {
+        std::lock_guard lock(mutex_);
+        return taken_at_;
+    }
 
 private:
     mutable std::mutex mutex_;
     std::vector<std::uint64_t> taken_;
+    std::map<std::uint64_t, Clock::time_point> taken_at_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
+};
+
+// Notes when each frame reached the viewer, besides recording it.
+class FrameArrivals : public RecordingDelegate {
+public:
+    void on_frame(proto::VideoFrame frame) override {
+        {
+            std::lock_guard lock(mutex_);
+            arrived_.emplace(frame.sequence, Clock::now());
+        }
+        RecordingDelegate::on_frame(std::move(frame));
+    }
+    std::map<std::uint64_t, Clock::time_point> arrived() const {
+        std::lock_guard lock(mutex_);
+        return arrived_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::uint64_t, Clock::time_point> arrived_;
 };
 
 // Connects through the poor network and waits until both sides hold the session.
@@ -184,6 +214,35 @@ TEST(HostileNetwork, ASessionOutlivesA3SecondBurstOf30PercentLossAndItsFramesRes
     EXPECT_GT(net.direct_path.down_counts().lost, 0u);
     EXPECT_GT(net.direct_path.down_counts().reordered, 0u);
     EXPECT_GT(net.direct_path.down_counts().duplicated, 0u);
+}
+
+TEST(HostileNetwork, OnALinkSlowerThanTheVideoFramesArriveWithBoundedAgeAndKeepComing) {
+    OV_POOR_NETWORK_TEST();
+    // 100 KB frames at 30 per second need 24 Mbit/s; the link carries 10.
+    auto arrivals = std::make_shared<FrameArrivals>();
+    PoorNetwork net({.delay = 10ms, .rate_bps = 10'000'000}, arrivals);
+    hold_session(net);
+
+    FrameFeed feed(net.host, 100'000);
+    std::this_thread::sleep_for(5s);
+    feed.stop();
+    const auto taken_at = feed.taken_at();
+    ASSERT_TRUE(eventually([&] { return arrivals->arrived().size() >= taken_at.size(); }, 30s))
+        << "frames the host took never arrived";
+
+    // Queued without bound, the frames of the last second would arrive
+    // seconds late; each one takes 80 ms on the link.
+    Clock::duration oldest{};
+    const auto arrived = arrivals->arrived();
+    for (const auto& [sequence, at] : taken_at) oldest = std::max(oldest, arrived.at(sequence) - at);
+    EXPECT_LT(oldest, 1500ms);
+    // Frames go on arriving as fast as the link lets them, not only the first
+    // ones: at least one a second after the first second.
+    const auto second = taken_at.begin()->second + 1s;
+    const auto later =
+        std::count_if(taken_at.begin(), taken_at.end(), [&](const auto& t) { return t.second > second; });
+    EXPECT_GE(later, 4);
+    EXPECT_EQ(shown_sequences(*arrivals), feed.taken());
 }
 
 TEST(HostileNetwork, WithTheDirectPathBlockedTheViewerTakesTheRelayAfterTheDirectWindow) {

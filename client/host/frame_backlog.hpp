@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "proto/framing/stream.hpp"
+
+namespace ov::client {
+
+// Frames that the session writer has handed to the stream and that its
+// transport has not yet sent whole. On a link slower than the video they
+// pile up there, out of sight of the frame queue's limit, and every later
+// frame arrives later still; `stalled` tells the host to drop frames instead.
+// Safe to use from any thread.
+class FrameBacklog {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // How long a frame may wait in the transport before new frames give way.
+    static constexpr Clock::duration max_wait = std::chrono::milliseconds(100);
+
+    // Watches `transport`; with none (a stream that sends at once) nothing
+    // ever waits.
+    explicit FrameBacklog(std::shared_ptr<const proto::SendProgress> transport = nullptr)
+        : transport_(std::move(transport)) {}
+
+    // The writer has just written a frame: it ends at the stream's current
+    // offset.
+    void frame_written(Clock::time_point now);
+
+    // Whether a frame has been waiting in the transport for longer than
+    // `max_wait`.
+    bool stalled(Clock::time_point now);
+
+private:
+    struct Written {
+        std::uint64_t end_offset;
+        Clock::time_point at;
+    };
+
+    const std::shared_ptr<const proto::SendProgress> transport_;
+    std::mutex mutex_;
+    std::deque<Written> waiting_;  // guarded by mutex_; oldest first
+};
+
+}  // namespace ov::client
