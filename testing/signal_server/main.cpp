@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-    auto server = ov::testing::SignalServer::start({.listen = {address, port}, .token_key = *key});
+    // Listening beyond this machine, peers are told every address the others advertise.
+    auto server = ov::testing::SignalServer::start(
+        {.listen = {address, port}, .token_key = *key, .loopback_addrs_only = address.is_loopback()});
     if (!server.ok()) return fail(server.error().text());
     std::cout << ov::proto::to_hex((*server)->fingerprint()) << "\n"
               << address_text((*server)->local_endpoint()) << std::endl;

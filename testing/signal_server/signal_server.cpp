@@ -79,11 +79,20 @@ asio::awaitable<void> write_replies(std::unique_ptr<client::QuicSendStream> send
 }  // namespace
 
 struct SignalServer::State {
-    State(client::QuicEndpoint endpoint, FixtureKey token_key)
-        : endpoint(std::move(endpoint)), token_key(token_key) {}
+    State(client::QuicEndpoint endpoint, FixtureKey token_key, bool loopback_addrs_only)
+        : endpoint(std::move(endpoint)), token_key(token_key), loopback_addrs_only(loopback_addrs_only) {}
+
+    // What a peer is told of the other's addresses.
+    std::vector<proto::SocketAddr> passed_on(std::vector<proto::SocketAddr> addrs) const {
+        if (loopback_addrs_only) {
+            std::erase_if(addrs, [](const proto::SocketAddr& addr) { return !addr.address().is_loopback(); });
+        }
+        return addrs;
+    }
 
     client::QuicEndpoint endpoint;
     const FixtureKey token_key;
+    const bool loopback_addrs_only;
     MessageLog log;
 
     mutable std::mutex mutex;
@@ -202,7 +211,7 @@ std::optional<ServerToClient> connect_viewer(State& state, const Client& client,
         }
     }
     to_client::Incoming incoming{
-        route->sid, route->subject, mode, std::move(message.addrs), secret, std::move(message.session_token)};
+        route->sid, route->subject, mode, state.passed_on(std::move(message.addrs)), secret, std::move(message.session_token)};
     if (host != 0 && state.send(host, std::move(incoming))) return std::nullopt;
     return error_reply(proto::ErrorCode::Offline, "host offline");
 }
@@ -270,7 +279,7 @@ void handle(State& state, const Client& client, ClientToServer message) {
                 const Session& session = found->second;
                 forward.emplace(session.viewer,
                                 to_client::PeerInfo{accept->session_id,
-                                                    state.announced_host_addrs.value_or(std::move(accept->addrs)),
+                                                    state.announced_host_addrs.value_or(state.passed_on(std::move(accept->addrs))),
                                                     accept->cert_sha256, session.secret, session.mode});
             }
         } else if (auto* reject = std::get_if<to_server::Reject>(&message)) {
@@ -372,7 +381,7 @@ Result<std::unique_ptr<SignalServer>> SignalServer::start(Options options) {
     auto endpoint = client::QuicEndpoint::bind(options.listen, std::move(*config));
     if (!endpoint.ok()) return std::move(endpoint).error().context("signalling server socket");
 
-    auto state = std::make_shared<State>(std::move(*endpoint), options.token_key);
+    auto state = std::make_shared<State>(std::move(*endpoint), options.token_key, options.loopback_addrs_only);
     client::Runtime::get().spawn("signal accept", accept_clients(state));
     return std::unique_ptr<SignalServer>(new SignalServer(std::move(state), identity->fingerprint()));
 }

@@ -60,6 +60,10 @@ public:
         // The public half of the key that signs device, session and wake tokens.
         FixtureKey token_key{};
         std::shared_ptr<const proto::TransportConfig> transport = proto::transport_config();
+        // Passes on only the loopback addresses among those hosts and viewers
+        // advertise, so that the peers of a test never dial this machine's
+        // other addresses.
+        bool loopback_addrs_only = true;
     };
 
     // A running server with a fresh TLS identity.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -21,22 +20,11 @@
 #include "testing/signal_server/signal_server.hpp"
 #include "testing/web_fixture/web_fixture.hpp"
 #include "tests/app/host/host_fakes.hpp"
+#include "tests/support/await_task.hpp"
 
 namespace ov::app::testing {
 
-// Runs a task to its end on a local event loop.
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    std::optional<T> result;
-    QEventLoop loop;
-    auto finish = [&](QCoro::Task<T> running) -> QCoro::Task<> {
-        result.emplace(co_await std::move(running));
-        loop.quit();
-    };
-    auto finishing = finish(std::move(task));
-    if (!result) loop.exec();
-    return *std::move(result);
-}
+using ov::testing::await;
 
 // Processes events until `done`, for at most ten seconds.
 bool eventually(const std::function<bool()>& done);

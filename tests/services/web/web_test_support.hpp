@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 
 #include <qcoro/qcorotask.h>
 
 #include "services/web/remote_api.hpp"
 #include "testing/web_fixture/web_fixture.hpp"
+#include "tests/support/await_task.hpp"
 
 namespace ov::services {
+
+using ov::testing::await;
 
 // The one application object the process's event loops need.
 inline QCoreApplication& qtApplication() {
@@ -19,32 +21,6 @@ inline QCoreApplication& qtApplication() {
     static char* argv[] = {name, nullptr};
     static QCoreApplication application(argc, argv);
     return application;
-}
-
-// Runs a client operation to its end on a local event loop.
-template <class T>
-T await(QCoro::Task<T>&& task) {
-    std::optional<T> result;
-    QEventLoop loop;
-    auto finish = [&](QCoro::Task<T> running) -> QCoro::Task<> {
-        result.emplace(co_await std::move(running));
-        loop.quit();
-    };
-    auto finishing = finish(std::move(task));
-    if (!result) loop.exec();
-    return *std::move(result);
-}
-
-inline void await(QCoro::Task<>&& task) {
-    bool done = false;
-    QEventLoop loop;
-    auto finish = [&](QCoro::Task<> running) -> QCoro::Task<> {
-        co_await std::move(running);
-        done = true;
-        loop.quit();
-    };
-    auto finishing = finish(std::move(task));
-    if (!done) loop.exec();
 }
 
 // A client of a fresh web fixture, with short time-outs.

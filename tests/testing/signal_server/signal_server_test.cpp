@@ -16,6 +16,8 @@ namespace to_client = proto::to_client;
 const std::string host_id = "123456789";
 const proto::SocketAddr viewer_addr{asio::ip::make_address("10.1.2.3"), 4000};
 const proto::SocketAddr host_addr{asio::ip::make_address("192.168.1.10"), 5000};
+const proto::SocketAddr viewer_loopback_addr{asio::ip::make_address("127.0.0.1"), 4000};
+const proto::SocketAddr host_loopback_addr{asio::ip::make_address("::1"), 5000};
 
 proto::Bytes32 filled(std::uint8_t value) {
     proto::Bytes32 bytes;
@@ -168,18 +170,19 @@ TEST(SignalServer, BrokersASessionFromConnectToPeerInfo) {
     const std::string token = fixture.session_token(host_id, "session-42");
     auto host = registered_host(fixture, host_id);
     RawClient viewer(fixture.server->server_info());
-    viewer.send(to_server::Connect{4, token, {viewer_addr}});
+    viewer.send(to_server::Connect{4, token, {viewer_addr, viewer_loopback_addr}});
 
+    // Only loopback addresses are passed on: a test's peers never dial the machine's other addresses.
     const auto incoming = host->next_as<to_client::Incoming>();
     EXPECT_EQ(incoming.session_id, "session-42");
     EXPECT_EQ(incoming.session_token, token);
-    EXPECT_EQ(incoming.viewer_addrs, std::vector{viewer_addr});
+    EXPECT_EQ(incoming.viewer_addrs, std::vector{viewer_loopback_addr});
     EXPECT_NE(incoming.secret, proto::Bytes32{});
 
-    host->send(to_server::Accept{"session-42", filled(0xAB), {host_addr}});
+    host->send(to_server::Accept{"session-42", filled(0xAB), {host_addr, host_loopback_addr}});
     const auto peer = viewer.next_as<to_client::PeerInfo>();
     EXPECT_EQ(peer.session_id, "session-42");
-    EXPECT_EQ(peer.host_addrs, std::vector{host_addr});
+    EXPECT_EQ(peer.host_addrs, std::vector{host_loopback_addr});
     EXPECT_EQ(peer.cert_sha256, filled(0xAB));
     EXPECT_EQ(peer.secret, incoming.secret);
 }
