@@ -1,4 +1,5 @@
 // Demo mode: fixed host scenes without network, keychain or engine.
+#include "app/core/demo_code.hpp"
 #include "app/core/property.hpp"
 #include "app/core/sleep.hpp"
 #include "app/host/host_demo.hpp"

@@ -1,6 +1,6 @@
 // The demo session: connected at once, with canned content and no network,
 // engine or timer.
-#include "app/viewer/viewer_demo.hpp"
+#include "app/core/demo_code.hpp"
 #include "app/viewer/viewer_session.hpp"
 
 namespace ov::app {

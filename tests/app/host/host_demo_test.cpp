@@ -1,6 +1,7 @@
 // Demo mode shows its scenes without network, keychain or engine.
 #include <gtest/gtest.h>
 
+#include "app/core/demo_code.hpp"
 #include "app/host/host_demo.hpp"
 #include "tests/app/host/host_rig.hpp"
 

@@ -1,5 +1,5 @@
 // The demo session: canned content, no network, no engine.
-#include "app/viewer/viewer_demo.hpp"
+#include "app/core/demo_code.hpp"
 #include "tests/app/viewer/session_rig.hpp"
 
 namespace ov::app::testing {
