@@ -58,8 +58,10 @@ std::unique_ptr<XvfbServer> XvfbServer::start(std::string& error, const std::str
         if (getppid() != parent) _exit(1);
         fcntl(fds[1], F_SETFD, 0);  // the one descriptor Xvfb inherits
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen.c_str(),
-               static_cast<char*>(nullptr));
+        // -noreset: a server that resets when its last client leaves refuses
+        // connections meanwhile and forgets its state, as no desktop's does.
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
+               screen.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

@@ -8,7 +8,8 @@
 namespace ov::kit::testing {
 
 // A private Xvfb for one test: it picks a free display number itself
-// (-displayfd), and ends with the object, or with the test process.
+// (-displayfd), and ends with the object, or with the test process. It keeps
+// its state when its last client leaves, as a desktop's server does.
 class XvfbServer {
 public:
     // Nothing when Xvfb cannot be started; `error` then says why. `screen`
