@@ -33,8 +33,12 @@ protected:
         startHost();
     }
 
+    // The host is stopped and its last report awaited before it goes, so that
+    // no engine thread still calls into the test when the process exits.
     void TearDown() override {
         SessionRig::TearDown();
+        host->stop();
+        EXPECT_TRUE(hostCall("onDisconnected"));
         host.reset();
     }
 
