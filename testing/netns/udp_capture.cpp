@@ -50,7 +50,9 @@ std::optional<CapturedUdp> parse_udp(std::span<const std::uint8_t> packet) {
 UdpCapture::UdpCapture(const std::string& link) {
     const unsigned index = if_nametoindex(link.c_str());
     if (index == 0) fail("no link " + link);
-    fd_ = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
+    // Protocol 0 receives nothing until bind() names the protocol and the link;
+    // a socket opened for IP would see every link's packets until then.
+    fd_ = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) fail("packet socket");
     sockaddr_ll address{};
     address.sll_family = AF_PACKET;
