@@ -60,6 +60,12 @@ public:
 
     std::vector<std::string> lines() const { return log_.lines(); }
 
+    // Waits until at least `count` lines were recorded; true when they were.
+    bool wait_for_lines(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+        return log_.wait_until([&](const std::vector<std::string>& lines) { return lines.size() >= count; },
+                               limit);
+    }
+
     // Waits for a line starting with `prefix`; gives the whole line.
     std::optional<std::string> wait_for(const std::string& prefix,
                                         std::chrono::milliseconds limit = std::chrono::seconds(10)) const {

@@ -195,7 +195,8 @@ TEST(HostSession, RelayedViewersThatDoNotDeliverAValidHelloAreTurnedAway) {
         ASSERT_TRUE(viewer.open_relay(asked.info).ok());
         row.act(viewer);
         reported.push_back("error relay: " + row.reason);
-        ASSERT_TRUE(f.delegate->wait_for(reported.back()));
+        // Two rows share a reason: wait for this row's own report, not an earlier one.
+        ASSERT_TRUE(f.delegate->wait_for_lines(reported.size()));
         // The host gave its end of the relay up without a word.
         auto refused = viewer.finish_handshake(f.identity.public_key, "s-1");
         ASSERT_FALSE(refused.ok());
