@@ -4,10 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 namespace ov::kit::testing {
@@ -79,10 +82,24 @@ void XvfbServer::kill() {
     if (pid_ == 0) return;
     endChild(pid_, SIGKILL);
     pid_ = 0;
+    // Xvfb takes the lowest number whose abstract socket it can bind; holding
+    // the dead server's name keeps the number taken. Its clients then find
+    // nobody listening there.
+    const std::string name = "/tmp/.X11-unix/X" + display_.substr(1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());  // abstract: a leading NUL
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    heldName_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (heldName_ >= 0 && ::bind(heldName_, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        ::close(heldName_);
+        heldName_ = -1;
+    }
 }
 
 XvfbServer::~XvfbServer() {
     if (pid_ != 0) endChild(pid_);
+    if (heldName_ >= 0) ::close(heldName_);
 }
 
 }  // namespace ov::kit::testing

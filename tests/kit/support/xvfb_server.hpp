@@ -24,6 +24,8 @@ public:
     const std::string& display() const { return display_; }
 
     // Ends the server at once (SIGKILL), as a crash would, and waits for it.
+    // Its display number stays taken until this object goes, so that a client
+    // of the dead server never reaches another test's server instead.
     void kill();
 
 private:
@@ -31,6 +33,7 @@ private:
 
     pid_t pid_;  // 0 once ended
     std::string display_;
+    int heldName_ = -1;  // the dead server's socket name, kept by kill()
 };
 
 }  // namespace ov::kit::testing

@@ -49,5 +49,18 @@ TEST(XvfbServer, KeepsServingAndItsStateWhenItsLastClientLeaves) {
     EXPECT_EQ(items, 1u) << "the server forgot the root window's properties";
 }
 
+// Xvfb hands out the lowest free number, and a killed server's number looks
+// free: a test asking the dead server must not reach the next server started.
+TEST(XvfbServer, AKilledServersNumberIsNotHandedOutAgainWhileItsObjectLives) {
+    std::string error;
+    const auto killed = XvfbServer::start(error);
+    ASSERT_TRUE(killed) << error;
+    killed->kill();
+    const auto next = XvfbServer::start(error);
+    ASSERT_TRUE(next) << error;
+    EXPECT_NE(next->display(), killed->display());
+    EXPECT_FALSE(Connection(XOpenDisplay(killed->display().c_str())));
+}
+
 }  // namespace
 }  // namespace ov::kit::testing
