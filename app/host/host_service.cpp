@@ -8,7 +8,7 @@
 #include "app/core/property.hpp"
 #include "app/host/host_events.hpp"
 #include "app/host/host_places.hpp"
-#include "app/host/host_settings.hpp"
+#include "app/host/stored_host_settings.hpp"
 #include "kit/capture/screen_capturer.hpp"
 #include "kit/input/input_injector.hpp"
 #include "kit/pipeline/loopback_pipeline.hpp"
@@ -51,7 +51,7 @@ HostService::HostService(HostServiceParts parts, QObject* parent)
       injector_(std::make_shared<kit::InputInjector>(mainDisplayID_)),
       clipboard_(parts.clipboard),
       displayID_(mainDisplayID_) {
-    const HostSettings stored = HostSettings::read(settings_);
+    const StoredHostSettings stored = StoredHostSettings::read(settings_);
     allowControl_ = stored.allowControl;
     receiveFiles_ = stored.receiveFiles;
     shareFiles_ = stored.shareFiles;

@@ -8,7 +8,7 @@ namespace ov::app {
 
 // The five persisted settings of the host, in the user's settings under
 // their own keys. A missing key, or a value of another type, gives the default.
-struct HostSettings {
+struct StoredHostSettings {
     static constexpr std::int64_t defaultBitrate = 12'000'000;
 
     bool allowControl = true;
@@ -17,7 +17,7 @@ struct HostSettings {
     bool allowAudio = true;
     std::int64_t bitrate = defaultBitrate;
 
-    static HostSettings read(const QSettings& settings);
+    static StoredHostSettings read(const QSettings& settings);
 };
 
 namespace host_keys {

@@ -1,11 +1,11 @@
-#include "app/host/host_settings.hpp"
+#include "app/host/stored_host_settings.hpp"
 
 #include "app/core/settings_readers.hpp"
 
 namespace ov::app {
 
-HostSettings HostSettings::read(const QSettings& settings) {
-    HostSettings read;
+StoredHostSettings StoredHostSettings::read(const QSettings& settings) {
+    StoredHostSettings read;
     read.allowControl = readBool(settings, QLatin1String(host_keys::allowControl), true);
     read.receiveFiles = readBool(settings, QLatin1String(host_keys::receiveFiles), true);
     read.shareFiles = readBool(settings, QLatin1String(host_keys::shareFiles), true);
