@@ -1,17 +1,13 @@
 #include "app/model/device_order.hpp"
 
-#include <QCollator>
-
 #include <algorithm>
 
-#include "kit/l10n/localisation.hpp"
+#include "kit/l10n/name_collator.hpp"
 
 namespace ov::app {
 
 void sortDevices(QList<services::api::Device>& devices) {
-    QCollator collator(kit::appLocale());
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
+    const QCollator collator = kit::nameCollator();
     std::stable_sort(devices.begin(), devices.end(), [&](const auto& a, const auto& b) {
         const bool aOnline = a.online.value_or(false);
         const bool bOnline = b.online.value_or(false);

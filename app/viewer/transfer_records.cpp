@@ -1,11 +1,10 @@
 #include "app/viewer/transfer_records.hpp"
 
-#include <QCollator>
 #include <QTimeZone>
 
 #include <algorithm>
 
-#include "kit/l10n/localisation.hpp"
+#include "kit/l10n/name_collator.hpp"
 
 namespace ov::app {
 
@@ -18,10 +17,7 @@ RemoteItem remoteItem(const bindings::RemoteEntry& entry) {
 }
 
 QList<RemoteItem> inListingOrder(QList<RemoteItem> items) {
-    // The program's own locale: the C locale's collator knows no numeric order.
-    QCollator collator(kit::appLocale());
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = kit::nameCollator();
     std::stable_sort(items.begin(), items.end(), [&](const RemoteItem& a, const RemoteItem& b) {
         if (a.dir != b.dir) return a.dir;
         return collator.compare(a.name, b.name) < 0;
