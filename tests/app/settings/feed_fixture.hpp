@@ -1,15 +1,21 @@
 #pragma once
 
-// A signed update feed served on this computer, and a user that records
-// what the updater tells it.
+// A signed update feed served on this computer, a user that records what
+// the updater tells it, and a test that has both with settings trusting the
+// feed's key.
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QList>
+#include <QNetworkAccessManager>
+#include <QSettings>
 #include <QString>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
 
+#include "app/settings/update_feed.hpp"
 #include "app/settings/update_user.hpp"
 #include "testing/web_fixture/http_server.hpp"
 
@@ -68,6 +74,19 @@ public:
     void checkFailed(const QString& reason) override { failures.append(reason); }
     void openPage(const QUrl& page) override { openedPages.append(page); }
     int reports() const { return offers.size() + upToDates.size() + failures.size() + openedPages.size(); }
+};
+
+// Settings of their own that trust the signer's key, a feed and a user.
+class FeedTest : public ::testing::Test {
+protected:
+    FeedTest() { settings.setValue(kUpdateKeySetting, signer.publicKeyText()); }
+
+    QTemporaryDir folder;
+    QSettings settings{folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    QNetworkAccessManager network;
+    FeedSigner signer;
+    FeedServer feed;
+    RecordingUser user;
 };
 
 }  // namespace ov::app::testing

@@ -3,7 +3,6 @@
 #include "app/settings/updater.hpp"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,17 +13,8 @@ namespace {
 
 using testing::announcement;
 
-class UpdaterTest : public ::testing::Test {
+class UpdaterTest : public testing::FeedTest {
 protected:
-    QTemporaryDir folder;
-    QSettings settings{folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    QNetworkAccessManager network;
-    testing::FeedSigner signer;
-    testing::FeedServer feed;
-    testing::RecordingUser user;
-
-    UpdaterTest() { settings.setValue(kUpdateKeySetting, signer.publicKeyText()); }
-
     std::unique_ptr<Updater> updater(QUrl address = {}) {
         return std::make_unique<Updater>(
             Updater::Config{.feed = address.isEmpty() ? feed.address() : address,

@@ -64,15 +64,13 @@ TEST(UpdatesTest, OnlyAPackagedReleaseWithAFeedCanCheck) {
     EXPECT_EQ(user.reports(), 0);
 }
 
-TEST(UpdatesTest, CanCheckFollowsTheUpdater) {
-    QTemporaryDir folder;
-    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    QNetworkAccessManager network;
-    testing::RecordingUser user;
-    testing::FeedSigner signer;
-    testing::FeedServer feed;
-    settings.setValue(kUpdateKeySetting, signer.publicKeyText());
-    settings.setValue(QStringLiteral("updates/automaticChecks"), false);
+// Checks only when asked: automatic checks are off.
+class UpdatesWithFeedTest : public testing::FeedTest {
+protected:
+    UpdatesWithFeedTest() { settings.setValue(QStringLiteral("updates/automaticChecks"), false); }
+};
+
+TEST_F(UpdatesWithFeedTest, CanCheckFollowsTheUpdater) {
     feed.serve(signer.sign(testing::announcement(QStringLiteral("2.2"), QStringLiteral("1"))));
     Updates updates({QStringLiteral("2.1"), QStringLiteral("45"), feed.address()}, &network, &settings,
                     &user);
@@ -85,15 +83,7 @@ TEST(UpdatesTest, CanCheckFollowsTheUpdater) {
     EXPECT_EQ(user.offers.size(), 1);
 }
 
-TEST(UpdatesTest, TheMenuCommandFollowsCanCheckAndStartsOneCheck) {
-    QTemporaryDir folder;
-    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    QNetworkAccessManager network;
-    testing::RecordingUser user;
-    testing::FeedSigner signer;
-    testing::FeedServer feed;
-    settings.setValue(kUpdateKeySetting, signer.publicKeyText());
-    settings.setValue(QStringLiteral("updates/automaticChecks"), false);
+TEST_F(UpdatesWithFeedTest, TheMenuCommandFollowsCanCheckAndStartsOneCheck) {
     feed.serve(signer.sign(testing::announcement(QStringLiteral("2.1"), QStringLiteral("45"))));
 
     Updates disabled(BuildInfo{}, &network, &settings, &user);
