@@ -3,33 +3,6 @@
 #include <algorithm>
 
 namespace ov::app::testing {
-namespace {
-
-QString itemKey(const QString& service, const QString& account) {
-    return service + u'\n' + account;
-}
-
-}  // namespace
-
-services::KeychainRead<QByteArray> MemoryKeychain::read(const QString& service, const QString& account) {
-    ++calls;
-    const auto found = items_.find(itemKey(service, account));
-    if (found == items_.end()) return services::KeychainRead<QByteArray>::noItem();
-    return services::KeychainRead<QByteArray>::found(*found);
-}
-
-services::KeychainWrite MemoryKeychain::write(const QString& service, const QString& account,
-                                              const QByteArray& bytes) {
-    ++calls;
-    items_.insert(itemKey(service, account), bytes);
-    return services::KeychainWrite::done();
-}
-
-services::KeychainWrite MemoryKeychain::remove(const QString& service, const QString& account) {
-    ++calls;
-    items_.remove(itemKey(service, account));
-    return services::KeychainWrite::done();
-}
 
 void FakeEngineHost::accept(std::string_view sessionId) {
     note("accept " + std::string(sessionId));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -17,24 +16,12 @@
 #include "app/host/host_panels.hpp"
 #include "bindings/host.hpp"
 #include "kit/pipeline/frame_encoder.hpp"
-#include "services/keychain/keychain.hpp"
+#include "tests/support/memory_keychain.hpp"
 
 // Stand-ins for what the host service is given, each recording what it was asked.
 namespace ov::app::testing {
 
-// Keychain items in memory, with a count of every call.
-class MemoryKeychain final : public services::Keychain {
-public:
-    services::KeychainRead<QByteArray> read(const QString& service, const QString& account) override;
-    services::KeychainWrite write(const QString& service, const QString& account,
-                                  const QByteArray& bytes) override;
-    services::KeychainWrite remove(const QString& service, const QString& account) override;
-
-    int calls = 0;
-
-private:
-    QMap<QString, QByteArray> items_;
-};
+using ov::testing::MemoryKeychain;
 
 class RecordingPanels final : public HostPanels {
 public:

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
-#include <QPair>
 #include <QUuid>
 
 #include <memory>
@@ -10,7 +8,7 @@
 
 #include "app/model/host_service_interface.hpp"
 #include "app/model/viewer_session_interface.hpp"
-#include "services/keychain/keychain.hpp"
+#include "tests/support/memory_keychain.hpp"
 
 namespace ov::app {
 
@@ -93,33 +91,6 @@ struct SessionLog {
     }
 };
 
-// A keychain in memory that counts every call and can play unavailable.
-class MemoryKeychain final : public services::Keychain {
-public:
-    services::KeychainRead<QByteArray> read(const QString& service, const QString& account) override {
-        ++calls;
-        if (unavailable) return services::KeychainRead<QByteArray>::unavailable(QStringLiteral("locked"));
-        const auto found = items.constFind({service, account});
-        if (found == items.cend()) return services::KeychainRead<QByteArray>::noItem();
-        return services::KeychainRead<QByteArray>::found(*found);
-    }
-    services::KeychainWrite write(const QString& service, const QString& account,
-                                  const QByteArray& bytes) override {
-        ++calls;
-        if (unavailable) return services::KeychainWrite::failed(QStringLiteral("locked"));
-        items.insert({service, account}, bytes);
-        return services::KeychainWrite::done();
-    }
-    services::KeychainWrite remove(const QString& service, const QString& account) override {
-        ++calls;
-        if (unavailable) return services::KeychainWrite::failed(QStringLiteral("locked"));
-        items.remove({service, account});
-        return services::KeychainWrite::done();
-    }
-
-    QHash<QPair<QString, QString>, QByteArray> items;
-    bool unavailable = false;
-    int calls = 0;
-};
+using ov::testing::MemoryKeychain;
 
 }  // namespace ov::app
