@@ -1,12 +1,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -22,15 +20,7 @@ using services::await;
 
 // Runs the event loop until `done` holds; false after five seconds.
 inline bool waitUntil(const std::function<bool()>& done) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done()) {
-        if (elapsed.hasExpired(5000)) return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
+    return QTest::qWaitFor(done, 5000);
 }
 
 // A model over the web fixture, fake host and sessions, a virtual clock and

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
+#include <QTest>
 
 #include <chrono>
 #include <functional>
@@ -28,18 +26,11 @@ namespace ov::app::testing {
 
 using namespace std::chrono_literals;
 
-// Lets the event loop run until `done` holds, for at most `limit`. Engine
-// threads change what `done` reads without telling Qt, so the loop also
-// wakes now and then to look.
+// Lets the event loop run until `done` holds, for at most `limit`. It looks
+// every few milliseconds: engine threads change what `done` reads without
+// telling Qt.
 inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
-    QTimer wake;
-    wake.start(20);
-    const QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return QTest::qWaitFor(done, static_cast<int>(limit.count()));
 }
 
 // Runs a task to its end on the event loop.
