@@ -87,12 +87,15 @@ struct ViewerSessionServices {
 
 // One remote session in which this computer is the viewer: the grant from the
 // web service, the engine connection, what the host reports, the user's
-// control, clipboard, display and sound choices, and the automatic
-// reconnection of a connection that broke. The session window reads its
-// properties and calls its operations; everything runs on the main thread.
+// control, clipboard, display and sound choices, how the remote picture is
+// sized, the host's shared folder and the files sent either way, and the
+// automatic reconnection of a connection that broke. The session window
+// reads its properties and calls its operations; everything runs on the
+// main thread.
 //
 // Its implementation is split by concern: opening and closing, event
-// handling, control, reconnection, notices, demo.
+// handling, control, the capability probe, resolution, files,
+// reconnection, notices, demo.
 class ViewerSession : public QObject {
     Q_OBJECT
     Q_PROPERTY(QUuid id READ id CONSTANT)
@@ -197,6 +200,9 @@ public:
     const std::optional<QString>& browseError() const { return browseError_; }
     bool browseLoading() const { return browseLoading_; }
     const std::optional<FileTransfer>& download() const { return download_; }
+    // The views clear a demo download when the user cancels it; the engine's
+    // reports write it otherwise.
+    void setDownload(std::optional<FileTransfer> transfer);
     const std::optional<DownloadNotice>& downloadNotice() const { return downloadNotice_; }
 
     ViewMode viewMode() const { return viewMode_; }
@@ -411,7 +417,6 @@ private:
     void setBrowseItems(QList<RemoteItem> items);
     void setBrowseError(std::optional<QString> error);
     void setBrowseLoading(bool loading);
-    void setDownload(std::optional<FileTransfer> transfer);
     void setDownloadNotice(std::optional<DownloadNotice> notice);
     void setBrowsePath(QStringList path);
     void setRemoteResolution(RemoteResolution resolution);
