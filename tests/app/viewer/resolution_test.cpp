@@ -224,6 +224,19 @@ TEST_F(Resolution, AfterTeardownLateTasksChangeNothing) {
     EXPECT_TRUE(session->remoteResolutions().empty());
 }
 
+TEST_F(Resolution, AnAutomaticReconnectionAsksTheNewConnectionForTheSameChoice) {
+    connectResizable();
+    session->chooseRemoteResolution(RemoteResolution::size(1280, 720));
+    engine().lost = true;
+    report([](Engine& engine) { engine.onClosed("se perdió la conexión"); });
+    const std::size_t lostAt = viewers.size();
+    advance(1s);
+    ASSERT_TRUE(waitUntil([&] { return openedSince(lostAt); }));
+    report([](Engine& engine) { engine.onConnected(true, "222 222"); });
+    advance(ViewerSession::probeInterval);
+    EXPECT_EQ(requests(), (Sizes{{1280, 720}}));
+}
+
 TEST_F(Resolution, AManualReconnectionGoesBackToTheRememberedChoice) {
     connectResizable();
     session->chooseRemoteResolution(RemoteResolution::original());
