@@ -218,6 +218,9 @@ public:
     // `useAccount` is true, with the last start's choice when it is absent.
     // Sound is no longer asked for.
     void reconnect(std::optional<bool> useAccount = std::nullopt);
+    // Starts the automatic reconnection afresh (the window's "Reintentar"):
+    // nothing for a session without start arguments or closed by the user.
+    void beginReconnecting();
 
     // Demo mode: a canned connected session without network or engine.
     void startDemo();
@@ -305,7 +308,6 @@ private:
     void probeCapabilities();
 
     // Reconnection (viewer_session_reconnection.cpp).
-    void beginReconnecting();
     void scheduleReconnect(std::optional<QString> text);
     void stopReconnecting();
 
