@@ -11,6 +11,7 @@
 #include "app/session_window/stats_panel.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/remote_id_format.hpp"
+#include "app/viewer/shown_text.hpp"
 #include "app/viewer/viewer_session.hpp"
 #include "kit/l10n/localisation.hpp"
 
@@ -77,7 +78,8 @@ SessionWindow::~SessionWindow() {
 }
 
 QString SessionWindow::titleFor(const std::optional<QString>& name, const QString& remoteID) {
-    if (name) return *name;
+    // A device name from the web service: a long one is cut.
+    if (name) return capped(*name, maxShownName);
     return kit::L(QStringLiteral("Equipo %@"), RemoteIDFormat::format(remoteID));
 }
 

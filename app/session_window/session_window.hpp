@@ -37,7 +37,8 @@ public:
 
     ViewerSession& session() const { return session_; }
 
-    // The session's name as it is given, else "Equipo" and the grouped remote ID.
+    // The session's name as it is given (a very long one cut), else "Equipo"
+    // and the grouped remote ID.
     static QString titleFor(const std::optional<QString>& name, const QString& remoteID);
     // The grouped remote ID.
     static QString subtitleFor(const QString& remoteID);

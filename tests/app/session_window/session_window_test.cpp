@@ -13,6 +13,7 @@
 #include "app/session_window/session_status_group.hpp"
 #include "app/session_window/stats_panel.hpp"
 #include "app/theme/remote_id_format.hpp"
+#include "app/viewer/shown_text.hpp"
 #include "tests/app/session_window/window_rig.hpp"
 #include "tests/kit/support/qstring_printer.hpp"
 
@@ -31,6 +32,10 @@ TEST(SessionWindowTitle, NamesTheSessionOrTheGroupedRemoteID) {
         << "an empty name is still the name";
     EXPECT_EQ(SessionWindow::titleFor(std::nullopt, QStringLiteral("123456789")),
               QStringLiteral("Equipo 123 456 789"));
+    const QString longName(1000, u'x');
+    const QString cut = SessionWindow::titleFor(longName, QStringLiteral("123456789"));
+    EXPECT_LE(cut.size(), maxShownName);
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("xxxxxxxxxx")));
     EXPECT_EQ(SessionWindow::subtitleFor(QStringLiteral("123456789")), QStringLiteral("123 456 789"));
 }
 
