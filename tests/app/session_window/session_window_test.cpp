@@ -314,8 +314,20 @@ TEST_F(Window, TheFileStatusAreaShowsTheUploadAndThenItsNoticeAtTheBottomCentre)
     const auto* text = area->findChild<QLabel*>(QStringLiteral("noticeText"));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), QStringLiteral("2 archivos enviados a Descargas › Orvane del otro equipo"));
-    EXPECT_TRUE(area->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks pass through a notice";
     EXPECT_LE(area->card()->content()->width(), FileStatusArea::kNoticeWidth);
+
+    // A click on the notice reaches the remote screen beneath it.
+    report([](Engine& engine) { engine.onControlAllowed(true); });
+    settle();
+    engine().inputs.clear();
+    const QPoint onNotice = area->mapTo(window.get(), area->rect().center());
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, onNotice);
+    const auto presses = std::count_if(engine().inputs.begin(), engine().inputs.end(), [](const auto& input) {
+        const auto* button = std::get_if<bindings::InputEvent::MouseButtonChange>(&input.action);
+        return button && button->down;
+    });
+    EXPECT_EQ(presses, 1);
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, onNotice);
 }
 
 TEST_F(Window, TheStatusGroupShowsLatencyAndCodeWhileConnectedAndANewBadgeAfterAReconnection) {
