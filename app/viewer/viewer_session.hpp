@@ -291,6 +291,9 @@ public:
     // `useAccount` is true, with the last start's choice when it is absent.
     // Sound is no longer asked for.
     void reconnect(std::optional<bool> useAccount = std::nullopt);
+    // Starts the automatic reconnection afresh (the window's "Reintentar"):
+    // nothing for a session without start arguments or closed by the user.
+    void beginReconnecting();
 
     // Demo mode: a canned connected session without network or engine.
     void startDemo();
@@ -390,7 +393,6 @@ private:
     void resendResolutionAfterDisplaySwitch();
 
     // Reconnection (viewer_session_reconnection.cpp).
-    void beginReconnecting();
     void scheduleReconnect(std::optional<QString> text);
     void stopReconnecting();
 

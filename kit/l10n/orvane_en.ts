@@ -269,5 +269,73 @@
         <source>No se ha podido activar el sonido</source>
         <translation>Could not turn on the sound</translation>
     </message>
+    <message>
+        <source>Se ha perdido la conexión. Reconectando… (intento %d)</source>
+        <translation>Lost the connection. Reconnecting… (attempt %d)</translation>
+    </message>
+    <message>
+        <source>Cancelar</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Cerrar</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Reintentar</source>
+        <translation>Try Again</translation>
+    </message>
+    <message>
+        <source>Volver a conectar</source>
+        <translation>Reconnect</translation>
+    </message>
+    <message>
+        <source>Conexión directa entre los dos equipos</source>
+        <translation>Direct connection between the two computers</translation>
+    </message>
+    <message>
+        <source>Conexión a través del servidor de Orvane</source>
+        <translation>Connection through the Orvane server</translation>
+    </message>
+    <message>
+        <source>Imagen</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Ancho de banda</source>
+        <translation>Bandwidth</translation>
+    </message>
+    <message>
+        <source>Ida y vuelta</source>
+        <translation>Round trip</translation>
+    </message>
+    <message>
+        <source>Decodificar</source>
+        <translation>Decode</translation>
+    </message>
+    <message>
+        <source>%lld×%lld · %lld fps</source>
+        <translation>%lld×%lld · %lld fps</translation>
+    </message>
+    <message>
+        <source>Cifrado de extremo a extremo</source>
+        <translation>End-to-end encryption</translation>
+    </message>
+    <message>
+        <source>Cifrado de extremo a extremo. Código de seguridad: %@</source>
+        <translation>End-to-end encryption. Security code: %@</translation>
+    </message>
+    <message>
+        <source>El otro equipo muestra este mismo código. Si coincide, nadie más, ni siquiera los servidores de Orvane, puede ver ni alterar la sesión.</source>
+        <translation>The other computer shows this same code. If it matches, nobody else, not even the Orvane servers, can see or alter the session.</translation>
+    </message>
+    <message>
+        <source>Soltar para enviar al otro equipo</source>
+        <translation>Drop to send to the other computer</translation>
+    </message>
+    <message>
+        <source>Equipo %@</source>
+        <translation>Computer %@</translation>
+    </message>
 </context>
 </TS>

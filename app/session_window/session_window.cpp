@@ -1,0 +1,168 @@
+#include "app/session_window/session_window.hpp"
+
+#include <QCloseEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/session_window/drop_hint.hpp"
+#include "app/session_window/overlay_content.hpp"
+#include "app/session_window/remote_screen_view.hpp"
+#include "app/session_window/session_overlay.hpp"
+#include "app/session_window/stats_panel.hpp"
+#include "app/theme/brand.hpp"
+#include "app/theme/remote_id_format.hpp"
+#include "app/viewer/shown_text.hpp"
+#include "app/viewer/viewer_session.hpp"
+#include "kit/l10n/localisation.hpp"
+
+namespace ov::app {
+
+SessionWindow::SessionWindow(ViewerSession& session, FileStatusRows rows, QWidget* parent)
+    : QMainWindow(parent),
+      session_(session),
+      content_(new QWidget(this)),
+      screen_(new RemoteScreenView(session.sink(), content_)),
+      overlay_(new SessionOverlay(content_)),
+      dropHint_(new DropHint(content_)),
+      fileStatus_(new FileStatusArea(session, std::move(rows), content_)) {
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::Highlight, Brand::accent());
+    setPalette(tinted);
+    QPalette black = content_->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    content_->setPalette(black);
+    content_->setAutoFillBackground(true);
+    content_->setMinimumSize(kMinimumWidth, kMinimumHeight);
+    content_->installEventFilter(this);
+    setCentralWidget(content_);
+    dropHint_->hide();
+
+    const QString title = titleFor(session.name(), session.remoteID());
+    const QString subtitle = subtitleFor(session.remoteID());
+    // The title bar has one line: the subtitle follows a name after a dash.
+    setWindowTitle(session.name() ? title + QStringLiteral(" — ") + subtitle : title);
+
+    QPointer<ViewerSession> weak(&session);
+    screen_->setOnInput([weak](const kit::RemoteInput& input) {
+        if (weak) weak->sendInput(input);
+    });
+    screen_->setCanDropFiles([weak] { return weak && weak->state().isConnected(); });
+    connect(screen_, &RemoteScreenView::dropTargetedChanged, this, &SessionWindow::setDropTargeted);
+    connect(fileStatus_, &FileStatusArea::geometryChanged, this, &SessionWindow::placeLayers);
+    connect(overlay_, &SessionOverlay::actionRequested, this, [this](OverlayAction action) {
+        switch (action) {
+            case OverlayAction::cancel:
+            case OverlayAction::close:
+                close();
+                break;
+            case OverlayAction::retry:
+                session_.beginReconnecting();
+                break;
+            case OverlayAction::reconnect:
+                session_.reconnect();
+                break;
+        }
+    });
+
+    for (auto changed : {&ViewerSession::stateChanged, &ViewerSession::controllingChanged,
+                         &ViewerSession::controlAllowedChanged, &ViewerSession::showStatsChanged,
+                         &ViewerSession::statsChanged, &ViewerSession::reconnectAttemptChanged,
+                         &ViewerSession::reconnectGaveUpChanged}) {
+        connect(&session_, changed, this, &SessionWindow::scheduleSync);
+    }
+    sync();
+}
+
+SessionWindow::~SessionWindow() {
+    endSession();
+}
+
+QString SessionWindow::titleFor(const std::optional<QString>& name, const QString& remoteID) {
+    // A device name from the web service: a long one is cut.
+    if (name) return capped(*name, maxShownName);
+    return kit::L(QStringLiteral("Equipo %@"), RemoteIDFormat::format(remoteID));
+}
+
+QString SessionWindow::subtitleFor(const QString& remoteID) {
+    return RemoteIDFormat::format(remoteID);
+}
+
+void SessionWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) endSession();
+}
+
+void SessionWindow::endSession() {
+    if (ended_) return;
+    ended_ = true;
+    session_.close();
+    emit sessionEnded();
+}
+
+bool SessionWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::Resize) placeLayers();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void SessionWindow::scheduleSync() {
+    if (syncScheduled_) return;
+    syncScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        syncScheduled_ = false;
+        sync();
+    });
+}
+
+void SessionWindow::sync() {
+    const auto& state = session_.state();
+    overlay_->present(overlayContent(state, session_.reconnectAttempt(), session_.reconnectGaveUp()));
+
+    const bool statsShown = session_.showStats() && state.isConnected();
+    if (statsShown && !stats_) {
+        stats_ = new StatsPanel(session_, content_);
+        stats_->show();
+    } else if (!statsShown) {
+        delete stats_.data();
+    }
+
+    // Control needs all three, read in this order.
+    screen_->setControlling(state.isConnected() && session_.controlling() && session_.controlAllowed());
+    // A new snapshot may carry a new picture size.
+    screen_->layoutDocument();
+    if (!state.isConnected()) setDropTargeted(false);
+    placeLayers();
+}
+
+void SessionWindow::setDropTargeted(bool targeted) {
+    dropHint_->setVisible(targeted);
+    placeLayers();
+}
+
+void SessionWindow::placeLayers() {
+    const QRect area = content_->rect();
+    screen_->setGeometry(area);
+    overlay_->setGeometry(area);
+    if (stats_) {
+        stats_->adjustSize();
+        const QSize size = stats_->size();
+        stats_->move(area.right() + 1 - kStatsInset - size.width(),
+                     area.bottom() + 1 - kStatsInset - size.height());
+    }
+    dropHint_->setGeometry(
+        area.adjusted(DropHint::kInset, DropHint::kInset, -DropHint::kInset, -DropHint::kInset));
+
+    const QSize wanted = fileStatus_->sizeHint();
+    const int width = std::min(wanted.width(), area.width());
+    const int height =
+        fileStatus_->hasHeightForWidth() ? fileStatus_->heightForWidth(width) : wanted.height();
+    fileStatus_->setGeometry(area.center().x() + 1 - width / 2,
+                             area.bottom() + 1 - FileStatusArea::kBottomMargin - height, width, height);
+
+    // Back to front.
+    overlay_->raise();
+    if (stats_) stats_->raise();
+    dropHint_->raise();
+    fileStatus_->raise();
+}
+
+}  // namespace ov::app

@@ -1,0 +1,192 @@
+// The status overlay: which panel, texts and buttons each session state shows.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/session_window/session_overlay.hpp"
+#include "tests/kit/support/qstring_printer.hpp"
+
+namespace ov::app {
+namespace {
+
+using State = ViewerSessionState;
+
+struct OverlayCase {
+    const char* name;
+    State state;
+    int attempt;
+    bool gaveUp;
+    bool shown;
+    // The texts of the visible labels, top to bottom.
+    QStringList texts;
+    QStringList buttons;
+    std::vector<OverlayAction> actions;
+};
+
+// The visible texts and buttons of the overlay, in their order on screen.
+QStringList visibleTexts(const SessionOverlay& overlay) {
+    QStringList texts;
+    for (const QLabel* label : overlay.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&overlay) && label->pixmap().isNull()) texts.append(label->text());
+    }
+    return texts;
+}
+
+QList<QPushButton*> visibleButtons(const SessionOverlay& overlay) {
+    QList<QPushButton*> buttons;
+    for (QPushButton* button : overlay.findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(&overlay)) buttons.append(button);
+    }
+    return buttons;
+}
+
+class OverlayTable : public ::testing::TestWithParam<OverlayCase> {};
+
+TEST_P(OverlayTable, ShowsTheTextsAndButtonsOfTheState) {
+    const OverlayCase& row = GetParam();
+    SessionOverlay overlay;
+    overlay.resize(800, 500);
+    overlay.show();
+    overlay.present(overlayContent(row.state, row.attempt, row.gaveUp));
+
+    EXPECT_EQ(overlay.isVisible(), row.shown);
+    if (!row.shown) return;
+    EXPECT_EQ(visibleTexts(overlay), row.texts);
+    const auto buttons = visibleButtons(overlay);
+    QStringList titles;
+    for (const QPushButton* button : buttons) titles.append(button->text());
+    EXPECT_EQ(titles, row.buttons);
+
+    // Each button asks for its own action.
+    std::vector<OverlayAction> asked;
+    QObject::connect(&overlay, &SessionOverlay::actionRequested,
+                     [&](OverlayAction action) { asked.push_back(action); });
+    for (QPushButton* button : buttons) button->click();
+    EXPECT_EQ(asked, row.actions);
+}
+
+const QString reconnecting1 = QStringLiteral("Se ha perdido la conexión. Reconectando… (intento 1)");
+const QString gaveUp = QStringLiteral(
+    "No se ha podido volver a conectar con el otro equipo. Comprueba que esté encendido y conectado a "
+    "internet.");
+
+INSTANTIATE_TEST_SUITE_P(
+    States, OverlayTable,
+    ::testing::Values(OverlayCase{"FirstConnection",
+                                  State::connecting(QStringLiteral("Preparando…")),
+                                  0,
+                                  false,
+                                  true,
+                                  {QStringLiteral("Preparando…")},
+                                  {QStringLiteral("Cancelar")},
+                                  {OverlayAction::cancel}},
+                      OverlayCase{"ConnectingWithoutText",
+                                  State::connecting(QString()),
+                                  0,
+                                  false,
+                                  true,
+                                  {},
+                                  {QStringLiteral("Cancelar")},
+                                  {OverlayAction::cancel}},
+                      OverlayCase{"FirstAttemptWithoutText",
+                                  State::connecting(QString()),
+                                  1,
+                                  false,
+                                  true,
+                                  {reconnecting1},
+                                  {QStringLiteral("Cancelar")},
+                                  {OverlayAction::cancel}},
+                      OverlayCase{"ThirdAttemptWithItsText",
+                                  State::connecting(QStringLiteral("Sin relé")),
+                                  3,
+                                  false,
+                                  true,
+                                  {QStringLiteral("Se ha perdido la conexión. Reconectando… (intento 3)"),
+                                   QStringLiteral("Sin relé")},
+                                  {QStringLiteral("Cancelar")},
+                                  {OverlayAction::cancel}},
+                      OverlayCase{"ConnectedDirect", State::connected(true), 0, false, false, {}, {}, {}},
+                      OverlayCase{"ConnectedRelayed", State::connected(false), 0, false, false, {}, {}, {}},
+                      OverlayCase{"ClosedByTheOtherSide",
+                                  State::closed(QStringLiteral("El otro equipo ha cerrado la sesión")),
+                                  0,
+                                  false,
+                                  true,
+                                  {QStringLiteral("El otro equipo ha cerrado la sesión")},
+                                  {QStringLiteral("Cerrar"), QStringLiteral("Volver a conectar")},
+                                  {OverlayAction::close, OverlayAction::reconnect}},
+                      OverlayCase{"GaveUp",
+                                  State::closed(gaveUp),
+                                  0,
+                                  true,
+                                  true,
+                                  {gaveUp},
+                                  {QStringLiteral("Cerrar"), QStringLiteral("Reintentar")},
+                                  {OverlayAction::close, OverlayAction::retry}},
+                      OverlayCase{"ClosedWithoutReason",
+                                  State::closed(QString()),
+                                  0,
+                                  false,
+                                  true,
+                                  {QString()},
+                                  {QStringLiteral("Cerrar"), QStringLiteral("Volver a conectar")},
+                                  {OverlayAction::close, OverlayAction::reconnect}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Overlay, TheClosedPanelShowsItsSymbolAndTheConnectingPanelItsSpinner) {
+    SessionOverlay overlay;
+    overlay.show();
+    const auto symbolShown = [&] {
+        for (const QLabel* label : overlay.findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull() && label->isVisibleTo(&overlay)) return true;
+        }
+        return false;
+    };
+    overlay.present(overlayContent(State::closed(QString()), 0, false));
+    EXPECT_TRUE(symbolShown());
+    overlay.present(overlayContent(State::connecting(QString()), 0, false));
+    EXPECT_FALSE(symbolShown());
+}
+
+TEST(Overlay, ALongReasonWrapsWithinItsWidth) {
+    SessionOverlay overlay;
+    overlay.resize(1200, 700);
+    overlay.show();
+    const QString reason = QStringLiteral("No se ha podido conectar ").repeated(12);
+    overlay.present(overlayContent(State::closed(reason), 0, false));
+    const auto texts = overlay.findChildren<QLabel*>();
+    const auto found =
+        std::find_if(texts.begin(), texts.end(), [&](QLabel* l) { return l->text() == reason; });
+    ASSERT_NE(found, texts.end());
+    EXPECT_LE((*found)->width(), SessionOverlay::kTextWidth);
+    EXPECT_GT((*found)->height(), 2 * (*found)->fontMetrics().height())
+        << "the text wraps onto several lines";
+}
+
+TEST(Overlay, TextsAreShownAsPlainText) {
+    SessionOverlay overlay;
+    overlay.show();
+    const QString reason = QStringLiteral("<b>hola</b>");
+    overlay.present(overlayContent(State::closed(reason), 0, false));
+    for (const QLabel* label : overlay.findChildren<QLabel*>()) {
+        if (label->text() == reason) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+}
+
+TEST(Overlay, ButtonsAndTheReconnectLineReadInEnglish) {
+    qputenv("LANGUAGE", "en");
+    const auto content = overlayContent(State::connecting(QString()), 2, false);
+    const auto closed = overlayContent(State::closed(QString()), 0, true);
+    qputenv("LANGUAGE", "es");
+    EXPECT_EQ(content.reconnectLine, QStringLiteral("Lost the connection. Reconnecting… (attempt 2)"));
+    qputenv("LANGUAGE", "en");
+    EXPECT_EQ(buttonTitle(OverlayAction::retry), QStringLiteral("Try Again"));
+    EXPECT_EQ(buttonTitle(closed.actions.front()), QStringLiteral("Close"));
+    qputenv("LANGUAGE", "es");
+}
+
+}  // namespace
+}  // namespace ov::app
