@@ -110,5 +110,20 @@ TEST_F(AccountAreaTest, SignedInShowsAvatarAndMenuAndSigningOutForgetsAtOnce) {
     EXPECT_EQ(requestCount("api/auth/sign-out"), 1);
 }
 
+TEST_F(AccountAreaTest, SigningOutIsDisabledWhileTheRequestRunsAndTheRequestTimesOut) {
+    signIn();
+    // The web service never answers in time.
+    ASSERT_TRUE(web.script("POST", QStringLiteral("api/auth/sign-out"), {.delay = std::chrono::seconds(5)}));
+    area->signOutAction()->trigger();
+    EXPECT_EQ(model->user(), std::nullopt);
+    settle();
+    EXPECT_FALSE(area->signOutAction()->isEnabled());
+
+    // Ended by the client's time-out, long before the answer.
+    EXPECT_TRUE(waitUntil([&] { return !model->signingOut(); }));
+    settle();
+    EXPECT_TRUE(area->signOutAction()->isEnabled());
+}
+
 }  // namespace
 }  // namespace ov::app
