@@ -336,6 +336,89 @@
     <message>
         <source>Equipo %@</source>
         <translation>Computer %@</translation>
+
+        <source>000 000 000</source>
+        <translation>000 000 000</translation>
+    </message>
+    <message>
+        <source>Conectar</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Conectar a otro equipo</source>
+        <translation>Connect to another computer</translation>
+    </message>
+    <message>
+        <source>Ese es el número de este Mac.</source>
+        <translation>That is this Mac&apos;s number.</translation>
+    </message>
+    <message>
+        <source>Escribe el número de 9 dígitos que aparece en el otro equipo.</source>
+        <translation>Type the 9-digit number shown on the other computer.</translation>
+    </message>
+    <message>
+        <source>A tus equipos entras directamente. En los demás, la otra persona tendrá que aceptar.</source>
+        <translation>You go straight into your own computers. On others, the other person will have to accept.</translation>
+    </message>
+    <message>
+        <source>La otra persona tendrá que aceptar la conexión en su equipo.</source>
+        <translation>The other person will have to accept the connection on their computer.</translation>
+    </message>
+    <message>
+        <source>Recientes</source>
+        <translation>Recent</translation>
+    </message>
+    <message>
+        <source>Quitar de recientes</source>
+        <translation>Remove from Recent</translation>
+    </message>
+    <message>
+        <source>Este Mac</source>
+        <translation>This Mac</translation>
+    </message>
+    <message>
+        <source>Tu número</source>
+        <translation>Your number</translation>
+    </message>
+    <message>
+        <source>Copiar el número</source>
+        <translation>Copy the number</translation>
+    </message>
+    <message>
+        <source>Quien tenga este número puede pedir conexión. Tú decides si aceptas.</source>
+        <translation>Anyone with this number can ask to connect. You decide whether to accept.</translation>
+    </message>
+    <message>
+        <source>Da este número a quien quieras que se conecte. Tendrás que aceptar cada conexión.</source>
+        <translation>Give this number to whoever you want to connect. You will have to accept each connection.</translation>
+    </message>
+    <message>
+        <source>Disponible</source>
+        <translation>Available</translation>
+    </message>
+    <message>
+        <source>Sin conexión</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>En sesión</source>
+        <translation>In a session</translation>
+    </message>
+    <message>
+        <source>Orvane</source>
+        <translation>Orvane</translation>
+    </message>
+    <message>
+        <source>Iniciar sesión</source>
+        <translation>Sign In</translation>
+    </message>
+    <message>
+        <source>Abrir el panel web</source>
+        <translation>Open the Web Dashboard</translation>
+    </message>
+    <message>
+        <source>Cerrar sesión</source>
+        <translation>Sign Out</translation>
     </message>
 </context>
 </TS>

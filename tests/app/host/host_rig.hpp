@@ -20,6 +20,7 @@
 #include "testing/signal_server/signal_server.hpp"
 #include "testing/web_fixture/web_fixture.hpp"
 #include "tests/app/host/host_fakes.hpp"
+#include "tests/kit/support/qstring_printer.hpp"
 #include "tests/support/await_task.hpp"
 
 namespace ov::app::testing {
@@ -100,7 +101,3 @@ inline void PrintTo(const HostState& state, std::ostream* out) {
 }
 
 }  // namespace ov::app
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}

@@ -8,6 +8,7 @@
 
 #include "services/web/remote_api.hpp"
 #include "testing/web_fixture/web_fixture.hpp"
+#include "tests/kit/support/qstring_printer.hpp"
 #include "tests/support/await_task.hpp"
 
 namespace ov::services {
@@ -16,6 +17,8 @@ using ov::testing::await;
 
 // The one application object the process's event loops need.
 inline QCoreApplication& qtApplication() {
+    // Widget tests make their QApplication first.
+    if (QCoreApplication* existing = QCoreApplication::instance()) return *existing;
     static int argc = 1;
     static char name[] = "test_services_web";
     static char* argv[] = {name, nullptr};
@@ -62,10 +65,6 @@ inline const Failure& failureOf(const ApiError& error) {
 }
 
 }  // namespace ov::services
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 inline void PrintTo(const QByteArray& bytes, std::ostream* out) {
     *out << '"' << bytes.toStdString() << '"';

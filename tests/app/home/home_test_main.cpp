@@ -1,0 +1,26 @@
+// The home window's tests draw on Qt's offscreen platform, in Spanish, with
+// the application's font and icon theme, in a home folder of their own.
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/theme/fonts.hpp"
+#include "app/theme/symbols.hpp"
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    if (!home.isValid()) return 1;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("OV_SYNTHETIC_SCREEN", "");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LANGUAGE", "es");
+    qunsetenv("DISPLAY");
+    QApplication application(argc, argv);
+    ov::app::installSymbolTheme();
+    ov::app::installApplicationFont();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
