@@ -1,0 +1,54 @@
+#include "tests/app/panels/panel_rig.hpp"
+
+#include <QGuiApplication>
+#include <QLabel>
+
+#include "tests/support/memory_keychain.hpp"
+
+namespace ov::app::testing {
+
+PanelRig::PanelRig() {
+    HostServiceParts parts{.clock = clock,
+                           .settings = settings,
+                           .keychain = std::make_shared<MemoryKeychain>(),
+                           .clipboard = *QGuiApplication::clipboard(),
+                           .makeHost =
+                               [this](std::shared_ptr<bindings::HostDelegate> delegate) {
+                                   auto host = std::make_shared<FakeEngineHost>(std::move(delegate));
+                                   fakes.push_back(host);
+                                   return host;
+                               },
+                           .makeEncoder = encoders.factory(),
+                           .panels = relay,
+                           .revealer = makeDesktopFileRevealer(),
+                           .sound = std::make_shared<CountingSound>()};
+    service = std::make_unique<HostService>(std::move(parts));
+    floating = std::make_shared<FloatingPanels>(*service);
+    relay->install(floating);
+}
+
+PanelRig::~PanelRig() {
+    // The panels read the service: they go first.
+    relay->install(std::make_shared<NoHostPanels>());
+    floating.reset();
+    service.reset();
+    // The service's cancelled waits end on posted events that still use
+    // the clock's timers: they run before the clock goes.
+    deliver();
+}
+
+void PanelRig::deliver() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+QStringList visibleTexts(const QWidget& widget) {
+    QStringList texts;
+    for (const QLabel* label : widget.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&widget) && !label->text().isEmpty()) texts << label->text();
+    }
+    return texts;
+}
+
+}  // namespace ov::app::testing
