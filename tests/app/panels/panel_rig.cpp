@@ -43,6 +43,21 @@ void PanelRig::deliver() {
     QCoreApplication::sendPostedEvents();
 }
 
+void OnlinePanelsTest::SetUp() {
+    rig.host().start(local.client(), identity);
+    ASSERT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
+}
+
+void OnlinePanelsTest::incoming(const std::string& id, const std::string& label) {
+    rig.engine().onIncoming(id, label, false);
+    PanelRig::deliver();
+}
+
+void OnlinePanelsTest::connected(bool direct) {
+    rig.engine().onViewerConnected("s1", direct, "123 456", {bindings::VideoCodec::h264});
+    PanelRig::deliver();
+}
+
 QStringList visibleTexts(const QWidget& widget) {
     QStringList texts;
     for (const QLabel* label : widget.findChildren<QLabel*>()) {

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +47,21 @@ public:
     std::vector<std::shared_ptr<FakeEngineHost>> fakes;
     std::unique_ptr<HostService> service;
     std::shared_ptr<FloatingPanels> floating;
+};
+
+// A test whose host service is online, with a stand-in engine host.
+class OnlinePanelsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // The engine reports a request that needs the user's answer.
+    void incoming(const std::string& id, const std::string& label);
+    // The engine reports the viewer's session established.
+    void connected(bool direct);
+
+    LocalServices local;
+    PanelRig rig;
+    services::DeviceIdentity identity = local.registerDevice(QStringLiteral("Equipo de Ana"));
 };
 
 // The view of type `View` inside a panel's window; none before it is shown.
