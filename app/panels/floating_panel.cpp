@@ -4,7 +4,6 @@
 #include <QScreen>
 
 #include "app/panels/all_desktops.hpp"
-#include "app/panels/panel_window.hpp"
 
 namespace ov::app {
 
@@ -17,7 +16,7 @@ FloatingPanel::~FloatingPanel() {
 
 void FloatingPanel::present() {
     if (!window_) window_ = new PanelWindow;
-    auto* window = static_cast<PanelWindow*>(window_.data());
+    PanelWindow* window = window_;
     window->setContent(makeContent_());
     const bool shown = window->isVisible();
     // Widgets not shown yet keep sizes measured before their texts were set:

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/panels/panel_positions.hpp"
+#include "app/panels/panel_window.hpp"
 
 namespace ov::app {
 
@@ -37,7 +38,7 @@ public:
 private:
     const std::function<QWidget*()> makeContent_;
     const PanelPosition position_;
-    QPointer<QWidget> window_;
+    QPointer<PanelWindow> window_;
 };
 
 }  // namespace ov::app

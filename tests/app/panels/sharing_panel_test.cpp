@@ -82,3 +82,33 @@ TEST_F(SharingPanel, DisconnectingEndsTheSessionThroughTheEngine) {
 
 }  // namespace
 }  // namespace ov::app::testing
+
+namespace ov::app::testing {
+namespace {
+
+class SharingPanelInEnglish : public OnlinePanelsTest {
+protected:
+    void SetUp() override {
+        qputenv("LANGUAGE", "en");
+        OnlinePanelsTest::SetUp();
+    }
+    void TearDown() override { qputenv("LANGUAGE", "es"); }
+};
+
+TEST_F(SharingPanelInEnglish, TranslatesItsOwnTextsButNeverTheViewersName) {
+    // A name that is also one of the program's own texts stays as the viewer gave it.
+    incoming("s1", "Rechazar");
+    rig.host().accept();
+    connected(false);
+    const auto* view = viewOf<SharingView>(rig.panels().sharing());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Rechazar is viewing this computer"));
+    EXPECT_EQ(view->connectionLabel()->text(), QStringLiteral("Through the server"));
+    EXPECT_EQ(view->disconnectButton()->text(), QStringLiteral("Disconnect"));
+    // The reason still travels in Spanish: the viewer's side translates it.
+    QTest::mouseClick(view->disconnectButton(), Qt::LeftButton);
+    EXPECT_TRUE(rig.engineHost().called("disconnectViewer: La otra persona ha cerrado la sesión"));
+}
+
+}  // namespace
+}  // namespace ov::app::testing
