@@ -163,3 +163,22 @@ TEST(FloatingPanel, HidingOneNeverShownDoesNothing) {
 
 }  // namespace
 }  // namespace ov::app::testing
+
+namespace ov::app::testing {
+namespace {
+
+TEST_F(DemoPanels, ADraggedBackgroundMovesThePanel) {
+    QWidget* window = rig.panels().sharing().window();
+    const QPoint place = window->pos();
+    // The card's margin is background: no control lies there.
+    const QPoint grab(4, window->height() / 2);
+    const QWidget* under = window->childAt(grab);
+    ASSERT_FALSE(under && under->inherits("QAbstractButton"));
+    QTest::mousePress(window, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(window, grab + QPoint(-200, 150));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, grab + QPoint(-200, 150));
+    EXPECT_TRUE(eventually([&] { return window->pos() == place + QPoint(-200, 150); }));
+}
+
+}  // namespace
+}  // namespace ov::app::testing
