@@ -20,6 +20,9 @@ void PanelWindow::setContent(QWidget* content) {
     delete content_;
     content_ = content;
     layout()->addWidget(content);
+    // In a window on screen a new child would be shown only later, after the
+    // window was fitted to its stale size.
+    if (isVisible()) content->show();
     layout()->activate();
 }
 

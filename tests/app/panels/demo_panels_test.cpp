@@ -24,11 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void keep(const QImage& image, const QString& name) {
-    QDir().mkpath(QStringLiteral(OV_PANELS_ARTEFACT_DIR));
-    image.save(QStringLiteral(OV_PANELS_ARTEFACT_DIR "/") + name + QStringLiteral(".png"));
-}
-
 class DemoPanels : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -102,17 +97,7 @@ TEST_F(DemoPanels, ShowTheirTextsAtTheirPlacesOnTheScreen) {
     EXPECT_EQ(screen.pixelColor(dotCentre).rgb(), Brand::online().rgb());
 
     // Every text has the room it asks for: none is squeezed by a stale size.
-    for (const QWidget* panel : {&incoming, &sharing, &files}) {
-        for (const QLabel* label : panel->findChildren<QLabel*>()) {
-            if (!label->isVisibleTo(panel)) continue;
-            if (label->wordWrap()) {
-                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
-                    << label->text().toStdString();
-            } else {
-                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
-            }
-        }
-    }
+    for (const QWidget* panel : {&incoming, &sharing, &files}) expectRoomForEveryText(*panel);
 
     keep(incoming.grab().toImage(), QStringLiteral("incoming-panel"));
     keep(sharing.grab().toImage(), QStringLiteral("sharing-panel"));

@@ -1,6 +1,8 @@
 #include "tests/app/panels/panel_rig.hpp"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 
 #include "tests/support/memory_keychain.hpp"
@@ -56,6 +58,22 @@ void OnlinePanelsTest::incoming(const std::string& id, const std::string& label)
 void OnlinePanelsTest::connected(bool direct) {
     rig.engine().onViewerConnected("s1", direct, "123 456", {bindings::VideoCodec::h264});
     PanelRig::deliver();
+}
+
+void keep(const QImage& image, const QString& name) {
+    QDir().mkpath(QStringLiteral(OV_PANELS_ARTEFACT_DIR));
+    image.save(QStringLiteral(OV_PANELS_ARTEFACT_DIR "/") + name + QStringLiteral(".png"));
+}
+
+void expectRoomForEveryText(const QWidget& panel) {
+    for (const QLabel* label : panel.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&panel)) continue;
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        } else {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+        }
+    }
 }
 
 QStringList visibleTexts(const QWidget& widget) {

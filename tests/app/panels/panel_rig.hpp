@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -69,6 +70,12 @@ template <class View>
 View* viewOf(const FloatingPanel& panel) {
     return panel.window() ? panel.window()->findChild<View*>() : nullptr;
 }
+
+// Keeps `image` as `name`.png among the build's artefacts, for a person to look at.
+void keep(const QImage& image, const QString& name);
+
+// Expects every label visible in `panel` to have the room its text needs.
+void expectRoomForEveryText(const QWidget& panel);
 
 // The texts of every label in `widget` that is visible in it.
 QStringList visibleTexts(const QWidget& widget);

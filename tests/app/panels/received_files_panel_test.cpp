@@ -130,6 +130,8 @@ TEST_F(ReceivedFilesPanel, ClosingOneRowLeavesTheOtherAndNeverComesBack) {
     ASSERT_TRUE(panelShown());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.panels().receivedFiles().window()));
     const int bothRows = rig.panels().receivedFiles().window()->height();
+    expectRoomForEveryText(*rig.panels().receivedFiles().window());
+    keep(rig.panels().receivedFiles().window()->grab().toImage(), QStringLiteral("received-files-both-rows"));
     EXPECT_TRUE(view()->divider()->isVisibleTo(view()));
     EXPECT_EQ(view()->downloadedTitle()->text(),
               QStringLiteral("Alguien ha descargado 2 archivos de este Mac"));
