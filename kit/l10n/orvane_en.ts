@@ -276,6 +276,93 @@
     <message>
         <source>Cancelar</source>
         <translation>Cancel</translation>
+
+        <source>quiere conectarse a este Mac</source>
+        <translation>wants to connect to this computer</translation>
+    </message>
+    <message>
+        <source>Verá tu pantalla</source>
+        <translation>Will see your screen</translation>
+    </message>
+    <message>
+        <source>Podrá usar tu ratón y teclado</source>
+        <translation>Will be able to use your mouse and keyboard</translation>
+    </message>
+    <message>
+        <source>Antes, activa la Grabación de pantalla para Orvane.</source>
+        <translation>First, turn on Screen Recording for Orvane.</translation>
+    </message>
+    <message>
+        <source>Activar…</source>
+        <translation>Turn On…</translation>
+    </message>
+    <message>
+        <source>Solo acepta si conoces a esta persona.</source>
+        <translation>Only accept if you know this person.</translation>
+    </message>
+    <message>
+        <source>Rechazar</source>
+        <translation>Decline</translation>
+    </message>
+    <message>
+        <source>Aceptar</source>
+        <translation>Accept</translation>
+    </message>
+    <message>
+        <source>%@ está viendo este Mac</source>
+        <translation>%@ is viewing this computer</translation>
+    </message>
+    <message>
+        <source>Conexión directa</source>
+        <translation>Direct connection</translation>
+    </message>
+    <message>
+        <source>A través del servidor</source>
+        <translation>Through the server</translation>
+    </message>
+    <message>
+        <source>Cifrado de extremo a extremo. Quien se conecta ve el mismo código de seguridad.</source>
+        <translation>End-to-end encrypted. The person connecting sees the same security code.</translation>
+    </message>
+    <message>
+        <source>Se está enviando el sonido de este equipo</source>
+        <translation>This computer&apos;s sound is being sent</translation>
+    </message>
+    <message>
+        <source>Quitar el control del ratón y teclado</source>
+        <translation>Take away mouse and keyboard control</translation>
+    </message>
+    <message>
+        <source>Permitir control del ratón y teclado</source>
+        <translation>Allow mouse and keyboard control</translation>
+    </message>
+    <message>
+        <source>Desconectar</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>%@ te ha enviado «%@»</source>
+        <translation>%@ sent you «%@»</translation>
+    </message>
+    <message>
+        <source>%@ te ha enviado %d archivos</source>
+        <translation>%@ sent you %d files</translation>
+    </message>
+    <message>
+        <source>En Descargas › Orvane</source>
+        <translation>In Downloads › Orvane</translation>
+    </message>
+    <message>
+        <source>Mostrar en Finder</source>
+        <translation>Show in Files</translation>
+    </message>
+    <message>
+        <source>%@ ha descargado «%@» de este Mac</source>
+        <translation>%@ downloaded «%@» from this computer</translation>
+    </message>
+    <message>
+        <source>%@ ha descargado %d archivos de este Mac</source>
+        <translation>%@ downloaded %d files from this computer</translation>
     </message>
     <message>
         <source>Cerrar</source>
@@ -420,5 +507,6 @@
         <source>Cerrar sesión</source>
         <translation>Sign Out</translation>
     </message>
+
 </context>
 </TS>

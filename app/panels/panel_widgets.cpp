@@ -1,0 +1,61 @@
+#include "app/panels/panel_widgets.hpp"
+
+#include "app/theme/brand.hpp"
+#include "app/theme/palette.hpp"
+#include "app/theme/symbols.hpp"
+#include "kit/l10n/localisation.hpp"
+
+namespace ov::app {
+
+QLabel* plainLabel(const QString& text, TextStyle style, QFont::Weight weight, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont shown = font(style);
+    if (weight != QFont::Normal) shown.setWeight(weight);
+    label->setFont(shown);
+    label->setText(text);
+    return label;
+}
+
+QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent) {
+    QLabel* label = plainLabel(text, style, QFont::Normal, parent);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, secondaryColor(palette));
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* symbolLabel(const QString& name, int size, std::optional<QColor> tint, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(symbol(name, tint).pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QColor destructiveColor() {
+    return QColor::fromRgbF(1.0f, 0.231f, 0.188f);
+}
+
+QPushButton* prominentButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(buttonText(text), parent);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, Brand::accent());
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    button->setPalette(palette);
+    return button;
+}
+
+QToolButton* closeButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(symbol(u"xmark"));
+    button->setToolTip(kit::L(QStringLiteral("Cerrar")));
+    return button;
+}
+
+QString buttonText(const QString& text) {
+    QString shown = text;
+    return shown.replace(u'&', QLatin1String("&&"));
+}
+
+}  // namespace ov::app

@@ -1,0 +1,130 @@
+#include "app/panels/received_files_view.hpp"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/panels/panel_widgets.hpp"
+#include "app/panels/two_line_text.hpp"
+#include "app/theme/brand.hpp"
+#include "app/viewer/shown_text.hpp"
+#include "kit/l10n/localisation.hpp"
+
+namespace ov::app {
+namespace {
+
+using kit::L;
+
+// The symbols stand at the size of a second-level title.
+constexpr int rowSymbolSize = 22;
+
+QHBoxLayout* rowLayout(QWidget* row) {
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    return layout;
+}
+
+// A column for texts of at most `width` px, at the leading edge.
+void textColumn(QHBoxLayout* row, std::initializer_list<QLabel*> texts, int width) {
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(1);
+    for (QLabel* text : texts) {
+        text->setMaximumWidth(width);
+        layout->addWidget(text, 0, Qt::AlignLeft);
+    }
+    row->addLayout(layout);
+}
+
+// A name as a viewer gave it: capped, one line with no breaks in it.
+QString shownName(const QString& name) {
+    QString shown = capped(name, maxShownName);
+    return shown.replace(u'\n', u' ');
+}
+
+QString receivedText(const ReceivedFiles& files) {
+    const QString from = capped(files.from, maxShownName);
+    if (files.names.size() == 1)
+        return L(QStringLiteral("%@ te ha enviado «%@»"), from, shownName(files.names.first()));
+    return L(QStringLiteral("%@ te ha enviado %d archivos"), from, files.names.size());
+}
+
+QString downloadedText(const DownloadedFiles& files) {
+    const QString by = capped(files.by, maxShownName);
+    if (files.names.size() == 1) {
+        return L(QStringLiteral("%@ ha descargado «%@» de este Mac"), by, shownName(files.names.first()));
+    }
+    return L(QStringLiteral("%@ ha descargado %d archivos de este Mac"), by, files.names.size());
+}
+
+QString joinedNames(const QStringList& names) {
+    QStringList shown;
+    for (const QString& name : names) shown << shownName(name);
+    return shown.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+ReceivedFilesView::ReceivedFilesView(HostService& host, QWidget* parent)
+    : HostPanelView(host, {&HostService::receivedChanged, &HostService::downloadedChanged}, parent),
+      receivedRow_(new QWidget),
+      receivedTitle_(plainLabel({}, TextStyle::Callout, QFont::Medium)),
+      reveal_(prominentButton(L(QStringLiteral("Mostrar en Finder")))),
+      closeReceived_(closeButton()),
+      divider_(new QFrame),
+      downloadedRow_(new QWidget),
+      downloadedTitle_(plainLabel({}, TextStyle::Callout, QFont::Medium)),
+      downloadedNames_(secondaryLabel({}, TextStyle::Caption)),
+      closeDownloaded_(closeButton()) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    QHBoxLayout* received = rowLayout(receivedRow_);
+    received->addWidget(symbolLabel(QStringLiteral("arrow.down.doc.fill"), rowSymbolSize, Brand::accent()));
+    textColumn(
+        received,
+        {receivedTitle_, secondaryLabel(L(QStringLiteral("En Descargas › Orvane")), TextStyle::Caption)},
+        kReceivedTextWidth);
+    received->addWidget(reveal_, 0, Qt::AlignVCenter);
+    received->addWidget(closeReceived_, 0, Qt::AlignVCenter);
+    layout->addWidget(receivedRow_);
+
+    divider_->setFrameShape(QFrame::HLine);
+    divider_->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(divider_);
+
+    QHBoxLayout* downloaded = rowLayout(downloadedRow_);
+    downloaded->addWidget(symbolLabel(QStringLiteral("arrow.up.doc.fill"), rowSymbolSize, Brand::accent()));
+    textColumn(downloaded, {downloadedTitle_, downloadedNames_}, kDownloadedTextWidth);
+    downloaded->addStretch(1);
+    downloaded->addWidget(closeDownloaded_, 0, Qt::AlignVCenter);
+    layout->addWidget(downloadedRow_);
+
+    QObject::connect(reveal_, &QPushButton::clicked, this, [this] { this->host().revealReceived(); });
+    QObject::connect(closeReceived_, &QToolButton::clicked, this, [this] { this->host().closeReceived(); });
+    QObject::connect(closeDownloaded_, &QToolButton::clicked, this,
+                     [this] { this->host().closeDownloaded(); });
+    sync();
+}
+
+void ReceivedFilesView::sync() {
+    const std::optional<ReceivedFiles>& received = host().received();
+    const std::optional<DownloadedFiles>& downloaded = host().downloaded();
+    receivedRow_->setVisible(received.has_value());
+    divider_->setVisible(received && downloaded);
+    downloadedRow_->setVisible(downloaded.has_value());
+    if (received) {
+        receivedTitle_->setText(
+            twoLineMiddleElided(receivedText(*received), receivedTitle_->font(), kReceivedTextWidth));
+    }
+    if (downloaded) {
+        downloadedTitle_->setText(
+            twoLineMiddleElided(downloadedText(*downloaded), downloadedTitle_->font(), kDownloadedTextWidth));
+        downloadedNames_->setVisible(downloaded->names.size() >= 2);
+        downloadedNames_->setText(downloadedNames_->fontMetrics().elidedText(
+            joinedNames(downloaded->names), Qt::ElideRight, kDownloadedTextWidth));
+    }
+}
+
+}  // namespace ov::app

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/panels/host_panel_view.hpp"
+
+namespace ov::app {
+
+// The received-files panel's content: a row for the files the viewer sent
+// (with "Mostrar en Finder"), a row for the files the viewer downloaded,
+// each while its notice lasts and each with a close button.
+class ReceivedFilesView final : public HostPanelView {
+    Q_OBJECT
+
+public:
+    static constexpr int kReceivedTextWidth = 280;
+    static constexpr int kDownloadedTextWidth = 380;
+
+    explicit ReceivedFilesView(HostService& host, QWidget* parent = nullptr);
+
+    QWidget* receivedRow() const { return receivedRow_; }
+    QLabel* receivedTitle() const { return receivedTitle_; }
+    QPushButton* revealButton() const { return reveal_; }
+    QToolButton* closeReceivedButton() const { return closeReceived_; }
+    QWidget* divider() const { return divider_; }
+    QWidget* downloadedRow() const { return downloadedRow_; }
+    QLabel* downloadedTitle() const { return downloadedTitle_; }
+    QLabel* downloadedNames() const { return downloadedNames_; }
+    QToolButton* closeDownloadedButton() const { return closeDownloaded_; }
+
+protected:
+    void sync() override;
+
+private:
+    QWidget* receivedRow_;
+    QLabel* receivedTitle_;
+    QPushButton* reveal_;
+    QToolButton* closeReceived_;
+    QFrame* divider_;
+    QWidget* downloadedRow_;
+    QLabel* downloadedTitle_;
+    QLabel* downloadedNames_;
+    QToolButton* closeDownloaded_;
+};
+
+}  // namespace ov::app

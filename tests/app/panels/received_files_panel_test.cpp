@@ -1,0 +1,160 @@
+// The received-files panel: showing received files in the file manager,
+// closing its rows, and its notices ending by themselves.
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "app/panels/received_files_view.hpp"
+#include "tests/app/panels/panel_rig.hpp"
+
+namespace ov::app::testing {
+
+// Stands in for the desktop's file manager on the tests' private bus and
+// keeps the items it was asked to show.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    FakeFileManager()
+        : bus_(QDBusConnection::connectToBus(QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
+                                             QStringLiteral("file-manager"))) {
+        registered_ = bus_.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), this,
+                                          QDBusConnection::ExportAllSlots) &&
+                      bus_.registerService(QStringLiteral("org.freedesktop.FileManager1"));
+    }
+    ~FakeFileManager() override {
+        bus_.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
+    }
+
+    bool registered() const { return registered_; }
+    QList<QStringList> shown;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+
+private:
+    QDBusConnection bus_;
+    bool registered_ = false;
+};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString uri(const QString& path) {
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+bool touch(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+class ReceivedFilesPanel : public OnlinePanelsTest {
+protected:
+    void SetUp() override {
+        OnlinePanelsTest::SetUp();
+        ASSERT_TRUE(fileManager.registered());
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+
+    void received(const QString& where, std::vector<std::string> names) {
+        rig.engine().onFilesReceived(where.toStdString(), std::move(names));
+        PanelRig::deliver();
+    }
+    void downloaded(std::vector<std::string> names) {
+        rig.engine().onFilesDownloaded(std::move(names));
+        PanelRig::deliver();
+    }
+
+    ReceivedFilesView* view() { return viewOf<ReceivedFilesView>(rig.panels().receivedFiles()); }
+    bool panelShown() { return rig.panels().receivedFiles().isVisible(); }
+
+    FakeFileManager fileManager;
+    const QString folder = HostService::filesFolder();
+};
+
+TEST_F(ReceivedFilesPanel, ShowsInTheFileManagerOnlyReceivedFilesInsideTheFilesFolder) {
+    ASSERT_TRUE(touch(folder + QStringLiteral("/informe.pdf")));
+    ASSERT_TRUE(touch(folder + QStringLiteral("/fotos de julio.zip")));
+    // Beside the files folder, where a viewer's name must not lead.
+    ASSERT_TRUE(touch(folder + QStringLiteral("/../secreto.txt")));
+    const QString elsewhere = rig.folder.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(touch(elsewhere + QStringLiteral("/informe.pdf")));
+
+    // A folder outside the files folder: nothing is shown.
+    received(elsewhere, {"informe.pdf"});
+    ASSERT_TRUE(panelShown());
+    QTest::mouseClick(view()->revealButton(), Qt::LeftButton);
+    EXPECT_FALSE(panelShown());
+
+    received(folder, {"informe.pdf", "../secreto.txt", "fotos de julio.zip", "borrado.txt", ".."});
+    ASSERT_TRUE(panelShown());
+    EXPECT_EQ(view()->receivedTitle()->text(), QStringLiteral("Alguien te ha enviado 5 archivos"));
+    QTest::mouseClick(view()->revealButton(), Qt::LeftButton);
+    // The bus keeps the order of one sender's calls: the first call to arrive is this one.
+    ASSERT_TRUE(eventually([&] { return !fileManager.shown.isEmpty(); }));
+    const QString canonical = QDir(folder).canonicalPath();
+    EXPECT_EQ(fileManager.shown.first(),
+              (QStringList{uri(canonical + QStringLiteral("/informe.pdf")),
+                           uri(canonical + QStringLiteral("/fotos de julio.zip"))}));
+    EXPECT_EQ(fileManager.shown.size(), 1);
+    // Showing the files ends their notice.
+    EXPECT_FALSE(rig.host().received());
+    EXPECT_FALSE(panelShown());
+}
+
+TEST_F(ReceivedFilesPanel, EachNoticeEndsTwentySecondsAfterItCame) {
+    received(folder, {"informe.pdf"});
+    EXPECT_EQ(view()->receivedTitle()->text(), QStringLiteral("Alguien te ha enviado «informe.pdf»"));
+    rig.clock.advance(10s);
+    // A new batch starts its twenty seconds again.
+    received(folder, {"uno.txt", "dos.txt"});
+    rig.clock.advance(HostService::noticeTimeoutDelay - 1ms);
+    EXPECT_TRUE(panelShown());
+    EXPECT_EQ(view()->receivedTitle()->text(), QStringLiteral("Alguien te ha enviado 2 archivos"));
+    rig.clock.advance(1ms);
+    EXPECT_FALSE(panelShown());
+}
+
+TEST_F(ReceivedFilesPanel, ClosingOneRowLeavesTheOtherAndNeverComesBack) {
+    received(folder, {"informe.pdf"});
+    downloaded({"presupuesto.pdf", "inventario.xlsx"});
+    ASSERT_TRUE(panelShown());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.panels().receivedFiles().window()));
+    const int bothRows = rig.panels().receivedFiles().window()->height();
+    expectRoomForEveryText(*rig.panels().receivedFiles().window());
+    keep(rig.panels().receivedFiles().window()->grab().toImage(), QStringLiteral("received-files-both-rows"));
+    EXPECT_TRUE(view()->divider()->isVisibleTo(view()));
+    EXPECT_EQ(view()->downloadedTitle()->text(),
+              QStringLiteral("Alguien ha descargado 2 archivos de este Mac"));
+    EXPECT_EQ(view()->downloadedNames()->text(), QStringLiteral("presupuesto.pdf, inventario.xlsx"));
+
+    QTest::mouseClick(view()->closeReceivedButton(), Qt::LeftButton);
+    EXPECT_FALSE(rig.host().received());
+    ASSERT_TRUE(panelShown());
+    EXPECT_FALSE(view()->receivedRow()->isVisibleTo(view()));
+    EXPECT_FALSE(view()->divider()->isVisibleTo(view()));
+    EXPECT_TRUE(view()->downloadedRow()->isVisibleTo(view()));
+    EXPECT_LT(rig.panels().receivedFiles().window()->height(), bothRows);
+
+    QTest::mouseClick(view()->closeDownloadedButton(), Qt::LeftButton);
+    EXPECT_FALSE(panelShown());
+    // The closed notices' time-outs would have fired here: nothing comes back.
+    rig.clock.advance(HostService::noticeTimeoutDelay);
+    EXPECT_FALSE(panelShown());
+    EXPECT_FALSE(rig.host().received());
+    EXPECT_FALSE(rig.host().downloaded());
+}
+
+}  // namespace
+}  // namespace ov::app::testing
+
+#include "received_files_panel_test.moc"
