@@ -33,15 +33,14 @@
 #include <thread>
 #include <vector>
 
-#include "bench/glass_viewer.hpp"
-#include "bench/server_process.hpp"
-#include "bench/viewer_process.hpp"
 #include "kit/frames/host_clock.hpp"
-#include "kit/pipeline/loopback_pipeline.hpp"
 #include "testing/engines/local_host.hpp"
+#include "testing/glass/glass_host.hpp"
+#include "testing/glass/glass_viewer.hpp"
 #include "testing/glass/number_painter.hpp"
-#include "testing/glass/wire_frames.hpp"
 #include "testing/netns/private_loopback.hpp"
+#include "testing/peers/server_process.hpp"
+#include "testing/peers/viewer_process.hpp"
 #include "tests/kit/support/xvfb_server.hpp"
 
 namespace {
@@ -81,7 +80,7 @@ std::uint64_t process_cpu_ns() {
 // The client's process: paints picture 1, 2, ... every kPaintPeriod from
 // "start" until "stop", then answers with "drawn <number> <instant>" for
 // each and "end".
-int run_painter(const std::string& x_display, bench::Channel& channel) {
+int run_painter(const std::string& x_display, testing::Channel& channel) {
     const auto painter = testing::NumberPainter::open(x_display);
     if (!painter) throw std::runtime_error("the painter cannot reach " + x_display);
     painter->paint(0);
@@ -106,7 +105,7 @@ int run_painter(const std::string& x_display, bench::Channel& channel) {
 }
 
 // The drawing instant of each picture number, once the painter has stopped.
-std::map<std::uint32_t, std::uint64_t> stop_painter(bench::PeerProcess& painter) {
+std::map<std::uint32_t, std::uint64_t> stop_painter(testing::PeerProcess& painter) {
     painter.channel().send("stop");
     std::map<std::uint32_t, std::uint64_t> drawn;
     for (;;) {
@@ -168,26 +167,17 @@ private:
 
 // One source's run, with the server and the viewer each in a process of its own.
 struct SourceRun {
-    SourceRun() : viewer({}, bench::run_glass_viewer) {}
+    SourceRun() : viewer({}, [](testing::ViewerChild& child) { return testing::run_glass_viewer(child); }) {}
 
-    void run(const kit::FrameSource& source, bench::PeerProcess* painter, std::chrono::seconds length) {
+    void run(const kit::FrameSource& source, testing::PeerProcess* painter, std::chrono::seconds length) {
         testing::LocalHost host(server.fixture());
         viewer.connect(host, false);
 
         HostLog log;
-        kit::LoopbackPipeline pipeline;
-        pipeline.setDecodeLocally(false);
-        int keyframe_requests = 0;  // those answered so far; on the encoder's output thread only
-        pipeline.setOnEncoded([&](const kit::EncodedFrame& frame) {
-            const bool sent = host.host.send_frame(testing::wire_frame(frame));
+        testing::GlassHost glass_host(host, [&log](const kit::EncodedFrame& frame, bool sent) {
             if (sent) log.add(frame.sequence, {frame.encodedTime, kit::HostClock::now()});
-            const int requests = host.delegate->keyframe_requests.load();
-            if (requests != keyframe_requests) {
-                keyframe_requests = requests;
-                pipeline.requestKeyframe();
-            }
         });
-        pipeline.start({source, kit::VideoCodec::h264, kBitrate});
+        glass_host.start(source, kit::VideoCodec::h264, kBitrate);
         if (painter != nullptr) painter->channel().send("start");
         std::this_thread::sleep_for(kWarmUp);
         const std::uint64_t cpu_start = process_cpu_ns();
@@ -198,7 +188,7 @@ struct SourceRun {
         const std::map<std::uint32_t, std::uint64_t> drawn =
             painter != nullptr ? stop_painter(*painter) : std::map<std::uint32_t, std::uint64_t>{};
         std::this_thread::sleep_for(kSettle);
-        pipeline.stop();
+        glass_host.stop();
 
         std::vector<double> glass, drawn_ms, encode, network, decode, paint;
         std::map<std::uint32_t, bool> numbers_seen;
@@ -241,8 +231,8 @@ struct SourceRun {
             percentile(network, 0.5), percentile(decode, 0.5), percentile(paint, 0.5));
     }
 
-    bench::ServerProcess server;
-    bench::ViewerProcess viewer;
+    testing::ServerProcess server;
+    testing::ViewerProcess viewer;
 };
 
 }  // namespace
@@ -259,7 +249,7 @@ int main(int argc, char** argv) {
         if (!host_screen) throw std::runtime_error("the host's Xvfb: " + error);
         setenv("DISPLAY", host_screen->display().c_str(), 1);
         // Every other process is forked before the host starts its runtime.
-        bench::PeerProcess painter([display = host_screen->display()](bench::Channel& channel) {
+        testing::PeerProcess painter([display = host_screen->display()](testing::Channel& channel) {
             return run_painter(display, channel);
         });
         SourceRun screen;

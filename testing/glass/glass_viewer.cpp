@@ -1,4 +1,4 @@
-#include "bench/glass_viewer.hpp"
+#include "testing/glass/glass_viewer.hpp"
 
 #include <stdlib.h>
 
@@ -10,13 +10,12 @@
 #include <thread>
 #include <utility>
 
-#include "testing/glass/glass_screen.hpp"
 #include "tests/kit/support/xvfb_server.hpp"
 
-namespace ov::bench {
+namespace ov::testing {
 namespace {
 
-std::string painted_line(const testing::PaintedFrame& frame) {
+std::string painted_line(const PaintedFrame& frame) {
     return "painted " + std::to_string(frame.sequence) + " " +
            (frame.number ? std::to_string(*frame.number) : std::string("-")) + " " +
            std::to_string(frame.captured) + " " + std::to_string(frame.arrived) + " " +
@@ -25,9 +24,9 @@ std::string painted_line(const testing::PaintedFrame& frame) {
 
 }  // namespace
 
-int run_glass_viewer(ViewerChild& child) {
+int run_glass_viewer(ViewerChild& child, const GlassViewerOptions& options) {
     std::string error;
-    const auto xvfb = kit::testing::XvfbServer::start(error, "1920x1080x24");
+    const auto xvfb = kit::testing::XvfbServer::start(error, options.screen);
     if (!xvfb) {
         std::fprintf(stderr, "glass viewer: %s\n", error.c_str());
         return 1;
@@ -35,12 +34,15 @@ int run_glass_viewer(ViewerChild& child) {
     setenv("DISPLAY", xvfb->display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     int argc = 1;
-    char name[] = "bench_glass_viewer";
+    char name[] = "glass_viewer";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
 
-    testing::GlassScreen screen(
-        [&child](const testing::PaintedFrame& frame) { child.report(painted_line(frame)); },
+    GlassScreen screen(
+        [&child, &options](const PaintedFrame& frame) {
+            child.report(painted_line(frame));
+            if (options.after_paint) options.after_paint(frame, child);
+        },
         [&child] { child.request_keyframe(); });
     if (!screen.show()) {
         std::fprintf(stderr, "glass viewer: the screen was not shown\n");
@@ -63,4 +65,4 @@ int run_glass_viewer(ViewerChild& child) {
     return status;
 }
 
-}  // namespace ov::bench
+}  // namespace ov::testing

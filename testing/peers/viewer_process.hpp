@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
-#include "bench/peer_process.hpp"
 #include "client/viewer/viewer.hpp"
 #include "testing/engines/local_host.hpp"
+#include "testing/peers/peer_process.hpp"
 
-// An engine viewer in a process of its own, for the loopback benchmarks: a
+// An engine viewer in a process of its own, for loopback benchmarks and tests: a
 // host and its viewer never share a process, nor the workers of one engine
 // runtime, in real use.
-namespace ov::bench {
+namespace ov::testing {
 
 using FrameArrival =
     std::function<void(std::uint64_t sequence, std::chrono::steady_clock::time_point arrived)>;
@@ -71,7 +71,7 @@ public:
     // Connects the viewer to `host`, through its server's relay when
     // `relayed`, and waits for the session; throws when it does not come up
     // by the path asked for.
-    void connect(testing::LocalHost& host, bool relayed);
+    void connect(LocalHost& host, bool relayed);
 
     // The viewer's `send_files` of one file.
     void send_file(const std::string& path);
@@ -99,4 +99,4 @@ private:
     std::thread reader_;
 };
 
-}  // namespace ov::bench
+}  // namespace ov::testing

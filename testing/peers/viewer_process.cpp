@@ -1,4 +1,4 @@
-#include "bench/viewer_process.hpp"
+#include "testing/peers/viewer_process.hpp"
 
 #include <array>
 #include <chrono>
@@ -15,14 +15,14 @@
 #include "client/viewer/viewer_delegate.hpp"
 #include "proto/tls/fingerprint.hpp"
 
-namespace ov::bench {
+namespace ov::testing {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t key_bytes = 32;
-constexpr const char* session_id = "session-bench";
+constexpr const char* session_id = "session-peer";
 
 std::array<std::uint8_t, key_bytes> key_from_hex(const std::string& text) {
     if (text.size() != 2 * key_bytes) throw std::runtime_error("a key is 64 hex digits");
@@ -45,8 +45,8 @@ std::string next_word(std::string& line) {
 
 namespace detail {
 
-// The viewer's delegate in its process: what the benchmarks wait for goes
-// to the parent as one line each.
+// The viewer's delegate in its process: what the parent waits for goes to
+// it as one line each.
 class Reporter final : public client::ViewerDelegate {
 public:
     explicit Reporter(Channel& channel) : channel_(channel) {}
@@ -245,7 +245,7 @@ std::string ViewerProcess::wait_for(const std::string& kind, std::chrono::second
     }
 }
 
-void ViewerProcess::connect(testing::LocalHost& host, bool relayed) {
+void ViewerProcess::connect(LocalHost& host, bool relayed) {
     const client::ServerInfo info = host.server_info();
     process_.channel().send("connect " + std::string(relayed ? "1" : "0") + " " + info.host + " " +
                             std::to_string(info.port) + " " + info.cert_sha256 + " " +
@@ -264,4 +264,4 @@ void ViewerProcess::download(const std::string& name, const std::string& folder)
     process_.channel().send("download " + folder + " " + name);
 }
 
-}  // namespace ov::bench
+}  // namespace ov::testing
