@@ -8,10 +8,10 @@
 // square, the number's bits (most significant first), a black stop square.
 namespace ov::testing::frame_number_code {
 
-constexpr int kBits = 20;
-constexpr int kSquare = 32;  // pixels each side
-constexpr int kLeft = 32;
-constexpr int kTop = 32;
+constexpr int kBits = 16;
+constexpr int kSquare = 24;  // pixels each side
+constexpr int kLeft = 24;
+constexpr int kTop = 24;
 constexpr int kSquares = kBits + 2;
 
 // Whether square `index` (0 .. kSquares-1) is white for `number`.

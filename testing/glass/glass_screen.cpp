@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMetaObject>
 #include <QObject>
+#include <QScreen>
 #include <QWindow>
 #include <chrono>
 #include <utility>
@@ -51,7 +54,9 @@ GlassScreen::~GlassScreen() {
 }
 
 bool GlassScreen::show() {
-    sink_.showFullScreen();
+    // No window manager runs here to carry out a full-screen request.
+    sink_.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    sink_.show();
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (sink_.windowHandle() == nullptr || !sink_.windowHandle()->isExposed()) {
         if (std::chrono::steady_clock::now() > limit) return false;
@@ -83,17 +88,22 @@ void GlassScreen::decoded(const kit::DecodedFrame& frame) {
         if (found != captured_.end()) record.captured = found->second;
         // Frames the receiver dropped are never decoded.
         captured_.erase(captured_.begin(), captured_.upper_bound(record.sequence));
-        pending_ = record;
     }
-    sink_.enqueue(picture);
+    // On the GUI thread, the sink's own queued hand-over of the picture to
+    // its view runs at once after the enqueue: from then on, the next paint
+    // is known to show this picture.
+    QMetaObject::invokeMethod(
+        &sink_,
+        [this, picture, record] {
+            sink_.enqueue(picture);
+            QCoreApplication::sendPostedEvents(&sink_, QEvent::MetaCall);
+            pending_ = record;
+        },
+        Qt::QueuedConnection);
 }
 
 void GlassScreen::painted() {
-    std::optional<PaintedFrame> record;
-    {
-        std::lock_guard lock(mutex_);
-        record = std::exchange(pending_, std::nullopt);
-    }
+    std::optional<PaintedFrame> record = std::exchange(pending_, std::nullopt);
     if (!record) return;  // a paint of a picture already reported, or of none
     record->painted = kit::HostClock::now();
     on_painted_(*record);

@@ -55,9 +55,9 @@ private:
     kit::FrameSink sink_;
     std::unique_ptr<QObject> paint_watch_;
 
-    std::mutex mutex_;                                 // guards the two below
+    std::mutex mutex_;                                 // guards captured_
     std::map<std::uint64_t, std::uint64_t> captured_;  // capture instant by sequence, until decoded
-    std::optional<PaintedFrame> pending_;              // the newest picture given to the sink
+    std::optional<PaintedFrame> pending_;  // GUI thread: the picture the view has and has not painted
 
     kit::RemoteReceiver receiver_;  // last: its queue stops before the rest goes
 };

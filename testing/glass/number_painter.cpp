@@ -33,12 +33,12 @@ NumberPainter::~NumberPainter() {
     XCloseDisplay(display_);
 }
 
-NumberPainter::Box NumberPainter::box(std::uint32_t number) const {
+NumberPainter::Box NumberPainter::box(std::uint32_t number, int width, int height) {
     // Sweeps across the screen below the code, eight pixels a picture.
-    const int travel = width_ - kBoxSize;
+    const int travel = width - kBoxSize;
     const int step = static_cast<int>(number % static_cast<std::uint32_t>(travel / 8)) * 8;
     const std::uint32_t shade = (number * 37U) % 160U + 48U;
-    return {step, height_ / 2 - kBoxSize / 2, shade << 16 | (255U - shade) << 8 | 0x40U};
+    return {step, height / 2 - kBoxSize / 2, shade << 16 | (255U - shade) << 8 | 0x40U};
 }
 
 void NumberPainter::paint(std::uint32_t number) {
@@ -47,10 +47,10 @@ void NumberPainter::paint(std::uint32_t number) {
         fill(display_, root_, gc, kDesktop, 0, 0, width_, height_);
         painted_ = true;
     } else {
-        const Box old = box(previous_);
+        const Box old = box(previous_, width_, height_);
         fill(display_, root_, gc, kDesktop, old.x, old.y, kBoxSize, kBoxSize);
     }
-    const Box now = box(number);
+    const Box now = box(number, width_, height_);
     fill(display_, root_, gc, now.rgb, now.x, now.y, kBoxSize, kBoxSize);
     for (int index = 0; index < frame_number_code::kSquares; ++index) {
         fill(display_, root_, gc, frame_number_code::white(number, index) ? 0xffffff : 0x000000,

@@ -26,14 +26,14 @@ public:
     // Paints picture `number` and returns once the X server has drawn it.
     void paint(std::uint32_t number);
 
-    // Where the box is in picture `number`, and its colour (0xRRGGBB).
+    // Where the box is in picture `number` on a screen of `width` × `height`, and its colour (0xRRGGBB).
     struct Box {
         int x;
         int y;
         std::uint32_t rgb;
     };
     static constexpr int kBoxSize = 96;
-    Box box(std::uint32_t number) const;
+    static Box box(std::uint32_t number, int width, int height);
     // The desktop's colour (0xRRGGBB).
     static constexpr std::uint32_t kDesktop = 0x606060;
 
