@@ -171,12 +171,11 @@ struct SourceRun {
 
     void run(const kit::FrameSource& source, testing::PeerProcess* painter, std::chrono::seconds length) {
         testing::LocalHost host(server.fixture());
-        viewer.connect(host, false);
-
         HostLog log;
         testing::GlassHost glass_host(host, [&log](const kit::EncodedFrame& frame, bool sent) {
             if (sent) log.add(frame.sequence, {frame.encodedTime, kit::HostClock::now()});
         });
+        viewer.connect(host, false);
         glass_host.start(source, kit::VideoCodec::h264, kBitrate);
         if (painter != nullptr) painter->channel().send("start");
         std::this_thread::sleep_for(kWarmUp);

@@ -8,30 +8,28 @@ namespace ov::testing {
 
 GlassHost::GlassHost(LocalHost& host, std::function<void(const kit::EncodedFrame&, bool)> on_sent)
     : host_(host), on_sent_(std::move(on_sent)) {
-    pipeline_.setDecodeLocally(false);
-    pipeline_.setOnEncoded([this](const kit::EncodedFrame& frame) { send(frame); });
+    pipeline_->setDecodeLocally(false);
+    pipeline_->setOnEncoded([this](const kit::EncodedFrame& frame) { send(frame); });
+    host_.delegate->when_keyframe_requested = [pipeline = std::weak_ptr(pipeline_)] {
+        if (const auto running = pipeline.lock()) running->requestKeyframe();
+    };
 }
 
 GlassHost::~GlassHost() {
-    pipeline_.stop();
+    pipeline_->stop();
 }
 
 void GlassHost::start(const kit::FrameSource& source, kit::VideoCodec codec, std::int64_t bitrate) {
-    pipeline_.start({source, codec, bitrate});
+    pipeline_->start({source, codec, bitrate});
 }
 
 void GlassHost::stop() {
-    pipeline_.stop();
+    pipeline_->stop();
 }
 
 void GlassHost::send(const kit::EncodedFrame& frame) {
     const bool sent = host_.host.send_frame(wire_frame(frame));
     if (on_sent_) on_sent_(frame, sent);
-    const int requests = host_.delegate->keyframe_requests.load();
-    if (requests != keyframe_requests_) {
-        keyframe_requests_ = requests;
-        pipeline_.requestKeyframe();
-    }
 }
 
 }  // namespace ov::testing

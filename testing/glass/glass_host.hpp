@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "kit/pipeline/loopback_pipeline.hpp"
 #include "testing/engines/local_host.hpp"
@@ -9,12 +10,14 @@
 namespace ov::testing {
 
 // The host's side of the glass-to-glass runs: the kit's video pipeline
-// feeding an engine host, as the program joins them, with the key frames
-// the host asks for when it had to drop frames.
+// feeding an engine host, as the program joins them, with a key frame made
+// at once whenever the engine asks for one (an idle screen is captured once
+// more for it).
 class GlassHost {
 public:
-    // `on_sent` runs for every encoded frame once the host took it (`sent`)
-    // or refused it, on the encoder's output thread.
+    // Make it before a viewer connects to `host`. `on_sent` runs for every
+    // encoded frame once the host took it (`sent`) or refused it, on the
+    // encoder's output thread.
     explicit GlassHost(LocalHost& host,
                        std::function<void(const kit::EncodedFrame&, bool sent)> on_sent = {});
     ~GlassHost();
@@ -31,8 +34,8 @@ private:
 
     LocalHost& host_;
     std::function<void(const kit::EncodedFrame&, bool)> on_sent_;
-    int keyframe_requests_ = 0;  // those answered so far; on the encoder's output thread only
-    kit::LoopbackPipeline pipeline_;
+    // Shared with the host's delegate, which may ask for key frames after this object is gone.
+    std::shared_ptr<kit::LoopbackPipeline> pipeline_ = std::make_shared<kit::LoopbackPipeline>();
 };
 
 }  // namespace ov::testing

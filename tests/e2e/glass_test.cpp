@@ -120,8 +120,8 @@ TEST(GlassToGlass, TheViewersScreenShowsEachPictureTheHostsClientPainted) {
     ASSERT_TRUE(painter);
     painter->paint(1);
     LocalHost host(server.fixture());
-    viewer.connect(host, false);
     GlassHost glass(host);
+    viewer.connect(host, false);
     glass.start(kit::CaptureSettings{.displayID = std::nullopt,
                                      .fps = 30,
                                      .scale = 1.0,
