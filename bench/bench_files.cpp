@@ -16,11 +16,11 @@
 
 #include "bench/quic_probe.hpp"
 #include "bench/scratch_files.hpp"
-#include "bench/server_process.hpp"
-#include "bench/viewer_process.hpp"
 #include "client/host/file_check.hpp"
 #include "testing/engines/local_host.hpp"
 #include "testing/netns/private_loopback.hpp"
+#include "testing/peers/server_process.hpp"
+#include "testing/peers/viewer_process.hpp"
 
 namespace {
 
@@ -42,8 +42,8 @@ double cp_seconds(const std::filesystem::path& source) {
 
 // The other processes of one session: its signalling server and its viewer.
 struct Peers {
-    ServerProcess server;
-    ViewerProcess viewer;
+    ov::testing::ServerProcess server;
+    ov::testing::ViewerProcess viewer;
 };
 
 // Seconds for the engines to upload `source` into `folder`, directly or
@@ -51,7 +51,7 @@ struct Peers {
 double upload_seconds(Peers& peers, const std::filesystem::path& source, const std::filesystem::path& folder,
                       bool relayed) {
     ov::testing::LocalHost host(peers.server.fixture());
-    ViewerProcess& viewer = peers.viewer;
+    ov::testing::ViewerProcess& viewer = peers.viewer;
     host.delegate->files_folder = folder.string();
     viewer.connect(host, relayed);
 
@@ -103,7 +103,7 @@ void measure_upload(QuicPeers& direct_peers, QuicPeers& relayed_peers, std::arra
 double download_seconds(Peers& peers, const std::filesystem::path& source,
                         const std::filesystem::path& folder) {
     ov::testing::LocalHost host(peers.server.fixture());
-    ViewerProcess& viewer = peers.viewer;
+    ov::testing::ViewerProcess& viewer = peers.viewer;
     host.delegate->shared_root = source.parent_path().string();
     viewer.connect(host, false);
 

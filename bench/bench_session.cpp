@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "bench/server_process.hpp"
-#include "bench/viewer_process.hpp"
 #include "testing/engines/local_host.hpp"
 #include "testing/netns/private_loopback.hpp"
+#include "testing/peers/server_process.hpp"
+#include "testing/peers/viewer_process.hpp"
 
 namespace {
 
@@ -198,8 +198,8 @@ struct PathRun {
 
     bool relayed;
     std::shared_ptr<FrameClock> clock;
-    ov::bench::ServerProcess server;
-    ov::bench::ViewerProcess viewer;
+    ov::testing::ServerProcess server;
+    ov::testing::ViewerProcess viewer;
 };
 
 }  // namespace

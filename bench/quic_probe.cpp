@@ -149,7 +149,7 @@ asio::awaitable<void> accept_connections(QuicEndpoint* endpoint, ConnectionHandl
 // A listening process, which reads streams to their end or relays them:
 // reports its port, then answers "cpu" requests until the parent closes the
 // channel.
-int serve_streams(const proto::Identity& identity, ConnectionHandler handle, Channel& channel) {
+int serve_streams(const proto::Identity& identity, ConnectionHandler handle, testing::Channel& channel) {
     auto endpoint = must(QuicEndpoint::bind({asio::ip::address_v4::loopback(), 0},
                                             must(proto::server_config(identity, proto::alpn_bytes(alpn)))));
     Runtime::get().spawn("bench accept", accept_connections(&endpoint, std::move(handle)));
@@ -166,7 +166,7 @@ int serve_streams(const proto::Identity& identity, ConnectionHandler handle, Cha
     }
 }
 
-asio::ip::udp::endpoint reported_address(PeerProcess& process) {
+asio::ip::udp::endpoint reported_address(testing::PeerProcess& process) {
     return {asio::ip::address_v4::loopback(),
             static_cast<asio::ip::port_type>(std::stoul(process.channel().receive()))};
 }
@@ -176,8 +176,9 @@ std::shared_ptr<const proto::ClientConfig> pinned_config(const proto::Identity& 
 }
 
 // A relay in front of the listening process at `sink`.
-std::unique_ptr<PeerProcess> relay_process(const proto::Identity& identity, asio::ip::udp::endpoint sink) {
-    return std::make_unique<PeerProcess>([&identity, sink](Channel& channel) {
+std::unique_ptr<testing::PeerProcess> relay_process(const proto::Identity& identity,
+                                                    asio::ip::udp::endpoint sink) {
+    return std::make_unique<testing::PeerProcess>([&identity, sink](testing::Channel& channel) {
         return serve_streams(identity, relay_to(sink, pinned_config(identity)), channel);
     });
 }
@@ -199,8 +200,9 @@ std::vector<std::uint8_t> payload_chunk() {
 
 QuicPeers::QuicPeers(const proto::Identity& identity, Route route)
     : route_(route),
-      server_(
-          [&identity, route](Channel& channel) { return serve_streams(identity, drain(route), channel); }),
+      server_([&identity, route](testing::Channel& channel) {
+          return serve_streams(identity, drain(route), channel);
+      }),
       relay_(route == Route::relayed ? relay_process(identity, reported_address(server_)) : nullptr),
       server_address_(reported_address(relay_ ? *relay_ : server_)),
       config_(pinned_config(identity)) {}
@@ -214,7 +216,7 @@ asio::awaitable<Result<std::shared_ptr<QuicConnection>>> QuicPeers::connect() {
 
 double QuicPeers::server_cpu_seconds() {
     double seconds = 0;
-    for (PeerProcess* process : {&server_, relay_.get()}) {
+    for (testing::PeerProcess* process : {&server_, relay_.get()}) {
         if (process == nullptr) continue;
         process->channel().send("cpu");
         seconds += std::stod(process->channel().receive());

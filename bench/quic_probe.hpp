@@ -8,12 +8,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "bench/peer_process.hpp"
 #include "client/net/quic_endpoint.hpp"
 #include "proto/base/result.hpp"
 #include "proto/tls/identity.hpp"
 #include "proto/tls/quic_tls_config.hpp"
 #include "testing/must.hpp"
+#include "testing/peers/peer_process.hpp"
 
 // Shared pieces of the loopback benchmarks: failing loudly, timing, and the
 // bulk throughput of QUIC streams from an endpoint of this process to one in
@@ -68,9 +68,9 @@ public:
 
 private:
     Route route_;
-    PeerProcess server_;
-    std::unique_ptr<PeerProcess> relay_;      // in front of `server_` on the relayed route
-    asio::ip::udp::endpoint server_address_;  // what this process dials
+    testing::PeerProcess server_;
+    std::unique_ptr<testing::PeerProcess> relay_;  // in front of `server_` on the relayed route
+    asio::ip::udp::endpoint server_address_;       // what this process dials
     std::shared_ptr<const proto::ClientConfig> config_;
     std::optional<client::QuicEndpoint> client_;
 };

@@ -31,7 +31,10 @@ public:
     void on_viewer_disconnected(const std::string& session_id, const std::string& reason) override {
         record("disconnected " + session_id + " " + reason);
     }
-    void on_keyframe_requested() override { ++keyframe_requests; }
+    void on_keyframe_requested() override {
+        ++keyframe_requests;
+        if (when_keyframe_requested) when_keyframe_requested();
+    }
     void on_error(const std::string& message) override { record("error " + message); }
     void on_disconnected(const std::string&) override {}
     void on_input(const proto::InputEvent& event) override { record("input " + proto::debug_string(event)); }
@@ -82,6 +85,8 @@ public:
     }
 
     std::function<void(const std::string&)> when_incoming;
+    // Runs on every key frame request; set it before a viewer connects.
+    std::function<void()> when_keyframe_requested;
     std::atomic<int> keyframe_requests{0};
     std::atomic<bool> resolution_allowed{false};
     std::atomic<bool> audio{false};

@@ -1,4 +1,4 @@
-#include "bench/server_process.hpp"
+#include "testing/peers/server_process.hpp"
 
 #include <sstream>
 #include <stdexcept>
@@ -8,13 +8,13 @@
 #include "testing/must.hpp"
 #include "testing/signal_server/signal_server.hpp"
 
-namespace ov::bench {
+namespace ov::testing {
 namespace {
 
 // The server's process: reports how to reach the server, then serves until
 // the parent closes the channel.
-int run_server(const testing::FixtureKey& token_key, Channel& channel) {
-    auto server = testing::must(testing::SignalServer::start({.token_key = token_key}));
+int run_server(const FixtureKey& token_key, Channel& channel) {
+    auto server = must(SignalServer::start({.token_key = token_key}));
     const client::ServerInfo info = server->server_info();
     channel.send(info.host + " " + std::to_string(info.port) + " " + info.cert_sha256);
     try {
@@ -38,8 +38,8 @@ ServerProcess::ServerProcess()
     : process_([key = minter_.public_key()](Channel& channel) { return run_server(key, channel); }),
       info_(read_info(process_.channel())) {}
 
-testing::ServerFixture ServerProcess::fixture() {
-    return testing::ServerFixture(info_, std::move(minter_));
+ServerFixture ServerProcess::fixture() {
+    return ServerFixture(info_, std::move(minter_));
 }
 
-}  // namespace ov::bench
+}  // namespace ov::testing

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-// The other end of a loopback benchmark in a process of its own, as a host
+// The other end of a loopback benchmark or test in a process of its own, as a host
 // and a viewer (or a client and a server) are in real use: each process then
 // has its own engine runtime. The two talk over a socket pair in lines of
 // text.
-namespace ov::bench {
+namespace ov::testing {
 
 // One end of the socket pair: lines of text without their newline.
 class Channel {
@@ -58,4 +58,4 @@ private:
     Channel channel_;
 };
 
-}  // namespace ov::bench
+}  // namespace ov::testing

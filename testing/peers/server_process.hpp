@@ -1,11 +1,11 @@
 #pragma once
 
-#include "bench/peer_process.hpp"
 #include "client/lib/records.hpp"
+#include "testing/peers/peer_process.hpp"
 #include "testing/signal_server/server_fixture.hpp"
 #include "testing/token/token_minter.hpp"
 
-namespace ov::bench {
+namespace ov::testing {
 
 // A local signalling server (with its relay) in a process of its own, as the
 // server is in real use: relayed traffic does not share the host's engine
@@ -16,12 +16,12 @@ public:
 
     // What an engine host needs of this server: how to reach it and the key
     // that signs the tokens it accepts. Hands the key over: call it once.
-    testing::ServerFixture fixture();
+    ServerFixture fixture();
 
 private:
-    testing::TokenMinter minter_;
+    TokenMinter minter_;
     PeerProcess process_;
     client::ServerInfo info_;
 };
 
-}  // namespace ov::bench
+}  // namespace ov::testing

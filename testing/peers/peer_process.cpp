@@ -1,4 +1,4 @@
-#include "bench/peer_process.hpp"
+#include "testing/peers/peer_process.hpp"
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov::bench {
+namespace ov::testing {
 namespace {
 
 // Our ends of the channels to children still running: a child forked later
@@ -118,4 +118,4 @@ void PeerProcess::finish() {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the peer process failed");
 }
 
-}  // namespace ov::bench
+}  // namespace ov::testing

@@ -1,4 +1,4 @@
-#include "bench/viewer_process.hpp"
+#include "testing/peers/viewer_process.hpp"
 
 #include <array>
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -14,14 +15,14 @@
 #include "client/viewer/viewer_delegate.hpp"
 #include "proto/tls/fingerprint.hpp"
 
-namespace ov::bench {
+namespace ov::testing {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t key_bytes = 32;
-constexpr const char* session_id = "session-bench";
+constexpr const char* session_id = "session-peer";
 
 std::array<std::uint8_t, key_bytes> key_from_hex(const std::string& text) {
     if (text.size() != 2 * key_bytes) throw std::runtime_error("a key is 64 hex digits");
@@ -40,16 +41,32 @@ std::string next_word(std::string& line) {
     return word;
 }
 
-// The viewer's delegate in its process: what the benchmarks wait for goes
-// to the parent as one line each.
+}  // namespace
+
+namespace detail {
+
+// The viewer's delegate in its process: what the parent waits for goes to
+// it as one line each.
 class Reporter final : public client::ViewerDelegate {
 public:
     explicit Reporter(Channel& channel) : channel_(channel) {}
+
+    void take_frames(std::function<void(proto::VideoFrame)> frames) {
+        std::lock_guard lock(frames_mutex_);
+        frames_ = std::move(frames);
+    }
 
     void on_connected(bool direct, const std::string&) override {
         report("connected " + std::to_string(direct));
     }
     void on_frame(proto::VideoFrame frame) override {
+        {
+            std::lock_guard lock(frames_mutex_);
+            if (frames_) {
+                frames_(std::move(frame));
+                return;
+            }
+        }
         const auto now = Clock::now().time_since_epoch();
         report("frame " + std::to_string(frame.sequence) + " " +
                std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
@@ -75,26 +92,56 @@ public:
                               std::uint64_t) override {}
     void on_audio(bool, const std::optional<std::string>&) override {}
 
-    // Delegate calls come from the engine's threads: one line at a time.
+    // Delegate calls come from the engine's threads: one line at a time. A
+    // report after the parent has shut the channel (the session closing as
+    // the process ends) has no one to go to; the engine ends the process
+    // when a delegate call throws, so it is dropped.
     void report(const std::string& line) {
         std::lock_guard lock(mutex_);
-        channel_.send(line);
+        try {
+            channel_.send(line);
+        } catch (const std::system_error&) {
+        }
     }
 
 private:
     std::mutex mutex_;
     Channel& channel_;
+    std::mutex frames_mutex_;  // held while frames_ runs: once replaced, the old one is done
+    std::function<void(proto::VideoFrame)> frames_;
 };
 
-// The viewer's process: carries out the parent's commands until the parent
-// closes the channel.
-int run_viewer(Channel& channel) {
-    auto reporter = std::make_shared<Reporter>(channel);
-    auto viewer = client::Viewer::create(reporter);
+}  // namespace detail
+
+ViewerChild::ViewerChild(Channel& channel)
+    : channel_(channel),
+      reporter_(std::make_shared<detail::Reporter>(channel)),
+      viewer_(client::Viewer::create(reporter_)) {}
+
+ViewerChild::~ViewerChild() {
+    viewer_.reset();
+    // Lets the closing tasks finish before the process exits.
+    std::this_thread::sleep_for(250ms);
+}
+
+void ViewerChild::report(const std::string& line) {
+    reporter_->report(line);
+}
+
+void ViewerChild::take_frames(std::function<void(proto::VideoFrame)> frames) {
+    reporter_->take_frames(std::move(frames));
+}
+
+void ViewerChild::request_keyframe() {
+    viewer_->request_keyframe();
+}
+
+// Carries out the parent's commands until the parent closes the channel.
+int ViewerChild::serve() {
     for (;;) {
         std::string command;
         try {
-            command = channel.receive();
+            command = channel_.receive();
         } catch (const std::runtime_error&) {
             break;  // the parent is done
         }
@@ -102,35 +149,35 @@ int run_viewer(Channel& channel) {
         if (verb == "connect") {
             // connect <relayed> <server address> <server port> <server fingerprint> <host key>,
             // answered with the viewer's session key; the grant for it comes next.
-            viewer->set_force_relay(next_word(command) == "1");
-            reporter->report("key " + proto::to_hex(viewer->new_session_key()));
-            const std::string grant = channel.receive();
+            viewer_->set_force_relay(next_word(command) == "1");
+            report("key " + proto::to_hex(viewer_->new_session_key()));
+            const std::string grant = channel_.receive();
             client::ServerInfo server;
             server.host = next_word(command);
             server.port = static_cast<std::uint16_t>(std::stoul(next_word(command)));
             server.cert_sha256 = next_word(command);
             const auto host_key = key_from_hex(next_word(command));
-            if (!viewer->connect(server, grant, host_key).ok()) throw std::runtime_error("connect refused");
+            if (!viewer_->connect(server, grant, host_key).ok()) throw std::runtime_error("connect refused");
         } else if (verb == "send_file") {
-            if (!viewer->send_files({command}).ok()) throw std::runtime_error("send_files refused");
+            if (!viewer_->send_files({command}).ok()) throw std::runtime_error("send_files refused");
         } else if (verb == "download") {
             const std::string folder = next_word(command);
-            for (int i = 0; i < 3000 && !viewer->can_browse(); ++i) std::this_thread::sleep_for(1ms);
-            if (!viewer->download({command}, folder).ok()) throw std::runtime_error("download refused");
+            for (int i = 0; i < 3000 && !viewer_->can_browse(); ++i) std::this_thread::sleep_for(1ms);
+            if (!viewer_->download({command}, folder).ok()) throw std::runtime_error("download refused");
         } else {
             throw std::runtime_error("unknown command: " + verb);
         }
     }
-    viewer.reset();
-    // Lets the closing tasks finish before the process exits.
-    std::this_thread::sleep_for(250ms);
     return 0;
 }
 
-}  // namespace
-
-ViewerProcess::ViewerProcess(FrameArrival on_frame)
-    : process_(run_viewer), on_frame_(std::move(on_frame)), reader_([this] { read_reports(); }) {}
+ViewerProcess::ViewerProcess(FrameArrival on_frame, ViewerMain main)
+    : process_([main = std::move(main)](Channel& channel) {
+          ViewerChild child(channel);
+          return main ? main(child) : child.serve();
+      }),
+      on_frame_(std::move(on_frame)),
+      reader_([this] { read_reports(); }) {}
 
 ViewerProcess::~ViewerProcess() {
     try {
@@ -165,6 +212,21 @@ void ViewerProcess::read_reports() {
     changed_.notify_all();
 }
 
+std::vector<std::string> ViewerProcess::take_reports(const std::string& kind) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> taken;
+    for (auto it = reports_.begin(); it != reports_.end();) {
+        std::string rest = *it;
+        if (next_word(rest) != kind) {
+            ++it;
+            continue;
+        }
+        taken.push_back(std::move(rest));
+        it = reports_.erase(it);
+    }
+    return taken;
+}
+
 std::string ViewerProcess::wait_for(const std::string& kind, std::chrono::seconds limit) {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -183,7 +245,7 @@ std::string ViewerProcess::wait_for(const std::string& kind, std::chrono::second
     }
 }
 
-void ViewerProcess::connect(testing::LocalHost& host, bool relayed) {
+void ViewerProcess::connect(LocalHost& host, bool relayed) {
     const client::ServerInfo info = host.server_info();
     process_.channel().send("connect " + std::string(relayed ? "1" : "0") + " " + info.host + " " +
                             std::to_string(info.port) + " " + info.cert_sha256 + " " +
@@ -202,4 +264,4 @@ void ViewerProcess::download(const std::string& name, const std::string& folder)
     process_.channel().send("download " + folder + " " + name);
 }
 
-}  // namespace ov::bench
+}  // namespace ov::testing
