@@ -48,6 +48,9 @@ SessionWindow::SessionWindow(ViewerSession& session, FileStatusRows rows, QWidge
     });
     screen_->setCanDropFiles([weak] { return weak && weak->state().isConnected(); });
     connect(screen_, &RemoteScreenView::dropTargetedChanged, this, &SessionWindow::setDropTargeted);
+    connect(screen_, &RemoteScreenView::filesDropped, &session_, &ViewerSession::sendFiles);
+    connect(screen_, &RemoteScreenView::resized, &session_, &ViewerSession::screenViewResized);
+    session_.setScreenView(screen_);
     connect(fileStatus_, &FileStatusArea::geometryChanged, this, &SessionWindow::placeLayers);
     connect(overlay_, &SessionOverlay::actionRequested, this, [this](OverlayAction action) {
         switch (action) {
@@ -67,7 +70,7 @@ SessionWindow::SessionWindow(ViewerSession& session, FileStatusRows rows, QWidge
     for (auto changed : {&ViewerSession::stateChanged, &ViewerSession::controllingChanged,
                          &ViewerSession::controlAllowedChanged, &ViewerSession::showStatsChanged,
                          &ViewerSession::statsChanged, &ViewerSession::reconnectAttemptChanged,
-                         &ViewerSession::reconnectGaveUpChanged}) {
+                         &ViewerSession::reconnectGaveUpChanged, &ViewerSession::viewModeChanged}) {
         connect(&session_, changed, this, &SessionWindow::scheduleSync);
     }
     sync();
@@ -127,8 +130,8 @@ void SessionWindow::sync() {
 
     // Control needs all three, read in this order.
     screen_->setControlling(state.isConnected() && session_.controlling() && session_.controlAllowed());
-    // A new snapshot may carry a new picture size.
-    screen_->layoutDocument();
+    // Lays the picture out again: a new snapshot may carry a new size.
+    screen_->setRealSize(session_.viewMode() == ViewMode::realSize);
     if (!state.isConnected()) setDropTargeted(false);
     placeLayers();
 }

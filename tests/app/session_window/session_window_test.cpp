@@ -285,6 +285,23 @@ TEST_F(Window, FilesDraggedOverAConnectedScreenShowTheHintAndDropInOrder) {
     EXPECT_FALSE(window->dropHint()->isVisible());
     ASSERT_EQ(dropped.count(), 1);
     EXPECT_EQ(dropped.at(0).at(0).value<QList<QUrl>>(), (QList<QUrl>{urls[0], urls[2]}));
+    settle();
+    EXPECT_EQ(engine().sentBatches, (std::vector<std::vector<std::string>>{{"/tmp/a.txt", "/tmp/carpeta"}}))
+        << "the dropped files go to the other computer";
+}
+
+TEST_F(Window, TheSessionsViewModeSwitchesTheScreenBetweenFitAndScrollingRealSize) {
+    openWindow();
+    startConnected();
+    settle();
+    EXPECT_EQ(window->screen()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    session->setViewMode(ViewMode::realSize);
+    settle();
+    EXPECT_EQ(window->screen()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    EXPECT_EQ(window->screen()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    session->setViewMode(ViewMode::fit);
+    settle();
+    EXPECT_EQ(window->screen()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 TEST_F(Window, TheFileStatusAreaShowsTheUploadAndThenItsNoticeAtTheBottomCentre) {
