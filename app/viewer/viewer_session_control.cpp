@@ -14,14 +14,26 @@ constexpr std::uint16_t leftControl = 0xE0;
 constexpr std::uint16_t leftAlt = 0xE2;
 constexpr std::uint16_t deleteForward = 0x4C;
 
+// A key or mouse button going up.
+bool isRelease(const kit::RemoteInput& input) {
+    if (const auto* key = std::get_if<kit::RemoteInput::Key>(&input.action)) return !key->down;
+    if (const auto* button = std::get_if<kit::RemoteInput::ButtonChange>(&input.action)) return !button->down;
+    return false;
+}
+
 }  // namespace
 
 void ViewerSession::sendInput(const kit::RemoteInput& input) {
-    if (!controlling_ || !controlAllowed_ || !connected() || !viewer_) return;
+    if (!connected() || !viewer_) return;
+    // The view lets go of what is held when control ends, after the switch
+    // went off: those releases still go out, or a key held while the user
+    // turned control off would stay down on the other computer.
+    if ((!controlling_ || !controlAllowed_) && !isRelease(input)) return;
     viewer_->sendInput(bindings::inputEvent(input));
 }
 
 void ViewerSession::sendCtrlAltDelete() {
+    if (!controlling_ || !controlAllowed_) return;
     constexpr std::array<std::uint16_t, 3> keys{leftControl, leftAlt, deleteForward};
     for (const std::uint16_t key : keys) sendInput(kit::RemoteInput::key(key, true));
     for (auto key = keys.rbegin(); key != keys.rend(); ++key) sendInput(kit::RemoteInput::key(*key, false));

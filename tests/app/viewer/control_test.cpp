@@ -40,6 +40,21 @@ TEST_F(Control, InputGoesOutOnlyWhileControllingAllowedAndConnected) {
     EXPECT_TRUE(engine().inputs.empty());
 }
 
+TEST_F(Control, WhatTheViewReleasesAsControlEndsStillReachesTheHost) {
+    session->sendInput(kit::RemoteInput::key(0xE1, true));
+    session->sendInput(kit::RemoteInput::button(kit::RemoteInput::Button::left, true, 0.5, 0.5, 1));
+    session->setControlling(false);
+    engine().inputs.clear();
+    session->sendInput(kit::RemoteInput::key(0xE1, false));
+    session->sendInput(kit::RemoteInput::button(kit::RemoteInput::Button::left, false, 0.5, 0.5, 1));
+    session->sendInput(kit::RemoteInput::key(0x04, true));
+    session->sendInput(kit::RemoteInput::move(0.1, 0.1));
+    using bindings::InputEvent;
+    const std::vector<InputEvent> expected{
+        InputEvent::key(0xE1, false), InputEvent::mouseButton(bindings::MouseButton::left, false, 0.5f, 0.5f, 1)};
+    EXPECT_EQ(engine().inputs, expected) << "only the releases go out";
+}
+
 TEST_F(Control, InputIsConvertedForTheEngine) {
     session->sendInput(kit::RemoteInput::button(kit::RemoteInput::Button::right, true, 0.5, 0.25, 300));
     ASSERT_EQ(engine().inputs.size(), 1u);
