@@ -269,5 +269,53 @@
         <source>No se ha podido activar el sonido</source>
         <translation>Could not turn on the sound</translation>
     </message>
+    <message>
+        <source>Tu número: %@</source>
+        <translation>Your number: %@</translation>
+    </message>
+    <message>
+        <source>Disponible para conexiones</source>
+        <translation>Available for connections</translation>
+    </message>
+    <message>
+        <source>Sin conexión: %@</source>
+        <translation>Offline: %@</translation>
+    </message>
+    <message>
+        <source>%@ está viendo este Mac</source>
+        <translation>%@ is viewing this computer</translation>
+    </message>
+    <message>
+        <source>Se está enviando el sonido de este equipo</source>
+        <translation>This computer&apos;s sound is being sent</translation>
+    </message>
+    <message>
+        <source>Copiar el número</source>
+        <translation>Copy Number</translation>
+    </message>
+    <message>
+        <source>Desconectar a quien está viendo este Mac</source>
+        <translation>Disconnect the Viewer</translation>
+    </message>
+    <message>
+        <source>Abrir Orvane</source>
+        <translation>Open Orvane</translation>
+    </message>
+    <message>
+        <source>Ajustes…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>Salir de Orvane</source>
+        <translation>Quit Orvane</translation>
+    </message>
+    <message>
+        <source>Conectar</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Conectado</source>
+        <translation>Connected</translation>
+    </message>
 </context>
 </TS>
