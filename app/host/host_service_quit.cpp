@@ -1,5 +1,6 @@
 // Quitting: the viewer is told and let go, then the engine host stops.
 #include "app/host/host_service.hpp"
+#include "kit/pipeline/loopback_pipeline.hpp"
 
 namespace ov::app {
 namespace {
@@ -18,6 +19,8 @@ void HostService::stop() {
     incomingTimeout_.cancel();
     heartbeat_.reset();
     permissionTimer_.reset();
+    // No frame goes to the engine host once it is told to stop.
+    pipeline_->setOnEncoded({});
     const std::shared_ptr<bindings::HostProtocol> old = core_;
     setCore(nullptr);
     bridge_.reset();

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
 
     const DemoMode& demo = DemoMode::current();
     installAppearance(application, demo);
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("orvane")));
+    QApplication::setWindowIcon(applicationIcon());
 
     int status = 0;
     {

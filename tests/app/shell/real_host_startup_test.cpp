@@ -80,13 +80,14 @@ protected:
         EXPECT_TRUE(local.signal->host_client(remoteID.toStdString()));
     }
 
+    // First: they outlive everything that waits on them.
+    VirtualClock clock;
+    std::shared_ptr<VirtualClock> sessionClock = std::make_shared<VirtualClock>();
     LocalServices local;
     ov::testing::PrivateKeyring keyring;
     std::shared_ptr<services::Keychain> keychain = std::make_shared<services::SecretServiceKeychain>();
     QTemporaryDir folder;
     QSettings settings{folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    VirtualClock clock;
-    std::shared_ptr<VirtualClock> sessionClock = std::make_shared<VirtualClock>();
 };
 
 TEST_F(RealHostStartup, FirstLaunchRegistersStoresTheIdentityAndGoesOnlineTheSecondReusesIt) {
