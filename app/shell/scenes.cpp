@@ -24,9 +24,12 @@ void Scenes::openSession(const QUuid& id) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     sessions_[id] = window;
     // Whatever ends the window ends the session; the model forgets it then.
+    // The window is half gone when it says so, and still connected to the
+    // session: the session is closed once the window is gone altogether.
     connect(window, &QObject::destroyed, this, [this, id] {
         sessions_.erase(id);
-        windows_.model.closeSession(id);
+        QMetaObject::invokeMethod(
+            this, [this, id] { windows_.model.closeSession(id); }, Qt::QueuedConnection);
     });
     bringToFront(*window);
 }
@@ -38,13 +41,10 @@ void Scenes::openSettings() {
 
 void Scenes::closeAll() {
     while (!sessions_.empty()) {
-        const auto first = sessions_.begin();
-        QWidget* window = first->second;
-        if (window != nullptr) {
-            delete window;
-        } else {
-            sessions_.erase(first);
-        }
+        const auto [id, window] = *sessions_.begin();
+        sessions_.erase(id);
+        delete window.get();
+        windows_.model.closeSession(id);
     }
     delete home_;
     delete settings_;

@@ -30,7 +30,7 @@ public:
     // time; a session the model does not have gets no window.
     void openSession(const QUuid& id);
     void openSettings();
-    // Destroys the session windows, which ends their sessions, then the others.
+    // Destroys the session windows and ends their sessions, then the other windows.
     void closeAll();
 
     QWidget* home() const { return home_; }
