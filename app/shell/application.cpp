@@ -90,8 +90,9 @@ void Application::launch() {
                              }});
     }
     // With a tray the program lives on without windows; without one, closing
-    // the last window is the only way to quit.
-    QApplication::setQuitOnLastWindowClosed(!tray_);
+    // the last window is the only way to quit, and it quits as the menu does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (!tray_) connect(qApp, &QGuiApplication::lastWindowClosed, this, &Application::quit);
     [[maybe_unused]] QCoro::Task<> starting = startModel();
 }
 

@@ -54,6 +54,7 @@ TEST_F(HostQuit, StoppingDuringASessionEndsThisSidesPartOfIt) {
     EXPECT_EQ(rig.host().core(), nullptr);
     EXPECT_EQ(rig.panels->calls.count(QStringLiteral("hideSharing")), 1);
     EXPECT_TRUE(eventually([&] { return !viewer.state().isConnected(); }));
+    EXPECT_TRUE(eventually([&] { return !local.signal->host_client(hostIdentity.remoteID.toStdString()); }));
 }
 
 }  // namespace

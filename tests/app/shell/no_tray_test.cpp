@@ -25,6 +25,9 @@ TEST(NoTray, ClosingTheLastWindowQuitsTheProgram) {
     QObject::connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(1); });
     watchdog.start(5000);
     EXPECT_EQ(QApplication::exec(), 0);
+    // It quit as the tray's quit does: windows and host stopped first.
+    EXPECT_EQ(orvane.scenes().home(), nullptr);
+    EXPECT_EQ(orvane.host().core(), nullptr);
 }
 
 }  // namespace

@@ -106,6 +106,10 @@ TEST_F(RealHostStartup, FirstLaunchRegistersStoresTheIdentityAndGoesOnlineTheSec
     EXPECT_EQ(registrations(), 1);
     EXPECT_EQ(keyring.itemCount(AppModel::identityService, server()), 1);
     expectOnlineAs(*second, identity.remoteID);
+
+    // The process ends only after the engine host has let the server go.
+    second.reset();
+    EXPECT_TRUE(eventually([&] { return !local.signal->host_client(identity.remoteID.toStdString()); }));
 }
 
 TEST_F(RealHostStartup, ASessionOpenedByTheModelReachesTheOtherHostAndClosingItEndsTheirSession) {
@@ -140,6 +144,15 @@ TEST_F(RealHostStartup, ASessionOpenedByTheModelReachesTheOtherHostAndClosingItE
     running->model.closeSession(*id);
     EXPECT_EQ(running->model.session(*id), nullptr);
     EXPECT_TRUE(eventually([&] { return other.host().state() == HostState::online(); }));
+
+    // The process ends only after both engine hosts have let the server go.
+    const QString ownID = running->model.identity()->remoteID;
+    running.reset();
+    other.host().stop();
+    EXPECT_TRUE(eventually([&] {
+        return !local.signal->host_client(ownID.toStdString()) &&
+               !local.signal->host_client(otherIdentity.remoteID.toStdString());
+    }));
 }
 
 }  // namespace
