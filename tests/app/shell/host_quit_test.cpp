@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include "app/core/virtual_clock.hpp"
+#include "app/shell/tray_menu.hpp"
 #include "app/viewer/viewer_session.hpp"
 #include "tests/app/host/host_rig.hpp"
 
@@ -55,6 +56,18 @@ TEST_F(HostQuit, StoppingDuringASessionEndsThisSidesPartOfIt) {
     EXPECT_EQ(rig.panels->calls.count(QStringLiteral("hideSharing")), 1);
     EXPECT_TRUE(eventually([&] { return !viewer.state().isConnected(); }));
     EXPECT_TRUE(eventually([&] { return !local.signal->host_client(hostIdentity.remoteID.toStdString()); }));
+}
+
+TEST_F(HostQuit, TheTrayMenusDisconnectEntryEndsTheViewersSessionAndThenHides) {
+    TrayMenu menu(rig.host(), Updates::shared(), {});
+    ASSERT_TRUE(menu.disconnectAction()->isVisible());
+    EXPECT_EQ(menu.statusLine()->text(), QStringLiteral("Portátil está viendo este Mac"));
+
+    menu.disconnectAction()->trigger();
+    ASSERT_TRUE(eventually([&] { return viewer.state().isClosed(); }));
+    EXPECT_EQ(viewer.state().text(), QStringLiteral("La otra persona ha cerrado la sesión"));
+    EXPECT_TRUE(eventually([&] { return !menu.disconnectAction()->isVisible(); }));
+    EXPECT_EQ(menu.statusLine()->text(), QStringLiteral("Disponible para conexiones"));
 }
 
 }  // namespace

@@ -112,6 +112,15 @@ TEST_F(DemoTray, TheHomeWindowOpensAtLaunchAndAgainFromTheMenuAfterItWasClosed) 
     EXPECT_TRUE(QTest::qWaitForWindowExposed(home));
 }
 
+TEST_F(DemoTray, TheSettingsEntryOpensTheSettingsWindow) {
+    launch();
+    EXPECT_EQ(orvane->scenes().settings(), nullptr);
+    menu().settingsAction()->trigger();
+    ASSERT_NE(orvane->scenes().settings(), nullptr);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(orvane->scenes().settings()));
+    keepScreenshot(*orvane->scenes().settings(), QStringLiteral("settings-demo"));
+}
+
 TEST_F(DemoTray, ClosingEveryWindowKeepsTheProgramAndItsTrayItem) {
     launch();
     const auto id = orvane->model().connect(QStringLiteral("482913076"));
