@@ -169,6 +169,13 @@ public:
     // Shows the received-files panel while a notice exists, hides it otherwise.
     void showFilesPanel();
 
+    // Quitting, first step: releases the viewer's held input and ends a
+    // connected viewer's session; its end is reported later, as any end.
+    void endSessionForQuit();
+    // Quitting, last step: no more retries or heartbeats, this side's part
+    // of any session stopped and the engine host stopped and let go.
+    void stop();
+
     // Demo mode: online under `remoteID` and the scenes the "OV_DEMO_..."
     // variables ask for, without network, keychain or engine.
     void startDemo(const QString& remoteID);

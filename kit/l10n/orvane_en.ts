@@ -307,6 +307,17 @@
     <message>
         <source>Aceptar</source>
         <translation>Accept</translation>
+
+        <source>Tu número: %@</source>
+        <translation>Your number: %@</translation>
+    </message>
+    <message>
+        <source>Disponible para conexiones</source>
+        <translation>Available for connections</translation>
+    </message>
+    <message>
+        <source>Sin conexión: %@</source>
+        <translation>Offline: %@</translation>
     </message>
     <message>
         <source>%@ está viendo este Mac</source>
@@ -325,6 +336,7 @@
         <translation>End-to-end encrypted. The person connecting sees the same security code.</translation>
     </message>
     <message>
+
         <source>Se está enviando el sonido de este equipo</source>
         <translation>This computer&apos;s sound is being sent</translation>
     </message>
@@ -426,6 +438,25 @@
 
         <source>000 000 000</source>
         <translation>000 000 000</translation>
+
+        <source>Copiar el número</source>
+        <translation>Copy Number</translation>
+    </message>
+    <message>
+        <source>Desconectar a quien está viendo este Mac</source>
+        <translation>Disconnect the Viewer</translation>
+    </message>
+    <message>
+        <source>Abrir Orvane</source>
+        <translation>Open Orvane</translation>
+    </message>
+    <message>
+        <source>Ajustes…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>Salir de Orvane</source>
+        <translation>Quit Orvane</translation>
     </message>
     <message>
         <source>Conectar</source>
@@ -508,5 +539,8 @@
         <translation>Sign Out</translation>
     </message>
 
+        <source>Conectado</source>
+        <translation>Connected</translation>
+    </message>
 </context>
 </TS>

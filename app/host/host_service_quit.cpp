@@ -1,0 +1,36 @@
+// Quitting: the viewer is told and let go, then the engine host stops.
+#include "app/host/host_service.hpp"
+#include "kit/pipeline/loopback_pipeline.hpp"
+
+namespace ov::app {
+namespace {
+
+const char* const quitReason = "La otra persona ha cerrado la sesión";
+
+}  // namespace
+
+void HostService::endSessionForQuit() {
+    releaseInput();
+    if (core_ && state_.isSharing()) core_->disconnectViewer(quitReason);
+}
+
+void HostService::stop() {
+    retryTask_.cancel();
+    incomingTimeout_.cancel();
+    heartbeat_.reset();
+    permissionTimer_.reset();
+    // No frame goes to the engine host once it is told to stop.
+    pipeline_->setOnEncoded({});
+    const std::shared_ptr<bindings::HostProtocol> old = core_;
+    setCore(nullptr);
+    bridge_.reset();
+    if (state_.isSharing()) {
+        setState(State::online());
+        stopSessionWork();
+    } else {
+        stopAudioCapture();
+    }
+    if (old) old->stop();
+}
+
+}  // namespace ov::app

@@ -1,0 +1,126 @@
+#include "app/shell/application.hpp"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHostInfo>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include "app/core/boot_clock.hpp"
+#include "app/shell/host_service_adapter.hpp"
+#include "app/shell/unavailable_keychain.hpp"
+#include "app/shell/viewer_session_adapter.hpp"
+#include "bindings/core_functions.hpp"
+#include "services/keychain/secret_service_keychain.hpp"
+
+namespace ov::app {
+namespace {
+
+std::shared_ptr<services::Keychain> keychainFor(const DemoMode& demo) {
+    if (demo.enabled) return std::make_shared<UnavailableKeychain>();
+    return std::make_shared<services::SecretServiceKeychain>();
+}
+
+}  // namespace
+
+Application::Application(const DemoMode& demo, QSettings& settings, QObject* parent)
+    : QObject(parent),
+      demo_(demo),
+      settings_(settings),
+      clock_(std::make_shared<BootClock>()),
+      keychain_(keychainFor(demo)),
+      host_(std::make_unique<HostService>(HostServiceParts{.clock = *clock_,
+                                                           .settings = settings_,
+                                                           .keychain = keychain_,
+                                                           .clipboard = *QGuiApplication::clipboard(),
+                                                           .panels = panels_,
+                                                           .appVersion = Updates::version()})),
+      model_(std::make_unique<AppModel>(AppModelDependencies{
+          .settings = settings_,
+          .clock = *clock_,
+          .keychain = keychain_,
+          .makeWebClient =
+              [this](QUrl base, std::optional<QString> token) {
+                  return std::make_shared<services::RemoteAPI>(network_, std::move(base), std::move(token));
+              },
+          .host = std::make_unique<HostServiceAdapter>(*host_),
+          .makeSession = viewerSessionFactory(ViewerSessionServices{
+              .clock = clock_, .clipboard = QGuiApplication::clipboard(), .demo = demo.viewer()}),
+          .computerName = QHostInfo::localHostName(),
+          .demo = demo.enabled,
+      })),
+      hostSettings_(host_.get()),
+      serverSetting_(model_.get()),
+      loginItem_(AutostartEntry::forThisProgram()),
+      scenes_(std::make_unique<Scenes>(WindowParts{*model_, *host_, *clock_},
+                                       SettingsWindow::Parts{
+                                           .host = &hostSettings_,
+                                           .server = &serverSetting_,
+                                           .loginItem = &loginItem_,
+                                           .updates = &Updates::shared(),
+                                           .appVersion = Updates::version(),
+                                           .coreVersion = QString::fromStdString(bindings::coreVersion()),
+                                       })) {
+    quitGraceTimer_.setSingleShot(true);
+    connect(&quitGraceTimer_, &QTimer::timeout, this, &Application::finishQuit);
+}
+
+Application::~Application() {
+    tray_.reset();
+    scenes_.reset();
+    host_->stop();
+    model_.reset();
+    host_.reset();
+}
+
+void Application::launch() {
+    if (launched_) return;
+    launched_ = true;
+    scenes_->openHome();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = std::make_unique<Tray>(
+            *host_, Updates::shared(),
+            TrayCommands{.openHome = [this] { scenes_->openHome(); },
+                         .openSettings = [this] { scenes_->openSettings(); },
+                         .quit =
+                             [this] {
+                                 // After the menu's own handling: the
+                                 // quit takes the menu down.
+                                 QMetaObject::invokeMethod(this, &Application::quit, Qt::QueuedConnection);
+                             }});
+    }
+    // With a tray the program lives on without windows; without one, closing
+    // the last window is the only way to quit, and it quits as the menu does.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (!tray_) connect(qApp, &QGuiApplication::lastWindowClosed, this, &Application::quit);
+    [[maybe_unused]] QCoro::Task<> starting = startModel();
+}
+
+QCoro::Task<> Application::startModel() {
+    const QPointer self(this);
+    co_await model_->start();
+    if (!self || quitting_ || !demo_.openSession) co_return;
+    if (const std::optional<QUuid> id = model_->connect(*demo_.openSession)) scenes_->openSession(*id);
+}
+
+void Application::quit() {
+    if (quitting_) return;
+    quitting_ = true;
+    host_->endSessionForQuit();
+    if (!host_->state().isSharing()) return finishQuit();
+    connect(host_.get(), &HostService::stateChanged, this, [this] {
+        if (!host_->state().isSharing()) finishQuit();
+    });
+    quitGraceTimer_.start(quitGrace);
+}
+
+void Application::finishQuit() {
+    quitGraceTimer_.stop();
+    disconnect(host_.get(), &HostService::stateChanged, this, nullptr);
+    tray_.reset();
+    scenes_->closeAll();
+    host_->stop();
+    QCoreApplication::quit();
+}
+
+}  // namespace ov::app

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/kit/support/xvfb_server.hpp"
+#include "tests/services/keychain/child_process.hpp"
+
+namespace ov::app::testing {
+
+// A bare desktop for the tray tests: a private X server and a private
+// D-Bus session bus, named in DISPLAY and DBUS_SESSION_BUS_ADDRESS for the
+// whole test process; a tray register on that bus can be started and
+// stopped. Made once, before the QApplication.
+class DesktopSession {
+public:
+    // Throws when the X server or the bus cannot be started.
+    DesktopSession();
+    ~DesktopSession();
+
+    // Starts the tray register and waits until it owns its name.
+    void startTray();
+    void stopTray();
+
+    // The items the tray register holds now, asked over the bus.
+    static QStringList trayItems();
+
+private:
+    std::unique_ptr<kit::testing::XvfbServer> xServer_;
+    std::string busFolder_;
+    std::optional<ov::testing::ChildProcess> bus_;
+    std::optional<ov::testing::ChildProcess> tray_;
+};
+
+}  // namespace ov::app::testing

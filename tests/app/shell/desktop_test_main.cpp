@@ -1,0 +1,62 @@
+// The tray tests run on a private X server and a private session bus, in
+// a home folder of their own, in Spanish.
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "app/theme/symbols.hpp"
+#include "tests/app/shell/desktop_session.hpp"
+#include "tests/app/shell/shell_test_environment.hpp"
+
+namespace ov::app::testing {
+namespace {
+DesktopSession* session = nullptr;
+}
+
+DesktopSession& desktop() {
+    return *session;
+}
+
+}  // namespace ov::app::testing
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    if (!home.isValid()) return 1;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("OV_SYNTHETIC_SCREEN", "");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("LANGUAGE", "es");
+    // Listing the tests needs no desktop.
+    const bool listing = std::any_of(argv, argv + argc, [](const char* argument) {
+        return std::string_view(argument) == "--gtest_list_tests";
+    });
+    std::unique_ptr<ov::app::testing::DesktopSession> desktop;
+    if (listing) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else {
+        try {
+            desktop = std::make_unique<ov::app::testing::DesktopSession>();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "no desktop for the tests: %s\n", error.what());
+            return 1;
+        }
+        ov::app::testing::session = desktop.get();
+#ifdef OV_SHELL_TEST_TRAY
+        desktop->startTray();
+#endif
+    }
+    QApplication::setOrganizationName(QStringLiteral("Orvane"));
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    QApplication application(argc, argv);
+    ov::app::installSymbolTheme();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

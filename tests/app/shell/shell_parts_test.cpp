@@ -1,0 +1,217 @@
+// The shell's parts on their own: the tray's texts, what the environment
+// says of demo mode, the demo's remote screen, one instance per profile and
+// the windows of the sessions.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/shell/application.hpp"
+#include "app/shell/demo_mode.hpp"
+#include "app/shell/single_instance.hpp"
+#include "app/shell/tray_texts.hpp"
+#include "app/shell/viewer_session_adapter.hpp"
+
+namespace ov::app {
+namespace {
+
+struct StateCase {
+    HostState state;
+    const char* line;
+    const char* symbol;
+};
+
+TEST(TrayTexts, EachHostStateHasItsLineAndSymbol) {
+    const StateCase cases[] = {
+        {HostState::starting(), "Conectando…", "display"},
+        {HostState::online(), "Disponible para conexiones", "display"},
+        {HostState::offline(QStringLiteral("Reconectando…")), "Sin conexión: Reconectando…",
+         "display.trianglebadge.exclamationmark"},
+        {HostState::offline(QStringLiteral("el servidor no responde")),
+         "Sin conexión: el servidor no responde", "display.trianglebadge.exclamationmark"},
+        {HostState::sharing(QStringLiteral("Ana"), true), "Ana está viendo este Mac",
+         "display.and.arrow.down"},
+        {HostState::sharing(QStringLiteral("Sin conexión: %@"), false),
+         "Sin conexión: %@ está viendo este Mac", "display.and.arrow.down"},
+    };
+    for (const StateCase& c : cases) {
+        EXPECT_EQ(trayStatusLine(c.state), QString::fromUtf8(c.line)) << c.line;
+        EXPECT_EQ(traySymbol(c.state), QString::fromUtf8(c.symbol)) << c.line;
+    }
+}
+
+TEST(TrayTexts, TheNumberIsGroupedInThreesAndAnEllipsisWhileThereIsNone) {
+    EXPECT_EQ(trayNumberLine(QStringLiteral("205718643")), QStringLiteral("Tu número: 205 718 643"));
+    EXPECT_EQ(trayNumberLine(std::nullopt), QStringLiteral("Tu número: …"));
+}
+
+TEST(TrayTexts, OfflineMessagesAreTranslatedWhenTheyAreKeys) {
+    qputenv("LANGUAGE", "en");
+    const QString line = trayStatusLine(HostState::offline(QStringLiteral("Reconectando…")));
+    qputenv("LANGUAGE", "es");
+    EXPECT_EQ(line, QStringLiteral("Offline: Reconnecting…"));
+}
+
+TEST(TrayTexts, AmpersandsInMenuTextsAreShownNotTakenAsShortcuts) {
+    EXPECT_EQ(menuLiteral(QStringLiteral("Ana & Luis")), QStringLiteral("Ana && Luis"));
+    EXPECT_EQ(menuLiteral(QStringLiteral("&&")), QStringLiteral("&&&&"));
+}
+
+struct EnvironmentCase {
+    const char* name;
+    QList<std::pair<const char*, const char*>> variables;
+    bool enabled;
+    std::optional<QString> session;
+    std::optional<Appearance> appearance;
+};
+
+TEST(DemoMode, IsReadFromTheEnvironmentAsTheVariablesSay) {
+    const EnvironmentCase cases[] = {
+        {"nothing set", {}, false, std::nullopt, std::nullopt},
+        {"empty OV_DEMO", {{"OV_DEMO", ""}}, true, std::nullopt, std::nullopt},
+        {"OV_DEMO=0", {{"OV_DEMO", "0"}}, true, std::nullopt, std::nullopt},
+        {"a session without demo",
+         {{"OV_DEMO_SESSION", "482913076"}},
+         false,
+         QStringLiteral("482913076"),
+         std::nullopt},
+        {"a session of eight digits",
+         {{"OV_DEMO", ""}, {"OV_DEMO_SESSION", "48291307"}},
+         true,
+         std::nullopt,
+         std::nullopt},
+        {"a session with a letter",
+         {{"OV_DEMO", ""}, {"OV_DEMO_SESSION", "48291307a"}},
+         true,
+         std::nullopt,
+         std::nullopt},
+        {"a session of full-width digits",
+         {{"OV_DEMO_SESSION", "４８２９１３０７６"}},
+         false,
+         std::nullopt,
+         std::nullopt},
+        {"dark", {{"OV_DEMO", ""}, {"OV_DEMO_APPEARANCE", "dark"}}, true, std::nullopt, Appearance::Dark},
+        {"light", {{"OV_DEMO", ""}, {"OV_DEMO_APPEARANCE", "light"}}, true, std::nullopt, Appearance::Light},
+        {"Dark", {{"OV_DEMO", ""}, {"OV_DEMO_APPEARANCE", "Dark"}}, true, std::nullopt, std::nullopt},
+    };
+    for (const EnvironmentCase& c : cases) {
+        QProcessEnvironment environment;
+        for (const auto& [name, value] : c.variables)
+            environment.insert(QString::fromUtf8(name), QString::fromUtf8(value));
+        const DemoMode demo = DemoMode::read(environment);
+        EXPECT_EQ(demo.enabled, c.enabled) << c.name;
+        EXPECT_EQ(demo.openSession, c.session) << c.name;
+        EXPECT_EQ(demo.appearance, c.appearance) << c.name;
+    }
+}
+
+TEST(DemoScreen, AnImageBecomesABgraPictureOfItsSize) {
+    QTemporaryDir folder;
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(QColor(10, 20, 30));
+    image.setPixelColor(2, 1, QColor(200, 100, 50));
+    const QString path = folder.filePath(QStringLiteral("screen.png"));
+    ASSERT_TRUE(image.save(path));
+
+    const kit::PixelBuffer screen = loadDemoScreen(path);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen.format(), kit::PixelFormat::bgra);
+    EXPECT_EQ(screen.width(), 3);
+    EXPECT_EQ(screen.height(), 2);
+    const std::uint8_t* first = screen.plane(0);
+    EXPECT_EQ(first[0], 30);
+    EXPECT_EQ(first[1], 20);
+    EXPECT_EQ(first[2], 10);
+    const std::uint8_t* last = screen.plane(0) + screen.stride(0) + 2 * 4;
+    EXPECT_EQ(last[0], 50);
+    EXPECT_EQ(last[1], 100);
+    EXPECT_EQ(last[2], 200);
+}
+
+TEST(DemoScreen, AMissingOrBrokenFileGivesNoPicture) {
+    QTemporaryDir folder;
+    EXPECT_FALSE(loadDemoScreen(folder.filePath(QStringLiteral("missing.png"))));
+    QFile broken(folder.filePath(QStringLiteral("broken.png")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not an image");
+    broken.close();
+    EXPECT_FALSE(loadDemoScreen(broken.fileName()));
+}
+
+TEST(DemoScreen, TheDemoPictureOfTheRunScriptLoads) {
+    const kit::PixelBuffer screen = loadDemoScreen(QStringLiteral(OV_SOURCE_DIR "/scripts/demo/screen.svg"));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen.width(), 1920);
+    EXPECT_EQ(screen.height(), 1080);
+}
+
+TEST(SingleInstance, ASecondClaimOnTheProfileAsksTheFirstToShowItself) {
+    QTemporaryDir profile;
+    const QString folder = profile.filePath(QStringLiteral("config/Orvane"));
+    auto first = SingleInstance::claim(folder);
+    ASSERT_TRUE(first);
+    QSignalSpy activations(first.get(), &SingleInstance::activationRequested);
+
+    EXPECT_FALSE(SingleInstance::claim(folder));
+    EXPECT_TRUE(activations.wait(5000));
+
+    // Another profile is another instance.
+    QTemporaryDir otherProfile;
+    EXPECT_TRUE(SingleInstance::claim(otherProfile.path()));
+
+    first.reset();
+    EXPECT_TRUE(SingleInstance::claim(folder));
+}
+
+class DemoScenes : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QSettings settings{folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    DemoMode demo = [] {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("OV_DEMO"), QString());
+        environment.insert(QStringLiteral("OV_DEMO_SCREEN"),
+                           QStringLiteral(OV_SOURCE_DIR "/scripts/demo/screen.svg"));
+        return DemoMode::read(environment);
+    }();
+    Application orvane{demo, settings};
+};
+
+TEST_F(DemoScenes, EachSessionHasOneWindowAndASessionTheModelLacksHasNone) {
+    orvane.scenes().openSession(QUuid::createUuid());
+    orvane.scenes().openSession(QUuid());
+    EXPECT_TRUE(orvane.scenes().findChildren<QWidget*>().isEmpty());
+
+    const auto id = orvane.model().connect(QStringLiteral("908341527"));
+    ASSERT_TRUE(id);
+    orvane.scenes().openSession(*id);
+    QWidget* window = orvane.scenes().sessionWindow(*id);
+    ASSERT_NE(window, nullptr);
+    orvane.scenes().openSession(*id);
+    EXPECT_EQ(orvane.scenes().sessionWindow(*id), window);
+
+    // The demo session shows the demo picture.
+    EXPECT_EQ(viewerSession(orvane.model(), *id)->sink().videoSize(), QSize(1920, 1080));
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return orvane.model().session(*id) == nullptr; }));
+    EXPECT_EQ(orvane.scenes().sessionWindow(*id), nullptr);
+}
+
+TEST_F(DemoScenes, TheSettingsWindowOpensOnceAndShowsTheHostSettings) {
+    orvane.scenes().openSettings();
+    QWidget* settingsWindow = orvane.scenes().settings();
+    ASSERT_NE(settingsWindow, nullptr);
+    orvane.scenes().openSettings();
+    EXPECT_EQ(orvane.scenes().settings(), settingsWindow);
+    auto* window = qobject_cast<SettingsWindow*>(settingsWindow);
+    ASSERT_NE(window, nullptr);
+    orvane.host().setAllowControl(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->allowControlToggle()->isChecked(); }));
+}
+
+}  // namespace
+}  // namespace ov::app
