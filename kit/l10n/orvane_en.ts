@@ -499,10 +499,6 @@
         <translation>Your number</translation>
     </message>
     <message>
-        <source>Copiar el número</source>
-        <translation>Copy the number</translation>
-    </message>
-    <message>
         <source>Quien tenga este número puede pedir conexión. Tú decides si aceptas.</source>
         <translation>Anyone with this number can ask to connect. You decide whether to accept.</translation>
     </message>
