@@ -16,7 +16,7 @@
 #include "app/settings/settings_adapters.hpp"
 #include "app/settings/updates.hpp"
 #include "app/shell/demo_mode.hpp"
-#include "app/shell/late_panels.hpp"
+#include "app/host/host_panels_relay.hpp"
 #include "app/shell/scenes.hpp"
 #include "app/shell/tray.hpp"
 
@@ -62,7 +62,7 @@ private:
     std::shared_ptr<Clock> clock_;
     QNetworkAccessManager network_;
     std::shared_ptr<services::Keychain> keychain_;
-    std::shared_ptr<LatePanels> panels_ = std::make_shared<LatePanels>();
+    std::shared_ptr<HostPanelsRelay> panels_ = std::make_shared<HostPanelsRelay>();
     std::unique_ptr<HostService> host_;
     // Owns the host service's adapter: it goes before the host service.
     std::unique_ptr<AppModel> model_;

@@ -14,7 +14,7 @@
 #include "app/core/virtual_clock.hpp"
 #include "app/host/host_service.hpp"
 #include "app/panels/floating_panels.hpp"
-#include "app/panels/host_panels_relay.hpp"
+#include "app/host/host_panels_relay.hpp"
 #include "tests/app/host/host_fakes.hpp"
 #include "tests/app/host/host_rig.hpp"
 
