@@ -47,7 +47,9 @@ protected:
 
     QString server() const { return web.baseUrl().toString(); }
 
-    std::unique_ptr<AppModel> makeModel(std::shared_ptr<services::Keychain> keychain, bool demo = false) {
+    // Wakes go to `wakes` unless another sender is given.
+    std::unique_ptr<AppModel> makeModel(std::shared_ptr<services::Keychain> keychain, bool demo = false,
+                                        std::optional<WakeSender> sendWake = std::nullopt) {
         return std::make_unique<AppModel>(AppModelDependencies{
             .settings = settings,
             .clock = clock,
@@ -60,7 +62,7 @@ protected:
                 },
             .host = std::make_unique<FakeHostService>(host),
             .makeSession = sessions.factory(),
-            .sendWake = wakes.sender(),
+            .sendWake = sendWake.value_or(wakes.sender()),
             .computerName = QStringLiteral("Escritorio de prueba"),
             .demo = demo,
         });
