@@ -163,14 +163,19 @@ TEST_F(ClaimBannerTest, ShownOnlyWhileSignedInWithAClaimProblemAndARetryThatWork
         web.script("POST", QString::fromLatin1(claimRoute),
                    {.status = 403, .body = R"({"error":{"code":"FORBIDDEN","message":"Otra razón"}})"}));
     const int refreshes = requestCount("api/v1/devices");
+    int ended = 0;
+    QObject::connect(model.get(), &AppModel::deviceRefreshEnded, [&] { ++ended; });
     banner->retryButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return requestCount("api/v1/devices") == refreshes + 1; }));
+    // The reload follows the claim whatever it gave.
+    ASSERT_TRUE(waitUntil([&] { return ended == 1; }));
+    EXPECT_EQ(requestCount("api/v1/devices"), refreshes + 1);
     ASSERT_TRUE(waitUntil([&] { return banner->messageLabel()->text() == QStringLiteral("Otra razón"); }));
     EXPECT_TRUE(banner->isVisible());
 
     banner->retryButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !banner->isVisible(); }));
-    ASSERT_TRUE(waitUntil([&] { return requestCount("api/v1/devices") == refreshes + 2; }));
+    ASSERT_TRUE(waitUntil([&] { return ended == 2; }));
+    EXPECT_EQ(requestCount("api/v1/devices"), refreshes + 2);
 
     // Signing out with a problem left would hide it too.
     model->forgetAccount();

@@ -124,9 +124,13 @@ TEST_F(MyDevicesSectionTest, AConnectOpensOneSessionAndItsWindow) {
 
 TEST_F(MyDevicesSectionTest, RefreshAsksForTheListEachPress) {
     const int before = requestCount("api/v1/devices");
+    int ended = 0;
+    QObject::connect(model.get(), &AppModel::deviceRefreshEnded, [&] { ++ended; });
     section->refreshButton()->click();
     section->refreshButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return requestCount("api/v1/devices") == before + 2; }));
+    ASSERT_TRUE(waitUntil([&] { return requestCount("api/v1/devices") == before + 2 && ended > 0; }));
+    // The second press's wait for the first ends on the next turn of the loop.
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST_F(AccountRig, AnAccountWithoutDevicesShowsTheEmptyCard) {
