@@ -36,6 +36,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       clock_(dependencies.clock),
       makeWebClient_(std::move(dependencies.makeWebClient)),
       makeSession_(std::move(dependencies.makeSession)),
+      sendWake_(std::move(dependencies.sendWake)),
       computerName_(std::move(dependencies.computerName)),
       demo_(dependencies.demo),
       server_(readText(settings_, serverKey, defaultServer)),

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,10 +17,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/core/cancel_token.hpp"
 #include "app/core/clock.hpp"
+#include "app/core/task_slot.hpp"
 #include "app/model/host_service_interface.hpp"
 #include "app/model/recent.hpp"
 #include "app/model/viewer_session_interface.hpp"
+#include "app/model/wake_sender.hpp"
 #include "services/keychain/device_identity.hpp"
 #include "services/keychain/keychain.hpp"
 #include "services/keychain/keychain_store.hpp"
@@ -41,6 +45,8 @@ struct AppModelDependencies {
     WebClientFactory makeWebClient;
     std::unique_ptr<HostServiceInterface> host;
     ViewerSessionFactory makeSession;
+    // Delivers a device's wake through the signalling server.
+    WakeSender sendWake = sendEngineWake;
     // This computer's name as the user knows it; empty when it has none.
     QString computerName;
     // Demo mode: canned account and sessions, no network, no keychain.
@@ -77,6 +83,12 @@ public:
     static const QString accountService;
     static constexpr qsizetype maxRecents = 8;
     static constexpr qsizetype maxDeviceNameLength = 80;
+    // After a wake is sent, the device list is checked this often, this many
+    // times, for the device to come online.
+    static constexpr std::chrono::milliseconds wakeWatchInterval{10000};
+    static constexpr int wakeWatchPasses = 12;
+    // What a wake takes in demo mode, where nothing is sent.
+    static constexpr std::chrono::milliseconds demoWakeDelay{2000};
 
     explicit AppModel(AppModelDependencies dependencies, QObject* parent = nullptr);
     ~AppModel() override;
@@ -137,6 +149,14 @@ public:
     // or unchanged name sends nothing.
     QCoro::Task<ApiResult<void>> rename(Device device, QString name);
 
+    // Switches on an offline account device: asks the web service for a
+    // wake grant and the engine to send it through the signalling server,
+    // then watches the device list until the device is online (two minutes
+    // at most). Completes once the wake was sent or failed; a wake of a
+    // device whose wake is still sending returns at once. An engine failure
+    // is a Failure with status 0 and code "WAKE".
+    QCoro::Task<ApiResult<void>> wake(Device device);
+
     // Progress of a device wake; none removes the device's entry.
     void setWakeState(const QString& deviceID, std::optional<WakeState> state);
 
@@ -165,6 +185,11 @@ private:
     QCoro::Task<services::Expected<services::DeviceIdentity, QString>> ensureIdentity(
         std::shared_ptr<services::RemoteAPI> api, QString account);
     void retryStart();
+    QCoro::Task<ApiResult<void>> sendWake(QString deviceID);
+    void startWakeWatch(const QString& deviceID);
+    // The device is in the account's list and online.
+    bool listedOnline(const QString& deviceID) const;
+    QCoro::Task<> watchWake(QString deviceID, CancelToken token);
     void refreshOnSchedule();
     void applyDevices(QList<Device> devices);
 
@@ -185,6 +210,7 @@ private:
     Clock& clock_;
     WebClientFactory makeWebClient_;
     ViewerSessionFactory makeSession_;
+    WakeSender sendWake_;
     const QString computerName_;
     const bool demo_;
 
@@ -205,6 +231,8 @@ private:
     // One of each, restarted, never stacked.
     std::unique_ptr<ClockTimer> devicesTimer_;
     std::unique_ptr<ClockTimer> retryTimer_;
+    // One watcher per device woken; a new wake of the device replaces it.
+    std::map<QString, TaskSlot> wakeWatchers_;
     bool started_ = false;
     bool signingOut_ = false;
     bool claiming_ = false;

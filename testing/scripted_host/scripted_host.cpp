@@ -69,6 +69,7 @@ struct ScriptedHost::State {
     std::vector<Arrival> received;
     bool viewer_gone = false;
     bool direct_closed = false;
+    std::vector<std::vector<proto::MacAddress>> wakes;
 
     template <class Pred>
     bool wait(std::chrono::milliseconds limit, Pred ready) const {
@@ -197,6 +198,8 @@ asio::awaitable<void> control_loop(std::shared_ptr<State> state) {
                 proto::ClientToServer accept = accept_message(*state, *incoming);
                 co_await state->to_server.async_push(std::move(accept));
             }
+        } else if (auto* wake = std::get_if<to_client::Wake>(&**read)) {
+            state->update([&] { state->wakes.push_back(wake->macs); });
         } else if (std::holds_alternative<to_client::StartRelay>(**read)) {
             std::optional<to_client::Incoming> incoming;
             state->update([&] { incoming = state->incoming; });
@@ -306,6 +309,12 @@ std::optional<ScriptedHost::HelloSeen> ScriptedHost::wait_hello(std::chrono::mil
     if (!state_->wait(limit, [&] { return state_->hello.has_value(); })) return std::nullopt;
     std::lock_guard lock(state_->mutex);
     return state_->hello;
+}
+
+std::optional<std::vector<proto::MacAddress>> ScriptedHost::wait_wake(std::chrono::milliseconds limit) {
+    if (!state_->wait(limit, [&] { return !state_->wakes.empty(); })) return std::nullopt;
+    std::lock_guard lock(state_->mutex);
+    return state_->wakes.front();
 }
 
 std::optional<std::string> ScriptedHost::wait_code(std::chrono::milliseconds limit) {

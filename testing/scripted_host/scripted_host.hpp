@@ -14,13 +14,15 @@
 #include "client/lib/records.hpp"
 #include "proto/base/result.hpp"
 #include "proto/messages/peer.hpp"
+#include "proto/messages/values.hpp"
 
 // A host for testing viewers, built on the engine's transport and protocol
 // pieces: it registers with the local signalling server, accepts the
 // sessions announced to it, takes the viewer's direct connection or joins
 // the relay, checks the viewer's Hello and answers it, then records every
-// sealed message the viewer sends and sends whatever the test asks, sealed
-// or not. It can misbehave on request.
+// sealed message the viewer sends (and each wake the server passes on to
+// it) and sends whatever the test asks, sealed or not. It can misbehave on
+// request.
 namespace ov::testing {
 
 // How the host answers the viewer's Hello.
@@ -88,6 +90,9 @@ public:
 
     // The comparison code of the session, once keys were agreed.
     std::optional<std::string> wait_code(std::chrono::milliseconds limit);
+
+    // The MAC addresses of the first `Wake` the server passed on, once it came.
+    std::optional<std::vector<proto::MacAddress>> wait_wake(std::chrono::milliseconds limit);
 
     // Sends one message, sealed, on the session; false without a session or
     // when the write failed.

@@ -8,6 +8,7 @@
 
 #include "app/model/host_service_interface.hpp"
 #include "app/model/viewer_session_interface.hpp"
+#include "app/model/wake_sender.hpp"
 #include "tests/support/memory_keychain.hpp"
 
 namespace ov::app {
@@ -88,6 +89,29 @@ struct SessionLog {
             sessions.append(record);
             return std::make_unique<FakeViewerSession>(record);
         };
+    }
+};
+
+// Every wake the model handed on for sending; each is answered with `refusal`.
+struct WakeLog {
+    struct Sent {
+        services::api::Relay relay;
+        QString token;
+    };
+    QList<Sent> sent;
+    std::optional<QString> refusal;
+
+    WakeSender sender() {
+        return [this](services::api::Relay relay, QString token) {
+            return record(this, std::move(relay), std::move(token));
+        };
+    }
+
+private:
+    static QCoro::Task<std::optional<QString>> record(WakeLog* log, services::api::Relay relay,
+                                                      QString token) {
+        log->sent.append({std::move(relay), std::move(token)});
+        co_return log->refusal;
     }
 };
 

@@ -57,6 +57,7 @@ protected:
                 },
             .host = std::make_unique<FakeHostService>(host),
             .makeSession = sessions.factory(),
+            .sendWake = wakes.sender(),
             .computerName = computerName,
             .demo = demo,
         });
@@ -77,6 +78,7 @@ protected:
     VirtualClock clock;
     std::shared_ptr<HostCalls> host = std::make_shared<HostCalls>();
     SessionLog sessions;
+    WakeLog wakes;
     QString computerName = QStringLiteral("Escritorio de prueba");
 
 private:

@@ -1,0 +1,289 @@
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/account/device_card.hpp"
+#include "app/theme/brand.hpp"
+#include "app/theme/palette.hpp"
+#include "app/theme/status_pill.hpp"
+#include "tests/app/account/account_rig.hpp"
+
+namespace ov::app {
+namespace {
+
+using Device = AppModel::Device;
+using WakeState = AppModel::WakeState;
+
+Device sleepingDevice() {
+    return Device{.id = QStringLiteral("dev-1"),
+                  .remoteId = QStringLiteral("482913076"),
+                  .name = QStringLiteral("SERVIDOR-ALMACEN"),
+                  .platform = QStringLiteral("windows"),
+                  .online = false,
+                  .canWake = true};
+}
+
+QStringList menuTitles(QMenu* menu, bool enabledOnly = false) {
+    QStringList titles;
+    for (const QAction* action : menu->actions())
+        if (!enabledOnly || action->isEnabled()) titles.append(action->text());
+    menu->deleteLater();
+    return titles;
+}
+
+void hover(QWidget& widget, bool inside) {
+    QEvent event(inside ? QEvent::Enter : QEvent::Leave);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// Cards over a demo model: no network, wake states set by hand.
+class DeviceCardTest : public AccountRig {
+protected:
+    void SetUp() override {
+        AccountRig::SetUp();
+        model = makeModel(std::make_shared<MemoryKeychain>(), true);
+    }
+
+    std::unique_ptr<DeviceCard> makeCard(Device device, bool isThisComputer = false) {
+        auto card =
+            std::make_unique<DeviceCard>(*model, std::move(device), isThisComputer, [this] { ++connects; });
+        card->resize(320, card->sizeHint().height());
+        card->show();
+        return card;
+    }
+
+    template <class T>
+    static T* part(const DeviceCard& card, const char* name) {
+        return card.findChild<T*>(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<AppModel> model;
+    int connects = 0;
+};
+
+TEST_F(DeviceCardTest, ThisComputersCardConnectsNowhereAndOffersNoWake) {
+    Device device = sleepingDevice();
+    auto card = makeCard(device, true);
+    hover(*card, true);
+    QCoreApplication::processEvents();
+
+    EXPECT_FALSE(card->wakeButton()->isVisible());
+    EXPECT_FALSE(part<QLabel>(*card, "arrow")->isVisible());
+    EXPECT_TRUE(part<QLabel>(*card, "badge")->isVisible());
+    EXPECT_EQ(card->borderColor().alpha(), 0);
+    EXPECT_EQ(card->toolTip(), QStringLiteral("Este es el Mac que estás usando"));
+    EXPECT_EQ(menuTitles(card->contextMenu()),
+              (QStringList{QStringLiteral("Cambiar nombre…"), QStringLiteral("Copiar ID")}));
+    QTest::mouseClick(card.get(), Qt::LeftButton, {}, QPoint(card->width() - 4, card->height() - 4));
+    EXPECT_EQ(connects, 0);
+    keepScreenshot(*card, QStringLiteral("device-card-this-computer"));
+}
+
+TEST_F(DeviceCardTest, AnotherDeviceConnectsOnAClickButNotOnAClickOnItsName) {
+    Device device = sleepingDevice();
+    device.canWake = std::nullopt;  // absent: cannot be woken
+    auto card = makeCard(device);
+    EXPECT_FALSE(card->wakeButton()->isVisible());
+    EXPECT_FALSE(part<QLabel>(*card, "arrow")->isVisible());
+    hover(*card, true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(part<QLabel>(*card, "arrow")->isVisible());
+    EXPECT_EQ(card->borderColor(), withOpacity(Brand::accent(), 0.5));
+    EXPECT_EQ(card->toolTip(), QStringLiteral("Conectar a SERVIDOR-ALMACEN"));
+
+    QTest::mouseClick(card.get(), Qt::LeftButton, {}, QPoint(card->width() - 4, card->height() - 4));
+    EXPECT_EQ(connects, 1);
+    QTest::mouseClick(part<QLabel>(*card, "name"), Qt::LeftButton);
+    EXPECT_EQ(connects, 1);
+    EXPECT_TRUE(card->editing());
+    EXPECT_EQ(card->borderColor(), Brand::accent());
+    // While editing the card's own click does nothing.
+    QTest::mouseClick(card.get(), Qt::LeftButton, {}, QPoint(card->width() - 4, card->height() - 4));
+    EXPECT_EQ(connects, 1);
+    hover(*card, false);
+}
+
+struct WakeStateCase {
+    const char* name;
+    std::optional<WakeState> state;
+    bool sendingShown;
+    bool hintShown;
+    bool buttonEnabled;
+    const char* buttonTint;
+    QStringList enabledItems;
+};
+
+void PrintTo(const WakeStateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WakeStateTest : public DeviceCardTest, public ::testing::WithParamInterface<WakeStateCase> {};
+
+TEST_P(WakeStateTest, TheCardShowsTheModelsWakeState) {
+    const WakeStateCase& c = GetParam();
+    auto card = makeCard(sleepingDevice());
+    model->setWakeState(card->device().id, c.state);
+    ASSERT_TRUE(waitUntil([&] {
+        return part<QWidget>(*card, "sending")->isVisible() == c.sendingShown &&
+               part<QLabel>(*card, "wakeHint")->isVisible() == c.hintShown;
+    }));
+    EXPECT_EQ(part<StatusPill>(*card, "status")->isVisible(), !c.sendingShown);
+    EXPECT_EQ(part<QLabel>(*card, "wakeHint")->isVisible(), c.hintShown);
+    EXPECT_TRUE(card->wakeButton()->isVisible());
+    EXPECT_EQ(card->wakeButton()->isEnabled(), c.buttonEnabled);
+    EXPECT_EQ(card->wakeButton()->property("tint").toString(), QLatin1String(c.buttonTint));
+    EXPECT_EQ(menuTitles(card->contextMenu(), true), c.enabledItems);
+    keepScreenshot(*card, QStringLiteral("device-card-wake-") + QLatin1String(c.name));
+}
+
+const QStringList allItems{QStringLiteral("Conectar"), QStringLiteral("Encender"),
+                           QStringLiteral("Cambiar nombre…"), QStringLiteral("Copiar ID")};
+const QStringList allButWake{QStringLiteral("Conectar"), QStringLiteral("Cambiar nombre…"),
+                             QStringLiteral("Copiar ID")};
+
+INSTANTIATE_TEST_SUITE_P(
+    States, WakeStateTest,
+    ::testing::Values(WakeStateCase{"none", std::nullopt, false, false, true, "accent", allItems},
+                      WakeStateCase{"sending", WakeState::sending, true, false, false, "secondary",
+                                    allButWake},
+                      WakeStateCase{"sent", WakeState::sent, false, true, true, "secondary", allItems}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DeviceCardTest, AnOnlineDeviceShowsOnlineWhateverItsWakeState) {
+    Device device = sleepingDevice();
+    device.online = true;
+    auto card = makeCard(device);
+    model->setWakeState(device.id, WakeState::sending);
+    QTest::qWait(1);
+    EXPECT_EQ(part<StatusPill>(*card, "status")->text(), QStringLiteral("En línea"));
+    EXPECT_FALSE(part<QWidget>(*card, "sending")->isVisible());
+    EXPECT_FALSE(card->wakeButton()->isVisible());
+    EXPECT_FALSE(menuTitles(card->contextMenu()).contains(QStringLiteral("Encender")));
+}
+
+TEST_F(DeviceCardTest, LastContactOrDisconnected) {
+    Device device = sleepingDevice();
+    auto card = makeCard(device);
+    EXPECT_EQ(part<StatusPill>(*card, "status")->text(), QStringLiteral("Desconectado"));
+    device.lastSeenAt = QStringLiteral("no es una fecha");
+    card->setDevice(device, false);
+    EXPECT_EQ(part<StatusPill>(*card, "status")->text(), QStringLiteral("Desconectado"));
+    // A time ahead of this clock reads as now.
+    device.lastSeenAt = QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate);
+    card->setDevice(device, false);
+    EXPECT_TRUE(part<StatusPill>(*card, "status")->text().startsWith(QStringLiteral("Visto ")));
+    EXPECT_FALSE(part<StatusPill>(*card, "status")->text().contains(QStringLiteral("dentro")));
+}
+
+TEST_F(DeviceCardTest, CopyIDPutsTheBareDigitsOnTheClipboard) {
+    auto card = makeCard(sleepingDevice());
+    card->copyID();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("482913076"));
+}
+
+TEST_F(DeviceCardTest, ADemoWakeGoesSendingThenSentWithoutARequest) {
+    auto card = makeCard(sleepingDevice());
+    QTest::mouseClick(card->wakeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return part<QWidget>(*card, "sending")->isVisible(); }));
+    clock.advance(AppModel::demoWakeDelay);
+    ASSERT_TRUE(waitUntil([&] { return part<QLabel>(*card, "wakeHint")->isVisible(); }));
+    EXPECT_TRUE(wakes.sent.isEmpty());
+    EXPECT_TRUE(web.requests().isEmpty());
+    model.reset();
+    QCoreApplication::sendPostedEvents();
+}
+
+// Renaming against the web fixture: what reaches the service.
+class RenameTest : public AccountRig {
+protected:
+    static constexpr const char* renameRoute = "api/v1/devices/{id}";
+
+    void SetUp() override {
+        AccountRig::SetUp();
+        model = makeModel(std::make_shared<MemoryKeychain>());
+        startAndSignIn(*model);
+        ASSERT_EQ(model->myDevices().size(), 1);
+        card = std::make_unique<DeviceCard>(*model, model->myDevices().front(), true, [] {});
+        card->show();
+    }
+
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<DeviceCard> card;
+};
+
+struct DraftCase {
+    const char* name;
+    QString draft;
+    std::optional<QString> sent;
+};
+
+void PrintTo(const DraftCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DraftTest : public RenameTest, public ::testing::WithParamInterface<DraftCase> {};
+
+TEST_P(DraftTest, ReturnSendsTheTrimmedNameOnlyWhenItChanged) {
+    const DraftCase& c = GetParam();
+    card->startRenaming();
+    card->nameField()->setText(c.draft == QLatin1String("=") ? card->device().name : c.draft);
+    QTest::keyClick(card->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !card->editing(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(requestCount(renameRoute), c.sent ? 1 : 0);
+    if (c.sent) {
+        EXPECT_EQ(
+            web.lastRequest(QString::fromLatin1(renameRoute))->json().value(QLatin1String("name")).toString(),
+            *c.sent);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drafts, DraftTest,
+                         ::testing::Values(DraftCase{"trimmed", QStringLiteral("  Estudio \n"),
+                                                     QStringLiteral("Estudio")},
+                                           DraftCase{"only_spaces", QStringLiteral("   "), std::nullopt},
+                                           DraftCase{"unchanged", QStringLiteral("="), std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RenameTest, ReturnThenFocusLossSendsOneRequestAndTheCardKeepsTheNewName) {
+    card->startRenaming();
+    card->nameField()->setText(QStringLiteral("Estudio"));
+    QTest::keyClick(card->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(card->saving());
+    card->commit();  // what losing the focus runs
+    ASSERT_TRUE(waitUntil([&] { return !card->editing(); }));
+    EXPECT_EQ(requestCount(renameRoute), 1);
+    EXPECT_EQ(model->myDevices().front().name, QStringLiteral("Estudio"));
+}
+
+TEST_F(RenameTest, ARefusedRenameIsShownAndClosingTheAlertClearsIt) {
+    ASSERT_TRUE(web.script("PATCH", QString::fromLatin1(renameRoute), {.status = 500}));
+    card->startRenaming();
+    card->nameField()->setText(QStringLiteral("Estudio"));
+    card->commit();
+    ASSERT_TRUE(waitUntil([&] { return card->renameError().has_value(); }));
+    EXPECT_FALSE(card->editing());
+    auto* alert = card->findChild<QMessageBox*>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), *card->renameError());
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(card->renameError().has_value());
+}
+
+TEST_F(RenameTest, EscapeEndsEditingWithoutARequest) {
+    card->startRenaming();
+    card->nameField()->setText(QStringLiteral("Otro"));
+    QTest::keyClick(card->nameField(), Qt::Key_Escape);
+    EXPECT_FALSE(card->editing());
+    QTest::qWait(20);
+    EXPECT_EQ(requestCount(renameRoute), 0);
+}
+
+}  // namespace
+}  // namespace ov::app
