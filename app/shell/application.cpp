@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHostInfo>
-#include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/core/boot_clock.hpp"
+#include "app/panels/floating_panels.hpp"
 #include "app/shell/host_service_adapter.hpp"
 #include "app/shell/unavailable_keychain.hpp"
 #include "app/shell/viewer_session_adapter.hpp"
@@ -51,8 +53,16 @@ Application::Application(const DemoMode& demo, QSettings& settings, QObject* par
       })),
       hostSettings_(host_.get()),
       serverSetting_(model_.get()),
+      hostStatus_(host_.get()),
+      permissions_(*host_),
       loginItem_(AutostartEntry::forThisProgram()),
-      scenes_(std::make_unique<Scenes>(WindowParts{*model_, *host_, *clock_},
+      scenes_(std::make_unique<Scenes>(WindowParts{.model = *model_,
+                                                   .host = *host_,
+                                                   .hostStatus = hostStatus_,
+                                                   .permissions = permissions_,
+                                                   .settings = settings_,
+                                                   .clock = *clock_,
+                                                   .demoSession = demo.openSession},
                                        SettingsWindow::Parts{
                                            .host = &hostSettings_,
                                            .server = &serverSetting_,
@@ -61,6 +71,7 @@ Application::Application(const DemoMode& demo, QSettings& settings, QObject* par
                                            .appVersion = Updates::version(),
                                            .coreVersion = QString::fromStdString(bindings::coreVersion()),
                                        })) {
+    panels_->install(std::make_shared<FloatingPanels>(*host_));
     quitGraceTimer_.setSingleShot(true);
     connect(&quitGraceTimer_, &QTimer::timeout, this, &Application::finishQuit);
 }
@@ -93,14 +104,7 @@ void Application::launch() {
     // the last window is the only way to quit, and it quits as the menu does.
     QApplication::setQuitOnLastWindowClosed(false);
     if (!tray_) connect(qApp, &QGuiApplication::lastWindowClosed, this, &Application::quit);
-    [[maybe_unused]] QCoro::Task<> starting = startModel();
-}
-
-QCoro::Task<> Application::startModel() {
-    const QPointer self(this);
-    co_await model_->start();
-    if (!self || quitting_ || !demo_.openSession) co_return;
-    if (const std::optional<QUuid> id = model_->connect(*demo_.openSession)) scenes_->openSession(*id);
+    [[maybe_unused]] QCoro::Task<> starting = model_->start();
 }
 
 void Application::quit() {

@@ -7,16 +7,16 @@
 
 #include <memory>
 
-#include <qcoro/qcorotask.h>
-
 #include "app/core/clock.hpp"
 #include "app/host/host_service.hpp"
 #include "app/model/app_model.hpp"
+#include "app/account/host_service_permissions.hpp"
+#include "app/home/host_status.hpp"
 #include "app/settings/autostart_entry.hpp"
 #include "app/settings/settings_adapters.hpp"
 #include "app/settings/updates.hpp"
-#include "app/shell/demo_mode.hpp"
 #include "app/host/host_panels_relay.hpp"
+#include "app/shell/demo_mode.hpp"
 #include "app/shell/scenes.hpp"
 #include "app/shell/tray.hpp"
 
@@ -38,14 +38,11 @@ public:
     ~Application() override;
 
     // Shows the home window and, when the desktop has a tray, the tray item;
-    // then starts the model once and opens the session asked for at launch.
+    // then starts the model once.
     void launch();
     // Ends a connected viewer's session (waiting for it at most `quitGrace`),
     // closes every window and session, stops the host, then leaves the event loop.
     void quit();
-
-    // The floating panels over `host()`, once they exist.
-    void installPanels(std::shared_ptr<HostPanels> panels) { panels_->install(std::move(panels)); }
 
     AppModel& model() { return *model_; }
     HostService& host() { return *host_; }
@@ -54,7 +51,6 @@ public:
     Tray* tray() { return tray_.get(); }
 
 private:
-    QCoro::Task<> startModel();
     void finishQuit();
 
     const DemoMode demo_;
@@ -68,6 +64,8 @@ private:
     std::unique_ptr<AppModel> model_;
     HostSettingsOf<HostService> hostSettings_;
     ServerSettingOf<AppModel> serverSetting_;
+    HostStatusOf<HostService> hostStatus_;
+    HostServicePermissions permissions_;
     AutostartEntry loginItem_;
     std::unique_ptr<Scenes> scenes_;
     std::unique_ptr<Tray> tray_;

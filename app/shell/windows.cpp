@@ -1,16 +1,43 @@
 // The one place that chooses which window classes the program shows.
 #include "app/shell/windows.hpp"
 
-#include "app/shell/stand_in_windows.hpp"
+#include "app/account/account_promo.hpp"
+#include "app/account/account_sheet.hpp"
+#include "app/account/claim_banner.hpp"
+#include "app/account/my_devices_section.hpp"
+#include "app/account/permissions_banner.hpp"
+#include "app/home/home_window.hpp"
+#include "app/session_window/session_window.hpp"
+#include "app/shell/viewer_session_adapter.hpp"
 
 namespace ov::app {
 
 QWidget* makeHomeWindow(const WindowParts& parts, std::function<void(QUuid)> openSession) {
-    return new StandInHomeWindow(parts.model, parts.host, std::move(openSession));
+    auto* home = new HomeWindow(parts.model, parts.hostStatus, parts.clock);
+    QObject::connect(home, &HomeWindow::sessionWindowRequested, home, openSession);
+    AppModel& model = parts.model;
+    QObject::connect(home, &HomeWindow::sessionWindowFitRequested, home, [&model](const QUuid& id) {
+        if (ViewerSession* session = viewerSession(model, id)) session->fitWindowToRemote();
+    });
+
+    QSettings& settings = parts.settings;
+    const auto signIn = [home, &model, &settings] {
+        auto* sheet = new AccountSheet(model, settings, home);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    };
+    QObject::connect(home, &HomeWindow::signInRequested, home, signIn);
+
+    auto* devices = new MyDevicesSection(model, openSession);
+    QObject::connect(&parts.host, &HostService::remoteIDChanged, devices, &MyDevicesSection::thisComputerChanged);
+    home->setBanners(new PermissionsBanner(parts.permissions), new ClaimBanner(model));
+    home->setAccountSections(devices, new AccountPromo(signIn));
+    if (parts.demoSession) home->setDemoSession(*parts.demoSession);
+    return home;
 }
 
 QWidget* makeSessionWindow(const WindowParts&, ViewerSession& session) {
-    return new StandInSessionWindow(session);
+    return new SessionWindow(session, FileStatusRows{});
 }
 
 }  // namespace ov::app

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QSettings>
 #include <QUuid>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
+#include "app/account/host_permissions.hpp"
 #include "app/core/clock.hpp"
+#include "app/home/host_status.hpp"
 #include "app/host/host_service.hpp"
 #include "app/model/app_model.hpp"
 #include "app/viewer/viewer_session.hpp"
@@ -16,10 +20,16 @@ namespace ov::app {
 struct WindowParts {
     AppModel& model;
     HostService& host;
+    HostStatus& hostStatus;
+    HostPermissions& permissions;
+    QSettings& settings;
     Clock& clock;
+    // The session the home window opens once it is first shown (demo mode).
+    std::optional<QString> demoSession;
 };
 
-// The home window. A session started there is shown by `openSession`.
+// The home window with the account's sections. A session started there is
+// shown by `openSession`.
 QWidget* makeHomeWindow(const WindowParts& parts, std::function<void(QUuid)> openSession);
 // The window of one viewer session; it goes before the session does.
 QWidget* makeSessionWindow(const WindowParts& parts, ViewerSession& session);
