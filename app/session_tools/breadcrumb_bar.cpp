@@ -63,7 +63,8 @@ void BreadcrumbBar::setPath(const QStringList& path, const std::optional<QString
     }
     int position = 0;
     const auto insert = [this, &position](QWidget* widget) { row_->insertWidget(position++, widget); };
-    insert(addCrumb(rootName ? *rootName : L(u"Carpeta compartida"_s), u"house"_s, {}, path.isEmpty()));
+    insert(addCrumb(rootName ? listing::shownName(*rootName) : L(u"Carpeta compartida"_s), u"house"_s, {},
+                    path.isEmpty()));
     for (qsizetype k = 0; k < path.size(); ++k) {
         insert(separator(strip_));
         insert(addCrumb(listing::shownName(path[k]), {}, path.first(k + 1), k + 1 == path.size()));
