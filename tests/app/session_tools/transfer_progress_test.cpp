@@ -75,6 +75,18 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TransferBytes,
                                            // Beyond the signed range a size is read as the largest one.
                                            BytesCase{~0ULL, ~0ULL, u"9,22 EB de 9,22 EB"_s, 1000}));
 
+TEST(TransferProgressView, SpeaksEnglishToAnEnglishSpeaker) {
+    const QByteArray language = qgetenv("LANGUAGE");
+    const QLocale locale;
+    qputenv("LANGUAGE", "en");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const FileTransfer transfer{u"a.txt"_s, 0, 2, 1'500'000, 3'000'000};
+    EXPECT_EQ(TransferProgressView::title(transfer, Direction::download), u"Downloading “a.txt” (1 of 2)"_s);
+    EXPECT_EQ(TransferProgressView::byteLine(transfer), u"1.5 MB of 3 MB"_s);
+    qputenv("LANGUAGE", language);
+    QLocale::setDefault(locale);
+}
+
 TEST(TransferProgressView, AnUnknownTotalShowsWorkWithoutAMeasureAndAKnownOneFillsTheBar) {
     TransferProgressView row({u"informe.pdf"_s, 0, 1, 0, 0}, Direction::upload, {});
     auto* bar = row.findChild<QProgressBar*>();
