@@ -25,4 +25,13 @@ QList<RemoteItem> inListingOrder(QList<RemoteItem> items) {
     return items;
 }
 
+bool usableRemoteName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(u'/') && !name.contains(QChar(u'\0'));
+}
+
+QString remotePath(const QStringList& components) {
+    return components.join(u'/');
+}
+
 }  // namespace ov::app

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
@@ -63,5 +64,13 @@ RemoteItem remoteItem(const bindings::RemoteEntry& entry);
 // Folders first, then by name as a file manager orders them (ignoring case,
 // runs of digits by their value); items the rule does not order keep their order.
 QList<RemoteItem> inListingOrder(QList<RemoteItem> items);
+
+// Whether a name the host listed may be opened or downloaded: an empty
+// name, "." and "..", and one with a "/" or a NUL would name something else
+// than one entry of the folder shown. Such entries are shown, never used.
+bool usableRemoteName(const QString& name);
+
+// The remote path of `components`: joined by "/", "" for the shared folder.
+QString remotePath(const QStringList& components);
 
 }  // namespace ov::app

@@ -47,6 +47,10 @@ ViewerSession::ViewerSession(QString remoteID, std::optional<QString> name, View
       remoteID_(std::move(remoteID)),
       name_(std::move(name)),
       services_(std::move(services)),
+      ownSettings_(services_.settings ? nullptr : std::make_unique<QSettings>()),
+      settings_(services_.settings ? *services_.settings : *ownSettings_),
+      viewMode_(storedViewMode(settings_)),
+      remoteResolution_(defaultRemoteResolution(settings_)),
       sink_(new kit::FrameSink(), deleteSink),
       receiver_(std::make_shared<kit::RemoteReceiver>()),
       heartbeat_(services_.clock->createTimer()),
@@ -165,6 +169,23 @@ void ViewerSession::setDownload(std::optional<FileTransfer> transfer) {
 
 void ViewerSession::setDownloadNotice(std::optional<DownloadNotice> notice) {
     updateProperty(this, &ViewerSession::downloadNoticeChanged, downloadNotice_, std::move(notice));
+}
+
+void ViewerSession::setBrowsePath(QStringList path) {
+    updateProperty(this, &ViewerSession::browsePathChanged, browsePath_, std::move(path));
+}
+
+void ViewerSession::setRemoteResolution(RemoteResolution resolution) {
+    updateProperty(this, &ViewerSession::remoteResolutionChanged, remoteResolution_, resolution);
+}
+
+void ViewerSession::setRemoteResolutions(std::vector<bindings::Resolution> resolutions) {
+    updateProperty(this, &ViewerSession::remoteResolutionsChanged, remoteResolutions_,
+                   std::move(resolutions));
+}
+
+void ViewerSession::setCanSetResolution(bool canSet) {
+    updateProperty(this, &ViewerSession::canSetResolutionChanged, canSetResolution_, canSet);
 }
 
 void ViewerSession::setCanPlayAudio(bool canPlay) {

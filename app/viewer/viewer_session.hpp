@@ -4,9 +4,13 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSettings>
+#include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdint>
@@ -19,8 +23,12 @@
 
 #include "app/core/clock.hpp"
 #include "app/core/task_slot.hpp"
+#include "app/host/file_revealer.hpp"
+#include "app/host/host_places.hpp"
+#include "app/viewer/demo_listing.hpp"
 #include "app/viewer/session_state.hpp"
 #include "app/viewer/transfer_records.hpp"
+#include "app/viewer/view_choices.hpp"
 #include "app/viewer/viewer_events.hpp"
 #include "bindings/delegates.hpp"
 #include "bindings/records.hpp"
@@ -53,6 +61,8 @@ struct ViewerDemo {
     bool audio = false;
     // The still picture of the remote screen, if there is one.
     std::function<kit::PixelBuffer()> screen;
+    // The canned entries of a folder of the shared folder, given as path components.
+    std::function<std::vector<bindings::RemoteEntry>(const QStringList& path)> listing = demoListing;
 };
 
 // What a session needs of the rest of the program.
@@ -64,6 +74,15 @@ struct ViewerSessionServices {
     // The clipboard shared with the host; it outlives the session.
     QClipboard* clipboard = nullptr;
     ViewerDemo demo;
+    // The user's settings, which keep the view mode and the remote
+    // resolution; null for the application's own.
+    QSettings* settings = nullptr;
+    // Where downloads go: the folder of received and downloaded files.
+    QString filesFolder = hostFilesFolder();
+    // Opens a local folder in the file manager.
+    std::function<void(const QString& folder)> openFolder = [](const QString& folder) {
+        makeDesktopFileRevealer()->openFolder(folder);
+    };
 };
 
 // One remote session in which this computer is the viewer: the grant from the
@@ -102,6 +121,12 @@ class ViewerSession : public QObject {
     Q_PROPERTY(std::optional<ov::app::FileTransfer> download READ download NOTIFY downloadChanged)
     Q_PROPERTY(std::optional<ov::app::DownloadNotice> downloadNotice READ downloadNotice NOTIFY
                    downloadNoticeChanged)
+    Q_PROPERTY(ov::app::ViewMode viewMode READ viewMode WRITE setViewMode NOTIFY viewModeChanged)
+    Q_PROPERTY(
+        ov::app::RemoteResolution remoteResolution READ remoteResolution NOTIFY remoteResolutionChanged)
+    Q_PROPERTY(std::vector<ov::bindings::Resolution> remoteResolutions READ remoteResolutions NOTIFY
+                   remoteResolutionsChanged)
+    Q_PROPERTY(bool canSetResolution READ canSetResolution NOTIFY canSetResolutionChanged)
     Q_PROPERTY(bool canPlayAudio READ canPlayAudio NOTIFY canPlayAudioChanged)
     Q_PROPERTY(bool audioOn READ audioOn NOTIFY audioOnChanged)
     Q_PROPERTY(bool audioWanted READ audioWanted NOTIFY audioWantedChanged)
@@ -127,6 +152,9 @@ public:
     static constexpr std::chrono::milliseconds downloadNoticeTime{12000};
     static constexpr std::chrono::milliseconds probeInterval{500};
     static constexpr int probeAttempts = 20;
+    // How long the screen view's size must stay put before it is sent.
+    static constexpr std::chrono::milliseconds resolutionSettleTime{600};
+    static constexpr std::chrono::milliseconds resolutionsPollInterval{1000};
 
     // A session to the host `remoteID` (nine digits), shown as `name` when
     // given. It starts connecting("Preparando…") and makes no request.
@@ -171,6 +199,18 @@ public:
     const std::optional<FileTransfer>& download() const { return download_; }
     const std::optional<DownloadNotice>& downloadNotice() const { return downloadNotice_; }
 
+    ViewMode viewMode() const { return viewMode_; }
+    // Every write is also stored as the mode new sessions start with.
+    void setViewMode(ViewMode mode);
+    // The view that shows the remote screen, kept weakly; the window sets it
+    // when it makes the view.
+    QWidget* screenView() const { return screenView_; }
+    void setScreenView(QWidget* view) { screenView_ = view; }
+    const RemoteResolution& remoteResolution() const { return remoteResolution_; }
+    // The sizes the host offers, in its order.
+    const std::vector<bindings::Resolution>& remoteResolutions() const { return remoteResolutions_; }
+    bool canSetResolution() const { return canSetResolution_; }
+
     bool canPlayAudio() const { return canPlayAudio_; }
     bool audioOn() const { return audioOn_; }
     bool audioWanted() const { return audioWanted_; }
@@ -199,6 +239,33 @@ public:
     // and the grant are ended, and the state becomes closed("Sesión cerrada")
     // unless it already was closed.
     void close();
+
+    // View mode and remote resolution.
+
+    // Sizes and centres the window of the screen view around the remote
+    // picture, never larger than pixel for pixel on its screen.
+    void fitWindowToRemote();
+    // The screen view's size changed: in fitWindow mode its pixel size is
+    // sent once it has stayed put for resolutionSettleTime.
+    void screenViewResized();
+    // The user's choice of resolution: kept, remembered (fitWindow and
+    // original only) and sent at once when the host can take it.
+    void chooseRemoteResolution(RemoteResolution choice);
+
+    // Remote files.
+
+    // Opens the file browser on the folder shown last, listed afresh.
+    void openFileBrowser();
+    // Lists the folder at `path` (components below the shared folder).
+    void browse(QStringList path);
+    // Lists the parent of the folder shown.
+    void browseUp();
+    // Downloads these entries of the folder shown into the files folder.
+    void downloadFiles(const QStringList& names);
+    // Opens the folder of the last download and drops its notice.
+    void revealDownloads();
+    // Sends these local files to the host as one batch.
+    void sendFiles(const QList<QUrl>& urls);
 
     // Control, clipboard, displays and sound.
 
@@ -244,6 +311,10 @@ signals:
     void browseLoadingChanged();
     void downloadChanged();
     void downloadNoticeChanged();
+    void viewModeChanged();
+    void remoteResolutionChanged();
+    void remoteResolutionsChanged();
+    void canSetResolutionChanged();
     void canPlayAudioChanged();
     void audioOnChanged();
     void audioWantedChanged();
@@ -302,7 +373,15 @@ private:
     void sendClipboard(const QString& text);
     bool checkCanPlayAudio();
     bool checkCanBrowse();
-    void probeCapabilities();
+    void probeResolution();
+
+    // Remote resolution (viewer_session_resolution.cpp).
+    void sendResolution();
+    void applyRemoteResolution();
+    bool checkCanSetResolution();
+    void pollRemoteResolutions();
+    // The host reported its displays: a switch to another display sends the choice again.
+    void resendResolutionAfterDisplaySwitch();
 
     // Reconnection (viewer_session_reconnection.cpp).
     void beginReconnecting();
@@ -334,6 +413,10 @@ private:
     void setBrowseLoading(bool loading);
     void setDownload(std::optional<FileTransfer> transfer);
     void setDownloadNotice(std::optional<DownloadNotice> notice);
+    void setBrowsePath(QStringList path);
+    void setRemoteResolution(RemoteResolution resolution);
+    void setRemoteResolutions(std::vector<bindings::Resolution> resolutions);
+    void setCanSetResolution(bool canSet);
     void setCanPlayAudio(bool canPlay);
     void setAudioOn(bool on);
     void setAudioWanted(bool wanted);
@@ -347,6 +430,9 @@ private:
     const QString remoteID_;
     const std::optional<QString> name_;
     ViewerSessionServices services_;
+    // The application's settings, when none were given.
+    std::unique_ptr<QSettings> ownSettings_;
+    QSettings& settings_;
 
     State state_ = State::connecting(QStringLiteral("Preparando…"));
     double rttMs_ = 0;
@@ -375,7 +461,16 @@ private:
     std::optional<DownloadNotice> downloadNotice_;
     TaskSlot downloadNoticeTask_;
 
-    TaskSlot capabilityProbe_;
+    ViewMode viewMode_ = ViewMode::fit;
+    QPointer<QWidget> screenView_;
+    RemoteResolution remoteResolution_;
+    std::vector<bindings::Resolution> remoteResolutions_;
+    bool canSetResolution_ = false;
+    // The last pixel size sent in fitWindow mode, only to spare repeats.
+    std::optional<QSize> sentResolution_;
+    TaskSlot resolutionTask_;
+    TaskSlot resolutionProbe_;
+    TaskSlot resolutionsPoll_;
 
     bool canPlayAudio_ = false;
     bool audioOn_ = false;

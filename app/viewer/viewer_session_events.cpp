@@ -25,7 +25,7 @@ void ViewerSession::apply(const ViewerEvents::Connected& event) {
     stopReconnecting();
     setReconnectGaveUp(false);
     if (shareClipboard_) clipboard_->start();
-    probeCapabilities();
+    probeResolution();
 }
 
 void ViewerSession::apply(const ViewerEvents::Rtt& event) {
@@ -33,8 +33,12 @@ void ViewerSession::apply(const ViewerEvents::Rtt& event) {
 }
 
 void ViewerSession::apply(const ViewerEvents::Displays& event) {
+    // The first report with displays only says which one is shown; a later
+    // switch to another display asks for the chosen size again.
+    const bool switched = !displays_.empty() && displayID_ != event.current;
     setDisplays(event.displays);
     setDisplayID(event.current);
+    if (checkCanSetResolution() && switched) resendResolutionAfterDisplaySwitch();
 }
 
 void ViewerSession::apply(const ViewerEvents::ControlAllowed& event) {

@@ -171,7 +171,12 @@ void ViewerSession::teardown() {
     clipboard_->stop();
     heartbeat_->stop();
     statsTimer_->stop();
-    capabilityProbe_.cancel();
+    resolutionProbe_.cancel();
+    resolutionTask_.cancel();
+    resolutionsPoll_.cancel();
+    setCanSetResolution(false);
+    setRemoteResolutions({});
+    sentResolution_.reset();
     setCanBrowse(false);
     setCanPlayAudio(false);
     setAudioOn(false);

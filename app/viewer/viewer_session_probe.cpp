@@ -9,14 +9,15 @@
 
 namespace ov::app {
 
-void ViewerSession::probeCapabilities() {
-    capabilityProbe_.start([this, self = QPointer(this)](CancelToken token) -> QCoro::Task<> {
+void ViewerSession::probeResolution() {
+    resolutionProbe_.start([this, self = QPointer(this)](CancelToken token) -> QCoro::Task<> {
         for (int attempt = 0; attempt < probeAttempts; ++attempt) {
             if (!co_await sleepFor(*services_.clock, probeInterval, token) || !self) co_return;
             // Every check runs on each round: each learns its own capability.
             const bool canBrowse = checkCanBrowse();
             const bool canPlayAudio = checkCanPlayAudio();
-            if (canBrowse && canPlayAudio) co_return;
+            const bool canSetResolution = checkCanSetResolution();
+            if (canBrowse && canPlayAudio && canSetResolution) co_return;
         }
     });
 }

@@ -55,6 +55,7 @@ void ViewerSession::reconnect(std::optional<bool> useAccount) {
     if (!startArgs_) return;
     const StartArgs args = *startArgs_;
     setAudioWanted(false);
+    setRemoteResolution(defaultRemoteResolution(settings_));
     stopReconnecting();
     setReconnectGaveUp(false);
     teardown();

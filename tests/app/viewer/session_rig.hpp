@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -106,6 +108,9 @@ protected:
         made.clock = clock;
         made.clipboard = QGuiApplication::clipboard();
         made.demo = std::move(demo);
+        made.settings = &settings;
+        made.filesFolder = filesFolder();
+        made.openFolder = [this](const QString& folder) { openedFolders.push_back(folder); };
         return made;
     }
 
@@ -147,6 +152,9 @@ protected:
 
     FakeViewer& engine() { return *viewers.back(); }
 
+    // Where downloads go; made only by the session.
+    QString filesFolder() const { return scratch.filePath(QStringLiteral("Descargas/Orvane")); }
+
     // Requests the web fixture received on a route.
     int requestsOn(const QString& route) const {
         int count = 0;
@@ -165,6 +173,9 @@ protected:
     std::shared_ptr<services::RemoteAPI> api =
         std::make_shared<services::RemoteAPI>(network, web.baseUrl(), std::nullopt);
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    QTemporaryDir scratch;
+    QSettings settings{scratch.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
+    std::vector<QString> openedFolders;
     Computer viewerComputer;
     Computer hostComputer;
 
