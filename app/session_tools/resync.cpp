@@ -7,11 +7,11 @@ namespace ov::app {
 Resync::Resync(QObject* owner, std::function<void()> sync) : QObject(owner), sync_(std::move(sync)) {}
 
 void Resync::schedule() {
-    if (scheduled_) return;
+    if (scheduled_ || sourceGone_) return;
     scheduled_ = true;
     QTimer::singleShot(0, this, [this] {
         scheduled_ = false;
-        sync_();
+        if (!sourceGone_) sync_();
     });
 }
 

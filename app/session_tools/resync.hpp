@@ -17,15 +17,19 @@ public:
 
     void schedule();
 
-    // Schedules a redraw on each of `signals` of `source`.
+    // Schedules a redraw on each of `notifications` of `source`. Once
+    // `source` is destroyed no redraw runs any more, a pending one included:
+    // the view may outlive what it shows by a moment.
     template <class Source, class... Signals>
     void follow(const Source* source, Signals... notifications) {
         (connect(source, notifications, this, &Resync::schedule), ...);
+        connect(source, &QObject::destroyed, this, [this] { sourceGone_ = true; });
     }
 
 private:
     std::function<void()> sync_;
     bool scheduled_ = false;
+    bool sourceGone_ = false;
 };
 
 }  // namespace ov::app
