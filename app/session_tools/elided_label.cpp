@@ -32,10 +32,7 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLabel::elide() {
-    // A line break would make a second line: the label shows one.
-    QString line = fullText_;
-    line.replace(u'\n', u' ');
-    setText(fontMetrics().elidedText(line, mode_, width()));
+    setText(fontMetrics().elidedText(fullText_, mode_, width()));
 }
 
 }  // namespace ov::app

@@ -5,9 +5,9 @@
 
 namespace ov::app {
 
-// One line of plain text that, when wider than the label, is shortened with
-// an ellipsis at `mode` (the middle keeps both ends of a file name). The
-// whole text stays available as fullText() and as the accessible name.
+// One line of plain text (the caller keeps line breaks out of it) that, when wider than the label, is
+// shortened with an ellipsis at `mode` (the middle keeps both ends of a file name). The whole text stays
+// available as fullText() and as the accessible name.
 class ElidedLabel final : public QLabel {
     Q_OBJECT
 

@@ -125,6 +125,7 @@ QWidget* FileBrowserSheet::listing() {
     table_->setFrameShape(QFrame::NoFrame);
     QHeaderView* columns = table_->horizontalHeader();
     columns->setSectionsClickable(false);
+    columns->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     columns->setSectionResizeMode(nameColumn, QHeaderView::Stretch);
     columns->setSectionResizeMode(sizeColumn, QHeaderView::Interactive);
     columns->setSectionResizeMode(dateColumn, QHeaderView::Interactive);

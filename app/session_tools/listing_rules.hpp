@@ -21,8 +21,9 @@ namespace ov::app::listing {
 // not "..", without "/". Any other name is only shown.
 bool isUsableName(const QString& name);
 
-// The name as a cell shows it: control characters (line breaks, escapes)
-// become U+FFFD, so that one row stays one line of plain text.
+// The name as a cell, a crumb or a transfer row shows it: control
+// characters (line breaks, escapes) become U+FFFD, so that it stays one
+// line of plain text.
 QString shownName(const QString& name);
 
 // The names of the files among the `rows` of `items`, in listing order;

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "app/session_tools/elided_label.hpp"
+#include "app/session_tools/listing_rules.hpp"
 #include "app/theme/byte_format.hpp"
 #include "app/theme/fonts.hpp"
 #include "app/theme/palette.hpp"
@@ -102,11 +103,12 @@ void TransferProgressView::display(const FileTransfer& transfer) {
 
 QString TransferProgressView::title(const FileTransfer& transfer, Direction direction) {
     const bool upload = direction == Direction::upload;
+    const QString name = listing::shownName(transfer.name);
     if (transfer.count >= 2) {
-        return L(upload ? u"Enviando «%@» (%d de %d)"_s : u"Descargando «%@» (%d de %d)"_s, transfer.name,
+        return L(upload ? u"Enviando «%@» (%d de %d)"_s : u"Descargando «%@» (%d de %d)"_s, name,
                  transfer.index + 1, transfer.count);
     }
-    return L(upload ? u"Enviando «%@»"_s : u"Descargando «%@»"_s, transfer.name);
+    return L(upload ? u"Enviando «%@»"_s : u"Descargando «%@»"_s, name);
 }
 
 QString TransferProgressView::byteLine(const FileTransfer& transfer) {

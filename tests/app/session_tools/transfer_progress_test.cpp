@@ -125,6 +125,13 @@ TEST(TransferProgressView, ALongNameIsShortenedInTheMiddleAndTheRowKeepsItsWidth
     EXPECT_TRUE(title->text().contains(u'…'));
 }
 
+TEST(TransferProgressView, AHostileNameStaysOneLineOfPlainText) {
+    TransferProgressView row({u"<b>a</b>\n\x1b[2J.txt"_s, 0, 1, 0, 0}, Direction::download, {});
+    auto* title = row.findChild<ElidedLabel*>(u"title"_s);
+    EXPECT_EQ(title->fullText(), u"Descargando «<b>a</b>\uFFFD\uFFFD[2J.txt»"_s);
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+}
+
 TEST(TransferProgressView, ShowsTheDirectionsSymbol) {
     TransferProgressView upload({u"a"_s, 0, 1, 0, 0}, Direction::upload, {});
     TransferProgressView download({u"a"_s, 0, 2, 500'000, 2'000'000}, Direction::download, {});
