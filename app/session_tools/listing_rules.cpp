@@ -8,6 +8,7 @@
 
 #include "app/theme/byte_format.hpp"
 #include "app/theme/relative_time.hpp"
+#include "app/viewer/shown_text.hpp"
 
 namespace ov::app::listing {
 namespace {
@@ -33,7 +34,7 @@ bool isUsableName(const QString& name) {
 }
 
 QString shownName(const QString& name) {
-    QString shown = name;
+    QString shown = capped(name, maxShownMessage);
     for (QChar& character : shown) {
         if (character.category() == QChar::Other_Control) character = QChar::ReplacementCharacter;
     }

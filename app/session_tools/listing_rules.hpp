@@ -23,7 +23,7 @@ bool isUsableName(const QString& name);
 
 // The name as a cell, a crumb or a transfer row shows it: control
 // characters (line breaks, escapes) become U+FFFD, so that it stays one
-// line of plain text.
+// line of plain text, and a name longer than a session shows is cut.
 QString shownName(const QString& name);
 
 // The names of the files among the `rows` of `items`, in listing order;

@@ -61,6 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{u"a\nb\tc\x1b[31m"_s, true, u"a\uFFFDb\uFFFDc\uFFFD[31m"_s},
                       NameCase{u"<b>negrita & <img src=x>"_s, true, u"<b>negrita & <img src=x>"_s}));
 
+TEST(ListingNames, AHugeNameIsShownCutButDownloadedWhole) {
+    const QString huge = QString(100'000, u'a') + u".txt"_s;
+    const QString shown = listing::shownName(huge);
+    EXPECT_LE(shown.size(), 500);
+    EXPECT_TRUE(shown.startsWith(u"aaaa"_s));
+    EXPECT_EQ(listing::files({file(huge)}, {0}), QStringList{huge});
+}
+
 TEST(ListingRows, DownloadTheFilesAmongTheRowsInListingOrderOnce) {
     const QList<RemoteItem> items{folder(u"Docs"_s), file(u"b.txt"_s), file(u"a.txt"_s), file(u"b.txt"_s),
                                   file(u".."_s)};
