@@ -273,6 +273,14 @@ TEST_F(FileBrowserTest, ClosingTellsTheSessionAndCancelsNothing) {
     sheet->closeButton()->click();
     EXPECT_FALSE(session->showFileBrowser());
     EXPECT_TRUE(session->download().has_value());
+
+    // Escape closes it as well.
+    session->openFileBrowser();
+    ASSERT_TRUE(session->showFileBrowser());
+    sheet->show();
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_FALSE(session->showFileBrowser());
+    EXPECT_TRUE(session->download().has_value());
 }
 
 }  // namespace
