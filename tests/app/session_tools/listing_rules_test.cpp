@@ -106,7 +106,8 @@ void PrintTo(const DateCase& with, std::ostream* out) {
 
 class ListingDate : public ::testing::TestWithParam<DateCase> {};
 
-const QTimeZone madrid("Europe/Madrid");
+// A fixed offset needs no time zone database.
+const QTimeZone madrid(3600);
 const QDateTime now(QDate(2026, 3, 12), QTime(15, 30), madrid);
 
 TEST_P(ListingDate, IsRelativeForTodayAndYesterdayElseDateAndTime) {
