@@ -107,8 +107,8 @@ void PrintTo(const DateCase& with, std::ostream* out) {
 class ListingDate : public ::testing::TestWithParam<DateCase> {};
 
 // A fixed offset needs no time zone database.
-const QTimeZone madrid(3600);
-const QDateTime now(QDate(2026, 3, 12), QTime(15, 30), madrid);
+const QTimeZone zone(3600);
+const QDateTime now(QDate(2026, 3, 12), QTime(15, 30), zone);
 
 TEST_P(ListingDate, IsRelativeForTodayAndYesterdayElseDateAndTime) {
     const DateCase& with = GetParam();
@@ -122,9 +122,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DateCase{std::nullopt, u"—"_s, u"—"_s},
                       DateCase{now.addSecs(-3 * 3600), u"hace 3 horas"_s, u"3 hours ago"_s},
                       // Yesterday evening is less than a day ago.
-                      DateCase{QDateTime(QDate(2026, 3, 11), QTime(20, 0), madrid), u"hace 19 horas"_s,
+                      DateCase{QDateTime(QDate(2026, 3, 11), QTime(20, 0), zone), u"hace 19 horas"_s,
                                u"19 hours ago"_s},
-                      DateCase{QDateTime(QDate(2026, 3, 11), QTime(9, 0), madrid), u"ayer"_s, u"yesterday"_s},
+                      DateCase{QDateTime(QDate(2026, 3, 11), QTime(9, 0), zone), u"ayer"_s, u"yesterday"_s},
                       // The host's UTC time is shown in this computer's zone.
                       DateCase{QDateTime(QDate(2026, 3, 1), QTime(8, 5), QTimeZone::utc()),
                                u"1 mar 2026, 9:05"_s, u"Mar 1, 2026, 9:05 AM"_s}));
