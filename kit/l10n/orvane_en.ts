@@ -347,6 +347,93 @@
     <message>
         <source>Permitir control del ratón y teclado</source>
         <translation>Allow mouse and keyboard control</translation>
+
+        <source>Vista</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Cómo se ve la pantalla del otro equipo</source>
+        <translation>How the other computer&apos;s screen is shown</translation>
+    </message>
+    <message>
+        <source>Ajustar a la ventana</source>
+        <translation>Fit to window</translation>
+    </message>
+    <message>
+        <source>Tamaño real (píxel a píxel)</source>
+        <translation>Actual size (pixel for pixel)</translation>
+    </message>
+    <message>
+        <source>Ajustar la ventana a la pantalla remota</source>
+        <translation>Fit the window to the remote screen</translation>
+    </message>
+    <message>
+        <source>Resolución del otro equipo</source>
+        <translation>Other computer&apos;s resolution</translation>
+    </message>
+    <message>
+        <source>Ajustar a mi ventana</source>
+        <translation>Match my window</translation>
+    </message>
+    <message>
+        <source>La suya original</source>
+        <translation>Its own resolution</translation>
+    </message>
+    <message>
+        <source>Ctrl+Alt+Supr</source>
+        <translation>Ctrl+Alt+Del</translation>
+    </message>
+    <message>
+        <source>Enviar Ctrl+Alt+Supr al otro equipo (para iniciar sesión o desbloquear un Windows)</source>
+        <translation>Send Ctrl+Alt+Del to the other computer (to sign in to or unlock a Windows PC)</translation>
+    </message>
+    <message>
+        <source>Controlar</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>Enviar tu ratón y teclado al otro equipo</source>
+        <translation>Send your mouse and keyboard to the other computer</translation>
+    </message>
+    <message>
+        <source>El otro equipo solo permite ver</source>
+        <translation>The other computer only allows viewing</translation>
+    </message>
+    <message>
+        <source>Archivos del otro equipo</source>
+        <translation>Other computer&apos;s files</translation>
+    </message>
+    <message>
+        <source>Ver los archivos del otro equipo y descargarlos</source>
+        <translation>Browse the other computer&apos;s files and download them</translation>
+    </message>
+    <message>
+        <source>El otro equipo no permite descargar sus archivos</source>
+        <translation>The other computer doesn&apos;t allow downloading its files</translation>
+    </message>
+    <message>
+        <source>Sonido</source>
+        <translation>Sound</translation>
+    </message>
+    <message>
+        <source>Silenciar el sonido del otro equipo</source>
+        <translation>Mute the other computer&apos;s sound</translation>
+    </message>
+    <message>
+        <source>Oír el sonido del otro equipo</source>
+        <translation>Hear the other computer&apos;s sound</translation>
+    </message>
+    <message>
+        <source>Portapapeles</source>
+        <translation>Clipboard</translation>
+    </message>
+    <message>
+        <source>Compartir el texto copiado entre los dos equipos</source>
+        <translation>Share copied text between the two computers</translation>
+    </message>
+    <message>
+        <source>Mostrar fotogramas, ancho de banda y latencia</source>
+        <translation>Show frames, bandwidth and latency</translation>
     </message>
     <message>
         <source>Desconectar</source>
@@ -363,6 +450,33 @@
     <message>
         <source>En Descargas › Orvane</source>
         <translation>In Downloads › Orvane</translation>
+
+        <source>Cerrar la sesión</source>
+        <translation>End the session</translation>
+    </message>
+    <message>
+        <source>Enviando «%@»</source>
+        <translation>Sending “%@”</translation>
+    </message>
+    <message>
+        <source>Enviando «%@» (%d de %d)</source>
+        <translation>Sending “%@” (%d of %d)</translation>
+    </message>
+    <message>
+        <source>Descargando «%@»</source>
+        <translation>Downloading “%@”</translation>
+    </message>
+    <message>
+        <source>Descargando «%@» (%d de %d)</source>
+        <translation>Downloading “%@” (%d of %d)</translation>
+    </message>
+    <message>
+        <source>%@ de %@</source>
+        <translation>%@ of %@</translation>
+    </message>
+    <message>
+        <source>Cancelar</source>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>Mostrar en Finder</source>
@@ -379,6 +493,41 @@
     <message>
         <source>Cerrar</source>
         <translation>Close</translation>
+
+        <source>Arriba</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>Ir a la carpeta que contiene esta</source>
+        <translation>Go to the folder that contains this one</translation>
+    </message>
+    <message>
+        <source>Actualizar</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Carpeta compartida</source>
+        <translation>Shared folder</translation>
+    </message>
+    <message>
+        <source>Nombre</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Tamaño</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Modificado</source>
+        <translation>Modified</translation>
+    </message>
+    <message>
+        <source>Descargar</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>Esta carpeta está vacía</source>
+        <translation>This folder is empty</translation>
     </message>
     <message>
         <source>Reintentar</source>
@@ -537,6 +686,13 @@
 
         <source>Conectado</source>
         <translation>Connected</translation>
+
+        <source>Se guardan en Descargas › Orvane</source>
+        <translation>Files are saved to Downloads › Orvane</translation>
+    </message>
+    <message>
+        <source>Cerrar</source>
+        <translation>Close</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,41 @@
+// The display icon carries its number, drawn over the display symbol.
+
+#include "app/session_tools/display_number_icon.hpp"
+#include "app/theme/symbols.hpp"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace ov::app {
+namespace {
+
+int differingPixels(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return count;
+}
+
+QImage draw(const QIcon& icon) {
+    return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(DisplayNumberIcon, DrawsTheNumberOverTheDisplaySymbol) {
+    const QImage plain = draw(symbol(u"display"));
+    const QImage one = draw(displayNumberIcon(1));
+    const QImage two = draw(displayNumberIcon(2));
+    const QImage twelve = draw(displayNumberIcon(12));
+    EXPECT_GT(differingPixels(plain, one), 10);
+    EXPECT_GT(differingPixels(one, two), 10);
+    EXPECT_GT(differingPixels(one, twelve), 10);
+    // The number sits in the middle: the outer band is the symbol's own.
+    for (int y = 0; y < 32; ++y) {
+        EXPECT_EQ(one.pixel(0, y), plain.pixel(0, y));
+        EXPECT_EQ(one.pixel(31, y), plain.pixel(31, y));
+    }
+}
+
+}  // namespace
+}  // namespace ov::app
