@@ -182,7 +182,8 @@
     <message>
         <source>El anuncio de la versión nueva no se puede leer.</source>
         <translation>The announcement of the new version cannot be read.</translation>
-
+    </message>
+    <message>
         <source>Alguien</source>
         <translation>Someone</translation>
     </message>
@@ -209,7 +210,8 @@
     <message>
         <source>Sin conexión con el servidor</source>
         <translation>No connection to the server</translation>
-
+    </message>
+    <message>
         <source>Preparando…</source>
         <translation>Preparing…</translation>
     </message>
@@ -276,7 +278,152 @@
     <message>
         <source>Cancelar</source>
         <translation>Cancel</translation>
-
+    </message>
+    <message>
+        <source>Cerrar</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Reintentar</source>
+        <translation>Try Again</translation>
+    </message>
+    <message>
+        <source>Volver a conectar</source>
+        <translation>Reconnect</translation>
+    </message>
+    <message>
+        <source>Conexión directa entre los dos equipos</source>
+        <translation>Direct connection between the two computers</translation>
+    </message>
+    <message>
+        <source>Conexión a través del servidor de Orvane</source>
+        <translation>Connection through the Orvane server</translation>
+    </message>
+    <message>
+        <source>Imagen</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>Ancho de banda</source>
+        <translation>Bandwidth</translation>
+    </message>
+    <message>
+        <source>Ida y vuelta</source>
+        <translation>Round trip</translation>
+    </message>
+    <message>
+        <source>Decodificar</source>
+        <translation>Decode</translation>
+    </message>
+    <message>
+        <source>%lld×%lld · %lld fps</source>
+        <translation>%lld×%lld · %lld fps</translation>
+    </message>
+    <message>
+        <source>Cifrado de extremo a extremo</source>
+        <translation>End-to-end encryption</translation>
+    </message>
+    <message>
+        <source>Cifrado de extremo a extremo. Código de seguridad: %@</source>
+        <translation>End-to-end encryption. Security code: %@</translation>
+    </message>
+    <message>
+        <source>El otro equipo muestra este mismo código. Si coincide, nadie más, ni siquiera los servidores de Orvane, puede ver ni alterar la sesión.</source>
+        <translation>The other computer shows this same code. If it matches, nobody else, not even the Orvane servers, can see or alter the session.</translation>
+    </message>
+    <message>
+        <source>Soltar para enviar al otro equipo</source>
+        <translation>Drop to send to the other computer</translation>
+    </message>
+    <message>
+        <source>Equipo %@</source>
+        <translation>Computer %@</translation>
+    </message>
+    <message>
+        <source>000 000 000</source>
+        <translation>000 000 000</translation>
+    </message>
+    <message>
+        <source>Conectar</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>Conectar a otro equipo</source>
+        <translation>Connect to another computer</translation>
+    </message>
+    <message>
+        <source>Ese es el número de este Mac.</source>
+        <translation>That is this Mac&apos;s number.</translation>
+    </message>
+    <message>
+        <source>Escribe el número de 9 dígitos que aparece en el otro equipo.</source>
+        <translation>Type the 9-digit number shown on the other computer.</translation>
+    </message>
+    <message>
+        <source>A tus equipos entras directamente. En los demás, la otra persona tendrá que aceptar.</source>
+        <translation>You go straight into your own computers. On others, the other person will have to accept.</translation>
+    </message>
+    <message>
+        <source>La otra persona tendrá que aceptar la conexión en su equipo.</source>
+        <translation>The other person will have to accept the connection on their computer.</translation>
+    </message>
+    <message>
+        <source>Recientes</source>
+        <translation>Recent</translation>
+    </message>
+    <message>
+        <source>Quitar de recientes</source>
+        <translation>Remove from Recent</translation>
+    </message>
+    <message>
+        <source>Este Mac</source>
+        <translation>This Mac</translation>
+    </message>
+    <message>
+        <source>Tu número</source>
+        <translation>Your number</translation>
+    </message>
+    <message>
+        <source>Copiar el número</source>
+        <translation>Copy Number</translation>
+    </message>
+    <message>
+        <source>Quien tenga este número puede pedir conexión. Tú decides si aceptas.</source>
+        <translation>Anyone with this number can ask to connect. You decide whether to accept.</translation>
+    </message>
+    <message>
+        <source>Da este número a quien quieras que se conecte. Tendrás que aceptar cada conexión.</source>
+        <translation>Give this number to whoever you want to connect. You will have to accept each connection.</translation>
+    </message>
+    <message>
+        <source>Disponible</source>
+        <translation>Available</translation>
+    </message>
+    <message>
+        <source>Sin conexión</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>En sesión</source>
+        <translation>In a session</translation>
+    </message>
+    <message>
+        <source>Orvane</source>
+        <translation>Orvane</translation>
+    </message>
+    <message>
+        <source>Iniciar sesión</source>
+        <translation>Sign In</translation>
+    </message>
+    <message>
+        <source>Abrir el panel web</source>
+        <translation>Open the Web Dashboard</translation>
+    </message>
+    <message>
+        <source>Cerrar sesión</source>
+        <translation>Sign Out</translation>
+    </message>
+    <message>
         <source>quiere conectarse a este Mac</source>
         <translation>wants to connect to this computer</translation>
     </message>
@@ -307,17 +454,6 @@
     <message>
         <source>Aceptar</source>
         <translation>Accept</translation>
-
-        <source>Tu número: %@</source>
-        <translation>Your number: %@</translation>
-    </message>
-    <message>
-        <source>Disponible para conexiones</source>
-        <translation>Available for connections</translation>
-    </message>
-    <message>
-        <source>Sin conexión: %@</source>
-        <translation>Offline: %@</translation>
     </message>
     <message>
         <source>%@ está viendo este Mac</source>
@@ -336,7 +472,6 @@
         <translation>End-to-end encrypted. The person connecting sees the same security code.</translation>
     </message>
     <message>
-
         <source>Se está enviando el sonido de este equipo</source>
         <translation>This computer&apos;s sound is being sent</translation>
     </message>
@@ -347,7 +482,68 @@
     <message>
         <source>Permitir control del ratón y teclado</source>
         <translation>Allow mouse and keyboard control</translation>
-
+    </message>
+    <message>
+        <source>Desconectar</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>%@ te ha enviado «%@»</source>
+        <translation>%@ sent you «%@»</translation>
+    </message>
+    <message>
+        <source>%@ te ha enviado %d archivos</source>
+        <translation>%@ sent you %d files</translation>
+    </message>
+    <message>
+        <source>En Descargas › Orvane</source>
+        <translation>In Downloads › Orvane</translation>
+    </message>
+    <message>
+        <source>Mostrar en Finder</source>
+        <translation>Show in Files</translation>
+    </message>
+    <message>
+        <source>%@ ha descargado «%@» de este Mac</source>
+        <translation>%@ downloaded «%@» from this computer</translation>
+    </message>
+    <message>
+        <source>%@ ha descargado %d archivos de este Mac</source>
+        <translation>%@ downloaded %d files from this computer</translation>
+    </message>
+    <message>
+        <source>Tu número: %@</source>
+        <translation>Your number: %@</translation>
+    </message>
+    <message>
+        <source>Disponible para conexiones</source>
+        <translation>Available for connections</translation>
+    </message>
+    <message>
+        <source>Sin conexión: %@</source>
+        <translation>Offline: %@</translation>
+    </message>
+    <message>
+        <source>Desconectar a quien está viendo este Mac</source>
+        <translation>Disconnect the Viewer</translation>
+    </message>
+    <message>
+        <source>Abrir Orvane</source>
+        <translation>Open Orvane</translation>
+    </message>
+    <message>
+        <source>Ajustes…</source>
+        <translation>Settings…</translation>
+    </message>
+    <message>
+        <source>Salir de Orvane</source>
+        <translation>Quit Orvane</translation>
+    </message>
+    <message>
+        <source>Conectado</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
         <source>Vista</source>
         <translation>View</translation>
     </message>
@@ -436,21 +632,6 @@
         <translation>Show frames, bandwidth and latency</translation>
     </message>
     <message>
-        <source>Desconectar</source>
-        <translation>Disconnect</translation>
-    </message>
-    <message>
-        <source>%@ te ha enviado «%@»</source>
-        <translation>%@ sent you «%@»</translation>
-    </message>
-    <message>
-        <source>%@ te ha enviado %d archivos</source>
-        <translation>%@ sent you %d files</translation>
-    </message>
-    <message>
-        <source>En Descargas › Orvane</source>
-        <translation>In Downloads › Orvane</translation>
-
         <source>Cerrar la sesión</source>
         <translation>End the session</translation>
     </message>
@@ -475,25 +656,6 @@
         <translation>%@ of %@</translation>
     </message>
     <message>
-        <source>Cancelar</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Mostrar en Finder</source>
-        <translation>Show in Files</translation>
-    </message>
-    <message>
-        <source>%@ ha descargado «%@» de este Mac</source>
-        <translation>%@ downloaded «%@» from this computer</translation>
-    </message>
-    <message>
-        <source>%@ ha descargado %d archivos de este Mac</source>
-        <translation>%@ downloaded %d files from this computer</translation>
-    </message>
-    <message>
-        <source>Cerrar</source>
-        <translation>Close</translation>
-
         <source>Arriba</source>
         <translation>Up</translation>
     </message>
@@ -530,169 +692,8 @@
         <translation>This folder is empty</translation>
     </message>
     <message>
-        <source>Reintentar</source>
-        <translation>Try Again</translation>
-    </message>
-    <message>
-        <source>Volver a conectar</source>
-        <translation>Reconnect</translation>
-    </message>
-    <message>
-        <source>Conexión directa entre los dos equipos</source>
-        <translation>Direct connection between the two computers</translation>
-    </message>
-    <message>
-        <source>Conexión a través del servidor de Orvane</source>
-        <translation>Connection through the Orvane server</translation>
-    </message>
-    <message>
-        <source>Imagen</source>
-        <translation>Image</translation>
-    </message>
-    <message>
-        <source>Ancho de banda</source>
-        <translation>Bandwidth</translation>
-    </message>
-    <message>
-        <source>Ida y vuelta</source>
-        <translation>Round trip</translation>
-    </message>
-    <message>
-        <source>Decodificar</source>
-        <translation>Decode</translation>
-    </message>
-    <message>
-        <source>%lld×%lld · %lld fps</source>
-        <translation>%lld×%lld · %lld fps</translation>
-    </message>
-    <message>
-        <source>Cifrado de extremo a extremo</source>
-        <translation>End-to-end encryption</translation>
-    </message>
-    <message>
-        <source>Cifrado de extremo a extremo. Código de seguridad: %@</source>
-        <translation>End-to-end encryption. Security code: %@</translation>
-    </message>
-    <message>
-        <source>El otro equipo muestra este mismo código. Si coincide, nadie más, ni siquiera los servidores de Orvane, puede ver ni alterar la sesión.</source>
-        <translation>The other computer shows this same code. If it matches, nobody else, not even the Orvane servers, can see or alter the session.</translation>
-    </message>
-    <message>
-        <source>Soltar para enviar al otro equipo</source>
-        <translation>Drop to send to the other computer</translation>
-    </message>
-    <message>
-        <source>Equipo %@</source>
-        <translation>Computer %@</translation>
-
-        <source>000 000 000</source>
-        <translation>000 000 000</translation>
-
-        <source>Copiar el número</source>
-        <translation>Copy Number</translation>
-    </message>
-    <message>
-        <source>Desconectar a quien está viendo este Mac</source>
-        <translation>Disconnect the Viewer</translation>
-    </message>
-    <message>
-        <source>Abrir Orvane</source>
-        <translation>Open Orvane</translation>
-    </message>
-    <message>
-        <source>Ajustes…</source>
-        <translation>Settings…</translation>
-    </message>
-    <message>
-        <source>Salir de Orvane</source>
-        <translation>Quit Orvane</translation>
-    </message>
-    <message>
-        <source>Conectar</source>
-        <translation>Connect</translation>
-    </message>
-    <message>
-        <source>Conectar a otro equipo</source>
-        <translation>Connect to another computer</translation>
-    </message>
-    <message>
-        <source>Ese es el número de este Mac.</source>
-        <translation>That is this Mac&apos;s number.</translation>
-    </message>
-    <message>
-        <source>Escribe el número de 9 dígitos que aparece en el otro equipo.</source>
-        <translation>Type the 9-digit number shown on the other computer.</translation>
-    </message>
-    <message>
-        <source>A tus equipos entras directamente. En los demás, la otra persona tendrá que aceptar.</source>
-        <translation>You go straight into your own computers. On others, the other person will have to accept.</translation>
-    </message>
-    <message>
-        <source>La otra persona tendrá que aceptar la conexión en su equipo.</source>
-        <translation>The other person will have to accept the connection on their computer.</translation>
-    </message>
-    <message>
-        <source>Recientes</source>
-        <translation>Recent</translation>
-    </message>
-    <message>
-        <source>Quitar de recientes</source>
-        <translation>Remove from Recent</translation>
-    </message>
-    <message>
-        <source>Este Mac</source>
-        <translation>This Mac</translation>
-    </message>
-    <message>
-        <source>Tu número</source>
-        <translation>Your number</translation>
-    </message>
-    <message>
-        <source>Quien tenga este número puede pedir conexión. Tú decides si aceptas.</source>
-        <translation>Anyone with this number can ask to connect. You decide whether to accept.</translation>
-    </message>
-    <message>
-        <source>Da este número a quien quieras que se conecte. Tendrás que aceptar cada conexión.</source>
-        <translation>Give this number to whoever you want to connect. You will have to accept each connection.</translation>
-    </message>
-    <message>
-        <source>Disponible</source>
-        <translation>Available</translation>
-    </message>
-    <message>
-        <source>Sin conexión</source>
-        <translation>Offline</translation>
-    </message>
-    <message>
-        <source>En sesión</source>
-        <translation>In a session</translation>
-    </message>
-    <message>
-        <source>Orvane</source>
-        <translation>Orvane</translation>
-    </message>
-    <message>
-        <source>Iniciar sesión</source>
-        <translation>Sign In</translation>
-    </message>
-    <message>
-        <source>Abrir el panel web</source>
-        <translation>Open the Web Dashboard</translation>
-    </message>
-    <message>
-        <source>Cerrar sesión</source>
-        <translation>Sign Out</translation>
-    </message>
-
-        <source>Conectado</source>
-        <translation>Connected</translation>
-
         <source>Se guardan en Descargas › Orvane</source>
         <translation>Files are saved to Downloads › Orvane</translation>
-    </message>
-    <message>
-        <source>Cerrar</source>
-        <translation>Close</translation>
     </message>
 </context>
 </TS>
