@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/account/labels.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/card_background.hpp"
 #include "kit/l10n/localisation.hpp"

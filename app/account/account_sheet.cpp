@@ -12,11 +12,11 @@
 
 #include <algorithm>
 
-#include "app/account/labels.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/app_logo.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/remote_id_format.hpp"
-#include "app/viewer/shown_text.hpp"
+#include "app/core/shown_text.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {

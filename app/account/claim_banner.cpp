@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "app/account/card_border.hpp"
-#include "app/account/labels.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/brand.hpp"
-#include "app/viewer/shown_text.hpp"
+#include "app/core/shown_text.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/account/card_border.hpp"
-#include "app/account/labels.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/card_background.hpp"
 #include "app/theme/palette.hpp"
@@ -23,7 +23,7 @@
 #include "app/theme/remote_id_format.hpp"
 #include "app/theme/status_pill.hpp"
 #include "app/theme/symbols.hpp"
-#include "app/viewer/shown_text.hpp"
+#include "app/core/shown_text.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {

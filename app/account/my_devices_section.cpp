@@ -7,7 +7,7 @@
 
 #include "app/account/adaptive_grid_layout.hpp"
 #include "app/account/device_card.hpp"
-#include "app/account/labels.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/card_background.hpp"
 #include "app/theme/symbols.hpp"
 #include "kit/l10n/localisation.hpp"

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/account/card_border.hpp"
-#include "app/account/labels.hpp"
+#include "app/theme/labels.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {

@@ -9,7 +9,8 @@
 #include <QTextBoundaryFinder>
 #include <QToolButton>
 
-#include "app/home/home_labels.hpp"
+#include "app/core/shown_text.hpp"
+#include "app/theme/labels.hpp"
 #include "app/model/app_model.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/fonts.hpp"
@@ -130,8 +131,8 @@ void AccountArea::sync() {
     signOut_->setEnabled(!model_.signingOut());
     if (!user) return;
     initials_->setText(initials(user->name));
-    menuButton_->setText(menuText(shownName(user->name)));
-    email_->setText(menuText(shownName(user->email)));
+    menuButton_->setText(menuText(capped(user->name, maxShownName)));
+    email_->setText(menuText(capped(user->email, maxShownName)));
 }
 
 }  // namespace ov::app

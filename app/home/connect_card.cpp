@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/home/home_labels.hpp"
+#include "app/theme/labels.hpp"
 #include "app/home/host_status.hpp"
 #include "app/home/recents_section.hpp"
 #include "app/home/remote_id_field.hpp"

@@ -11,7 +11,7 @@
 #include "app/core/sleep.hpp"
 #include "app/home/account_area.hpp"
 #include "app/home/connect_card.hpp"
-#include "app/home/home_labels.hpp"
+#include "app/theme/labels.hpp"
 #include "app/home/this_computer_card.hpp"
 #include "app/model/app_model.hpp"
 #include "app/theme/app_logo.hpp"

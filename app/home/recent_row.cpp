@@ -6,7 +6,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/home/home_labels.hpp"
+#include "app/core/shown_text.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/palette.hpp"
 #include "app/theme/relative_time.hpp"
 #include "app/theme/remote_id_format.hpp"
@@ -38,7 +39,7 @@ QString lastUsedText(const QDateTime& lastUsed, const QDateTime& now) {
 RecentRow::RecentRow(const Recent& recent, const QDateTime& now, QWidget* parent)
     : QAbstractButton(parent), recent_(recent) {
     const QString grouped = RemoteIDFormat::format(recent.remoteID);
-    title_ = styledLabel(recent.name ? shownName(*recent.name) : grouped, TextStyle::Body, false, this);
+    title_ = styledLabel(recent.name ? capped(*recent.name, maxShownName) : grouped, TextStyle::Body, false, this);
     if (recent.name) number_ = styledLabel(grouped, TextStyle::Caption, true, this);
     time_ = styledLabel(lastUsedText(recent.lastUsed, now), TextStyle::Caption, true, this);
 

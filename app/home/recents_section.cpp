@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/home/home_labels.hpp"
+#include "app/theme/labels.hpp"
 #include "app/home/recent_row.hpp"
 #include "app/model/app_model.hpp"
 #include "kit/l10n/localisation.hpp"

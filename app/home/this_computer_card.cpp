@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/clock.hpp"
-#include "app/home/home_labels.hpp"
+#include "app/theme/labels.hpp"
 #include "app/home/host_status.hpp"
 #include "app/model/app_model.hpp"
 #include "app/theme/brand.hpp"

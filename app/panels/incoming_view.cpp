@@ -10,7 +10,7 @@
 #include "app/theme/app_logo.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/symbols.hpp"
-#include "app/viewer/shown_text.hpp"
+#include "app/core/shown_text.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {

@@ -25,13 +25,6 @@ QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent) {
     return label;
 }
 
-QLabel* symbolLabel(const QString& name, int size, std::optional<QColor> tint, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(symbol(name, tint).pixmap(size, size));
-    label->setFixedSize(size, size);
-    return label;
-}
-
 QColor destructiveColor() {
     return QColor::fromRgbF(1.0f, 0.231f, 0.188f);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/theme/fonts.hpp"
+#include "app/theme/labels.hpp"
 
 // Small pieces the panels are built from.
 namespace ov::app {
@@ -17,9 +18,6 @@ QLabel* plainLabel(const QString& text, TextStyle style, QFont::Weight weight = 
                    QWidget* parent = nullptr);
 // The same in the secondary text colour.
 QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent = nullptr);
-// A symbol drawn `size` px square, tinted with `tint` when given.
-QLabel* symbolLabel(const QString& name, int size, std::optional<QColor> tint = std::nullopt,
-                    QWidget* parent = nullptr);
 // The red of actions that end something.
 QColor destructiveColor();
 // A button filled with the brand's accent colour.

@@ -8,7 +8,7 @@
 #include "app/panels/panel_widgets.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/symbols.hpp"
-#include "app/viewer/shown_text.hpp"
+#include "app/core/shown_text.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {

@@ -265,10 +265,6 @@ void FileBrowserSheet::downloadRows(const QSet<int>& rows) {
     if (!names.isEmpty()) session_.downloadFiles(names);
 }
 
-void FileBrowserSheet::cancelDownload() {
-    if (bindings::ViewerProtocol* viewer = session_.viewer()) viewer->cancelDownload();
-}
-
 void FileBrowserSheet::sync() {
     const QStringList& path = session_.browsePath();
     if (shownPath_ && *shownPath_ != path) selected_.clear();
@@ -338,7 +334,7 @@ void FileBrowserSheet::showFooterStatus() {
     if (const std::optional<FileTransfer>& download = session_.download()) {
         if (progress_ == nullptr) {
             progress_ = new TransferProgressView(
-                *download, TransferProgressView::Direction::download, [this] { cancelDownload(); }, status_);
+                *download, TransferProgressView::Direction::download, [this] { session_.cancelDownload(); }, status_);
             status_->addWidget(progress_);
         }
         progress_->setTransfer(*download);

@@ -72,7 +72,6 @@ private:
     // selected, else the row alone; none for -1.
     QSet<int> rowsFor(int row) const;
     void downloadRows(const QSet<int>& rows);
-    void cancelDownload();
 
     ViewerSession& session_;
     Resync* resync_;

@@ -8,7 +8,7 @@
 
 #include "app/theme/byte_format.hpp"
 #include "app/theme/relative_time.hpp"
-#include "app/viewer/shown_text.hpp"
+#include "app/core/shown_text.hpp"
 
 namespace ov::app::listing {
 namespace {

@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "app/session_tools/display_number_icon.hpp"
-#include "app/session_tools/plain_tool_tip.hpp"
+#include "app/theme/labels.hpp"
 #include "app/session_tools/remote_resolution_menu.hpp"
 #include "app/session_tools/resync.hpp"
 #include "app/theme/symbols.hpp"

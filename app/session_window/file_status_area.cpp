@@ -102,9 +102,7 @@ QWidget* FileStatusArea::makeElement(FileStatusElement element, const FileStatus
             });
         case FileStatusElement::downloadProgress:
             if (!rows_.progress) return nullptr;
-            return rows_.progress(*status.download, FileStatusRows::Direction::download, [session] {
-                if (auto* viewer = session->viewer()) viewer->cancelDownload();
-            });
+            return rows_.progress(*status.download, FileStatusRows::Direction::download, [session] { session->cancelDownload(); });
         case FileStatusElement::fileNotice:
             return makeNotice(*status.fileNotice);
         case FileStatusElement::downloadNotice: {

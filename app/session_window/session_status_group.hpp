@@ -3,12 +3,13 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/session_window/latency_label.hpp"
+#include "app/session_window/security_code_badge.hpp"
+
 class QHBoxLayout;
 
 namespace ov::app {
 
-class LatencyLabel;
-class SecurityCodeBadge;
 class ViewerSession;
 
 // The status group of a session's toolbar: the latency label, then the

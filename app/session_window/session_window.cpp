@@ -11,7 +11,7 @@
 #include "app/session_window/stats_panel.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/remote_id_format.hpp"
-#include "app/viewer/shown_text.hpp"
+#include "app/core/shown_text.hpp"
 #include "app/viewer/viewer_session.hpp"
 #include "kit/l10n/localisation.hpp"
 

@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "app/session_window/file_status_area.hpp"
+#include "app/session_window/stats_panel.hpp"
 
 namespace ov::app {
 
 class DropHint;
 class RemoteScreenView;
 class SessionOverlay;
-class StatsPanel;
 class ViewerSession;
 
 // The window of one viewer session: the remote screen on black, titled with

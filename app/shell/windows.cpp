@@ -7,6 +7,11 @@
 #include "app/account/my_devices_section.hpp"
 #include "app/account/permissions_banner.hpp"
 #include "app/home/home_window.hpp"
+#include "app/session_tools/download_notice_view.hpp"
+#include "app/session_tools/file_browser_sheet.hpp"
+#include "app/session_tools/session_toolbar.hpp"
+#include "app/session_tools/transfer_progress_view.hpp"
+#include "app/session_window/session_status_group.hpp"
 #include "app/session_window/session_window.hpp"
 #include "app/shell/viewer_session_adapter.hpp"
 
@@ -36,8 +41,42 @@ QWidget* makeHomeWindow(const WindowParts& parts, std::function<void(QUuid)> ope
     return home;
 }
 
+namespace {
+
+// The rows of a session's file status area.
+FileStatusRows transferRows() {
+    return {
+        .progress =
+            [](const FileTransfer& transfer, FileStatusRows::Direction direction, std::function<void()> cancel) {
+                return new TransferProgressView(transfer,
+                                                direction == FileStatusRows::Direction::upload
+                                                    ? TransferProgressView::Direction::upload
+                                                    : TransferProgressView::Direction::download,
+                                                std::move(cancel));
+            },
+        .downloadNotice = [](const DownloadNotice& notice,
+                             ViewerSession& session) { return new DownloadNoticeView(notice, session); },
+    };
+}
+
+// The session's file browser is open while the session asks for it.
+void followFileBrowser(SessionWindow& window, ViewerSession& session) {
+    if (!session.showFileBrowser() || window.findChild<FileBrowserSheet*>()) return;
+    auto* browser = new FileBrowserSheet(session, &window);
+    browser->setAttribute(Qt::WA_DeleteOnClose);
+    browser->open();
+}
+
+}  // namespace
+
 QWidget* makeSessionWindow(const WindowParts&, ViewerSession& session) {
-    return new SessionWindow(session, FileStatusRows{});
+    auto* window = new SessionWindow(session, transferRows());
+    auto* toolbar = new SessionToolbar(session, [window] { window->close(); }, window);
+    toolbar->addStatusItem(new SessionStatusGroup(session));
+    window->addToolBar(toolbar);
+    QObject::connect(&session, &ViewerSession::showFileBrowserChanged, window,
+                     [window, &session] { followFileBrowser(*window, session); });
+    return window;
 }
 
 }  // namespace ov::app

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/core/main_thread.hpp"
-#include "app/viewer/shown_text.hpp"
+#include "app/core/shown_text.hpp"
 #include "app/viewer/viewer_session.hpp"
 #include "bindings/kit_conversions.hpp"
 #include "kit/frames/host_clock.hpp"

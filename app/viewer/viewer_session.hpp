@@ -200,9 +200,9 @@ public:
     const std::optional<QString>& browseError() const { return browseError_; }
     bool browseLoading() const { return browseLoading_; }
     const std::optional<FileTransfer>& download() const { return download_; }
-    // The views clear a demo download when the user cancels it; the engine's
-    // reports write it otherwise.
-    void setDownload(std::optional<FileTransfer> transfer);
+    // Stops the running download: the engine's reports end it, and a demo
+    // download goes at once.
+    void cancelDownload();
     const std::optional<DownloadNotice>& downloadNotice() const { return downloadNotice_; }
 
     ViewMode viewMode() const { return viewMode_; }
@@ -419,6 +419,7 @@ private:
     void setBrowseItems(QList<RemoteItem> items);
     void setBrowseError(std::optional<QString> error);
     void setBrowseLoading(bool loading);
+    void setDownload(std::optional<FileTransfer> transfer);
     void setDownloadNotice(std::optional<DownloadNotice> notice);
     void setBrowsePath(QStringList path);
     void setRemoteResolution(RemoteResolution resolution);

@@ -120,4 +120,12 @@ void ViewerSession::sendFiles(const QList<QUrl>& urls) {
     if (!fileTransfer_) setFileTransfer(FileTransfer{urls.first().fileName(), 0, urls.size(), 0, 0});
 }
 
+void ViewerSession::cancelDownload() {
+    if (viewer_) {
+        viewer_->cancelDownload();
+    } else if (demo()) {
+        setDownload(std::nullopt);
+    }
+}
+
 }  // namespace ov::app

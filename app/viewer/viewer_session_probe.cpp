@@ -4,7 +4,7 @@
 #include <QPointer>
 
 #include "app/core/sleep.hpp"
-#include "app/viewer/shown_text.hpp"
+#include "app/core/shown_text.hpp"
 #include "app/viewer/viewer_session.hpp"
 
 namespace ov::app {

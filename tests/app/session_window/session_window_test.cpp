@@ -13,7 +13,7 @@
 #include "app/session_window/session_status_group.hpp"
 #include "app/session_window/stats_panel.hpp"
 #include "app/theme/remote_id_format.hpp"
-#include "app/viewer/shown_text.hpp"
+#include "app/core/shown_text.hpp"
 #include "tests/app/session_window/window_rig.hpp"
 #include "tests/kit/support/qstring_printer.hpp"
 

@@ -234,8 +234,8 @@ TEST_F(SessionRig, TheDemoListsCannedFoldersAndDownloadsWithoutAnEngine) {
     EXPECT_EQ(session->download(),
               std::optional<FileTransfer>(FileTransfer{"a", 0, 2, 18'400'000, 42'000'000}));
     EXPECT_TRUE(viewers.empty());
-    session->setDownload(std::nullopt);
-    EXPECT_FALSE(session->download()) << "the views clear a cancelled demo download";
+    session->cancelDownload();
+    EXPECT_FALSE(session->download()) << "a cancelled demo download goes at once";
 }
 
 }  // namespace

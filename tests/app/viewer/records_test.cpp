@@ -3,7 +3,7 @@
 
 #include <QTimeZone>
 
-#include "app/viewer/shown_text.hpp"
+#include "app/core/shown_text.hpp"
 #include "app/viewer/transfer_records.hpp"
 
 namespace ov::app::testing {

@@ -1,6 +1,7 @@
-#include "app/account/labels.hpp"
+#include "app/theme/labels.hpp"
 
-#include "app/theme/palette.hpp"
+#include <QTextDocument>
+
 #include "app/theme/symbols.hpp"
 
 namespace ov::app {
@@ -9,11 +10,7 @@ QLabel* styledLabel(const QString& text, TextStyle style, bool secondary, QWidge
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font(style));
-    if (secondary) {
-        QPalette colours = label->palette();
-        colours.setColor(QPalette::WindowText, secondaryColor(colours));
-        label->setPalette(colours);
-    }
+    if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
 
@@ -26,6 +23,7 @@ QLabel* wrappingLabel(const QString& text, TextStyle style, bool secondary, QWid
 
 QLabel* symbolLabel(const QString& name, int size, std::optional<QColor> tint, QWidget* parent) {
     auto* label = new QLabel(parent);
+    label->setFixedSize(size, size);
     setSymbol(label, name, size, tint);
     return label;
 }
@@ -36,7 +34,8 @@ void setSymbol(QLabel* label, const QString& name, int size, std::optional<QColo
 }
 
 QString plainToolTip(const QString& text) {
-    return text.toHtmlEscaped();
+    if (!Qt::mightBeRichText(text)) return text;
+    return QStringLiteral("<qt style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
 }  // namespace ov::app
