@@ -10,6 +10,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/account/account_promo.hpp"
+#include "app/account/account_sheet.hpp"
+#include "app/account/claim_banner.hpp"
+#include "app/account/my_devices_section.hpp"
+#include "app/account/permissions_banner.hpp"
+#include "app/home/home_window.hpp"
+#include "app/session_tools/file_browser_sheet.hpp"
+#include "app/session_tools/session_toolbar.hpp"
+#include "app/session_window/session_status_group.hpp"
+#include "app/session_window/session_window.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/demo_mode.hpp"
 #include "app/shell/single_instance.hpp"
@@ -199,6 +209,41 @@ TEST_F(DemoScenes, EachSessionHasOneWindowAndASessionTheModelLacksHasNone) {
     window->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return orvane.model().session(*id) == nullptr; }));
     EXPECT_EQ(orvane.scenes().sessionWindow(*id), nullptr);
+}
+
+TEST_F(DemoScenes, TheHomeWindowCarriesTheAccountsPartsAndOpensTheSignInSheet) {
+    orvane.scenes().openHome();
+    auto* home = qobject_cast<HomeWindow*>(orvane.scenes().home());
+    ASSERT_NE(home, nullptr);
+    EXPECT_NE(home->findChild<MyDevicesSection*>(), nullptr);
+    EXPECT_NE(home->findChild<AccountPromo*>(), nullptr);
+    EXPECT_NE(home->findChild<ClaimBanner*>(), nullptr);
+    EXPECT_NE(home->findChild<PermissionsBanner*>(), nullptr);
+    emit home->signInRequested();
+    auto* sheet = home->findChild<AccountSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return home->findChild<AccountSheet*>() == nullptr; }));
+}
+
+TEST_F(DemoScenes, ASessionWindowHasItsToolbarAndOpensTheFileBrowserWhenTheSessionAsks) {
+    const auto id = orvane.model().connect(QStringLiteral("908341527"));
+    ASSERT_TRUE(id);
+    orvane.scenes().openSession(*id);
+    auto* window = qobject_cast<SessionWindow*>(orvane.scenes().sessionWindow(*id));
+    ASSERT_NE(window, nullptr);
+    auto* toolbar = window->findChild<SessionToolbar*>();
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_NE(toolbar->findChild<SessionStatusGroup*>(), nullptr);
+
+    ViewerSession* session = viewerSession(orvane.model(), *id);
+    session->setShowFileBrowser(true);
+    ASSERT_EQ(window->findChildren<FileBrowserSheet*>().size(), 1);
+    session->setShowFileBrowser(true);
+    EXPECT_EQ(window->findChildren<FileBrowserSheet*>().size(), 1) << "one browser at a time";
+    window->findChild<FileBrowserSheet*>()->close();
+    EXPECT_FALSE(session->showFileBrowser());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<FileBrowserSheet*>() == nullptr; }));
 }
 
 TEST_F(DemoScenes, TheSettingsWindowOpensOnceAndShowsTheHostSettings) {
