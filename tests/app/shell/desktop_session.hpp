@@ -8,6 +8,7 @@
 
 #include "tests/kit/support/xvfb_server.hpp"
 #include "tests/services/keychain/child_process.hpp"
+#include "tests/support/private_session_bus.hpp"
 
 namespace ov::app::testing {
 
@@ -19,7 +20,6 @@ class DesktopSession {
 public:
     // Throws when the X server or the bus cannot be started.
     DesktopSession();
-    ~DesktopSession();
 
     // Starts the tray register and waits until it owns its name.
     void startTray();
@@ -30,8 +30,7 @@ public:
 
 private:
     std::unique_ptr<kit::testing::XvfbServer> xServer_;
-    std::string busFolder_;
-    std::optional<ov::testing::ChildProcess> bus_;
+    ov::testing::PrivateSessionBus bus_;
     std::optional<ov::testing::ChildProcess> tray_;
 };
 

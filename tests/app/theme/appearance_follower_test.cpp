@@ -5,61 +5,38 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include "tests/support/private_session_bus.hpp"
 
 namespace ov::app {
 namespace {
 
 using namespace Qt::StringLiterals;
 
-// A private bus for one test. It activates no services, so no real portal
-// can answer in place of the test's own.
+// A private bus for one test, so that no real portal can answer in place of
+// the test's own. Its connections close with it.
 class PrivateBus {
 public:
-    PrivateBus() {
-        if (!config_.open()) return;
-        config_.write(
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig>\n"
-            "  <type>session</type>\n"
-            "  <listen>unix:tmpdir=/tmp</listen>\n"
-            "  <auth>EXTERNAL</auth>\n"
-            "  <policy context=\"default\">\n"
-            "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-            "    <allow eavesdrop=\"true\"/>\n"
-            "    <allow own=\"*\"/>\n"
-            "  </policy>\n"
-            "</busconfig>\n");
-        config_.close();
-        daemon_.start(u"dbus-daemon"_s, {u"--config-file="_s + config_.fileName(), u"--nofork"_s,
-                                         u"--nopidfile"_s, u"--print-address=1"_s});
-        if (daemon_.waitForReadyRead(10000)) address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
+    PrivateBus() { bus_.start(); }
     ~PrivateBus() {
         for (const QString& name : names_) QDBusConnection::disconnectFromBus(name);
-        daemon_.kill();
-        daemon_.waitForFinished();
     }
 
     // A new connection to the bus, closed with the bus.
     QDBusConnection connect(const QString& name) {
         names_.append(name);
-        return QDBusConnection::connectToBus(address_, name);
+        return QDBusConnection::connectToBus(bus_.address(), name);
     }
 
-    bool running() const { return !address_.isEmpty(); }
+    bool running() const { return !bus_.address().isEmpty(); }
 
 private:
-    QTemporaryFile config_;
-    QProcess daemon_;
-    QString address_;
+    ov::testing::PrivateSessionBus bus_;
     QStringList names_;
 };
 
