@@ -231,6 +231,8 @@ private:
     QString viewerLabel() const;
     // Ends this side's part of a session: panel, clipboard, audio, held input, capture.
     void stopSessionWork();
+    // Lets the engine host go and stops it, ending this side of its session.
+    void dropEngineHost();
     QCoro::Task<> startCapture();
     kit::PipelineSettings captureSettings() const;
     // The pipeline's blocking start and stop, on its own thread and in order.

@@ -99,6 +99,11 @@ void HostService::start(std::shared_ptr<services::RemoteAPI> api, services::Devi
 
 void HostService::reconnect() {
     if (!api_) return;
+    dropEngineHost();
+    connect();
+}
+
+void HostService::dropEngineHost() {
     const std::shared_ptr<bindings::HostProtocol> old = core_;
     setCore(nullptr);
     bridge_.reset();
@@ -111,7 +116,6 @@ void HostService::reconnect() {
         stopAudioCapture();
     }
     if (old) old->stop();
-    connect();
 }
 
 void HostService::connect() {

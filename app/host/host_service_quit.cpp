@@ -21,16 +21,7 @@ void HostService::stop() {
     permissionTimer_.reset();
     // No frame goes to the engine host once it is told to stop.
     pipeline_->setOnEncoded({});
-    const std::shared_ptr<bindings::HostProtocol> old = core_;
-    setCore(nullptr);
-    bridge_.reset();
-    if (state_.isSharing()) {
-        setState(State::online());
-        stopSessionWork();
-    } else {
-        stopAudioCapture();
-    }
-    if (old) old->stop();
+    dropEngineHost();
 }
 
 }  // namespace ov::app
