@@ -1,0 +1,85 @@
+#include "tests/e2e/shrunk_blocks.hpp"
+
+#include <QPoint>
+#include <QRect>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace ov::testing {
+namespace {
+
+bool near(QRgb pixel, const QColor& colour) {
+    constexpr int tolerance = 48;
+    return std::abs(qRed(pixel) - colour.red()) <= tolerance &&
+           std::abs(qGreen(pixel) - colour.green()) <= tolerance &&
+           std::abs(qBlue(pixel) - colour.blue()) <= tolerance;
+}
+
+// Where the widest patch of one colour lies in a picture, and how many of
+// its pixels there are. The picture of the screen holds the session window,
+// and so itself again, smaller: the smaller copies are left out.
+struct Found {
+    QRect bounds;
+    int count = 0;
+};
+
+Found find(const QImage& picture, const QColor& colour) {
+    struct Run {
+        int y, x, width;
+    };
+    std::vector<Run> runs;
+    int widest = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width();) {
+            if (!near(line[x], colour)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < picture.width() && near(line[x], colour)) ++x;
+            runs.push_back({y, start, x - start});
+            widest = std::max(widest, x - start);
+        }
+    }
+    Found found;
+    for (const Run& run : runs) {
+        if (run.width * 3 < widest * 2) continue;
+        found.bounds = found.bounds.united(QRect(run.x, run.y, run.width, 1));
+        found.count += run.width;
+    }
+    return found;
+}
+
+}  // namespace
+
+const std::vector<QColor> kBlockColours = {QColor(0xE0, 0x20, 0x20), QColor(0x20, 0xC0, 0x40),
+                                           QColor(0x20, 0x40, 0xE0), QColor(0xF0, 0xD0, 0x10)};
+
+::testing::AssertionResult showsShrunkBlocks(const QImage& picture, const QSize& block) {
+    std::vector<Found> found;
+    for (const QColor& colour : kBlockColours) {
+        found.push_back(find(picture, colour));
+        const Found& patch = found.back();
+        if (patch.count < 100) {
+            return ::testing::AssertionFailure() << "colour " << colour.name().toStdString() << " is missing";
+        }
+        if (patch.count < patch.bounds.width() * patch.bounds.height() * 8 / 10) {
+            return ::testing::AssertionFailure()
+                   << "colour " << colour.name().toStdString() << " is scattered";
+        }
+        if (patch.bounds.width() >= block.width()) {
+            return ::testing::AssertionFailure()
+                   << "colour " << colour.name().toStdString() << " is not shrunk";
+        }
+    }
+    const QPoint red = found[0].bounds.center(), green = found[1].bounds.center();
+    const QPoint blue = found[2].bounds.center(), yellow = found[3].bounds.center();
+    if (!(red.x() < green.x() && blue.x() < yellow.x() && red.y() < blue.y() && green.y() < yellow.y())) {
+        return ::testing::AssertionFailure() << "the blocks are out of order";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace ov::testing

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+
+#include <vector>
+
+namespace ov::testing {
+
+// The blocks a test shows on the host's screen: four colours no part of the
+// program paints, two in each row.
+extern const std::vector<QColor> kBlockColours;
+
+// Whether `picture` holds the blocks, shrunk: each colour as one filled
+// patch narrower than `block`, red left of green above blue left of yellow.
+// A picture of the screen scaled into a window shows them so; the blocks
+// themselves, seen through, would keep their size.
+::testing::AssertionResult showsShrunkBlocks(const QImage& picture, const QSize& block);
+
+}  // namespace ov::testing

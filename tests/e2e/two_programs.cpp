@@ -1,0 +1,181 @@
+#include "tests/e2e/two_programs.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <stdexcept>
+#include <string>
+
+#include "tests/e2e/shrunk_blocks.hpp"
+
+namespace ov::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The number the tray item `item` shows in its tip, grouped as "123 456 789".
+std::optional<QString> trayNumber(const QString& item) {
+    QProcess gdbus;
+    gdbus.start(QStringLiteral("gdbus"),
+                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("-d"), item,
+                 QStringLiteral("-o"), QStringLiteral("/StatusNotifierItem"), QStringLiteral("-m"),
+                 QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                 QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ToolTip")});
+    if (!gdbus.waitForFinished(5000)) return std::nullopt;
+    static const QRegularExpression number(QStringLiteral("Tu número: (\\d{3} \\d{3} \\d{3})"));
+    const auto match = number.match(QString::fromUtf8(gdbus.readAllStandardOutput()));
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1);
+}
+
+}  // namespace
+
+void TwoPrograms::SetUp() {
+    static int argc = 1;
+    static char name[] = "test_e2e";
+    static char* argv[] = {name, nullptr};
+    application_ = std::make_unique<QCoreApplication>(argc, argv);
+    ASSERT_TRUE(root_.isValid());
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    artefacts_ = QStringLiteral("two_programs/%1.%2")
+                     .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
+    QDir().mkpath(artefacts_);
+
+    std::string error;
+    xServer_ = kit::testing::XvfbServer::start(
+        error, std::to_string(screen_.width()) + "x" + std::to_string(screen_.height()) + "x24");
+    ASSERT_TRUE(xServer_) << error;
+    qputenv("DISPLAY", QByteArray::fromStdString(xServer_->display()));
+    // The keyring brings the private session bus both programs use.
+    keyring_ = std::make_unique<PrivateKeyring>();
+    keyring_->startUnlocked();
+    tray_ = std::make_unique<Program>(QStringLiteral(OV_TRAY_WATCHER), QStringList{},
+                                      QProcessEnvironment::systemEnvironment());
+    ASSERT_EQ(tray_->readLine(10s), QStringLiteral("ready"));
+    standIns_ = std::make_unique<StandIns>(root_.path());
+
+    desk_ = XDesk::open(xServer_->display());
+    ASSERT_TRUE(desk_);
+    desk_->showBlocks(blocks_, kBlockColours, 2);
+}
+
+void TwoPrograms::startPrograms() {
+    // The host first: the tray's first item is its own.
+    host_ = startOrvane(QStringLiteral("host"), standIns_->url());
+    const auto number = nextTrayNumber();
+    ASSERT_TRUE(number) << "the host shows no number in its tray";
+    number_ = *number;
+
+    // The viewer names the same service differently, so that its device is
+    // stored apart in the keyring.
+    QString viewerServer = standIns_->url();
+    viewerServer.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    viewer_ = startOrvane(QStringLiteral("viewer"), viewerServer);
+    // A user connects once the viewer has a number of its own too.
+    ASSERT_TRUE(nextTrayNumber()) << "the viewer shows no number";
+}
+
+void TwoPrograms::openSession() {
+    const auto home = waitFor<TopLevel>(20s, [&]() -> std::optional<TopLevel> {
+        for (const auto& window : shownWindowsOf(*viewer_)) {
+            if (window.title == "Orvane") return window;
+        }
+        return std::nullopt;
+    });
+    ASSERT_TRUE(home) << "the viewer's home window did not show";
+    desk_->focus(home->id);
+    QString digits = number_;
+    digits.remove(QLatin1Char(' '));
+    desk_->typeDigits(digits.toStdString());
+    desk_->pressKey("Return");
+
+    const auto incoming = waitFor<TopLevel>(20s, [&] { return shownPanelOf(*host_); });
+    keepScreenshot(screen_, QStringLiteral("1-incoming"));
+    ASSERT_TRUE(incoming) << "the host showed no incoming panel";
+    desk_->focus(incoming->id);
+    desk_->pressKey("Return");
+
+    session_ = waitFor<TopLevel>(20s, [&]() -> std::optional<TopLevel> {
+        const auto found = sessionWindows();
+        if (found.empty()) return std::nullopt;
+        return found.front();
+    });
+    ASSERT_TRUE(session_) << "the viewer opened no session window";
+    ASSERT_FALSE(session_->rect.intersects(blocks_)) << "the session window covers the blocks";
+    const bool shown = waitFor<bool>(20s, [&]() -> std::optional<bool> {
+                           desk_->paintBlocks();
+                           if (!showsShrunkBlocks(desk_->grab(session_->rect), blocks_.size() / 2))
+                               return std::nullopt;
+                           return true;
+                       }).has_value();
+    keepScreenshot(screen_, QStringLiteral("2-session"));
+    ASSERT_TRUE(shown) << showsShrunkBlocks(desk_->grab(session_->rect), blocks_.size() / 2).message();
+}
+
+std::vector<TopLevel> TwoPrograms::sessionWindows() const {
+    std::vector<TopLevel> found;
+    for (const auto& window : shownWindowsOf(*viewer_)) {
+        if (QString::fromStdString(window.title).contains(number_)) found.push_back(window);
+    }
+    return found;
+}
+
+std::vector<TopLevel> TwoPrograms::shownWindowsOf(const Program& program) const {
+    std::vector<TopLevel> shown;
+    for (auto& window : desk_->topLevels()) {
+        if (window.viewable && window.pid && qint64(*window.pid) == program.pid())
+            shown.push_back(std::move(window));
+    }
+    return shown;
+}
+
+std::optional<TopLevel> TwoPrograms::shownPanelOf(const Program& program) const {
+    for (const auto& window : shownWindowsOf(program)) {
+        if (window.utility) return window;
+    }
+    return std::nullopt;
+}
+
+void TwoPrograms::keepScreenshot(const QRect& area, const QString& name) const {
+    desk_->grab(area).save(artefact(name + QStringLiteral(".png")));
+}
+
+QString TwoPrograms::artefact(const QString& name) const {
+    return artefacts_ + QLatin1Char('/') + name;
+}
+
+QString TwoPrograms::homeOf(const QString& program) const {
+    return root_.path() + QLatin1Char('/') + program;
+}
+
+std::unique_ptr<Program> TwoPrograms::startOrvane(const QString& name, const QString& server) const {
+    const QString home = homeOf(name);
+    QDir().mkpath(home + QStringLiteral("/.config/Orvane"));
+    QFile settings(home + QStringLiteral("/.config/Orvane/Orvane.conf"));
+    if (!settings.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the settings");
+    settings.write(QStringLiteral("[General]\nserver=%1\n").arg(server).toUtf8());
+    settings.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("es"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const char* variable : {"OV_SYNTHETIC_SCREEN", "OV_DEMO", "QT_QPA_PLATFORMTHEME"}) {
+        environment.remove(QString::fromLatin1(variable));
+    }
+    return std::make_unique<Program>(QStringLiteral(OV_ORVANE), QStringList{}, environment,
+                                     artefact(name + QStringLiteral(".log")));
+}
+
+std::optional<QString> TwoPrograms::nextTrayNumber() {
+    const QString item = tray_->readLine(20s).section(QLatin1Char(' '), 1);
+    return waitFor<QString>(20s, [&] { return trayNumber(item); });
+}
+
+}  // namespace ov::testing

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QRect>
+#include <QString>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "tests/e2e/program.hpp"
+#include "tests/e2e/stand_ins.hpp"
+#include "tests/e2e/x_desk.hpp"
+#include "tests/kit/support/xvfb_server.hpp"
+#include "tests/services/keychain/private_keyring.hpp"
+
+namespace ov::testing {
+
+// Asks `probe` every 50 ms until it gives a value or `limit` passes; X and
+// the programs' state are outside this process, so there is nothing to await.
+template <typename Value>
+std::optional<Value> waitFor(std::chrono::milliseconds limit,
+                             const std::function<std::optional<Value>()>& probe) {
+    const QDeadlineTimer deadline(limit);
+    for (;;) {
+        if (auto value = probe()) return value;
+        if (deadline.hasExpired()) return std::nullopt;
+        QThread::msleep(50);
+    }
+}
+
+// Two Orvane programs on one desktop, driven only as a user drives them: a
+// host and a viewer, each with a home folder and profile of its own, pointed
+// at the local web and signalling stand-ins, on an X server without a
+// window manager, with a private keyring, session bus and tray register.
+// The screen's bottom left corner shows coloured blocks, where neither
+// program puts a window. Screenshots and the programs' logs stay in
+// two_programs/<test name>/ in the test's build folder.
+class TwoPrograms : public ::testing::Test {
+    // Declared first, so that they end after the programs that use them.
+    std::unique_ptr<QCoreApplication> application_;
+    QTemporaryDir root_;
+    QString artefacts_;
+    std::unique_ptr<kit::testing::XvfbServer> xServer_;
+    std::unique_ptr<PrivateKeyring> keyring_;
+    std::unique_ptr<Program> tray_;
+    std::unique_ptr<StandIns> standIns_;
+
+protected:
+    void SetUp() override;
+
+    // Starts the host, then the viewer, and waits for each to show its
+    // number in the tray.
+    void startPrograms();
+    // The viewer types the host's number into its home window, the host
+    // accepts on its incoming panel, and the viewer's one session window
+    // shows the host's screen, blocks included (session_).
+    void openSession();
+
+    // The viewer's shown windows titled with the host's number.
+    std::vector<TopLevel> sessionWindows() const;
+    std::vector<TopLevel> shownWindowsOf(const Program& program) const;
+    // The program's floating panel, if it shows one.
+    std::optional<TopLevel> shownPanelOf(const Program& program) const;
+    void keepScreenshot(const QRect& area, const QString& name) const;
+    // Where a test's own files go.
+    QString artefact(const QString& name) const;
+    // The home folder of the program started as "host" or "viewer".
+    QString homeOf(const QString& program) const;
+
+    const QRect screen_{0, 0, 1920, 1080};
+    const QRect blocks_{0, 1080 - 270, 480, 270};
+    std::unique_ptr<XDesk> desk_;
+    std::unique_ptr<Program> host_;
+    std::unique_ptr<Program> viewer_;
+    QString number_;  // the host's, grouped as "123 456 789"
+    std::optional<TopLevel> session_;
+
+private:
+    std::unique_ptr<Program> startOrvane(const QString& name, const QString& server) const;
+    // The tray register's next item, once it shows a number.
+    std::optional<QString> nextTrayNumber();
+};
+
+}  // namespace ov::testing
