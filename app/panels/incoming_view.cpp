@@ -6,11 +6,11 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/core/shown_text.hpp"
 #include "app/panels/panel_widgets.hpp"
 #include "app/theme/app_logo.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/symbols.hpp"
-#include "app/core/shown_text.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -30,7 +30,7 @@ QWidget* header(QLabel* name) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(name);
-    texts->addWidget(secondaryLabel(L(QStringLiteral("quiere conectarse a este Mac")), TextStyle::Body));
+    texts->addWidget(styledLabel(L(QStringLiteral("quiere conectarse a este Mac")), TextStyle::Body, true));
     layout->addLayout(texts, 1);
     return row;
 }
@@ -43,7 +43,7 @@ QWidget* abilities(QCheckBox* control) {
     auto* sees = new QHBoxLayout;
     sees->setSpacing(6);
     sees->addWidget(symbolLabel(QStringLiteral("eye"), symbolSize));
-    sees->addWidget(plainLabel(L(QStringLiteral("Verá tu pantalla")), TextStyle::Callout), 1);
+    sees->addWidget(styledLabel(L(QStringLiteral("Verá tu pantalla")), TextStyle::Callout), 1);
     layout->addLayout(sees);
     control->setFont(font(TextStyle::Callout));
     control->setIcon(symbol(u"cursorarrow.and.square.on.square.dashed"));
@@ -58,7 +58,7 @@ IncomingView::IncomingView(HostService& host, QWidget* parent)
                     {&HostService::incomingChanged, &HostService::allowControlChanged,
                      &HostService::hasScreenRecordingChanged},
                     parent),
-      name_(plainLabel({}, TextStyle::Title3, QFont::DemiBold)),
+      name_(weightedLabel({}, TextStyle::Title3, QFont::DemiBold)),
       control_(new QCheckBox(buttonText(L(QStringLiteral("Podrá usar tu ratón y teclado"))))),
       permissionRow_(new QWidget),
       reject_(new QPushButton(buttonText(L(QStringLiteral("Rechazar"))))),
@@ -72,9 +72,8 @@ IncomingView::IncomingView(HostService& host, QWidget* parent)
 
     auto* permission = new QHBoxLayout(permissionRow_);
     permission->setContentsMargins(0, 0, 0, 0);
-    QLabel* warning = plainLabel(L(QStringLiteral("Antes, activa la Grabación de pantalla para Orvane.")),
-                                 TextStyle::Callout);
-    warning->setWordWrap(true);
+    QLabel* warning = wrappingLabel(L(QStringLiteral("Antes, activa la Grabación de pantalla para Orvane.")),
+                                    TextStyle::Callout);
     QPalette signal = warning->palette();
     signal.setColor(QPalette::WindowText, Brand::signal());
     warning->setPalette(signal);
@@ -85,7 +84,7 @@ IncomingView::IncomingView(HostService& host, QWidget* parent)
 
     auto* answers = new QHBoxLayout;
     QLabel* caution =
-        secondaryLabel(L(QStringLiteral("Solo acepta si conoces a esta persona.")), TextStyle::Caption);
+        styledLabel(L(QStringLiteral("Solo acepta si conoces a esta persona.")), TextStyle::Caption, true);
     caution->setWordWrap(true);
     answers->addWidget(caution, 1);
     answers->addWidget(reject_);

@@ -7,21 +7,11 @@
 
 namespace ov::app {
 
-QLabel* plainLabel(const QString& text, TextStyle style, QFont::Weight weight, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont shown = font(style);
-    if (weight != QFont::Normal) shown.setWeight(weight);
+QLabel* weightedLabel(const QString& text, TextStyle style, QFont::Weight weight) {
+    QLabel* label = styledLabel(text, style);
+    QFont shown = label->font();
+    shown.setWeight(weight);
     label->setFont(shown);
-    label->setText(text);
-    return label;
-}
-
-QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent) {
-    QLabel* label = plainLabel(text, style, QFont::Normal, parent);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryColor(palette));
-    label->setPalette(palette);
     return label;
 }
 

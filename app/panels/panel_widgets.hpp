@@ -13,11 +13,8 @@
 // Small pieces the panels are built from.
 namespace ov::app {
 
-// A label of plain text (never rich text) in `style`, semibold or medium when asked.
-QLabel* plainLabel(const QString& text, TextStyle style, QFont::Weight weight = QFont::Normal,
-                   QWidget* parent = nullptr);
-// The same in the secondary text colour.
-QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent = nullptr);
+// A plain-text label in `style`, drawn at `weight`: the panels' titles.
+QLabel* weightedLabel(const QString& text, TextStyle style, QFont::Weight weight);
 // The red of actions that end something.
 QColor destructiveColor();
 // A button filled with the brand's accent colour.

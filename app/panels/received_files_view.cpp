@@ -4,10 +4,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "app/core/shown_text.hpp"
 #include "app/panels/panel_widgets.hpp"
 #include "app/panels/two_line_text.hpp"
 #include "app/theme/brand.hpp"
-#include "app/core/shown_text.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -68,13 +68,13 @@ QString joinedNames(const QStringList& names) {
 ReceivedFilesView::ReceivedFilesView(HostService& host, QWidget* parent)
     : HostPanelView(host, {&HostService::receivedChanged, &HostService::downloadedChanged}, parent),
       receivedRow_(new QWidget),
-      receivedTitle_(plainLabel({}, TextStyle::Callout, QFont::Medium)),
+      receivedTitle_(weightedLabel({}, TextStyle::Callout, QFont::Medium)),
       reveal_(prominentButton(L(QStringLiteral("Mostrar en Finder")))),
       closeReceived_(closeButton()),
       divider_(new QFrame),
       downloadedRow_(new QWidget),
-      downloadedTitle_(plainLabel({}, TextStyle::Callout, QFont::Medium)),
-      downloadedNames_(secondaryLabel({}, TextStyle::Caption)),
+      downloadedTitle_(weightedLabel({}, TextStyle::Callout, QFont::Medium)),
+      downloadedNames_(styledLabel({}, TextStyle::Caption, true)),
       closeDownloaded_(closeButton()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -84,7 +84,7 @@ ReceivedFilesView::ReceivedFilesView(HostService& host, QWidget* parent)
     received->addWidget(symbolLabel(QStringLiteral("arrow.down.doc.fill"), rowSymbolSize, Brand::accent()));
     textColumn(
         received,
-        {receivedTitle_, secondaryLabel(L(QStringLiteral("En Descargas › Orvane")), TextStyle::Caption)},
+        {receivedTitle_, styledLabel(L(QStringLiteral("En Descargas › Orvane")), TextStyle::Caption, true)},
         kReceivedTextWidth);
     received->addWidget(reveal_, 0, Qt::AlignVCenter);
     received->addWidget(closeReceived_, 0, Qt::AlignVCenter);

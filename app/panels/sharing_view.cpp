@@ -5,10 +5,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/core/shown_text.hpp"
 #include "app/panels/panel_widgets.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/symbols.hpp"
-#include "app/core/shown_text.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -52,11 +52,11 @@ SharingView::SharingView(HostService& host, QWidget* parent)
                      &HostService::sendingAudioChanged, &HostService::allowControlChanged},
                     parent),
       texts_(new QWidget),
-      title_(plainLabel({}, TextStyle::Callout, QFont::Medium)),
+      title_(weightedLabel({}, TextStyle::Callout, QFont::Medium)),
       security_(new QWidget),
-      connection_(secondaryLabel({}, TextStyle::Caption)),
+      connection_(styledLabel({}, TextStyle::Caption, true)),
       codeParts_(new QWidget),
-      code_(secondaryLabel({}, TextStyle::Caption)),
+      code_(styledLabel({}, TextStyle::Caption, true)),
       audio_(new QWidget),
       control_(new QToolButton),
       disconnect_(new QPushButton(buttonText(L(QStringLiteral("Desconectar"))))) {
@@ -72,7 +72,7 @@ SharingView::SharingView(HostService& host, QWidget* parent)
         L(QStringLiteral("Cifrado de extremo a extremo. Quien se conecta ve el mismo código de seguridad.")));
     security->addWidget(connection_);
     QHBoxLayout* code = row(codeParts_, 4);
-    code->addWidget(secondaryLabel(QStringLiteral("·"), TextStyle::Caption));
+    code->addWidget(styledLabel(QStringLiteral("·"), TextStyle::Caption, true));
     code->addWidget(symbolLabel(QStringLiteral("lock.fill"), captionSymbolSize));
     code->addWidget(code_);
     security->addWidget(codeParts_);
@@ -80,8 +80,8 @@ SharingView::SharingView(HostService& host, QWidget* parent)
     column->addWidget(security_);
     QHBoxLayout* audio = row(audio_, 4);
     audio->addWidget(symbolLabel(QStringLiteral("speaker.wave.2.fill"), captionSymbolSize));
-    audio->addWidget(
-        secondaryLabel(L(QStringLiteral("Se está enviando el sonido de este equipo")), TextStyle::Caption));
+    audio->addWidget(styledLabel(L(QStringLiteral("Se está enviando el sonido de este equipo")),
+                                 TextStyle::Caption, true));
     audio->addStretch(1);
     column->addWidget(audio_);
     layout->addWidget(texts_, 1, Qt::AlignVCenter);

@@ -19,6 +19,7 @@
 #include "app/session_tools/resync.hpp"
 #include "app/session_tools/transfer_progress_view.hpp"
 #include "app/theme/fonts.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/palette.hpp"
 #include "app/theme/symbols.hpp"
 #include "app/viewer/viewer_session.hpp"
@@ -38,12 +39,6 @@ QFrame* divider(QWidget* parent) {
     line->setFrameShadow(QFrame::Plain);
     line->setForegroundRole(QPalette::Mid);
     return line;
-}
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 void dim(QWidget* widget) {
@@ -334,7 +329,7 @@ void FileBrowserSheet::showFooterStatus() {
     if (const std::optional<FileTransfer>& download = session_.download()) {
         if (progress_ == nullptr) {
             progress_ = new TransferProgressView(
-                *download, TransferProgressView::Direction::download, [this] { session_.cancelDownload(); }, status_);
+                *download, TransferDirection::download, [this] { session_.cancelDownload(); }, status_);
             status_->addWidget(progress_);
         }
         progress_->setTransfer(*download);

@@ -34,7 +34,7 @@ QString fileSize(quint64 bytes) {
 
 }  // namespace
 
-TransferProgressView::TransferProgressView(FileTransfer transfer, Direction direction,
+TransferProgressView::TransferProgressView(FileTransfer transfer, TransferDirection direction,
                                            std::function<void()> cancel, QWidget* parent)
     : QWidget(parent), direction_(direction) {
     auto* row = new QHBoxLayout(this);
@@ -43,7 +43,8 @@ TransferProgressView::TransferProgressView(FileTransfer transfer, Direction dire
 
     auto* icon = new QLabel(this);
     icon->setObjectName(u"directionIcon"_s);
-    const QString symbolName = direction == Direction::upload ? u"arrow.up.doc"_s : u"arrow.down.doc"_s;
+    const QString symbolName =
+        direction == TransferDirection::upload ? u"arrow.up.doc"_s : u"arrow.down.doc"_s;
     icon->setPixmap(symbol(symbolName, secondaryColor(palette())).pixmap(kIconSide, kIconSide));
     icon->setProperty("symbol", symbolName);
     row->addWidget(icon);
@@ -101,8 +102,8 @@ void TransferProgressView::display(const FileTransfer& transfer) {
     }
 }
 
-QString TransferProgressView::title(const FileTransfer& transfer, Direction direction) {
-    const bool upload = direction == Direction::upload;
+QString TransferProgressView::title(const FileTransfer& transfer, TransferDirection direction) {
+    const bool upload = direction == TransferDirection::upload;
     const QString name = listing::shownName(transfer.name);
     if (transfer.count >= 2) {
         return L(upload ? u"Enviando «%@» (%d de %d)"_s : u"Descargando «%@» (%d de %d)"_s, name,

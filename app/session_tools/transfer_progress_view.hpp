@@ -23,19 +23,17 @@ class TransferProgressView final : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Direction { upload, download };
-
     // The width of the column with the title, bar and bytes.
     static constexpr int kColumnWidth = 260;
 
-    TransferProgressView(FileTransfer transfer, Direction direction, std::function<void()> cancel,
+    TransferProgressView(FileTransfer transfer, TransferDirection direction, std::function<void()> cancel,
                          QWidget* parent = nullptr);
 
     void setTransfer(FileTransfer transfer);
     const FileTransfer& transfer() const { return transfer_; }
 
     // "Enviando «a.txt»", or with two or more files "Descargando «a.txt» (2 de 3)".
-    static QString title(const FileTransfer& transfer, Direction direction);
+    static QString title(const FileTransfer& transfer, TransferDirection direction);
     // The bytes done of the total as file sizes, or "Preparando…" while the
     // total is not known.
     static QString byteLine(const FileTransfer& transfer);
@@ -47,7 +45,7 @@ private:
     void display(const FileTransfer& transfer);
 
     FileTransfer transfer_;
-    Direction direction_;
+    TransferDirection direction_;
     ElidedLabel* title_;
     QProgressBar* bar_;
     QLabel* bytes_;

@@ -97,12 +97,13 @@ QWidget* FileStatusArea::makeElement(FileStatusElement element, const FileStatus
         case FileStatusElement::uploadProgress:
             if (!rows_.progress) return nullptr;
             // The row goes when the session reports the end of the batch.
-            return rows_.progress(*status.fileTransfer, FileStatusRows::Direction::upload, [session] {
+            return rows_.progress(*status.fileTransfer, TransferDirection::upload, [session] {
                 if (auto* viewer = session->viewer()) viewer->cancelFiles();
             });
         case FileStatusElement::downloadProgress:
             if (!rows_.progress) return nullptr;
-            return rows_.progress(*status.download, FileStatusRows::Direction::download, [session] { session->cancelDownload(); });
+            return rows_.progress(*status.download, TransferDirection::download,
+                                  [session] { session->cancelDownload(); });
         case FileStatusElement::fileNotice:
             return makeNotice(*status.fileNotice);
         case FileStatusElement::downloadNotice: {

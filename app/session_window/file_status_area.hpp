@@ -17,9 +17,8 @@ class ViewerSession;
 // side of the program: a progress row with its cancel action, and the
 // notice of a finished download.
 struct FileStatusRows {
-    enum class Direction { upload, download };
-
-    std::function<QWidget*(const FileTransfer& transfer, Direction direction, std::function<void()> cancel)>
+    std::function<QWidget*(const FileTransfer& transfer, TransferDirection direction,
+                           std::function<void()> cancel)>
         progress;
     std::function<QWidget*(const DownloadNotice& notice, ViewerSession& session)> downloadNotice;
 };

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/theme/fonts.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/palette.hpp"
 #include "app/theme/symbols.hpp"
 #include "kit/l10n/localisation.hpp"
@@ -18,13 +19,6 @@ namespace {
 
 constexpr int kCodePixels = 28;
 constexpr int kIconSize = 14;
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    return label;
-}
 
 }  // namespace
 
@@ -81,20 +75,17 @@ QFrame* SecurityCodeBadge::makePopover() {
     auto* lock = new QLabel(heading);
     lock->setPixmap(symbol(u"lock.fill").pixmap(kIconSize, kIconSize));
     headingRow->addWidget(lock);
-    headingRow->addWidget(plainLabel(L(QStringLiteral("Cifrado de extremo a extremo")),
-                                     ov::app::font(TextStyle::Headline), heading));
+    headingRow->addWidget(
+        styledLabel(L(QStringLiteral("Cifrado de extremo a extremo")), TextStyle::Headline, false, heading));
     headingRow->addStretch();
 
-    auto* code = plainLabel(code_, systemFont(kCodePixels, QFont::DemiBold), popover);
+    auto* code = plainLabel(code_, popover);
+    code->setFont(systemFont(kCodePixels, QFont::DemiBold));
     code->setObjectName(QStringLiteral("code"));
     auto* explanation =
-        plainLabel(L(QStringLiteral("El otro equipo muestra este mismo código. Si coincide, nadie más, ni "
-                                    "siquiera los servidores de Orvane, puede ver ni alterar la sesión.")),
-                   ov::app::font(TextStyle::Callout), popover);
-    explanation->setWordWrap(true);
-    QPalette dimmed = explanation->palette();
-    dimmed.setColor(QPalette::WindowText, secondaryColor(palette()));
-    explanation->setPalette(dimmed);
+        wrappingLabel(L(QStringLiteral("El otro equipo muestra este mismo código. Si coincide, nadie más, ni "
+                                       "siquiera los servidores de Orvane, puede ver ni alterar la sesión.")),
+                      TextStyle::Callout, true, popover);
 
     auto* column = new QVBoxLayout(popover);
     column->setContentsMargins(kPopoverPadding, kPopoverPadding, kPopoverPadding, kPopoverPadding);

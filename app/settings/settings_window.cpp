@@ -9,6 +9,7 @@
 #include "app/settings/form_rows.hpp"
 #include "app/theme/card_background.hpp"
 #include "app/theme/fonts.hpp"
+#include "app/theme/labels.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -41,12 +42,6 @@ Section section(const QString& headerKey, QWidget* parent) {
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     column->addWidget(new CardBackground(content, kCardPadding, frame));
     return {frame, rows};
-}
-
-QLabel* plainLabel(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 }  // namespace

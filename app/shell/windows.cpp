@@ -34,7 +34,8 @@ QWidget* makeHomeWindow(const WindowParts& parts, std::function<void(QUuid)> ope
     QObject::connect(home, &HomeWindow::signInRequested, home, signIn);
 
     auto* devices = new MyDevicesSection(model, openSession);
-    QObject::connect(&parts.host, &HostService::remoteIDChanged, devices, &MyDevicesSection::thisComputerChanged);
+    QObject::connect(&parts.host, &HostService::remoteIDChanged, devices,
+                     &MyDevicesSection::thisComputerChanged);
     home->setBanners(new PermissionsBanner(parts.permissions), new ClaimBanner(model));
     home->setAccountSections(devices, new AccountPromo(signIn));
     if (parts.demoSession) home->setDemoSession(*parts.demoSession);
@@ -47,12 +48,8 @@ namespace {
 FileStatusRows transferRows() {
     return {
         .progress =
-            [](const FileTransfer& transfer, FileStatusRows::Direction direction, std::function<void()> cancel) {
-                return new TransferProgressView(transfer,
-                                                direction == FileStatusRows::Direction::upload
-                                                    ? TransferProgressView::Direction::upload
-                                                    : TransferProgressView::Direction::download,
-                                                std::move(cancel));
+            [](const FileTransfer& transfer, TransferDirection direction, std::function<void()> cancel) {
+                return new TransferProgressView(transfer, direction, std::move(cancel));
             },
         .downloadNotice = [](const DownloadNotice& notice,
                              ViewerSession& session) { return new DownloadNoticeView(notice, session); },
@@ -71,7 +68,8 @@ void followFileBrowser(SessionWindow& window, ViewerSession& session) {
 
 QWidget* makeSessionWindow(const WindowParts&, ViewerSession& session) {
     auto* window = new SessionWindow(session, transferRows());
-    auto* toolbar = new SessionToolbar(session, [window] { window->close(); }, window);
+    auto* toolbar = new SessionToolbar(
+        session, [window] { window->close(); }, window);
     toolbar->addStatusItem(new SessionStatusGroup(session));
     window->addToolBar(toolbar);
     QObject::connect(&session, &ViewerSession::showFileBrowserChanged, window,

@@ -6,9 +6,14 @@
 
 namespace ov::app {
 
-QLabel* styledLabel(const QString& text, TextStyle style, bool secondary, QWidget* parent) {
+QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* styledLabel(const QString& text, TextStyle style, bool secondary, QWidget* parent) {
+    QLabel* label = plainLabel(text, parent);
     label->setFont(font(style));
     if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
     return label;
@@ -35,7 +40,8 @@ void setSymbol(QLabel* label, const QString& name, int size, std::optional<QColo
 
 QString plainToolTip(const QString& text) {
     if (!Qt::mightBeRichText(text)) return text;
-    return QStringLiteral("<qt style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+    return QStringLiteral("<qt style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+           QStringLiteral("</qt>");
 }
 
 }  // namespace ov::app

@@ -15,6 +15,9 @@
 // shared folder, the progress of a transfer batch and the notices that follow.
 namespace ov::app {
 
+// Which way a batch of files goes: sent to the other computer, or downloaded from it.
+enum class TransferDirection { upload, download };
+
 // Progress of one running batch of files, sent or downloaded.
 struct FileTransfer {
     QString name;

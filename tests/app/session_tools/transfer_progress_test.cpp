@@ -19,10 +19,10 @@ namespace ov::app {
 namespace {
 
 using namespace Qt::StringLiterals;
-using Direction = TransferProgressView::Direction;
+using TransferDirection = TransferDirection;
 
 struct TitleCase {
-    Direction direction;
+    TransferDirection direction;
     qint64 index;
     qint64 count;
     QString title;
@@ -40,13 +40,13 @@ TEST_P(TransferTitle, NamesTheFileAndOnlyABatchCountsItsPlaceFromOne) {
     EXPECT_EQ(TransferProgressView::title(transfer, with.direction), with.title);
 }
 
-INSTANTIATE_TEST_SUITE_P(Batches, TransferTitle,
-                         ::testing::Values(TitleCase{Direction::upload, 0, 1, u"Enviando «a.txt»"_s},
-                                           TitleCase{Direction::upload, 0, 0, u"Enviando «a.txt»"_s},
-                                           TitleCase{Direction::upload, 0, 2, u"Enviando «a.txt» (1 de 2)"_s},
-                                           TitleCase{Direction::download, 1, 3,
-                                                     u"Descargando «a.txt» (2 de 3)"_s},
-                                           TitleCase{Direction::download, 0, 1, u"Descargando «a.txt»"_s}));
+INSTANTIATE_TEST_SUITE_P(
+    Batches, TransferTitle,
+    ::testing::Values(TitleCase{TransferDirection::upload, 0, 1, u"Enviando «a.txt»"_s},
+                      TitleCase{TransferDirection::upload, 0, 0, u"Enviando «a.txt»"_s},
+                      TitleCase{TransferDirection::upload, 0, 2, u"Enviando «a.txt» (1 de 2)"_s},
+                      TitleCase{TransferDirection::download, 1, 3, u"Descargando «a.txt» (2 de 3)"_s},
+                      TitleCase{TransferDirection::download, 0, 1, u"Descargando «a.txt»"_s}));
 
 struct BytesCase {
     quint64 sent;
@@ -81,14 +81,15 @@ TEST(TransferProgressView, SpeaksEnglishToAnEnglishSpeaker) {
     qputenv("LANGUAGE", "en");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const FileTransfer transfer{u"a.txt"_s, 0, 2, 1'500'000, 3'000'000};
-    EXPECT_EQ(TransferProgressView::title(transfer, Direction::download), u"Downloading “a.txt” (1 of 2)"_s);
+    EXPECT_EQ(TransferProgressView::title(transfer, TransferDirection::download),
+              u"Downloading “a.txt” (1 of 2)"_s);
     EXPECT_EQ(TransferProgressView::byteLine(transfer), u"1.5 MB of 3 MB"_s);
     qputenv("LANGUAGE", language);
     QLocale::setDefault(locale);
 }
 
 TEST(TransferProgressView, AnUnknownTotalShowsWorkWithoutAMeasureAndAKnownOneFillsTheBar) {
-    TransferProgressView row({u"informe.pdf"_s, 0, 1, 0, 0}, Direction::upload, {});
+    TransferProgressView row({u"informe.pdf"_s, 0, 1, 0, 0}, TransferDirection::upload, {});
     auto* bar = row.findChild<QProgressBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->minimum(), 0);
@@ -103,7 +104,7 @@ TEST(TransferProgressView, AnUnknownTotalShowsWorkWithoutAMeasureAndAKnownOneFil
 TEST(TransferProgressView, CancelRunsTheCreatorsActionAndLeavesTheTransferAsItWas) {
     int cancels = 0;
     const FileTransfer running{u"a.txt"_s, 1, 3, 10, 100};
-    TransferProgressView row(running, Direction::download, [&] { ++cancels; });
+    TransferProgressView row(running, TransferDirection::download, [&] { ++cancels; });
     QTest::mouseClick(row.findChild<QPushButton*>(u"cancel"_s), Qt::LeftButton);
     EXPECT_EQ(cancels, 1);
     EXPECT_EQ(row.transfer(), running);
@@ -111,8 +112,8 @@ TEST(TransferProgressView, CancelRunsTheCreatorsActionAndLeavesTheTransferAsItWa
 
 TEST(TransferProgressView, ALongNameIsShortenedInTheMiddleAndTheRowKeepsItsWidth) {
     const QString longName = u"presupuesto-"_s + QString(200, u'x') + u"-final.xlsx"_s;
-    TransferProgressView shortRow({u"a.txt"_s, 0, 1, 0, 0}, Direction::upload, {});
-    TransferProgressView longRow({longName, 0, 1, 0, 0}, Direction::upload, {});
+    TransferProgressView shortRow({u"a.txt"_s, 0, 1, 0, 0}, TransferDirection::upload, {});
+    TransferProgressView longRow({longName, 0, 1, 0, 0}, TransferDirection::upload, {});
     testing::keepScreenshot(longRow, u"transfer-long-name"_s);
     shortRow.show();
     QApplication::processEvents();
@@ -126,15 +127,15 @@ TEST(TransferProgressView, ALongNameIsShortenedInTheMiddleAndTheRowKeepsItsWidth
 }
 
 TEST(TransferProgressView, AHostileNameStaysOneLineOfPlainText) {
-    TransferProgressView row({u"<b>a</b>\n\x1b[2J.txt"_s, 0, 1, 0, 0}, Direction::download, {});
+    TransferProgressView row({u"<b>a</b>\n\x1b[2J.txt"_s, 0, 1, 0, 0}, TransferDirection::download, {});
     auto* title = row.findChild<ElidedLabel*>(u"title"_s);
     EXPECT_EQ(title->fullText(), u"Descargando «<b>a</b>\uFFFD\uFFFD[2J.txt»"_s);
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
 }
 
 TEST(TransferProgressView, ShowsTheDirectionsSymbol) {
-    TransferProgressView upload({u"a"_s, 0, 1, 0, 0}, Direction::upload, {});
-    TransferProgressView download({u"a"_s, 0, 2, 500'000, 2'000'000}, Direction::download, {});
+    TransferProgressView upload({u"a"_s, 0, 1, 0, 0}, TransferDirection::upload, {});
+    TransferProgressView download({u"a"_s, 0, 2, 500'000, 2'000'000}, TransferDirection::download, {});
     EXPECT_EQ(upload.findChild<QLabel*>(u"directionIcon"_s)->property("symbol"), u"arrow.up.doc"_s);
     EXPECT_EQ(download.findChild<QLabel*>(u"directionIcon"_s)->property("symbol"), u"arrow.down.doc"_s);
     testing::keepScreenshot(download, u"transfer-download"_s);

@@ -30,11 +30,11 @@ protected:
     // Rows that name what they show; a progress row keeps its cancel action.
     FileStatusRows rows() {
         FileStatusRows made;
-        made.progress = [this](const FileTransfer& transfer, FileStatusRows::Direction direction,
+        made.progress = [this](const FileTransfer& transfer, TransferDirection direction,
                                std::function<void()> cancel) -> QWidget* {
             cancelRow = std::move(cancel);
-            const QString kind = direction == FileStatusRows::Direction::upload ? QStringLiteral("subiendo")
-                                                                                : QStringLiteral("bajando");
+            const QString kind = direction == TransferDirection::upload ? QStringLiteral("subiendo")
+                                                                        : QStringLiteral("bajando");
             return new QLabel(kind + u' ' + transfer.name);
         };
         made.downloadNotice = [](const DownloadNotice& notice, ViewerSession&) -> QWidget* {
