@@ -13,21 +13,14 @@
 #include "app/session_window/session_overlay.hpp"
 #include "app/session_window/session_status_group.hpp"
 #include "app/session_window/stats_panel.hpp"
-#include "bindings/core_functions.hpp"
-#include "bindings/host.hpp"
 #include "bindings/kit_conversions.hpp"
-#include "testing/must.hpp"
-#include "testing/signal_server/signal_server.hpp"
 #include "tests/app/session_window/window_rig.hpp"
-#include "tests/bindings/recording_delegates.hpp"
+#include "tests/app/viewer/engine_rig.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/qstring_printer.hpp"
 
 namespace ov::app::testing {
 namespace {
-
-using bindings::testing::DelegateCall;
-using bindings::testing::RecordingHostDelegate;
 
 void keepScreenshot(QWidget& window, const QString& name) {
     const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/screenshots");
@@ -41,69 +34,19 @@ int lumaOf(QRgb colour) {
     return static_cast<int>(16 + full * 219 / 255);
 }
 
-class EngineWindow : public WindowRig {
+class EngineWindow : public WithEngineHost<WindowRig> {
 protected:
     void SetUp() override {
-        WindowRig::SetUp();
-        const auto& key = web.service().signingPublicKey();
-        signalling = ov::testing::must(ov::testing::SignalServer::start({.token_key = key}));
-        const client::ServerInfo info = signalling->server_info();
-        server = {info.host, info.port, info.cert_sha256};
-        web.service().setRelay(ov::testing::RelayAddress{QString::fromStdString(info.host), info.port,
-                                                         QString::fromStdString(info.cert_sha256)});
-        hostComputer = registerComputer(QStringLiteral("Anfitrión"), bytes(identity.publicKey));
-        startHost();
-        ViewerSessionServices engine = services();
-        engine.makeViewer = engineViewerFactory();
-        makeSession(std::move(engine));
-    }
-
-    void TearDown() override {
-        WindowRig::TearDown();
-        host->stop();
-        EXPECT_TRUE(hostCall("onDisconnected"));
-        host.reset();
-    }
-
-    static QByteArray bytes(const bindings::Bytes& key) {
-        return QByteArray(reinterpret_cast<const char*>(key.data()), static_cast<qsizetype>(key.size()));
-    }
-
-    void startHost() {
-        hostEvents = std::make_shared<RecordingHostDelegate>();
-        host = std::make_unique<bindings::Host>(hostEvents);
-        const auto& key = web.service().signingPublicKey();
-        host->start(server, hostComputer.deviceToken.toStdString(), identity.secret,
-                    {bindings::Bytes(key.begin(), key.end())}, "");
-    }
-
-    std::optional<DelegateCall> hostCall(std::string_view method, std::size_t index = 0) {
-        std::optional<DelegateCall> found;
-        waitUntil([&] {
-            std::size_t seen = 0;
-            for (const DelegateCall& call : hostEvents->calls()) {
-                if (call.method == method && seen++ == index) {
-                    found = call;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return found;
+        WithEngineHost::SetUp();
+        makeSession(engineServices());
     }
 
     // The host accepts; the badge then shows the code the host was given.
     void acceptAndConnect() {
-        const auto request = hostCall("onIncoming");
-        ASSERT_TRUE(request);
-        host->accept(request->argument<std::string>(0));
-        ASSERT_TRUE(waitUntil([&] { return session->state().isConnected(); }))
-            << session->state().text().toStdString();
+        WithEngineHost::acceptAndConnect();
         settle();
-        const auto connected = hostCall("onViewerConnected");
-        ASSERT_TRUE(connected);
         ASSERT_NE(status->badge(), nullptr);
-        EXPECT_EQ(status->badge()->code(), QString::fromStdString(connected->argument<std::string>(2)));
+        EXPECT_EQ(status->badge()->code(), session->securityCode());
         EXPECT_FALSE(window->overlay()->isVisible());
     }
 
@@ -117,11 +60,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    bindings::IdentityKey identity = bindings::generateIdentityKey();
-    std::unique_ptr<ov::testing::SignalServer> signalling;
-    bindings::ServerInfo server;
-    std::shared_ptr<RecordingHostDelegate> hostEvents;
-    std::unique_ptr<bindings::Host> host;
     SessionStatusGroup* status = nullptr;
 };
 

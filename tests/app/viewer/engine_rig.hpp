@@ -14,24 +14,27 @@ namespace ov::app::testing {
 using bindings::testing::DelegateCall;
 using bindings::testing::RecordingHostDelegate;
 
-class EngineSession : public SessionRig {
+// `Rig`, a rig of a viewer session, with a real engine host registered under
+// a computer of its own, running from SetUp to TearDown.
+template <typename Rig>
+class WithEngineHost : public Rig {
 protected:
     void SetUp() override {
-        SessionRig::SetUp();
-        const auto& key = web.service().signingPublicKey();
+        Rig::SetUp();
+        const auto& key = this->web.service().signingPublicKey();
         signalling = ov::testing::must(ov::testing::SignalServer::start({.token_key = key}));
         const client::ServerInfo info = signalling->server_info();
         server = {info.host, info.port, info.cert_sha256};
-        web.service().setRelay(ov::testing::RelayAddress{QString::fromStdString(info.host), info.port,
-                                                         QString::fromStdString(info.cert_sha256)});
-        hostComputer = registerComputer(QStringLiteral("Anfitrión"), bytes(identity.publicKey));
+        this->web.service().setRelay(ov::testing::RelayAddress{QString::fromStdString(info.host), info.port,
+                                                               QString::fromStdString(info.cert_sha256)});
+        this->hostComputer = this->registerComputer(QStringLiteral("Anfitrión"), bytes(identity.publicKey));
         startHost();
     }
 
     // The host is stopped and its last report awaited before it goes, so that
     // no engine thread still calls into the test when the process exits.
     void TearDown() override {
-        SessionRig::TearDown();
+        Rig::TearDown();
         host->stop();
         EXPECT_TRUE(hostCall("onDisconnected"));
         host.reset();
@@ -45,13 +48,13 @@ protected:
     void startHost() {
         hostEvents = std::make_shared<RecordingHostDelegate>();
         host = std::make_unique<bindings::Host>(hostEvents);
-        const auto& key = web.service().signingPublicKey();
-        host->start(server, hostComputer.deviceToken.toStdString(), identity.secret,
+        const auto& key = this->web.service().signingPublicKey();
+        host->start(server, this->hostComputer.deviceToken.toStdString(), identity.secret,
                     {bindings::Bytes(key.begin(), key.end())}, "");
     }
 
     ViewerSessionServices engineServices() {
-        ViewerSessionServices made = services();
+        ViewerSessionServices made = this->services();
         made.makeViewer = engineViewerFactory();
         return made;
     }
@@ -72,16 +75,17 @@ protected:
         return found;
     }
 
-    // The session connects once the host accepts it; both show the same code.
+    // The session connects once the host accepts its `incoming`th request;
+    // both show the same code.
     void acceptAndConnect(std::size_t incoming = 0) {
-        const auto request = hostCall("onIncoming", incoming);
+        const std::optional<DelegateCall> request = hostCall("onIncoming", incoming);
         ASSERT_TRUE(request);
         host->accept(request->argument<std::string>(0));
-        ASSERT_TRUE(waitUntil([&] { return session->state().isConnected(); }))
-            << session->state().text().toStdString();
-        const auto connected = hostCall("onViewerConnected", incoming);
+        ASSERT_TRUE(waitUntil([&] { return this->session->state().isConnected(); }))
+            << this->session->state().text().toStdString();
+        const std::optional<DelegateCall> connected = hostCall("onViewerConnected", incoming);
         ASSERT_TRUE(connected);
-        EXPECT_EQ(session->securityCode(),
+        EXPECT_EQ(this->session->securityCode(),
                   std::optional<QString>(QString::fromStdString(connected->argument<std::string>(2))));
     }
 
@@ -91,5 +95,7 @@ protected:
     std::shared_ptr<RecordingHostDelegate> hostEvents;
     std::unique_ptr<bindings::Host> host;
 };
+
+using EngineSession = WithEngineHost<SessionRig>;
 
 }  // namespace ov::app::testing
