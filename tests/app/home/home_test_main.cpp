@@ -8,13 +8,12 @@
 
 #include "app/theme/fonts.hpp"
 #include "app/theme/symbols.hpp"
+#include "tests/support/test_program_setup.hpp"
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid()) return 1;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("OV_SYNTHETIC_SCREEN", "");
+    ov::testing::useHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LANGUAGE", "es");
     qunsetenv("DISPLAY");

@@ -6,13 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <string_view>
 
 #include "tests/app/host/host_test_environment.hpp"
 #include "tests/kit/support/xvfb_server.hpp"
+#include "tests/support/test_program_setup.hpp"
 
 namespace ov::app::testing {
 namespace {
@@ -28,17 +27,12 @@ const std::string& testXDisplay() {
 int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid()) return 1;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("OV_SYNTHETIC_SCREEN", "");
+    ov::testing::useHome(home.path());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LANGUAGE", "es");
     std::unique_ptr<ov::kit::testing::XvfbServer> server;
 #ifdef OV_HOST_TEST_XVFB
-    // Listing the tests needs no X server.
-    const bool listing = std::any_of(argv, argv + argc, [](const char* argument) {
-        return std::string_view(argument) == "--gtest_list_tests";
-    });
+    const bool listing = ov::testing::onlyListingTests(argc, argv);
     std::string error;
     if (!listing) server = ov::kit::testing::XvfbServer::start(error);
     if (!listing && !server) {

@@ -5,10 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <string_view>
 
 #include "app/theme/fonts.hpp"
 #include "app/theme/palette.hpp"
@@ -16,6 +14,7 @@
 #include "tests/app/panels/panel_rig.hpp"
 #include "tests/kit/support/xvfb_server.hpp"
 #include "tests/support/private_session_bus.hpp"
+#include "tests/support/test_program_setup.hpp"
 
 namespace ov::app::testing {
 namespace {
@@ -33,15 +32,11 @@ const std::string& testXDisplay() {
 int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid()) return 1;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("OV_SYNTHETIC_SCREEN", "");
+    ov::testing::useHome(home.path());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("LANGUAGE", "es");
     qunsetenv("OV_DEMO");
-    const bool listing = std::any_of(argv, argv + argc, [](const char* argument) {
-        return std::string_view(argument) == "--gtest_list_tests";
-    });
+    const bool listing = ov::testing::onlyListingTests(argc, argv);
     std::unique_ptr<ov::kit::testing::XvfbServer> server;
     ov::testing::PrivateSessionBus bus;
     if (!listing) {

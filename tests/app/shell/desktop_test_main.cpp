@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <string_view>
 
 #include "app/theme/symbols.hpp"
 #include "tests/app/shell/desktop_session.hpp"
 #include "tests/app/shell/shell_test_environment.hpp"
+#include "tests/support/test_program_setup.hpp"
 
 namespace ov::app::testing {
 namespace {
@@ -28,16 +27,10 @@ DesktopSession& desktop() {
 int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid()) return 1;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("OV_SYNTHETIC_SCREEN", "");
+    ov::testing::useHome(home.path());
     qputenv("QT_QPA_PLATFORM", "xcb");
     qputenv("LANGUAGE", "es");
-    // Listing the tests needs no desktop.
-    const bool listing = std::any_of(argv, argv + argc, [](const char* argument) {
-        return std::string_view(argument) == "--gtest_list_tests";
-    });
+    const bool listing = ov::testing::onlyListingTests(argc, argv);
     std::unique_ptr<ov::app::testing::DesktopSession> desktop;
     if (listing) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
