@@ -73,6 +73,17 @@ std::vector<Accessible> Accessible::children() const {
     return found;
 }
 
+bool Accessible::has(State state) const {
+    const auto reply = ask(bus_, service_, path_, kAccessible, QStringLiteral("GetState"));
+    if (!reply) return false;
+    // A set of bits, 32 in each number.
+    std::vector<uint> words;
+    const auto bits = reply->value<QDBusArgument>();
+    bits >> words;
+    const auto bit = static_cast<uint>(state);
+    return bit / 32 < words.size() && (words[bit / 32] >> (bit % 32) & 1U) != 0;
+}
+
 QString Accessible::text() const {
     return stringOf(ask(bus_, service_, path_, QStringLiteral("org.a11y.atspi.Text"),
                         QStringLiteral("GetText"), {0, -1}));

@@ -15,6 +15,9 @@ namespace ov::testing {
 // asks the program afresh; an object that went answers with nothing.
 class Accessible {
 public:
+    // A few of the states a screen reader reports, by their numbers there.
+    enum class State { active = 1, checked = 4, enabled = 8, focused = 12, showing = 25, visible = 30 };
+
     Accessible(QDBusConnection bus, QString service, QString path);
 
     QString name() const;
@@ -22,6 +25,7 @@ public:
     // The role's name as screen readers say it: "push button", "label", "frame".
     QString role() const;
     std::vector<Accessible> children() const;
+    bool has(State state) const;
     // Everything its text interface holds; empty without one.
     QString text() const;
     // Where it lies on the screen; empty when it is not shown.

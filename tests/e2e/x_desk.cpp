@@ -49,6 +49,11 @@ int ignoreError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// The keysym of a lower case letter, a digit or a space.
+std::string keysymName(char letter) {
+    return letter == ' ' ? std::string("space") : std::string(1, letter);
+}
+
 // The root's children, bottom of the stack first.
 std::vector<Window> rootChildren(Display* x) {
     Window root = None, parent = None;
@@ -158,11 +163,15 @@ void XDesk::focus(unsigned long window) {
     XSync(state_->x.get(), False);
 }
 
+unsigned long XDesk::focused() const {
+    Window window = None;
+    int revert = 0;
+    XGetInputFocus(state_->x.get(), &window, &revert);
+    return window == PointerRoot ? None : window;
+}
+
 void XDesk::typeDigits(std::string_view digits) {
-    for (const char digit : digits) {
-        const char name[2] = {digit, '\0'};
-        pressKey(name);
-    }
+    typeText(digits);
 }
 
 void XDesk::pressKey(const char* keysym) {
@@ -175,10 +184,25 @@ void XDesk::pressKey(const char* keysym) {
 }
 
 void XDesk::typeText(std::string_view text) {
+    for (const char letter : text) pressKey(keysymName(letter).c_str());
+}
+
+void XDesk::sendText(unsigned long window, std::string_view text) {
+    Display* x = state_->x.get();
     for (const char letter : text) {
-        const char name[2] = {letter, '\0'};
-        pressKey(letter == ' ' ? "space" : name);
+        XEvent event;
+        std::memset(&event, 0, sizeof event);
+        event.xkey.display = x;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(x);
+        event.xkey.same_screen = True;
+        event.xkey.keycode = XKeysymToKeycode(x, XStringToKeysym(keysymName(letter).c_str()));
+        for (const int type : {KeyPress, KeyRelease}) {
+            event.type = type;
+            XSendEvent(x, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        }
     }
+    XSync(x, False);
 }
 
 void XDesk::click(const QPoint& at) {
@@ -268,11 +292,16 @@ void XDesk::showInputRecorder(const QRect& where) {
     focus(state_->recorder);
 }
 
+unsigned long XDesk::inputRecorder() const {
+    return state_->recorder;
+}
+
 std::vector<ReceivedInput> XDesk::receivedInput() {
     Display* x = state_->x.get();
     XSync(x, False);
     XEvent event;
     while (XCheckWindowEvent(x, state_->recorder, KeyPressMask | ButtonPressMask, &event)) {
+        if (event.xany.send_event) continue;
         if (event.type == ButtonPress) {
             state_->received.push_back(
                 {ReceivedInput::Kind::click, QPoint(event.xbutton.x, event.xbutton.y), {}});

@@ -53,11 +53,17 @@ public:
     std::vector<QRect> shownPopups() const;
 
     void focus(unsigned long window);
+    // The window that has the input focus; 0 for none.
+    unsigned long focused() const;
     // Types digits and plain keys named by their keysym ("Return").
     void typeDigits(std::string_view digits);
     void pressKey(const char* keysym);
     // Types lower case letters, digits and spaces.
     void typeText(std::string_view text);
+    // Sends the key presses and releases of such text to `window` alone,
+    // whichever window has the focus; they reach no other window, and are
+    // marked as sent.
+    void sendText(unsigned long window, std::string_view text);
     // Moves the pointer to `at` on the screen and clicks its first button.
     void click(const QPoint& at);
     // Iconifies the window, as its minimise button would ask a window manager.
@@ -78,7 +84,8 @@ public:
     // Maps a plain white window at `where` that records the clicks and key
     // presses it receives, and gives it the input focus.
     void showInputRecorder(const QRect& where);
-    // What it received since it was shown, in order.
+    unsigned long inputRecorder() const;
+    // What it received since it was shown, in order, leaving out what was sent.
     std::vector<ReceivedInput> receivedInput();
 
 private:
