@@ -88,6 +88,13 @@ void TwoPrograms::startPrograms() {
     ASSERT_TRUE(nextTrayNumber()) << "the viewer shows no number";
 }
 
+void TwoPrograms::startHostAgain() {
+    host_ = startOrvane(QStringLiteral("host"), standIns_->url());
+    const auto number = nextTrayNumber();
+    ASSERT_TRUE(number) << "the host shows no number in its tray";
+    ASSERT_EQ(*number, number_) << "the host came back with another number";
+}
+
 void TwoPrograms::openSession() {
     const auto home = waitFor<TopLevel>(20s, [&]() -> std::optional<TopLevel> {
         for (const auto& window : shownWindowsOf(*viewer_)) {
@@ -190,7 +197,12 @@ std::unique_ptr<Program> TwoPrograms::startOrvane(const QString& name, const QSt
 }
 
 std::optional<QString> TwoPrograms::nextTrayNumber() {
-    const QString item = tray_->readLine(20s).section(QLatin1Char(' '), 1);
+    // Items of programs that ended go first.
+    QString line;
+    do {
+        line = tray_->readLine(20s);
+    } while (!line.startsWith(QStringLiteral("registered ")));
+    const QString item = line.section(QLatin1Char(' '), 1);
     return waitFor<QString>(20s, [&] { return trayNumber(item); });
 }
 

@@ -66,6 +66,9 @@ protected:
     // accepts on its incoming panel, and the viewer's one session window
     // shows the host's screen, blocks included (session_).
     void openSession();
+    // Starts the host again on its home folder, after it ended: the same
+    // computer, with the same number, comes back.
+    void startHostAgain();
 
     // The viewer's shown windows titled with the host's number.
     std::vector<TopLevel> sessionWindows() const;

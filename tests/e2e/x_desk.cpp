@@ -213,6 +213,11 @@ void XDesk::click(const QPoint& at) {
     XSync(x, False);
 }
 
+void XDesk::raise(unsigned long window) {
+    XRaiseWindow(state_->x.get(), window);
+    XSync(state_->x.get(), False);
+}
+
 void XDesk::minimise(unsigned long window) {
     Display* x = state_->x.get();
     XIconifyWindow(x, window, DefaultScreen(x));

@@ -66,6 +66,8 @@ public:
     void sendText(unsigned long window, std::string_view text);
     // Moves the pointer to `at` on the screen and clicks its first button.
     void click(const QPoint& at);
+    // Puts the window above all others.
+    void raise(unsigned long window);
     // Iconifies the window, as its minimise button would ask a window manager.
     void minimise(unsigned long window);
     // Sends WM_DELETE_WINDOW, as a window's close button does.
