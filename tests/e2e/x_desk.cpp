@@ -82,6 +82,13 @@ struct XDesk::State {
     int columns = 1;
 
     Atom atom(const char* name) const { return XInternAtom(x.get(), name, False); }
+    // WM_STATE, which a window manager keeps on the windows it manages.
+    void setWmState(Window window, long state) const {
+        const Atom wmState = atom("WM_STATE");
+        const long value[2] = {state, None};
+        XChangeProperty(x.get(), window, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(value), 2);
+    }
     // Maps a plain window at `where`, placed there: there is no window manager to place it.
     Window showWindow(const QRect& where, const char* name, unsigned long background);
 };
@@ -222,11 +229,15 @@ void XDesk::minimise(unsigned long window) {
     Display* x = state_->x.get();
     XIconifyWindow(x, window, DefaultScreen(x));
     // What a window manager does when asked: marks it iconic and hides it.
-    const Atom wmState = state_->atom("WM_STATE");
-    const long iconic[2] = {IconicState, None};
-    XChangeProperty(x, window, wmState, wmState, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(iconic), 2);
+    state_->setWmState(window, IconicState);
     XUnmapWindow(x, window);
+    XSync(x, False);
+}
+
+void XDesk::restore(unsigned long window) {
+    Display* x = state_->x.get();
+    state_->setWmState(window, NormalState);
+    XMapRaised(x, window);
     XSync(x, False);
 }
 

@@ -70,6 +70,8 @@ public:
     void raise(unsigned long window);
     // Iconifies the window, as its minimise button would ask a window manager.
     void minimise(unsigned long window);
+    // Shows a minimised window again, as a window manager does when asked.
+    void restore(unsigned long window);
     // Sends WM_DELETE_WINDOW, as a window's close button does.
     void askToClose(unsigned long window);
 
