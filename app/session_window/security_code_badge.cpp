@@ -3,7 +3,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/theme/fonts.hpp"
 #include "app/theme/labels.hpp"
@@ -57,7 +60,14 @@ void SecurityCodeBadge::toggleInfo() {
     if (!popover_) popover_ = makePopover();
     popover_->adjustSize();
     const QPoint below = mapToGlobal(QPoint(width() / 2, height()));
-    popover_->move(below.x() - popover_->width() / 2, below.y());
+    QRect place(QPoint(below.x() - popover_->width() / 2, below.y()), popover_->size());
+    // A badge near the screen's edge keeps the whole popover on the screen.
+    if (const QScreen* shown = screen()) {
+        const QRect room = shown->availableGeometry();
+        place.moveLeft(
+            std::clamp(place.left(), room.left(), std::max(room.left(), room.right() + 1 - place.width())));
+    }
+    popover_->move(place.topLeft());
     popover_->show();
 }
 

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/session_window/busy_spinner.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/fonts.hpp"
@@ -82,6 +84,12 @@ void SessionOverlay::present(const OverlayContent& content) {
     reconnectLine_->setText(content.reconnectLine.value_or(QString()));
     text_->setVisible(content.text.has_value());
     text_->setText(content.text.value_or(QString()));
+    // A wrapping label asks for a narrow width of its own; the text takes
+    // the width it needs, up to its limit, and wraps only beyond it.
+    int widest = 0;
+    for (const QString& line : text_->text().split(u'\n'))
+        widest = std::max(widest, text_->fontMetrics().horizontalAdvance(line));
+    text_->setMinimumWidth(std::min(widest + 1, kTextWidth));
 
     if (sameButtons) return;
     // A button may be the one whose click led here: it leaves the panel at

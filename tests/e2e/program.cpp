@@ -35,6 +35,11 @@ Program::~Program() {
     }
 }
 
+void Program::kill() {
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
 QString Program::readLine(std::chrono::milliseconds limit) {
     const QDeadlineTimer deadline(limit);
     while (!process_.canReadLine()) {

@@ -24,6 +24,8 @@ public:
     // The next line of standard output, without its newline; throws when
     // none comes within `limit`.
     QString readLine(std::chrono::milliseconds limit);
+    // Ends it at once, as a crash or a power cut would, and waits for that.
+    void kill();
     qint64 pid() const { return process_.processId(); }
     bool running() const { return process_.state() != QProcess::NotRunning; }
 

@@ -82,4 +82,16 @@ const std::vector<QColor> kBlockColours = {QColor(0xE0, 0x20, 0x20), QColor(0x20
     return ::testing::AssertionSuccess();
 }
 
+std::optional<QRectF> screenPictureIn(const QImage& picture, const QRect& blocks, const QSize& screen) {
+    // The first block's top left corner and the last one's bottom right.
+    const Found first = find(picture, kBlockColours.front());
+    const Found last = find(picture, kBlockColours.back());
+    if (first.count == 0 || last.count == 0) return std::nullopt;
+    const QRectF shown(QPointF(first.bounds.topLeft()), QPointF(last.bounds.bottomRight()) + QPointF(1, 1));
+    const double xScale = shown.width() / blocks.width();
+    const double yScale = shown.height() / blocks.height();
+    return QRectF(shown.left() - blocks.left() * xScale, shown.top() - blocks.top() * yScale,
+                  screen.width() * xScale, screen.height() * yScale);
+}
+
 }  // namespace ov::testing

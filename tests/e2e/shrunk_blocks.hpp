@@ -4,8 +4,11 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
+#include <QRectF>
 #include <QSize>
 
+#include <optional>
 #include <vector>
 
 namespace ov::testing {
@@ -19,5 +22,9 @@ extern const std::vector<QColor> kBlockColours;
 // A picture of the screen scaled into a window shows them so; the blocks
 // themselves, seen through, would keep their size.
 ::testing::AssertionResult showsShrunkBlocks(const QImage& picture, const QSize& block);
+
+// Where in `picture` the picture of the whole screen lies, found from the
+// blocks shown at `blocks` on a screen of `screen`; nothing without them.
+std::optional<QRectF> screenPictureIn(const QImage& picture, const QRect& blocks, const QSize& screen);
 
 }  // namespace ov::testing

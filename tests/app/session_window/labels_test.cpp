@@ -3,6 +3,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QScreen>
 
 #include "app/session_window/latency_label.hpp"
 #include "app/session_window/security_code_badge.hpp"
@@ -82,6 +83,17 @@ TEST(SecurityCodeBadge, ShowsTheCodeVerbatimInTheBadgeTheTooltipAndThePopover) {
         badge.click();
         EXPECT_TRUE(badge.showInfo()) << "and a third opens it again";
     }
+}
+
+TEST(SecurityCodeBadge, ThePopoverOfABadgeAtTheScreensLeftEdgeStaysOnTheScreen) {
+    SecurityCodeBadge badge(QStringLiteral("123 456"));
+    const QRect room = badge.screen()->availableGeometry();
+    badge.move(room.topLeft());
+    badge.show();
+    badge.click();
+    ASSERT_TRUE(badge.showInfo());
+    EXPECT_GE(badge.popover()->frameGeometry().left(), room.left()) << "the popover is cut off";
+    EXPECT_GE(badge.popover()->y(), badge.mapToGlobal(QPoint(0, badge.height())).y()) << "it opens below";
 }
 
 TEST(SecurityCodeBadge, ACodeWithMarkupOrAnAmpersandIsShownAsItIs) {

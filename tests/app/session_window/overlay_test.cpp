@@ -1,6 +1,7 @@
 // The status overlay: which panel, texts and buttons each session state shows.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -162,6 +163,24 @@ TEST(Overlay, ALongReasonWrapsWithinItsWidth) {
     EXPECT_LE((*found)->width(), SessionOverlay::kTextWidth);
     EXPECT_GT((*found)->height(), 2 * (*found)->fontMetrics().height())
         << "the text wraps onto several lines";
+}
+
+TEST(Overlay, AShortStatusTextShowsWholeOnOneLineAfterTheTextBefore) {
+    SessionOverlay overlay;
+    overlay.resize(640, 420);
+    overlay.show();
+    const QString status = QStringLiteral("Esperando al otro equipo…");
+    overlay.present(
+        overlayContent(State::connecting(QStringLiteral("Esperando a que acepten la conexión…")), 1, false));
+    QCoreApplication::processEvents();
+    overlay.present(overlayContent(State::connecting(status), 1, false));
+    QCoreApplication::processEvents();
+    const auto texts = overlay.findChildren<QLabel*>();
+    const auto found =
+        std::find_if(texts.begin(), texts.end(), [&](QLabel* l) { return l->text() == status; });
+    ASSERT_NE(found, texts.end());
+    EXPECT_GE((*found)->width(), (*found)->fontMetrics().horizontalAdvance(status)) << "the text wraps";
+    EXPECT_GE((*found)->height(), (*found)->heightForWidth((*found)->width())) << "the text is cut off";
 }
 
 TEST(Overlay, TextsAreShownAsPlainText) {

@@ -1,0 +1,155 @@
+// When the host's program dies, the viewer's session window covers the
+// screen with the reconnect overlay: it gives up at the user's word, or
+// comes back once the host is there again and accepts. When the host ends
+// the session, the closed overlay closes the window or connects again.
+#include "tests/e2e/two_programs.hpp"
+
+#include "tests/e2e/shrunk_blocks.hpp"
+
+namespace ov::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HostLost : public TwoPrograms {
+protected:
+    // Kills the host's program and starts it again, and waits for the
+    // session window's reconnect overlay, with its button (cancel_).
+    void loseTheHost() {
+        viewer_tree_ = accessibleOf(*viewer_);
+        ASSERT_TRUE(viewer_tree_);
+        window_ = viewer_tree_->find(QStringLiteral("frame"), number_);
+        ASSERT_TRUE(window_) << "the session window is not on the accessibility bus";
+        host_->kill();
+        ASSERT_NO_FATAL_FAILURE(startHostAgain());
+        // Its home window comes up over the session window, which the user
+        // brings back to the front.
+        const bool hostShown = waitFor<bool>(20s, [&]() -> std::optional<bool> {
+                                   for (const auto& window : shownWindowsOf(*host_)) {
+                                       if (window.title == "Orvane") return true;
+                                   }
+                                   return std::nullopt;
+                               }).has_value();
+        ASSERT_TRUE(hostShown) << "the host's home window did not show";
+        desk_->raise(session_->id);
+        // The session goes silent, the viewer notices after a while.
+        const auto lost = waitFor<Accessible>(20s, [&] {
+            return window_->find(QStringLiteral("label"),
+                                 QStringLiteral("Se ha perdido la conexión. Reconectando… (intento 1)"));
+        });
+        keepScreenshot(screen_, QStringLiteral("3-lost"));
+        ASSERT_TRUE(lost) << "the session window shows no reconnect overlay";
+        cancel_ = window_->find(QStringLiteral("push button"), QStringLiteral("Cancelar"));
+        ASSERT_TRUE(cancel_) << "the reconnect overlay has no button to give up";
+        EXPECT_TRUE(session_->rect.contains(cancel_->extents().center()));
+    }
+
+    std::optional<Accessible> viewer_tree_;
+    std::optional<Accessible> window_;
+    std::optional<Accessible> cancel_;
+};
+
+TEST_F(HostLost, TheReconnectOverlaysCancelButtonClosesTheSessionWindow) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    ASSERT_NO_FATAL_FAILURE(loseTheHost());
+
+    desk_->click(cancel_->extents().center());
+    const bool closed = waitFor<bool>(10s, [&]() -> std::optional<bool> {
+                            if (!sessionWindows().empty()) return std::nullopt;
+                            return true;
+                        }).has_value();
+    keepScreenshot(screen_, QStringLiteral("4-cancelled"));
+    EXPECT_TRUE(closed) << "the session window stayed";
+    EXPECT_TRUE(viewer_->running());
+}
+
+TEST_F(HostLost, TheSessionComesBackWhenTheHostAcceptsAgain) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    ASSERT_NO_FATAL_FAILURE(loseTheHost());
+
+    const auto incoming = waitFor<TopLevel>(20s, [&] { return shownPanelOf(*host_); });
+    ASSERT_TRUE(incoming) << "the host did not ask about the reconnecting viewer";
+    desk_->focus(incoming->id);
+    desk_->pressKey("Return");
+    const bool back = waitFor<bool>(20s, [&]() -> std::optional<bool> {
+                          if (window_->find(QStringLiteral("push button"), QStringLiteral("Cancelar")))
+                              return std::nullopt;
+                          desk_->paintBlocks();
+                          if (!showsShrunkBlocks(desk_->grab(session_->rect), blocks_.size() / 2))
+                              return std::nullopt;
+                          return true;
+                      }).has_value();
+    keepScreenshot(screen_, QStringLiteral("4-back"));
+    EXPECT_TRUE(back) << "the session window does not show the host's screen again";
+    EXPECT_EQ(sessionWindows().size(), 1U);
+}
+
+// The host's user ends the session from the sharing panel: the session
+// window shows the closed overlay, which closes or connects again.
+class HostEnded : public TwoPrograms {
+protected:
+    void endFromTheHost() {
+        const auto viewer = accessibleOf(*viewer_);
+        ASSERT_TRUE(viewer);
+        window_ = viewer->find(QStringLiteral("frame"), number_);
+        ASSERT_TRUE(window_) << "the session window is not on the accessibility bus";
+        const auto host = accessibleOf(*host_);
+        ASSERT_TRUE(host);
+        const auto disconnect = waitFor<Accessible>(
+            10s, [&] { return host->find(QStringLiteral("push button"), QStringLiteral("Desconectar")); });
+        ASSERT_TRUE(disconnect) << "the host's sharing panel has no Desconectar";
+        desk_->click(disconnect->extents().center());
+        close_ = waitFor<Accessible>(
+            20s, [&] { return window_->find(QStringLiteral("push button"), QStringLiteral("Cerrar")); });
+        again_ = window_->find(QStringLiteral("push button"), QStringLiteral("Volver a conectar"));
+        keepScreenshot(screen_, QStringLiteral("3-ended"));
+        ASSERT_TRUE(close_ && again_) << "the session window shows no closed overlay with its two buttons";
+    }
+
+    std::optional<Accessible> window_;
+    std::optional<Accessible> close_;
+    std::optional<Accessible> again_;
+};
+
+TEST_F(HostEnded, TheClosedOverlaysCerrarClosesTheSessionWindow) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    ASSERT_NO_FATAL_FAILURE(endFromTheHost());
+
+    desk_->click(close_->extents().center());
+    const bool closed = waitFor<bool>(10s, [&]() -> std::optional<bool> {
+                            if (!sessionWindows().empty()) return std::nullopt;
+                            return true;
+                        }).has_value();
+    keepScreenshot(screen_, QStringLiteral("4-closed"));
+    EXPECT_TRUE(closed) << "the session window stayed";
+    EXPECT_TRUE(viewer_->running());
+}
+
+TEST_F(HostEnded, TheClosedOverlaysVolverAConectarAsksTheHostAgain) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    ASSERT_NO_FATAL_FAILURE(endFromTheHost());
+
+    desk_->click(again_->extents().center());
+    const auto incoming = waitFor<TopLevel>(20s, [&] { return shownPanelOf(*host_); });
+    ASSERT_TRUE(incoming) << "the host was not asked again";
+    desk_->focus(incoming->id);
+    desk_->pressKey("Return");
+    const bool back = waitFor<bool>(20s, [&]() -> std::optional<bool> {
+                          if (window_->find(QStringLiteral("push button"), QStringLiteral("Cerrar")))
+                              return std::nullopt;
+                          desk_->paintBlocks();
+                          if (!showsShrunkBlocks(desk_->grab(session_->rect), blocks_.size() / 2))
+                              return std::nullopt;
+                          return true;
+                      }).has_value();
+    keepScreenshot(screen_, QStringLiteral("4-again"));
+    EXPECT_TRUE(back) << "the session window does not show the host's screen again";
+    EXPECT_EQ(sessionWindows().size(), 1U);
+}
+
+}  // namespace
+}  // namespace ov::testing
