@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include "tests/e2e/shrunk_blocks.hpp"
 #include "tests/e2e/two_programs.hpp"
 #include "tests/e2e/x_drop.hpp"
+#include "tests/e2e/x_pointer.hpp"
 
 namespace ov::testing {
 namespace {
@@ -39,10 +41,28 @@ protected:
             .has_value();
     }
 
+    static std::string display() { return qgetenv("DISPLAY").toStdString(); }
+
+    // Where the session window shows the host's red block, on the screen.
+    QPoint redBlockInSession() const {
+        const QRect patch = widestPatch(desk_->grab(session_->rect), kBlockColours.front());
+        return session_->rect.topLeft() + patch.center();
+    }
+
+    // Whether the pointer comes to rest inside `area` within `limit`.
+    static bool pointerReaches(const QRect& area, std::chrono::milliseconds limit) {
+        return waitFor<bool>(limit,
+                             [&]() -> std::optional<bool> {
+                                 const auto at = pointerPosition(display());
+                                 if (!at || !area.contains(*at)) return std::nullopt;
+                                 return true;
+                             })
+            .has_value();
+    }
+
     // Drops the files on the remote screen, in the middle of the session window.
     void dropOnSession(const QStringList& paths) {
-        const std::string failure =
-            dropFiles(qgetenv("DISPLAY").toStdString(), session_->id, session_->rect.center(), paths, 10s);
+        const std::string failure = dropFiles(display(), session_->id, session_->rect.center(), paths, 10s);
         ASSERT_EQ(failure, "");
     }
 };
@@ -62,6 +82,20 @@ TEST_F(SessionTools, FilesDroppedOnTheRemoteScreenArriveWholeInTheHostsFilesFold
     EXPECT_TRUE(arrives(received + QStringLiteral("informe.pdf"), report, 20s));
     EXPECT_TRUE(arrives(received + QStringLiteral("notas de reunión.txt"), notes, 20s));
     keepScreenshot(screen_, QStringLiteral("4-received"));
+}
+
+// The host's own screen holds the session window: the pointer moved over the
+// picture of the host's red block goes, on the host, to that block itself.
+TEST_F(SessionTools, ThePointerMovedOverTheRemoteScreenMovesTheHostsPointerWhileControlling) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    const QRect redBlock(blocks_.topLeft(), blocks_.size() / 2);
+    const QPoint picture = redBlockInSession();
+    ASSERT_TRUE(session_->rect.contains(picture));
+
+    movePointer(display(), picture);
+    EXPECT_TRUE(pointerReaches(redBlock, 10s)) << "the host's pointer stayed where the viewer's went";
+    keepScreenshot(screen_, QStringLiteral("3-pointer"));
 }
 
 }  // namespace

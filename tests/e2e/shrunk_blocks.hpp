@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <vector>
@@ -19,5 +20,9 @@ extern const std::vector<QColor> kBlockColours;
 // A picture of the screen scaled into a window shows them so; the blocks
 // themselves, seen through, would keep their size.
 ::testing::AssertionResult showsShrunkBlocks(const QImage& picture, const QSize& block);
+
+// Where the widest patch of `colour` lies in `picture`, smaller copies of it
+// left out; empty when the colour is missing.
+QRect widestPatch(const QImage& picture, const QColor& colour);
 
 }  // namespace ov::testing
