@@ -55,6 +55,16 @@ void TwoPrograms::SetUp() {
     tray_ = std::make_unique<Program>(QStringLiteral(OV_TRAY_WATCHER), QStringList{},
                                       QProcessEnvironment::systemEnvironment());
     ASSERT_EQ(tray_->readLine(10s), QStringLiteral("ready"));
+    // Its bus's socket goes in a folder of the test's own.
+    const QString runtime = root_.path() + QStringLiteral("/run");
+    QDir().mkpath(runtime);
+    QProcessEnvironment launcherEnvironment = QProcessEnvironment::systemEnvironment();
+    launcherEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    accessibilityLauncher_ = std::make_unique<Program>(
+        QStringLiteral(OV_AT_SPI_BUS_LAUNCHER), QStringList{QStringLiteral("--launch-immediately")},
+        launcherEnvironment, artefact(QStringLiteral("accessibility.log")));
+    accessibility_ = waitFor<AccessibilityBus>(10s, [] { return AccessibilityBus::connect(); });
+    ASSERT_TRUE(accessibility_) << "no accessibility bus";
     standIns_ = std::make_unique<StandIns>(root_.path());
 
     desk_ = XDesk::open(xServer_->display());
@@ -132,6 +142,10 @@ std::vector<TopLevel> TwoPrograms::shownWindowsOf(const Program& program) const 
     return shown;
 }
 
+std::optional<Accessible> TwoPrograms::accessibleOf(const Program& program) const {
+    return waitFor<Accessible>(10s, [&] { return accessibility_->application(program.pid()); });
+}
+
 std::optional<TopLevel> TwoPrograms::shownPanelOf(const Program& program) const {
     for (const auto& window : shownWindowsOf(program)) {
         if (window.utility) return window;
@@ -166,6 +180,8 @@ std::unique_ptr<Program> TwoPrograms::startOrvane(const QString& name, const QSt
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("es"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Shown to screen readers, as when a user has one running.
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     for (const char* variable : {"OV_SYNTHETIC_SCREEN", "OV_DEMO", "QT_QPA_PLATFORMTHEME"}) {
         environment.remove(QString::fromLatin1(variable));
     }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "tests/e2e/accessible.hpp"
 #include "tests/e2e/program.hpp"
 #include "tests/e2e/stand_ins.hpp"
 #include "tests/e2e/x_desk.hpp"
@@ -39,7 +40,8 @@ std::optional<Value> waitFor(std::chrono::milliseconds limit,
 // Two Orvane programs on one desktop, driven only as a user drives them: a
 // host and a viewer, each with a home folder and profile of its own, pointed
 // at the local web and signalling stand-ins, on an X server without a
-// window manager, with a private keyring, session bus and tray register.
+// window manager, with a private keyring, session bus, tray register and
+// accessibility bus, through which both programs show their widgets.
 // The screen's bottom left corner shows coloured blocks, where neither
 // program puts a window. Screenshots and the programs' logs stay in
 // two_programs/<test name>/ in the test's build folder.
@@ -51,6 +53,7 @@ class TwoPrograms : public ::testing::Test {
     std::unique_ptr<kit::testing::XvfbServer> xServer_;
     std::unique_ptr<PrivateKeyring> keyring_;
     std::unique_ptr<Program> tray_;
+    std::unique_ptr<Program> accessibilityLauncher_;
     std::unique_ptr<StandIns> standIns_;
 
 protected:
@@ -69,6 +72,8 @@ protected:
     std::vector<TopLevel> shownWindowsOf(const Program& program) const;
     // The program's floating panel, if it shows one.
     std::optional<TopLevel> shownPanelOf(const Program& program) const;
+    // The root of the program's accessibility tree, once it has joined the bus.
+    std::optional<Accessible> accessibleOf(const Program& program) const;
     void keepScreenshot(const QRect& area, const QString& name) const;
     // Where a test's own files go.
     QString artefact(const QString& name) const;
@@ -78,6 +83,7 @@ protected:
     const QRect screen_{0, 0, 1920, 1080};
     const QRect blocks_{0, 1080 - 270, 480, 270};
     std::unique_ptr<XDesk> desk_;
+    std::optional<AccessibilityBus> accessibility_;
     std::unique_ptr<Program> host_;
     std::unique_ptr<Program> viewer_;
     QString number_;  // the host's, grouped as "123 456 789"

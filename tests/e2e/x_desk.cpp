@@ -49,6 +49,17 @@ int ignoreError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// The root's children, bottom of the stack first.
+std::vector<Window> rootChildren(Display* x) {
+    Window root = None, parent = None;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return {};
+    std::vector<Window> windows(children, children + count);
+    if (children) XFree(children);
+    return windows;
+}
+
 unsigned long pixelOf(const QColor& colour) {
     return static_cast<unsigned long>(colour.red()) << 16 | static_cast<unsigned long>(colour.green()) << 8 |
            static_cast<unsigned long>(colour.blue());
@@ -59,17 +70,39 @@ unsigned long pixelOf(const QColor& colour) {
 struct XDesk::State {
     std::unique_ptr<Display, CloseDisplay> x;
     Window blocks = None;
+    Window recorder = None;
+    std::vector<ReceivedInput> received;
     QSize blocksSize;
     std::vector<QColor> colours;
     int columns = 1;
 
     Atom atom(const char* name) const { return XInternAtom(x.get(), name, False); }
+    // Maps a plain window at `where`, placed there: there is no window manager to place it.
+    Window showWindow(const QRect& where, const char* name, unsigned long background);
 };
+
+Window XDesk::State::showWindow(const QRect& where, const char* name, unsigned long background) {
+    const Window window =
+        XCreateSimpleWindow(x.get(), DefaultRootWindow(x.get()), where.x(), where.y(),
+                            unsigned(where.width()), unsigned(where.height()), 0, 0, background);
+    XSizeHints hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.flags = USPosition | USSize;
+    hints.x = where.x();
+    hints.y = where.y();
+    XSetWMNormalHints(x.get(), window, &hints);
+    XStoreName(x.get(), window, name);
+    XMapWindow(x.get(), window);
+    XSync(x.get(), False);
+    return window;
+}
 
 XDesk::XDesk(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 XDesk::~XDesk() {
-    if (state_->blocks != None) XDestroyWindow(state_->x.get(), state_->blocks);
+    for (const Window window : {state_->blocks, state_->recorder}) {
+        if (window != None) XDestroyWindow(state_->x.get(), window);
+    }
 }
 
 std::unique_ptr<XDesk> XDesk::open(const std::string& display) {
@@ -84,33 +117,40 @@ std::unique_ptr<XDesk> XDesk::open(const std::string& display) {
 
 std::vector<TopLevel> XDesk::topLevels() const {
     Display* x = state_->x.get();
-    Window root = None, parent = None;
-    Window* children = nullptr;
-    unsigned int count = 0;
     std::vector<TopLevel> windows;
-    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return windows;
     const Atom utf8 = state_->atom("UTF8_STRING");
     const Atom utility = state_->atom("_NET_WM_WINDOW_TYPE_UTILITY");
-    for (unsigned int i = 0; i < count; ++i) {
+    for (const Window child : rootChildren(x)) {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(x, children[i], &attributes)) continue;  // gone meanwhile
-        if (attributes.override_redirect) continue;                        // menus and tips
+        if (!XGetWindowAttributes(x, child, &attributes)) continue;  // gone meanwhile
+        if (attributes.override_redirect) continue;                  // menus and tips
         TopLevel window;
-        window.id = children[i];
+        window.id = child;
         window.rect = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
         window.viewable = attributes.map_state == IsViewable;
-        const auto name = property<char>(x, children[i], state_->atom("_NET_WM_NAME"), utf8);
-        const auto plainName = name.empty() ? property<char>(x, children[i], XA_WM_NAME, XA_STRING) : name;
+        const auto name = property<char>(x, child, state_->atom("_NET_WM_NAME"), utf8);
+        const auto plainName = name.empty() ? property<char>(x, child, XA_WM_NAME, XA_STRING) : name;
         window.title.assign(plainName.begin(), plainName.end());
-        const auto pid = property<unsigned long>(x, children[i], state_->atom("_NET_WM_PID"), XA_CARDINAL);
+        const auto pid = property<unsigned long>(x, child, state_->atom("_NET_WM_PID"), XA_CARDINAL);
         if (!pid.empty()) window.pid = std::uint32_t(pid.front() & 0xFFFFFFFFUL);
-        for (const Atom type : property<Atom>(x, children[i], state_->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM)) {
+        for (const Atom type : property<Atom>(x, child, state_->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM)) {
             window.utility = window.utility || type == utility;
         }
         windows.push_back(std::move(window));
     }
-    if (children) XFree(children);
     return windows;
+}
+
+std::vector<QRect> XDesk::shownPopups() const {
+    Display* x = state_->x.get();
+    std::vector<QRect> popups;
+    for (const Window child : rootChildren(x)) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(x, child, &attributes)) continue;  // gone meanwhile
+        if (attributes.override_redirect && attributes.map_state == IsViewable)
+            popups.emplace_back(attributes.x, attributes.y, attributes.width, attributes.height);
+    }
+    return popups;
 }
 
 void XDesk::focus(unsigned long window) {
@@ -131,6 +171,33 @@ void XDesk::pressKey(const char* keysym) {
     if (key == 0) return;
     XTestFakeKeyEvent(x, key, True, CurrentTime);
     XTestFakeKeyEvent(x, key, False, CurrentTime);
+    XSync(x, False);
+}
+
+void XDesk::typeText(std::string_view text) {
+    for (const char letter : text) {
+        const char name[2] = {letter, '\0'};
+        pressKey(letter == ' ' ? "space" : name);
+    }
+}
+
+void XDesk::click(const QPoint& at) {
+    Display* x = state_->x.get();
+    XTestFakeMotionEvent(x, DefaultScreen(x), at.x(), at.y(), CurrentTime);
+    XTestFakeButtonEvent(x, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(x, Button1, False, CurrentTime);
+    XSync(x, False);
+}
+
+void XDesk::minimise(unsigned long window) {
+    Display* x = state_->x.get();
+    XIconifyWindow(x, window, DefaultScreen(x));
+    // What a window manager does when asked: marks it iconic and hides it.
+    const Atom wmState = state_->atom("WM_STATE");
+    const long iconic[2] = {IconicState, None};
+    XChangeProperty(x, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(iconic), 2);
+    XUnmapWindow(x, window);
     XSync(x, False);
 }
 
@@ -164,22 +231,10 @@ QImage XDesk::grab(const QRect& area) const {
 }
 
 void XDesk::showBlocks(const QRect& where, const std::vector<QColor>& colours, int columns) {
-    Display* x = state_->x.get();
-    state_->blocks = XCreateSimpleWindow(x, DefaultRootWindow(x), where.x(), where.y(),
-                                         unsigned(where.width()), unsigned(where.height()), 0, 0, 0);
-    // Placed where asked: there is no window manager to place it.
-    XSizeHints hints;
-    std::memset(&hints, 0, sizeof hints);
-    hints.flags = USPosition | USSize;
-    hints.x = where.x();
-    hints.y = where.y();
-    XSetWMNormalHints(x, state_->blocks, &hints);
-    XStoreName(x, state_->blocks, "blocks");
-    XMapWindow(x, state_->blocks);
+    state_->blocks = state_->showWindow(where, "blocks", 0);
     state_->blocksSize = where.size();
     state_->colours = colours;
     state_->columns = columns;
-    XSync(x, False);
     paintBlocks();
 }
 
@@ -203,6 +258,30 @@ void XDesk::moveBlocks(const QPoint& to) {
     XMoveWindow(state_->x.get(), state_->blocks, to.x(), to.y());
     XSync(state_->x.get(), False);
     paintBlocks();
+}
+
+void XDesk::showInputRecorder(const QRect& where) {
+    Display* x = state_->x.get();
+    state_->recorder = state_->showWindow(where, "input recorder", 0xFFFFFF);
+    XSelectInput(x, state_->recorder, KeyPressMask | ButtonPressMask);
+    // Viewable at once, with no window manager in between.
+    focus(state_->recorder);
+}
+
+std::vector<ReceivedInput> XDesk::receivedInput() {
+    Display* x = state_->x.get();
+    XSync(x, False);
+    XEvent event;
+    while (XCheckWindowEvent(x, state_->recorder, KeyPressMask | ButtonPressMask, &event)) {
+        if (event.type == ButtonPress) {
+            state_->received.push_back(
+                {ReceivedInput::Kind::click, QPoint(event.xbutton.x, event.xbutton.y), {}});
+        } else if (event.type == KeyPress) {
+            const char* name = XKeysymToString(XLookupKeysym(&event.xkey, 0));
+            state_->received.push_back({ReceivedInput::Kind::key, {}, name ? name : "?"});
+        }
+    }
+    return state_->received;
 }
 
 }  // namespace ov::testing

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 
 #include <cstdint>
@@ -23,10 +24,20 @@ struct TopLevel {
     bool utility = false;  // _NET_WM_WINDOW_TYPE_UTILITY: a floating panel
 };
 
+// What a window of the desk's own received: a click, or a key pressed.
+struct ReceivedInput {
+    enum class Kind { click, key } kind = Kind::click;
+    QPoint at;        // a click's place in the window
+    std::string key;  // a key's keysym name: "a", "space", "Return"
+
+    bool operator==(const ReceivedInput&) const = default;
+};
+
 // A user at an X screen without a window manager: sees its top-level
 // windows, types and clicks through XTEST, asks a window to close as a
-// window manager would, reads the screen back, and keeps a window of its own
-// filled with coloured blocks. Kept apart: Xlib's macros clash with Qt's names.
+// window manager would, reads the screen back, and keeps windows of its own:
+// one filled with coloured blocks, one that records the input it receives.
+// Kept apart: Xlib's macros clash with Qt's names.
 class XDesk {
 public:
     // Nothing when the server or its XTEST extension cannot be reached.
@@ -37,11 +48,20 @@ public:
 
     // The root's children, bottom of the stack first.
     std::vector<TopLevel> topLevels() const;
+    // Where the shown menus, tips and popovers lie: the windows no window
+    // manager would handle.
+    std::vector<QRect> shownPopups() const;
 
     void focus(unsigned long window);
     // Types digits and plain keys named by their keysym ("Return").
     void typeDigits(std::string_view digits);
     void pressKey(const char* keysym);
+    // Types lower case letters, digits and spaces.
+    void typeText(std::string_view text);
+    // Moves the pointer to `at` on the screen and clicks its first button.
+    void click(const QPoint& at);
+    // Iconifies the window, as its minimise button would ask a window manager.
+    void minimise(unsigned long window);
     // Sends WM_DELETE_WINDOW, as a window's close button does.
     void askToClose(unsigned long window);
 
@@ -54,6 +74,12 @@ public:
     void showBlocks(const QRect& where, const std::vector<QColor>& colours, int columns);
     void paintBlocks();
     void moveBlocks(const QPoint& to);
+
+    // Maps a plain white window at `where` that records the clicks and key
+    // presses it receives, and gives it the input focus.
+    void showInputRecorder(const QRect& where);
+    // What it received since it was shown, in order.
+    std::vector<ReceivedInput> receivedInput();
 
 private:
     struct State;

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace ov::testing {
+
+// One object of a program's accessibility tree, read over the accessibility
+// bus as a screen reader reads it: a window, a button, a label. Each call
+// asks the program afresh; an object that went answers with nothing.
+class Accessible {
+public:
+    Accessible(QDBusConnection bus, QString service, QString path);
+
+    QString name() const;
+    QString description() const;
+    // The role's name as screen readers say it: "push button", "label", "frame".
+    QString role() const;
+    std::vector<Accessible> children() const;
+    // Everything its text interface holds; empty without one.
+    QString text() const;
+    // Where it lies on the screen; empty when it is not shown.
+    QRect extents() const;
+    // Does what activating it does: a button's press. False when it has no
+    // action or the program refused.
+    bool doDefaultAction() const;
+
+    // The first object of this subtree, itself included, depth first, with
+    // this role and a name that holds `name` (any name when empty).
+    std::optional<Accessible> find(const QString& role, const QString& name = {}) const;
+    std::vector<Accessible> findAll(const std::function<bool(const Accessible&)>& matches) const;
+
+    const QString& path() const { return path_; }
+
+private:
+    QDBusConnection bus_;
+    QString service_;
+    QString path_;
+};
+
+// The accessibility bus of the session bus this process uses.
+class AccessibilityBus {
+public:
+    // Nothing when the session bus announces no accessibility bus, or it
+    // cannot be reached.
+    static std::optional<AccessibilityBus> connect();
+
+    // The root of the program with process id `pid`, once that program has
+    // joined the bus.
+    std::optional<Accessible> application(qint64 pid) const;
+
+private:
+    explicit AccessibilityBus(QDBusConnection bus);
+    QDBusConnection bus_;
+};
+
+}  // namespace ov::testing
