@@ -54,6 +54,10 @@ FileStatusRows transferRows() {
                                                     : TransferProgressView::Direction::download,
                                                 std::move(cancel));
             },
+        .updateProgress =
+            [](QWidget* row, const FileTransfer& transfer) {
+                if (auto* view = qobject_cast<TransferProgressView*>(row)) view->setTransfer(transfer);
+            },
         .downloadNotice = [](const DownloadNotice& notice,
                              ViewerSession& session) { return new DownloadNoticeView(notice, session); },
     };
