@@ -1,5 +1,7 @@
-// The session window's tools between two programs: files sent to the host
-// and downloaded from its shared folder.
+// The session window's tools between two programs, used as a user uses
+// them: the host's shared folder browsed and downloaded from, files dropped
+// on the remote screen, transfers cancelled, control of the host's pointer
+// and keyboard, the statistics panel.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,32 @@ namespace ov::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using Match = std::function<bool(const Accessible&)>;
+
+// A transfer of this size lasts long enough over loopback to be seen and
+// cancelled; sparse on disk, so that only what is sent takes room.
+constexpr qint64 kLongTransfer = qint64(1) << 30;
+
+bool shown(const Accessible& widget) {
+    return !widget.extents().isEmpty();
+}
+
+// A shown button, plain or toggle, named exactly `name`.
+Match button(const QString& name) {
+    return [name](const Accessible& widget) {
+        const QString role = widget.role();
+        return (role == QStringLiteral("push button") || role == QStringLiteral("toggle button") ||
+                role == QStringLiteral("check box")) &&
+               widget.name() == name && shown(widget);
+    };
+}
+
+// A shown label whose text holds `text`.
+Match label(const QString& text) {
+    return [text](const Accessible& widget) {
+        return widget.role() == QStringLiteral("label") && widget.name().contains(text) && shown(widget);
+    };
+}
 
 class SessionTools : public TwoPrograms {
 protected:
@@ -26,6 +54,13 @@ protected:
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != size)
             ADD_FAILURE() << "cannot write " << path.toStdString();
         return bytes;
+    }
+
+    static void writeLongFile(const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(kLongTransfer))
+            ADD_FAILURE() << "cannot write " << path.toStdString();
     }
 
     // Whether the file at `path` comes to hold `bytes` within `limit`.
@@ -41,7 +76,70 @@ protected:
             .has_value();
     }
 
+    // Whether `folder` comes to hold no file, within `limit`.
+    static bool emptied(const QString& folder, std::chrono::milliseconds limit) {
+        return waitFor<bool>(limit,
+                             [&]() -> std::optional<bool> {
+                                 if (!QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
+                                     return std::nullopt;
+                                 return true;
+                             })
+            .has_value();
+    }
+
     static std::string display() { return qgetenv("DISPLAY").toStdString(); }
+
+    // The first widget of the program that `matches`, once it shows one.
+    std::optional<Accessible> awaitWidget(const Program& program, const Match& matches,
+                                          std::chrono::milliseconds limit = 10s) const {
+        return waitFor<Accessible>(limit, [&]() -> std::optional<Accessible> {
+            const auto root = accessibleOf(program);
+            if (!root) return std::nullopt;
+            auto found = root->findAll(matches);
+            if (found.empty()) return std::nullopt;
+            return found.front();
+        });
+    }
+
+    // Presses the viewer's shown button `name` as a screen reader would.
+    void press(const QString& name) {
+        const auto found = awaitWidget(*viewer_, button(name));
+        ASSERT_TRUE(found) << "the viewer shows no button " << name.toStdString();
+        ASSERT_TRUE(found->doDefaultAction()) << name.toStdString();
+    }
+
+    // Whether the viewer comes to show a label holding `text`.
+    bool viewerShows(const QString& text, std::chrono::milliseconds limit = 10s) const {
+        return awaitWidget(*viewer_, label(text), limit).has_value();
+    }
+
+    // The names in the browser's first column, top to bottom.
+    std::vector<QString> listedNames(const Accessible& table) const {
+        std::vector<QString> names;
+        const auto cells =
+            table.findAll([](const Accessible& widget) { return widget.role() == QStringLiteral("cell"); });
+        // Three cells to a row: name, size, date.
+        for (std::size_t i = 0; i < cells.size(); i += 3) names.push_back(cells[i].name());
+        return names;
+    }
+
+    // Opens the file browser and waits until it lists `count` rows.
+    std::optional<Accessible> openBrowser(std::size_t count) {
+        press(QStringLiteral("Archivos del otro equipo"));
+        return awaitWidget(*viewer_, [&](const Accessible& widget) {
+            return widget.role() == QStringLiteral("table") && listedNames(widget).size() == count;
+        });
+    }
+
+    // Selects the browser's row `name` with a click and presses "Descargar".
+    void download(const Accessible& table, const QString& name) {
+        const auto cells = table.findAll([&](const Accessible& widget) {
+            return widget.role() == QStringLiteral("cell") && widget.name() == name;
+        });
+        ASSERT_FALSE(cells.empty()) << "the browser lists no " << name.toStdString();
+        desk_->click(cells.front().extents().center());
+        press(QStringLiteral("Descargar"));
+    }
 
     // Where the session window shows the host's red block, on the screen.
     QPoint redBlockInSession() const {
@@ -65,23 +163,90 @@ protected:
         const std::string failure = dropFiles(display(), session_->id, session_->rect.center(), paths, 10s);
         ASSERT_EQ(failure, "");
     }
+
+    QString hostFolder() const { return homeOf(QStringLiteral("host")) + QLatin1Char('/'); }
+    QString receivedOnHost() const { return hostFolder() + QStringLiteral("Downloads/Orvane/"); }
+    QString viewerDocuments() const {
+        return homeOf(QStringLiteral("viewer")) + QStringLiteral("/Documentos/");
+    }
+    QString downloadedOnViewer() const {
+        return homeOf(QStringLiteral("viewer")) + QStringLiteral("/Downloads/Orvane/");
+    }
 };
 
-TEST_F(SessionTools, FilesDroppedOnTheRemoteScreenArriveWholeInTheHostsFilesFolder) {
+TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDownloadsAFileWhole) {
+    // The host shares its home folder; hidden entries are not listed.
+    for (const char* folder : {"Fotos 10", "documentos", "Fotos 2"})
+        QDir().mkpath(hostFolder() + QLatin1String(folder));
+    for (const char* file : {"zeta.txt", "informe 10.txt", "Árbol.bin", "informe 9.txt"})
+        writeFile(hostFolder() + QString::fromUtf8(file), 100);
+    const QByteArray minutes = writeFile(hostFolder() + QStringLiteral("acta.pdf"), 96 << 20);
     ASSERT_NO_FATAL_FAILURE(startPrograms());
     ASSERT_NO_FATAL_FAILURE(openSession());
-    const QString documents = homeOf(QStringLiteral("viewer")) + QStringLiteral("/Documentos/");
-    const QByteArray report = writeFile(documents + QStringLiteral("informe.pdf"), 8 << 20);
-    const QByteArray notes = writeFile(documents + QStringLiteral("notas de reunión.txt"), 1000);
 
-    ASSERT_NO_FATAL_FAILURE(dropOnSession(
-        {documents + QStringLiteral("informe.pdf"), documents + QStringLiteral("notas de reunión.txt")}));
-    keepScreenshot(screen_, QStringLiteral("3-dropped"));
+    const auto table = openBrowser(8);
+    keepScreenshot(screen_, QStringLiteral("3-browser"));
+    ASSERT_TRUE(table) << "the browser lists no eight rows";
+    const std::vector<QString> expected{QStringLiteral("documentos"),     QStringLiteral("Fotos 2"),
+                                        QStringLiteral("Fotos 10"),       QStringLiteral("acta.pdf"),
+                                        QStringLiteral("Árbol.bin"),      QStringLiteral("informe 9.txt"),
+                                        QStringLiteral("informe 10.txt"), QStringLiteral("zeta.txt")};
+    EXPECT_EQ(listedNames(*table), expected);
 
-    const QString received = homeOf(QStringLiteral("host")) + QStringLiteral("/Downloads/Orvane/");
-    EXPECT_TRUE(arrives(received + QStringLiteral("informe.pdf"), report, 20s));
-    EXPECT_TRUE(arrives(received + QStringLiteral("notas de reunión.txt"), notes, 20s));
-    keepScreenshot(screen_, QStringLiteral("4-received"));
+    ASSERT_NO_FATAL_FAILURE(download(*table, QStringLiteral("acta.pdf")));
+    EXPECT_TRUE(viewerShows(QStringLiteral("Descargando «acta.pdf»"), 5s)) << "no progress was shown";
+    keepScreenshot(screen_, QStringLiteral("4-downloading"));
+    EXPECT_TRUE(viewerShows(QStringLiteral("«acta.pdf» descargado en Descargas › Orvane"), 20s));
+    keepScreenshot(screen_, QStringLiteral("5-downloaded"));
+    EXPECT_TRUE(arrives(downloadedOnViewer() + QStringLiteral("acta.pdf"), minutes, 5s));
+}
+
+TEST_F(SessionTools, FilesDroppedOnTheRemoteScreenUploadWithProgressAndArriveWholeOnTheHost) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    const QByteArray report = writeFile(viewerDocuments() + QStringLiteral("informe.pdf"), 96 << 20);
+    const QByteArray notes = writeFile(viewerDocuments() + QStringLiteral("notas de reunión.txt"), 1000);
+
+    ASSERT_NO_FATAL_FAILURE(dropOnSession({viewerDocuments() + QStringLiteral("informe.pdf"),
+                                           viewerDocuments() + QStringLiteral("notas de reunión.txt")}));
+    EXPECT_TRUE(viewerShows(QStringLiteral("Enviando «informe.pdf» (1 de 2)"), 5s))
+        << "no progress was shown";
+    keepScreenshot(screen_, QStringLiteral("3-sending"));
+    EXPECT_TRUE(viewerShows(QStringLiteral("2 archivos enviados a Descargas › Orvane del otro equipo"), 20s));
+    keepScreenshot(screen_, QStringLiteral("4-sent"));
+
+    EXPECT_TRUE(arrives(receivedOnHost() + QStringLiteral("informe.pdf"), report, 5s));
+    EXPECT_TRUE(arrives(receivedOnHost() + QStringLiteral("notas de reunión.txt"), notes, 5s));
+}
+
+TEST_F(SessionTools, CancellingADownloadEndsItWithItsNoticeAndLeavesNoFile) {
+    writeLongFile(hostFolder() + QStringLiteral("disco.iso"));
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    const auto table = openBrowser(1);
+    ASSERT_TRUE(table) << "the browser lists no row";
+
+    ASSERT_NO_FATAL_FAILURE(download(*table, QStringLiteral("disco.iso")));
+    ASSERT_TRUE(viewerShows(QStringLiteral("Descargando «disco.iso»")));
+    keepScreenshot(screen_, QStringLiteral("3-downloading"));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Cancelar")));
+    EXPECT_TRUE(viewerShows(QStringLiteral("Descarga cancelada")));
+    keepScreenshot(screen_, QStringLiteral("4-cancelled"));
+    EXPECT_TRUE(emptied(downloadedOnViewer(), 5s)) << "the partial download stayed";
+}
+
+TEST_F(SessionTools, CancellingAnUploadEndsItWithItsNoticeAndLeavesNoFileOnTheHost) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    writeLongFile(viewerDocuments() + QStringLiteral("disco.iso"));
+
+    ASSERT_NO_FATAL_FAILURE(dropOnSession({viewerDocuments() + QStringLiteral("disco.iso")}));
+    ASSERT_TRUE(viewerShows(QStringLiteral("Enviando «disco.iso»")));
+    keepScreenshot(screen_, QStringLiteral("3-sending"));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Cancelar")));
+    EXPECT_TRUE(viewerShows(QStringLiteral("Envío cancelado")));
+    keepScreenshot(screen_, QStringLiteral("4-cancelled"));
+    EXPECT_TRUE(emptied(receivedOnHost(), 5s)) << "the partial file stayed on the host";
 }
 
 // The host's own screen holds the session window: the pointer moved over the
