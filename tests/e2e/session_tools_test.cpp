@@ -108,6 +108,15 @@ protected:
         ASSERT_TRUE(found->doDefaultAction()) << name.toStdString();
     }
 
+    // Clicks the viewer's shown button `name` at its middle. Toggles are
+    // clicked: pressing them through the accessibility tree turns the button
+    // over without running its action.
+    void click(const QString& name) {
+        const auto found = awaitWidget(*viewer_, button(name));
+        ASSERT_TRUE(found) << "the viewer shows no button " << name.toStdString();
+        desk_->click(found->extents().center());
+    }
+
     // Whether the viewer comes to show a label holding `text`.
     bool viewerShows(const QString& text, std::chrono::milliseconds limit = 10s) const {
         return awaitWidget(*viewer_, label(text), limit).has_value();
@@ -251,7 +260,7 @@ TEST_F(SessionTools, CancellingAnUploadEndsItWithItsNoticeAndLeavesNoFileOnTheHo
 
 // The host's own screen holds the session window: the pointer moved over the
 // picture of the host's red block goes, on the host, to that block itself.
-TEST_F(SessionTools, ThePointerMovedOverTheRemoteScreenMovesTheHostsPointerWhileControlling) {
+TEST_F(SessionTools, ControlDecidesWhetherThePointerOverTheRemoteScreenMovesTheHostsPointer) {
     ASSERT_NO_FATAL_FAILURE(startPrograms());
     ASSERT_NO_FATAL_FAILURE(openSession());
     const QRect redBlock(blocks_.topLeft(), blocks_.size() / 2);
@@ -260,7 +269,79 @@ TEST_F(SessionTools, ThePointerMovedOverTheRemoteScreenMovesTheHostsPointerWhile
 
     movePointer(display(), picture);
     EXPECT_TRUE(pointerReaches(redBlock, 10s)) << "the host's pointer stayed where the viewer's went";
-    keepScreenshot(screen_, QStringLiteral("3-pointer"));
+    keepScreenshot(screen_, QStringLiteral("3-controlling"));
+
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Controlar")));
+    movePointer(display(), picture + QPoint(2, 0));
+    // Input that stops sends nothing to wait for: the pointer is watched a while.
+    EXPECT_FALSE(pointerReaches(redBlock, 1500ms)) << "the host followed a viewer that stopped controlling";
+    keepScreenshot(screen_, QStringLiteral("4-not-controlling"));
+
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Controlar")));
+    movePointer(display(), picture + QPoint(0, 2));
+    EXPECT_TRUE(pointerReaches(redBlock, 10s)) << "the host did not follow again";
+}
+
+// The host presses the three keys into the window that has the focus on its
+// screen: here a window of the test's own.
+TEST_F(SessionTools, CtrlAltSuprPressesTheThreeKeysOnTheHost) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    // The session window, while active, takes the keyboard; the viewer's home
+    // window lets it go, and the test's window takes the focus.
+    const auto home = waitFor<TopLevel>(10s, [&]() -> std::optional<TopLevel> {
+        for (const auto& window : shownWindowsOf(*viewer_)) {
+            if (window.title == "Orvane") return window;
+        }
+        return std::nullopt;
+    });
+    ASSERT_TRUE(home);
+    desk_->focus(home->id);
+    desk_->showInputRecorder(QRect(1400, 600, 400, 300));
+    desk_->pressKey("a");
+    const auto typed = waitFor<bool>(5s, [&]() -> std::optional<bool> {
+        const auto received = desk_->receivedInput();
+        if (received.empty()) return std::nullopt;
+        return received.front().key == "a";
+    });
+    ASSERT_TRUE(typed && *typed) << "the test's window did not get the keyboard";
+
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Ctrl+Alt+Supr")));
+    const auto key = [](const char* name) {
+        return ReceivedInput{.kind = ReceivedInput::Kind::key, .at = {}, .key = name};
+    };
+    // After the "a" the test typed itself.
+    const std::vector<ReceivedInput> expected{key("a"), key("Control_L"), key("Alt_L"), key("Delete")};
+    std::vector<ReceivedInput> received;
+    const bool pressed = waitFor<bool>(10s, [&]() -> std::optional<bool> {
+                             received = desk_->receivedInput();
+                             if (received.size() < expected.size()) return std::nullopt;
+                             return true;
+                         }).has_value();
+    keepScreenshot(screen_, QStringLiteral("3-keys"));
+    ASSERT_TRUE(pressed) << received.size() - 1 << " keys reached the host";
+    EXPECT_EQ(received, expected);
+}
+
+TEST_F(SessionTools, TheQualityToggleShowsTheStatisticsOfTheHostsPictureAndHidesThem) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Calidad")));
+    // The host's screen is 1920 by 1080.
+    EXPECT_TRUE(viewerShows(QStringLiteral("1920×1080 · ")));
+    for (const char* row : {"Imagen", "Ancho de banda", "Ida y vuelta", "Decodificar"})
+        EXPECT_TRUE(viewerShows(QString::fromUtf8(row), 1s)) << row;
+    keepScreenshot(session_->rect, QStringLiteral("3-statistics"));
+
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Calidad")));
+    const bool hidden = waitFor<bool>(10s, [&]() -> std::optional<bool> {
+                            if (awaitWidget(*viewer_, label(QStringLiteral("Ancho de banda")), 0ms))
+                                return std::nullopt;
+                            return true;
+                        }).has_value();
+    keepScreenshot(session_->rect, QStringLiteral("4-hidden"));
+    EXPECT_TRUE(hidden);
 }
 
 }  // namespace
