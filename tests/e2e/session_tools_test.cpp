@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 
+#include "tests/client/audio/pulse_daemon.hpp"
 #include "tests/e2e/shrunk_blocks.hpp"
 #include "tests/e2e/two_programs.hpp"
 #include "tests/e2e/x_drop.hpp"
@@ -342,6 +344,56 @@ TEST_F(SessionTools, TheQualityToggleShowsTheStatisticsOfTheHostsPictureAndHides
                         }).has_value();
     keepScreenshot(session_->rect, QStringLiteral("4-hidden"));
     EXPECT_TRUE(hidden);
+}
+
+// Both programs play and record through one private sound server.
+class SessionSound : public SessionTools {
+protected:
+    void SetUp() override {
+        const std::string error = pulse_.start();
+        ASSERT_EQ(error, "");
+        qputenv("PULSE_SERVER", QByteArray::fromStdString(pulse_.server()));
+        SessionTools::SetUp();
+    }
+
+    // Whether the viewer comes to have a playback stream on the sound server,
+    // or to have none, as `playing` asks.
+    bool viewerPlays(bool playing) const {
+        const QString mark = QStringLiteral("application.process.id = \"%1\"").arg(viewer_->pid());
+        return waitFor<bool>(
+                   10s,
+                   [&]() -> std::optional<bool> {
+                       QProcess pactl;
+                       pactl.start(QStringLiteral("pactl"),
+                                   {QStringLiteral("--server=") + QString::fromStdString(pulse_.server()),
+                                    QStringLiteral("list"), QStringLiteral("sink-inputs")});
+                       if (!pactl.waitForFinished(5000)) return std::nullopt;
+                       const bool plays = QString::fromUtf8(pactl.readAllStandardOutput()).contains(mark);
+                       if (plays != playing) return std::nullopt;
+                       return true;
+                   })
+            .has_value();
+    }
+
+    client::audio::testing::PulseDaemon pulse_;
+};
+
+TEST_F(SessionSound, TheSoundToggleStartsAndStopsTheHostsSoundOnTheViewer) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    const QString hear = QStringLiteral("Oír el sonido del otro equipo");
+    const QString mute = QStringLiteral("Silenciar el sonido del otro equipo");
+
+    ASSERT_NO_FATAL_FAILURE(click(hear));
+    // The toggle turns over once the sound plays.
+    EXPECT_TRUE(awaitWidget(*viewer_, button(mute))) << "the sound did not start";
+    EXPECT_TRUE(viewerPlays(true)) << "the viewer plays nothing";
+    keepScreenshot(session_->rect, QStringLiteral("3-sound-on"));
+
+    ASSERT_NO_FATAL_FAILURE(click(mute));
+    EXPECT_TRUE(awaitWidget(*viewer_, button(hear)));
+    EXPECT_TRUE(viewerPlays(false)) << "the viewer still plays";
+    keepScreenshot(session_->rect, QStringLiteral("4-sound-off"));
 }
 
 }  // namespace
