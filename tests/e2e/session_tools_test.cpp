@@ -12,6 +12,7 @@
 #include "tests/e2e/shrunk_blocks.hpp"
 #include "tests/e2e/two_programs.hpp"
 #include "tests/e2e/x_drop.hpp"
+#include "tests/e2e/x_monitor_layout.hpp"
 #include "tests/e2e/x_pointer.hpp"
 
 namespace ov::testing {
@@ -344,6 +345,40 @@ TEST_F(SessionTools, TheQualityToggleShowsTheStatisticsOfTheHostsPictureAndHides
                         }).has_value();
     keepScreenshot(session_->rect, QStringLiteral("4-hidden"));
     EXPECT_TRUE(hidden);
+}
+
+// The host's screen declared as two displays side by side: the session
+// starts on the primary one, on the left, and its second toggle switches it
+// to the one on the right.
+TEST_F(SessionTools, TheDisplayTogglesSwitchTheSessionToTheHostsOtherDisplay) {
+    ASSERT_EQ(declareMonitors(display(),
+                              {{"IZQUIERDA", QRect(0, 0, 960, 1080)}, {"DERECHA", QRect(960, 0, 960, 1080)}}),
+              "");
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    const auto first = awaitWidget(*viewer_, button(QStringLiteral("Pantalla 1")));
+    const auto second = awaitWidget(*viewer_, button(QStringLiteral("Pantalla 2")));
+    ASSERT_TRUE(first && second) << "the toolbar offers no two displays";
+    // Their tips: the host's names of its displays.
+    EXPECT_EQ(first->description(), QStringLiteral("IZQUIERDA"));
+    EXPECT_EQ(second->description(), QStringLiteral("DERECHA"));
+
+    const auto showsBlocks = [&](bool wanted) {
+        return waitFor<bool>(10s,
+                             [&]() -> std::optional<bool> {
+                                 desk_->paintBlocks();
+                                 const bool shows =
+                                     showsShrunkBlocks(desk_->grab(session_->rect), blocks_.size() / 2);
+                                 if (shows != wanted) return std::nullopt;
+                                 return true;
+                             })
+            .has_value();
+    };
+    desk_->moveBlocks(QPoint(screen_.width() - blocks_.width(), blocks_.y()));
+    ASSERT_TRUE(showsBlocks(false)) << "the session does not show the left display";
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Pantalla 2")));
+    EXPECT_TRUE(showsBlocks(true)) << "the session did not switch to the right display";
+    keepScreenshot(screen_, QStringLiteral("3-right-display"));
 }
 
 // Both programs play and record through one private sound server.
