@@ -1,7 +1,8 @@
 // The session window's tools between two programs, used as a user uses
 // them: the host's shared folder browsed and downloaded from, files dropped
 // on the remote screen, transfers cancelled, control of the host's pointer
-// and keyboard, the statistics panel.
+// and keyboard, Ctrl+Alt+Supr, the statistics panel, the host's displays
+// and its sound.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
