@@ -227,7 +227,8 @@ TEST_F(SessionToolbarTest, ATogglePressedByAScreenReaderActsOnTheSession) {
     ASSERT_NE(button, nullptr);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
     ASSERT_TRUE(accessible && accessible->actionInterface());
-    ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    ASSERT_TRUE(
+        accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
 
     accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_TRUE(session->showStats());
