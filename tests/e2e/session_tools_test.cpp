@@ -40,6 +40,15 @@ Match button(const QString& name) {
     };
 }
 
+// The first of `widget` and the widgets below it, depth first, that `matches`.
+std::optional<Accessible> firstMatch(const Accessible& widget, const Match& matches) {
+    if (matches(widget)) return widget;
+    for (const auto& child : widget.children()) {
+        if (auto found = firstMatch(child, matches)) return found;
+    }
+    return std::nullopt;
+}
+
 // A shown label whose text holds `text`.
 Match label(const QString& text) {
     return [text](const Accessible& widget) {
@@ -93,37 +102,39 @@ protected:
 
     static std::string display() { return qgetenv("DISPLAY").toStdString(); }
 
-    // The first widget of the program that `matches`, once it shows one.
-    std::optional<Accessible> awaitWidget(const Program& program, const Match& matches,
-                                          std::chrono::milliseconds limit = 10s) const {
+    // The first widget of the viewer's session window or file browser that
+    // `matches`, once one shows. The home window is left out: a session shows
+    // nothing there, and its widgets would only slow each look.
+    std::optional<Accessible> awaitWidget(const Match& matches, std::chrono::milliseconds limit = 10s) {
+        if (!viewerRoot_) viewerRoot_ = accessibleOf(*viewer_);
+        if (!viewerRoot_) return std::nullopt;
         return waitFor<Accessible>(limit, [&]() -> std::optional<Accessible> {
-            const auto root = accessibleOf(program);
-            if (!root) return std::nullopt;
-            auto found = root->findAll(matches);
-            if (found.empty()) return std::nullopt;
-            return found.front();
+            for (const auto& window : viewerRoot_->children()) {
+                if (window.name() == QStringLiteral("Orvane")) continue;
+                if (auto found = firstMatch(window, matches)) return found;
+            }
+            return std::nullopt;
         });
     }
 
     // Presses the viewer's shown button `name` as a screen reader would.
     void press(const QString& name) {
-        const auto found = awaitWidget(*viewer_, button(name));
+        const auto found = awaitWidget(button(name));
         ASSERT_TRUE(found) << "the viewer shows no button " << name.toStdString();
         ASSERT_TRUE(found->doDefaultAction()) << name.toStdString();
     }
 
-    // Clicks the viewer's shown button `name` at its middle. Toggles are
-    // clicked: pressing them through the accessibility tree turns the button
-    // over without running its action.
+    // Clicks the viewer's shown button `name` at its middle, as a user does
+    // with the mouse.
     void click(const QString& name) {
-        const auto found = awaitWidget(*viewer_, button(name));
+        const auto found = awaitWidget(button(name));
         ASSERT_TRUE(found) << "the viewer shows no button " << name.toStdString();
         desk_->click(found->extents().center());
     }
 
     // Whether the viewer comes to show a label holding `text`.
-    bool viewerShows(const QString& text, std::chrono::milliseconds limit = 10s) const {
-        return awaitWidget(*viewer_, label(text), limit).has_value();
+    bool viewerShows(const QString& text, std::chrono::milliseconds limit = 10s) {
+        return awaitWidget(label(text), limit).has_value();
     }
 
     // The names in the browser's first column, top to bottom.
@@ -139,7 +150,7 @@ protected:
     // Opens the file browser and waits until it lists `count` rows.
     std::optional<Accessible> openBrowser(std::size_t count) {
         press(QStringLiteral("Archivos del otro equipo"));
-        return awaitWidget(*viewer_, [&](const Accessible& widget) {
+        return awaitWidget([&](const Accessible& widget) {
             return widget.role() == QStringLiteral("table") && listedNames(widget).size() == count;
         });
     }
@@ -185,6 +196,9 @@ protected:
     QString downloadedOnViewer() const {
         return homeOf(QStringLiteral("viewer")) + QStringLiteral("/Downloads/Orvane/");
     }
+
+private:
+    std::optional<Accessible> viewerRoot_;
 };
 
 TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDownloadsAFileWhole) {
@@ -340,7 +354,7 @@ TEST_F(SessionTools, TheQualityToggleShowsTheStatisticsOfTheHostsPictureAndHides
 
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Calidad")));
     const bool hidden = waitFor<bool>(10s, [&]() -> std::optional<bool> {
-                            if (awaitWidget(*viewer_, label(QStringLiteral("Ancho de banda")), 0ms))
+                            if (awaitWidget(label(QStringLiteral("Ancho de banda")), 0ms))
                                 return std::nullopt;
                             return true;
                         }).has_value();
@@ -357,8 +371,8 @@ TEST_F(SessionTools, TheDisplayTogglesSwitchTheSessionToTheHostsOtherDisplay) {
               "");
     ASSERT_NO_FATAL_FAILURE(startPrograms());
     ASSERT_NO_FATAL_FAILURE(openSession());
-    const auto first = awaitWidget(*viewer_, button(QStringLiteral("Pantalla 1")));
-    const auto second = awaitWidget(*viewer_, button(QStringLiteral("Pantalla 2")));
+    const auto first = awaitWidget(button(QStringLiteral("Pantalla 1")));
+    const auto second = awaitWidget(button(QStringLiteral("Pantalla 2")));
     ASSERT_TRUE(first && second) << "the toolbar offers no two displays";
     // Their tips: the host's names of its displays.
     EXPECT_EQ(first->description(), QStringLiteral("IZQUIERDA"));
@@ -422,12 +436,12 @@ TEST_F(SessionSound, TheSoundToggleStartsAndStopsTheHostsSoundOnTheViewer) {
 
     ASSERT_NO_FATAL_FAILURE(click(hear));
     // The toggle turns over once the sound plays.
-    EXPECT_TRUE(awaitWidget(*viewer_, button(mute))) << "the sound did not start";
+    EXPECT_TRUE(awaitWidget(button(mute))) << "the sound did not start";
     EXPECT_TRUE(viewerPlays(true)) << "the viewer plays nothing";
     keepScreenshot(session_->rect, QStringLiteral("3-sound-on"));
 
     ASSERT_NO_FATAL_FAILURE(click(mute));
-    EXPECT_TRUE(awaitWidget(*viewer_, button(hear)));
+    EXPECT_TRUE(awaitWidget(button(hear)));
     EXPECT_TRUE(viewerPlays(false)) << "the viewer still plays";
     keepScreenshot(session_->rect, QStringLiteral("4-sound-off"));
 }
