@@ -58,13 +58,15 @@ SessionToolbar::SessionToolbar(ViewerSession& session, std::function<void()> clo
     connect(ctrlAltDelete_, &QAction::triggered, this, [this] { session_.sendCtrlAltDelete(); });
 
     control_ = addControl(u"control"_s, u"Controlar"_s, u"cursorarrow.rays"_s, true);
-    connect(control_, &QAction::triggered, this, [this](bool on) { session_.setControlling(on); });
+    // Toggles act on each change of their state, clicked or turned over by
+    // a screen reader (which changes the state without triggering).
+    connect(control_, &QAction::toggled, this, [this](bool on) { session_.setControlling(on); });
 
     files_ = addControl(u"files"_s, u"Archivos del otro equipo"_s, u"folder"_s, false);
     connect(files_, &QAction::triggered, this, [this] { session_.openFileBrowser(); });
 
     sound_ = addControl(u"sound"_s, u"Sonido"_s, u"speaker.slash"_s, true);
-    connect(sound_, &QAction::triggered, this, [this] {
+    connect(sound_, &QAction::toggled, this, [this] {
         session_.toggleAudio();
         // The toggle shows the session's sound, which follows the engine.
         resync_->schedule();
@@ -72,11 +74,11 @@ SessionToolbar::SessionToolbar(ViewerSession& session, std::function<void()> clo
 
     clipboard_ = addControl(u"clipboard"_s, u"Portapapeles"_s, u"doc.on.clipboard"_s, true);
     clipboard_->setToolTip(L(u"Compartir el texto copiado entre los dos equipos"_s));
-    connect(clipboard_, &QAction::triggered, this, [this](bool on) { session_.setShareClipboard(on); });
+    connect(clipboard_, &QAction::toggled, this, [this](bool on) { session_.setShareClipboard(on); });
 
     stats_ = addControl(u"stats"_s, u"Calidad"_s, u"chart.bar.xaxis"_s, true);
     stats_->setToolTip(L(u"Mostrar fotogramas, ancho de banda y latencia"_s));
-    connect(stats_, &QAction::triggered, this, [this](bool on) { session_.setShowStats(on); });
+    connect(stats_, &QAction::toggled, this, [this](bool on) { session_.setShowStats(on); });
 
     disconnect_ = addControl(u"disconnect"_s, u"Desconectar"_s, u"xmark.circle"_s, false);
     disconnect_->setToolTip(L(u"Cerrar la sesión"_s));
@@ -148,8 +150,8 @@ void SessionToolbar::rebuildDisplays() {
         toggle->setCheckable(true);
         toggle->setToolTip(plainToolTip(QString::fromStdString(display.name)));
         toggle->setData(display.id);
-        connect(toggle, &QAction::triggered, this, [this, id = display.id] {
-            session_.selectDisplay(id);
+        connect(toggle, &QAction::toggled, this, [this, id = display.id](bool on) {
+            if (on) session_.selectDisplay(id);
             // Switched over only when the host reports the display it shows.
             resync_->schedule();
         });

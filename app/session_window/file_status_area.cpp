@@ -76,8 +76,17 @@ void FileStatusArea::sync() {
     }
     setAttribute(Qt::WA_TransparentForMouseEvents, !status.takesClicks());
     if (element == element_ && shown == shown_) return;
+    const bool sameTransfer =
+        element == element_ && card_ && rows_.updateProgress &&
+        (element == FileStatusElement::uploadProgress || element == FileStatusElement::downloadProgress);
     element_ = element;
     shown_ = std::move(shown);
+    if (sameTransfer) {
+        // The row stays while its transfer goes on: a row made anew at each
+        // report would lose a press on its cancel button.
+        rows_.updateProgress(card_->content(), std::get<FileTransfer>(shown_));
+        return;
+    }
 
     delete card_.data();
     if (QWidget* content = makeElement(element, status)) {

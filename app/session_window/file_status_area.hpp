@@ -20,6 +20,8 @@ struct FileStatusRows {
     std::function<QWidget*(const FileTransfer& transfer, TransferDirection direction,
                            std::function<void()> cancel)>
         progress;
+    // Shows the newest report of the same transfer on a row `progress` made.
+    std::function<void(QWidget* row, const FileTransfer& transfer)> updateProgress;
     std::function<QWidget*(const DownloadNotice& notice, ViewerSession& session)> downloadNotice;
 };
 

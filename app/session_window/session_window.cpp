@@ -32,6 +32,11 @@ SessionWindow::SessionWindow(ViewerSession& session, FileStatusRows rows, QWidge
     black.setColor(QPalette::Window, Qt::black);
     content_->setPalette(black);
     content_->setAutoFillBackground(true);
+    // The file status card floats over the remote screen in the window's own
+    // colours, not in the black behind the screen, or its texts would not show.
+    QPalette card = fileStatus_->palette();
+    card.setColor(QPalette::Window, tinted.color(QPalette::Window));
+    fileStatus_->setPalette(card);
     content_->setMinimumSize(kMinimumWidth, kMinimumHeight);
     content_->installEventFilter(this);
     setCentralWidget(content_);

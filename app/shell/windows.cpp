@@ -51,6 +51,10 @@ FileStatusRows transferRows() {
             [](const FileTransfer& transfer, TransferDirection direction, std::function<void()> cancel) {
                 return new TransferProgressView(transfer, direction, std::move(cancel));
             },
+        .updateProgress =
+            [](QWidget* row, const FileTransfer& transfer) {
+                if (auto* view = qobject_cast<TransferProgressView*>(row)) view->setTransfer(transfer);
+            },
         .downloadNotice = [](const DownloadNotice& notice,
                              ViewerSession& session) { return new DownloadNoticeView(notice, session); },
     };

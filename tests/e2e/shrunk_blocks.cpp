@@ -57,6 +57,10 @@ Found find(const QImage& picture, const QColor& colour) {
 const std::vector<QColor> kBlockColours = {QColor(0xE0, 0x20, 0x20), QColor(0x20, 0xC0, 0x40),
                                            QColor(0x20, 0x40, 0xE0), QColor(0xF0, 0xD0, 0x10)};
 
+QRect widestPatch(const QImage& picture, const QColor& colour) {
+    return find(picture, colour).bounds;
+}
+
 ::testing::AssertionResult showsShrunkBlocks(const QImage& picture, const QSize& block) {
     std::vector<Found> found;
     for (const QColor& colour : kBlockColours) {

@@ -27,4 +27,8 @@ extern const std::vector<QColor> kBlockColours;
 // blocks shown at `blocks` on a screen of `screen`; nothing without them.
 std::optional<QRectF> screenPictureIn(const QImage& picture, const QRect& blocks, const QSize& screen);
 
+// Where the widest patch of `colour` lies in `picture`, smaller copies of it
+// left out; empty when the colour is missing.
+QRect widestPatch(const QImage& picture, const QColor& colour);
+
 }  // namespace ov::testing

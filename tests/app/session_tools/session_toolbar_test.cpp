@@ -6,6 +6,7 @@
 #include "screenshots.hpp"
 #include "tools_rig.hpp"
 
+#include <QAccessible>
 #include <QMenu>
 #include <QTextDocument>
 #include <QToolButton>
@@ -218,6 +219,28 @@ TEST_F(SessionToolbarTest, ControlsActOnTheSession) {
 
     toolbar->disconnectAction()->trigger();
     EXPECT_EQ(closes, 1);
+}
+
+TEST_F(SessionToolbarTest, ATogglePressedByAScreenReaderActsOnTheSession) {
+    open();
+    auto* button = qobject_cast<QToolButton*>(toolbar->widgetForAction(toolbar->statsAction()));
+    ASSERT_NE(button, nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(accessible && accessible->actionInterface());
+    ASSERT_TRUE(
+        accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(session->showStats());
+    settle();
+    EXPECT_TRUE(toolbar->statsAction()->isChecked());
+    EXPECT_TRUE(button->isChecked());
+
+    // A click still turns it over once.
+    button->click();
+    EXPECT_FALSE(session->showStats());
+    settle();
+    EXPECT_FALSE(button->isChecked());
 }
 
 TEST_F(SessionToolbarTest, FilesOpenTheBrowserOnlyWhenTheHostSharesThem) {

@@ -2,6 +2,7 @@
 // the overlay's buttons, control, drops and the end of the session.
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -302,6 +303,30 @@ TEST_F(Window, TheSessionsViewModeSwitchesTheScreenBetweenFitAndScrollingRealSiz
     session->setViewMode(ViewMode::fit);
     settle();
     EXPECT_EQ(window->screen()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(Window, TheProgressRowStaysWhileItsTransferGoesOnAndShowsInTheWindowsColours) {
+    openWindow();
+    startConnected();
+    settle();
+    FileStatusArea* area = window->fileStatus();
+    report([](Engine& engine) { engine.onFilesProgress("a.bin", 0, 2, 10, 100); });
+    settle();
+    ASSERT_EQ(area->element(), FileStatusElement::uploadProgress);
+    const QPointer<QWidget> row = area->card()->content();
+
+    // A press on the row's cancel button must find the same row at its release.
+    report([](Engine& engine) { engine.onFilesProgress("a.bin", 0, 2, 60, 100); });
+    report([](Engine& engine) { engine.onFilesProgress("b.bin", 1, 2, 0, 100); });
+    settle();
+    ASSERT_TRUE(row) << "the row was made anew for a report of the same transfer";
+    EXPECT_EQ(area->card()->content(), row.data());
+    EXPECT_EQ(qobject_cast<QLabel*>(row.data())->text(), QStringLiteral("subiendo b.bin"));
+
+    // The card is not the black behind the remote screen: its texts show.
+    const QColor fill = area->card()->palette().color(QPalette::Window);
+    EXPECT_EQ(fill, window->palette().color(QPalette::Window));
+    EXPECT_NE(fill, QColor(Qt::black));
 }
 
 TEST_F(Window, TheFileStatusAreaShowsTheUploadAndThenItsNoticeAtTheBottomCentre) {

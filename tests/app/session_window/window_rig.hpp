@@ -35,7 +35,12 @@ protected:
             cancelRow = std::move(cancel);
             const QString kind = direction == TransferDirection::upload ? QStringLiteral("subiendo")
                                                                         : QStringLiteral("bajando");
-            return new QLabel(kind + u' ' + transfer.name);
+            auto* row = new QLabel(kind + u' ' + transfer.name);
+            row->setObjectName(kind);
+            return row;
+        };
+        made.updateProgress = [](QWidget* row, const FileTransfer& transfer) {
+            static_cast<QLabel*>(row)->setText(row->objectName() + u' ' + transfer.name);
         };
         made.downloadNotice = [](const DownloadNotice& notice, ViewerSession&) -> QWidget* {
             return new QLabel(notice.text);

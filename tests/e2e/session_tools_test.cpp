@@ -1,0 +1,450 @@
+// The session window's tools between two programs, used as a user uses
+// them: the host's shared folder browsed and downloaded from, files dropped
+// on the remote screen, transfers cancelled, control of the host's pointer
+// and keyboard, Ctrl+Alt+Supr, the statistics panel, the host's displays
+// and its sound.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include "tests/client/audio/pulse_daemon.hpp"
+#include "tests/e2e/shrunk_blocks.hpp"
+#include "tests/e2e/two_programs.hpp"
+#include "tests/e2e/x_drop.hpp"
+#include "tests/e2e/x_monitor_layout.hpp"
+#include "tests/e2e/x_pointer.hpp"
+
+namespace ov::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Match = std::function<bool(const Accessible&)>;
+
+// A transfer of this size lasts long enough over loopback to be seen and
+// cancelled; sparse on disk, so that only what is sent takes room.
+constexpr qint64 kLongTransfer = qint64(1) << 30;
+
+bool shown(const Accessible& widget) {
+    return !widget.extents().isEmpty();
+}
+
+// A shown button, plain or toggle, named exactly `name`.
+Match button(const QString& name) {
+    return [name](const Accessible& widget) {
+        const QString role = widget.role();
+        return (role == QStringLiteral("push button") || role == QStringLiteral("toggle button") ||
+                role == QStringLiteral("check box")) &&
+               widget.name() == name && shown(widget);
+    };
+}
+
+// The first of `widget` and the widgets below it, depth first, that `matches`.
+std::optional<Accessible> firstMatch(const Accessible& widget, const Match& matches) {
+    if (matches(widget)) return widget;
+    for (const auto& child : widget.children()) {
+        if (auto found = firstMatch(child, matches)) return found;
+    }
+    return std::nullopt;
+}
+
+// A shown label whose text holds `text`.
+Match label(const QString& text) {
+    return [text](const Accessible& widget) {
+        return widget.role() == QStringLiteral("label") && widget.name().contains(text) && shown(widget);
+    };
+}
+
+class SessionTools : public TwoPrograms {
+protected:
+    // A file of `size` bytes that no other file of the test shares.
+    static QByteArray writeFile(const QString& path, qsizetype size) {
+        QDir().mkpath(QFileInfo(path).path());
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != size)
+            ADD_FAILURE() << "cannot write " << path.toStdString();
+        return bytes;
+    }
+
+    static void writeLongFile(const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(kLongTransfer))
+            ADD_FAILURE() << "cannot write " << path.toStdString();
+    }
+
+    // Whether the file at `path` comes to hold `bytes` within `limit`.
+    static bool arrives(const QString& path, const QByteArray& bytes, std::chrono::milliseconds limit) {
+        return waitFor<bool>(limit,
+                             [&]() -> std::optional<bool> {
+                                 QFile file(path);
+                                 if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly))
+                                     return std::nullopt;
+                                 if (file.readAll() != bytes) return std::nullopt;
+                                 return true;
+                             })
+            .has_value();
+    }
+
+    // Whether `folder` comes to hold no file, within `limit`.
+    static bool emptied(const QString& folder, std::chrono::milliseconds limit) {
+        return waitFor<bool>(limit,
+                             [&]() -> std::optional<bool> {
+                                 if (!QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty())
+                                     return std::nullopt;
+                                 return true;
+                             })
+            .has_value();
+    }
+
+    static std::string display() { return qgetenv("DISPLAY").toStdString(); }
+
+    // The first widget of the viewer's session window or file browser that
+    // `matches`, once one shows. The home window is left out: a session shows
+    // nothing there, and its widgets would only slow each look.
+    std::optional<Accessible> awaitWidget(const Match& matches, std::chrono::milliseconds limit = 10s) {
+        if (!viewerRoot_) viewerRoot_ = accessibleOf(*viewer_);
+        if (!viewerRoot_) return std::nullopt;
+        return waitFor<Accessible>(limit, [&]() -> std::optional<Accessible> {
+            for (const auto& window : viewerRoot_->children()) {
+                if (window.name() == QStringLiteral("Orvane")) continue;
+                if (auto found = firstMatch(window, matches)) return found;
+            }
+            return std::nullopt;
+        });
+    }
+
+    // Presses the viewer's shown button `name` as a screen reader would.
+    void press(const QString& name) {
+        const auto found = awaitWidget(button(name));
+        ASSERT_TRUE(found) << "the viewer shows no button " << name.toStdString();
+        ASSERT_TRUE(found->doDefaultAction()) << name.toStdString();
+    }
+
+    // Clicks the viewer's shown button `name` at its middle, as a user does
+    // with the mouse.
+    void click(const QString& name) {
+        const auto found = awaitWidget(button(name));
+        ASSERT_TRUE(found) << "the viewer shows no button " << name.toStdString();
+        desk_->click(found->extents().center());
+    }
+
+    // Whether the viewer comes to show a label holding `text`.
+    bool viewerShows(const QString& text, std::chrono::milliseconds limit = 10s) {
+        return awaitWidget(label(text), limit).has_value();
+    }
+
+    // The names in the browser's first column, top to bottom.
+    std::vector<QString> listedNames(const Accessible& table) const {
+        std::vector<QString> names;
+        const auto cells =
+            table.findAll([](const Accessible& widget) { return widget.role() == QStringLiteral("cell"); });
+        // Three cells to a row: name, size, date.
+        for (std::size_t i = 0; i < cells.size(); i += 3) names.push_back(cells[i].name());
+        return names;
+    }
+
+    // Opens the file browser and waits until it lists `count` rows.
+    std::optional<Accessible> openBrowser(std::size_t count) {
+        press(QStringLiteral("Archivos del otro equipo"));
+        return awaitWidget([&](const Accessible& widget) {
+            return widget.role() == QStringLiteral("table") && listedNames(widget).size() == count;
+        });
+    }
+
+    // Selects the browser's row `name` with a click and presses "Descargar".
+    void download(const Accessible& table, const QString& name) {
+        const auto cells = table.findAll([&](const Accessible& widget) {
+            return widget.role() == QStringLiteral("cell") && widget.name() == name;
+        });
+        ASSERT_FALSE(cells.empty()) << "the browser lists no " << name.toStdString();
+        desk_->click(cells.front().extents().center());
+        press(QStringLiteral("Descargar"));
+    }
+
+    // Where the session window shows the host's red block, on the screen.
+    QPoint redBlockInSession() const {
+        const QRect patch = widestPatch(desk_->grab(session_->rect), kBlockColours.front());
+        return session_->rect.topLeft() + patch.center();
+    }
+
+    // Whether the pointer comes to rest inside `area` within `limit`.
+    static bool pointerReaches(const QRect& area, std::chrono::milliseconds limit) {
+        return waitFor<bool>(limit,
+                             [&]() -> std::optional<bool> {
+                                 const auto at = pointerPosition(display());
+                                 if (!at || !area.contains(*at)) return std::nullopt;
+                                 return true;
+                             })
+            .has_value();
+    }
+
+    // Drops the files on the remote screen, in the middle of the session window.
+    void dropOnSession(const QStringList& paths) {
+        const std::string failure = dropFiles(display(), session_->id, session_->rect.center(), paths, 10s);
+        ASSERT_EQ(failure, "");
+    }
+
+    QString hostFolder() const { return homeOf(QStringLiteral("host")) + QLatin1Char('/'); }
+    QString receivedOnHost() const { return hostFolder() + QStringLiteral("Downloads/Orvane/"); }
+    QString viewerDocuments() const {
+        return homeOf(QStringLiteral("viewer")) + QStringLiteral("/Documentos/");
+    }
+    QString downloadedOnViewer() const {
+        return homeOf(QStringLiteral("viewer")) + QStringLiteral("/Downloads/Orvane/");
+    }
+
+private:
+    std::optional<Accessible> viewerRoot_;
+};
+
+TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDownloadsAFileWhole) {
+    // The host shares its home folder; hidden entries are not listed.
+    for (const char* folder : {"Fotos 10", "documentos", "Fotos 2"})
+        QDir().mkpath(hostFolder() + QLatin1String(folder));
+    for (const char* file : {"zeta.txt", "informe 10.txt", "Árbol.bin", "informe 9.txt"})
+        writeFile(hostFolder() + QString::fromUtf8(file), 100);
+    const QByteArray minutes = writeFile(hostFolder() + QStringLiteral("acta.pdf"), 96 << 20);
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+
+    const auto table = openBrowser(8);
+    keepScreenshot(screen_, QStringLiteral("3-browser"));
+    ASSERT_TRUE(table) << "the browser lists no eight rows";
+    const std::vector<QString> expected{QStringLiteral("documentos"),     QStringLiteral("Fotos 2"),
+                                        QStringLiteral("Fotos 10"),       QStringLiteral("acta.pdf"),
+                                        QStringLiteral("Árbol.bin"),      QStringLiteral("informe 9.txt"),
+                                        QStringLiteral("informe 10.txt"), QStringLiteral("zeta.txt")};
+    EXPECT_EQ(listedNames(*table), expected);
+
+    ASSERT_NO_FATAL_FAILURE(download(*table, QStringLiteral("acta.pdf")));
+    EXPECT_TRUE(viewerShows(QStringLiteral("Descargando «acta.pdf»"), 5s)) << "no progress was shown";
+    keepScreenshot(screen_, QStringLiteral("4-downloading"));
+    EXPECT_TRUE(viewerShows(QStringLiteral("«acta.pdf» descargado en Descargas › Orvane"), 20s));
+    keepScreenshot(screen_, QStringLiteral("5-downloaded"));
+    EXPECT_TRUE(arrives(downloadedOnViewer() + QStringLiteral("acta.pdf"), minutes, 5s));
+}
+
+TEST_F(SessionTools, FilesDroppedOnTheRemoteScreenUploadWithProgressAndArriveWholeOnTheHost) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    const QByteArray report = writeFile(viewerDocuments() + QStringLiteral("informe.pdf"), 96 << 20);
+    const QByteArray notes = writeFile(viewerDocuments() + QStringLiteral("notas de reunión.txt"), 1000);
+
+    ASSERT_NO_FATAL_FAILURE(dropOnSession({viewerDocuments() + QStringLiteral("informe.pdf"),
+                                           viewerDocuments() + QStringLiteral("notas de reunión.txt")}));
+    EXPECT_TRUE(viewerShows(QStringLiteral("Enviando «informe.pdf» (1 de 2)"), 5s))
+        << "no progress was shown";
+    keepScreenshot(screen_, QStringLiteral("3-sending"));
+    EXPECT_TRUE(viewerShows(QStringLiteral("2 archivos enviados a Descargas › Orvane del otro equipo"), 20s));
+    keepScreenshot(screen_, QStringLiteral("4-sent"));
+
+    EXPECT_TRUE(arrives(receivedOnHost() + QStringLiteral("informe.pdf"), report, 5s));
+    EXPECT_TRUE(arrives(receivedOnHost() + QStringLiteral("notas de reunión.txt"), notes, 5s));
+}
+
+TEST_F(SessionTools, CancellingADownloadEndsItWithItsNoticeAndLeavesNoFile) {
+    writeLongFile(hostFolder() + QStringLiteral("disco.iso"));
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    const auto table = openBrowser(1);
+    ASSERT_TRUE(table) << "the browser lists no row";
+
+    ASSERT_NO_FATAL_FAILURE(download(*table, QStringLiteral("disco.iso")));
+    ASSERT_TRUE(viewerShows(QStringLiteral("Descargando «disco.iso»")));
+    keepScreenshot(screen_, QStringLiteral("3-downloading"));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Cancelar")));
+    EXPECT_TRUE(viewerShows(QStringLiteral("Descarga cancelada")));
+    keepScreenshot(screen_, QStringLiteral("4-cancelled"));
+    EXPECT_TRUE(emptied(downloadedOnViewer(), 5s)) << "the partial download stayed";
+}
+
+TEST_F(SessionTools, CancellingAnUploadEndsItWithItsNoticeAndLeavesNoFileOnTheHost) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    writeLongFile(viewerDocuments() + QStringLiteral("disco.iso"));
+
+    ASSERT_NO_FATAL_FAILURE(dropOnSession({viewerDocuments() + QStringLiteral("disco.iso")}));
+    ASSERT_TRUE(viewerShows(QStringLiteral("Enviando «disco.iso»")));
+    keepScreenshot(screen_, QStringLiteral("3-sending"));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Cancelar")));
+    EXPECT_TRUE(viewerShows(QStringLiteral("Envío cancelado")));
+    keepScreenshot(screen_, QStringLiteral("4-cancelled"));
+    EXPECT_TRUE(emptied(receivedOnHost(), 5s)) << "the partial file stayed on the host";
+}
+
+// The host's own screen holds the session window: the pointer moved over the
+// picture of the host's red block goes, on the host, to that block itself.
+TEST_F(SessionTools, ControlDecidesWhetherThePointerOverTheRemoteScreenMovesTheHostsPointer) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    const QRect redBlock(blocks_.topLeft(), blocks_.size() / 2);
+    const QPoint picture = redBlockInSession();
+    ASSERT_TRUE(session_->rect.contains(picture));
+
+    movePointer(display(), picture);
+    EXPECT_TRUE(pointerReaches(redBlock, 10s)) << "the host's pointer stayed where the viewer's went";
+    keepScreenshot(screen_, QStringLiteral("3-controlling"));
+
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Controlar")));
+    movePointer(display(), picture + QPoint(2, 0));
+    // Input that stops sends nothing to wait for: the pointer is watched a while.
+    EXPECT_FALSE(pointerReaches(redBlock, 1500ms)) << "the host followed a viewer that stopped controlling";
+    keepScreenshot(screen_, QStringLiteral("4-not-controlling"));
+
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Controlar")));
+    movePointer(display(), picture + QPoint(0, 2));
+    EXPECT_TRUE(pointerReaches(redBlock, 10s)) << "the host did not follow again";
+}
+
+// The host presses the three keys into the window that has the focus on its
+// screen: here a window of the test's own.
+TEST_F(SessionTools, CtrlAltSuprPressesTheThreeKeysOnTheHost) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    // The session window, while active, takes the keyboard; the viewer's home
+    // window lets it go, and the test's window takes the focus.
+    const auto home = waitFor<TopLevel>(10s, [&]() -> std::optional<TopLevel> {
+        for (const auto& window : shownWindowsOf(*viewer_)) {
+            if (window.title == "Orvane") return window;
+        }
+        return std::nullopt;
+    });
+    ASSERT_TRUE(home);
+    desk_->focus(home->id);
+    desk_->showInputRecorder(QRect(1400, 600, 400, 300));
+    desk_->pressKey("a");
+    const auto typed = waitFor<bool>(5s, [&]() -> std::optional<bool> {
+        const auto received = desk_->receivedInput();
+        if (received.empty()) return std::nullopt;
+        return received.front().key == "a";
+    });
+    ASSERT_TRUE(typed && *typed) << "the test's window did not get the keyboard";
+
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Ctrl+Alt+Supr")));
+    const auto key = [](const char* name) {
+        return ReceivedInput{.kind = ReceivedInput::Kind::key, .at = {}, .key = name};
+    };
+    // After the "a" the test typed itself.
+    const std::vector<ReceivedInput> expected{key("a"), key("Control_L"), key("Alt_L"), key("Delete")};
+    std::vector<ReceivedInput> received;
+    const bool pressed = waitFor<bool>(10s, [&]() -> std::optional<bool> {
+                             received = desk_->receivedInput();
+                             if (received.size() < expected.size()) return std::nullopt;
+                             return true;
+                         }).has_value();
+    keepScreenshot(screen_, QStringLiteral("3-keys"));
+    ASSERT_TRUE(pressed) << received.size() - 1 << " keys reached the host";
+    EXPECT_EQ(received, expected);
+}
+
+TEST_F(SessionTools, TheQualityToggleShowsTheStatisticsOfTheHostsPictureAndHidesThem) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Calidad")));
+    // The host's screen is 1920 by 1080.
+    EXPECT_TRUE(viewerShows(QStringLiteral("1920×1080 · ")));
+    for (const char* row : {"Imagen", "Ancho de banda", "Ida y vuelta", "Decodificar"})
+        EXPECT_TRUE(viewerShows(QString::fromUtf8(row), 1s)) << row;
+    keepScreenshot(session_->rect, QStringLiteral("3-statistics"));
+
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Calidad")));
+    const bool hidden = waitFor<bool>(10s, [&]() -> std::optional<bool> {
+                            if (awaitWidget(label(QStringLiteral("Ancho de banda")), 0ms))
+                                return std::nullopt;
+                            return true;
+                        }).has_value();
+    keepScreenshot(session_->rect, QStringLiteral("4-hidden"));
+    EXPECT_TRUE(hidden);
+}
+
+// The host's screen declared as two displays side by side: the session
+// starts on the primary one, on the left, and its second toggle switches it
+// to the one on the right.
+TEST_F(SessionTools, TheDisplayTogglesSwitchTheSessionToTheHostsOtherDisplay) {
+    ASSERT_EQ(declareMonitors(display(),
+                              {{"IZQUIERDA", QRect(0, 0, 960, 1080)}, {"DERECHA", QRect(960, 0, 960, 1080)}}),
+              "");
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    const auto first = awaitWidget(button(QStringLiteral("Pantalla 1")));
+    const auto second = awaitWidget(button(QStringLiteral("Pantalla 2")));
+    ASSERT_TRUE(first && second) << "the toolbar offers no two displays";
+    // Their tips: the host's names of its displays.
+    EXPECT_EQ(first->description(), QStringLiteral("IZQUIERDA"));
+    EXPECT_EQ(second->description(), QStringLiteral("DERECHA"));
+
+    const auto showsBlocks = [&](bool wanted) {
+        return waitFor<bool>(10s,
+                             [&]() -> std::optional<bool> {
+                                 desk_->paintBlocks();
+                                 const bool shows =
+                                     showsShrunkBlocks(desk_->grab(session_->rect), blocks_.size() / 2);
+                                 if (shows != wanted) return std::nullopt;
+                                 return true;
+                             })
+            .has_value();
+    };
+    desk_->moveBlocks(QPoint(screen_.width() - blocks_.width(), blocks_.y()));
+    ASSERT_TRUE(showsBlocks(false)) << "the session does not show the left display";
+    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Pantalla 2")));
+    EXPECT_TRUE(showsBlocks(true)) << "the session did not switch to the right display";
+    keepScreenshot(screen_, QStringLiteral("3-right-display"));
+}
+
+// Both programs play and record through one private sound server.
+class SessionSound : public SessionTools {
+protected:
+    void SetUp() override {
+        const std::string error = pulse_.start();
+        ASSERT_EQ(error, "");
+        qputenv("PULSE_SERVER", QByteArray::fromStdString(pulse_.server()));
+        SessionTools::SetUp();
+    }
+
+    // Whether the viewer comes to have a playback stream on the sound server,
+    // or to have none, as `playing` asks.
+    bool viewerPlays(bool playing) const {
+        const QString mark = QStringLiteral("application.process.id = \"%1\"").arg(viewer_->pid());
+        return waitFor<bool>(
+                   10s,
+                   [&]() -> std::optional<bool> {
+                       QProcess pactl;
+                       pactl.start(QStringLiteral("pactl"),
+                                   {QStringLiteral("--server=") + QString::fromStdString(pulse_.server()),
+                                    QStringLiteral("list"), QStringLiteral("sink-inputs")});
+                       if (!pactl.waitForFinished(5000)) return std::nullopt;
+                       const bool plays = QString::fromUtf8(pactl.readAllStandardOutput()).contains(mark);
+                       if (plays != playing) return std::nullopt;
+                       return true;
+                   })
+            .has_value();
+    }
+
+    client::audio::testing::PulseDaemon pulse_;
+};
+
+TEST_F(SessionSound, TheSoundToggleStartsAndStopsTheHostsSoundOnTheViewer) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    const QString hear = QStringLiteral("Oír el sonido del otro equipo");
+    const QString mute = QStringLiteral("Silenciar el sonido del otro equipo");
+
+    ASSERT_NO_FATAL_FAILURE(click(hear));
+    // The toggle turns over once the sound plays.
+    EXPECT_TRUE(awaitWidget(button(mute))) << "the sound did not start";
+    EXPECT_TRUE(viewerPlays(true)) << "the viewer plays nothing";
+    keepScreenshot(session_->rect, QStringLiteral("3-sound-on"));
+
+    ASSERT_NO_FATAL_FAILURE(click(mute));
+    EXPECT_TRUE(awaitWidget(button(hear)));
+    EXPECT_TRUE(viewerPlays(false)) << "the viewer still plays";
+    keepScreenshot(session_->rect, QStringLiteral("4-sound-off"));
+}
+
+}  // namespace
+}  // namespace ov::testing
