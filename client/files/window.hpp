@@ -5,6 +5,8 @@
 #include <deque>
 #include <optional>
 
+#include "proto/framing/stream.hpp"
+
 namespace ov::client::files {
 
 // Flow control for file data being sent: how many bytes may be handed to the
@@ -14,6 +16,12 @@ namespace ov::client::files {
 // trip. A lone late acknowledgement leaves it alone: a lost packet being sent
 // again holds back everything behind it for about a round trip, and reading
 // that as a queue would halve the window at every loss.
+//
+// Where the connection tells how much of what it was given still waits to go
+// on the wire, that decides instead of the delay: while next to nothing waits
+// there, no data of ours queues in front of what comes next, however late the
+// acknowledgements are (on a lossy link, resent packets keep them late most of
+// the time), so the window grows rather than leaving the link idle.
 class Window {
 public:
     using Clock = std::chrono::steady_clock;
@@ -24,6 +32,9 @@ public:
     static constexpr std::uint64_t halving_floor = 262144;
     static constexpr Clock::duration growth_margin = std::chrono::milliseconds(20);
     static constexpr Clock::duration halving_margin = std::chrono::milliseconds(60);
+    // At most this much waiting in the connection counts as nothing queued:
+    // two chunks, which the connection sends before the next is handed over.
+    static constexpr std::uint64_t transport_low_water = 131072;
 
     // Records a data chunk handed to the connection: `end_offset` is the
     // total of bytes handed over with it, never less than before.
@@ -31,8 +42,10 @@ public:
 
     // Takes an acknowledgement that the receiver holds the bytes up to
     // `offset`. One below the acknowledged or above the sent offset is refused
-    // (false) and changes nothing.
-    bool acked(std::uint64_t offset, Clock::time_point now);
+    // (false) and changes nothing. `waiting_in_transport`: bytes the
+    // connection holds not yet sent once, when it tells.
+    bool acked(std::uint64_t offset, Clock::time_point now,
+               std::optional<std::uint64_t> waiting_in_transport = std::nullopt);
 
     // Starts the next file of a transfer that keeps one window for several
     // files: offsets count from 0 again; the size and round-trip history stay.
@@ -52,7 +65,9 @@ private:
         Clock::time_point sent_at;
     };
 
-    void adapt(Clock::duration sample, Clock::time_point now);
+    void adapt(Clock::duration sample, Clock::time_point now,
+               std::optional<std::uint64_t> waiting_in_transport);
+    void grow();
 
     std::deque<InFlight> outstanding_;
     std::optional<Clock::duration> min_rtt_;
@@ -63,5 +78,8 @@ private:
     std::uint64_t sent_offset_ = 0;
     std::uint64_t acked_offset_ = 0;
 };
+
+// Bytes written to `transport` and not yet sent once; nothing without one.
+std::optional<std::uint64_t> waiting_in(const proto::SendProgress* transport);
 
 }  // namespace ov::client::files

@@ -116,7 +116,8 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
 
     auto frames = make_bounded_queue<ViewerFrame>(1);
     const TaskHandle reader = TaskHandle::spawn("session reader", read_viewer(recv, std::move(frames.first)));
-    share::ShareWorker share(share_context(shared, channel, control.first, bulk.first, direct));
+    share::ShareWorker share(
+        share_context(shared, channel, control.first, bulk.first, direct, send->progress()));
     SessionLoopInputs loop{shared,
                            session_id,
                            direct,

@@ -11,7 +11,8 @@ bool viewer_in_control(const Shared& shared, const ViewerChannel& channel) {
 
 share::ShareContext share_context(std::shared_ptr<Shared> shared, std::shared_ptr<ViewerChannel> channel,
                                   QueueSender<proto::HostToViewer> control,
-                                  QueueSender<proto::HostToViewer> bulk, bool direct) {
+                                  QueueSender<proto::HostToViewer> bulk, bool direct,
+                                  std::shared_ptr<const proto::SendProgress> transport) {
     auto root = [shared, channel]() -> Result<std::string, proto::FileRefusal> {
         std::optional<std::string> folder =
             call_delegate("shared_files_root", [&] { return shared->delegate->shared_files_root(); });
@@ -28,6 +29,7 @@ share::ShareContext share_context(std::shared_ptr<Shared> shared, std::shared_pt
         .control_tx = std::move(control),
         .bulk_tx = std::move(bulk),
         .direct = direct,
+        .transport = std::move(transport),
     };
 }
 

@@ -16,9 +16,10 @@ bool viewer_in_control(const Shared& shared, const ViewerChannel& channel);
 
 // What the shared-folder worker of the session behind `channel` needs: the
 // application's shared root while the viewer is in control, the session's
-// queues and its connection kind's download limit.
+// queues, its connection kind's download limit and its stream's progress.
 share::ShareContext share_context(std::shared_ptr<Shared> shared, std::shared_ptr<ViewerChannel> channel,
                                   QueueSender<proto::HostToViewer> control,
-                                  QueueSender<proto::HostToViewer> bulk, bool direct);
+                                  QueueSender<proto::HostToViewer> bulk, bool direct,
+                                  std::shared_ptr<const proto::SendProgress> transport);
 
 }  // namespace ov::client

@@ -21,7 +21,7 @@ asio::awaitable<Result<proto::HostToViewer, std::string>> Outgoing::next_message
 }
 
 bool Outgoing::acked(std::uint64_t offset, std::chrono::steady_clock::time_point now) {
-    if (!window_.acked(offset, now)) return false;
+    if (!window_.acked(offset, now, files::waiting_in(transport_.get()))) return false;
     return done_ && offset >= size_;
 }
 

@@ -3,12 +3,14 @@
 #include <asio/awaitable.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "client/files/chunk_reader.hpp"
 #include "client/files/window.hpp"
 #include "client/wake/unique_fd.hpp"
 #include "proto/base/result.hpp"
+#include "proto/framing/stream.hpp"
 #include "proto/messages/peer.hpp"
 
 namespace ov::client::share {
@@ -19,14 +21,18 @@ inline constexpr std::uint64_t download_chunk = 65536;
 inline constexpr std::size_t chunks_per_read = 16;
 
 // The one download a session is sending: its file, how far it got and the
-// window that paces it by the viewer's acknowledgements.
+// window that paces it by the viewer's acknowledgements and by what still
+// waits in `transport`, the session stream's (none for a stream that takes
+// bytes straight to the peer).
 class Outgoing {
 public:
-    Outgoing(std::uint32_t id, std::string name, UniqueFd file, std::uint64_t size)
+    Outgoing(std::uint32_t id, std::string name, UniqueFd file, std::uint64_t size,
+             std::shared_ptr<const proto::SendProgress> transport)
         : id_(id),
           name_(std::move(name)),
           size_(size),
-          reader_(std::move(file), size, download_chunk, chunks_per_read) {}
+          reader_(std::move(file), size, download_chunk, chunks_per_read),
+          transport_(std::move(transport)) {}
 
     std::uint32_t id() const { return id_; }
     const std::string& name() const { return name_; }
@@ -58,6 +64,7 @@ private:
     // handed over.
     files::ChunkReader reader_;
     files::Window window_;
+    std::shared_ptr<const proto::SendProgress> transport_;
     bool done_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "client/host/host_delegate.hpp"
 #include "client/lib/bounded_queue.hpp"
 #include "proto/base/result.hpp"
+#include "proto/framing/stream.hpp"
 #include "proto/messages/peer.hpp"
 
 namespace ov::client::share {
@@ -39,6 +40,9 @@ struct ShareContext {
     QueueSender<proto::HostToViewer> bulk_tx;
     // A direct connection rather than the server's relay.
     bool direct = false;
+    // How far the session stream's transport has got with what was written
+    // to it; none for a stream that takes bytes straight to the peer.
+    std::shared_ptr<const proto::SendProgress> transport;
     // How long completed downloads wait, once the worker is idle, before
     // they are reported together.
     std::chrono::steady_clock::duration report_delay = std::chrono::seconds(2);

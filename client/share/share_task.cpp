@@ -143,7 +143,7 @@ private:
             proto::HostToViewer refused = refused_download(download.id, proto::FileRefusal::TooLarge);
             co_return co_await send_bulk(std::move(refused));
         }
-        Outgoing started(download.id, file.name, std::move(file.file), file.size);
+        Outgoing started(download.id, file.name, std::move(file.file), file.size, context_.transport);
         proto::HostToViewer announce = out::DownloadStart{download.id, std::move(file.name), file.size};
         if (!co_await send_bulk(std::move(announce))) co_return false;
         outgoing_.emplace(std::move(started));

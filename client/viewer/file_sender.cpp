@@ -262,7 +262,7 @@ private:
                 Reply reply = co_await reply_for(batch, id);
                 if (reply.end) co_return std::move(reply.end);
                 if (auto* ack = std::get_if<file_event::Ack>(&*reply.event)) {
-                    if (batch.window.acked(ack->offset, Clock::now()))
+                    if (batch.window.acked(ack->offset, Clock::now(), files::waiting_in(in_.transport.get())))
                         throttled_progress(batch, index, batch.done + batch.window.acked_offset());
                 }
             }

@@ -9,6 +9,7 @@
 #include "client/viewer/host_file_event.hpp"
 #include "client/viewer/outgoing_files.hpp"
 #include "client/viewer/viewer_delegate.hpp"
+#include "proto/framing/stream.hpp"
 #include "proto/messages/peer.hpp"
 
 namespace ov::client::viewer {
@@ -29,6 +30,9 @@ struct FileSenderInputs {
     // Every message of the worker goes through this one-place lane to the
     // session writer, which serves it last.
     QueueSender<proto::ViewerToHost> lane;
+    // How far the session stream's transport has got with what was written
+    // to it; none for a stream that takes bytes straight to the peer.
+    std::shared_ptr<const proto::SendProgress> transport;
     // How long a batch waits for the host's answer to the file probe.
     std::chrono::steady_clock::duration limits_wait = std::chrono::seconds(5);
 };

@@ -164,6 +164,7 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
     auto [lane, lane_out] = make_bounded_queue<proto::ViewerToHost>(1);
     auto [file_events, file_events_in] = make_bounded_queue<HostFileEvent>(file_event_capacity);
     auto [stop_writer, writer_stop] = make_bounded_queue<std::monostate>(1);
+    std::shared_ptr<const proto::SendProgress> transport = inputs.send->progress();
     Runtime::get().spawn(
         "session writer",
         run_writer(WriterInputs{std::move(inputs.keys.sealer), std::move(inputs.queues.outgoing),
@@ -172,7 +173,7 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
     TaskHandle uploads = TaskHandle::spawn(
         "file sender", run_file_sender(FileSenderInputs{inputs.delegate, std::move(inputs.queues.files),
                                                         std::move(file_events_in), std::move(lane),
-                                                        inputs.timing.limits_wait}));
+                                                        std::move(transport), inputs.timing.limits_wait}));
 
     auto [download_events, download_receiver] = make_bounded_queue<DownloadEvent>(download_event_capacity);
     TaskHandle downloader = TaskHandle::spawn(

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace ov::client::files {
 namespace {
@@ -14,17 +15,20 @@ using Clock = Window::Clock;
 constexpr std::uint64_t chunk = 65536;
 const Clock::time_point t0 = Clock::time_point{} + 1h;
 
-// Sends one chunk at `at` and acknowledges it at `at` + `rtt`.
-void round_trip(Window& window, Clock::time_point at, Clock::duration rtt) {
+// Sends one chunk at `at` and acknowledges it at `at` + `rtt`, when the
+// connection holds `waiting` bytes not yet sent (unknown when none).
+void round_trip(Window& window, Clock::time_point at, Clock::duration rtt,
+                std::optional<std::uint64_t> waiting = std::nullopt) {
     window.sent(window.sent_offset() + chunk, at);
-    ASSERT_TRUE(window.acked(window.sent_offset(), at + rtt));
+    ASSERT_TRUE(window.acked(window.sent_offset(), at + rtt, waiting));
 }
 
 // Two round trips of `rtt`, the second one `rtt` after the first: the
 // acknowledgements stay that late for a whole round trip.
-void late_for_a_round_trip(Window& window, Clock::time_point at, Clock::duration rtt) {
-    round_trip(window, at, rtt);
-    round_trip(window, at + rtt, rtt);
+void late_for_a_round_trip(Window& window, Clock::time_point at, Clock::duration rtt,
+                           std::optional<std::uint64_t> waiting = std::nullopt) {
+    round_trip(window, at, rtt, waiting);
+    round_trip(window, at + rtt, rtt, waiting);
 }
 
 TEST(WindowTest, FreshWindowLetsEightChunksGoThenWaits) {
@@ -245,6 +249,63 @@ TEST(WindowTest, NextFileKeepsTheSizeAndStartsOffsetsAgain) {
     // first sample would have grown the window.
     round_trip(window, t0 + 3s, 35ms);
     EXPECT_EQ(window.size(), 589824u);
+}
+
+TEST(WindowTest, WhatWaitsInTheConnectionDecidesOverTheDelay) {
+    struct Case {
+        const char* what;
+        Clock::duration rtt;
+        std::uint64_t waiting;
+        std::uint64_t size;
+    };
+    const std::uint64_t after_first = 589824;  // minimum 10 ms
+    const Case cases[] = {
+        // Resent packets hold every acknowledgement back while the
+        // connection sends all it is given: nothing of ours queues.
+        {"late for a round trip, nothing waiting", 100ms, 0, after_first + 2 * chunk},
+        {"late, two chunks waiting", 100ms, 131072, after_first + 2 * chunk},
+        // More waits in the connection: the delay decides as without it.
+        {"late, just over two chunks waiting", 100ms, 131073, after_first / 2},
+        {"in time, much waiting", 10ms, 4194304, after_first + 2 * chunk},
+        {"slightly late, much waiting", 40ms, 4194304, after_first},
+    };
+    for (const auto& c : cases) {
+        Window window;
+        round_trip(window, t0, 10ms);
+        ASSERT_EQ(window.size(), after_first);
+        late_for_a_round_trip(window, t0 + 1s, c.rtt, c.waiting);
+        EXPECT_EQ(window.size(), c.size) << c.what;
+    }
+}
+
+TEST(WindowTest, ALossyLinkThatTheConnectionKeepsUpWithOpensTheWindowToTheCeiling) {
+    // Acknowledgements 70 ms later than the fastest, as behind packets sent
+    // again, for 200 round trips: read as delay alone, that keeps the window
+    // at the floor.
+    const struct {
+        std::optional<std::uint64_t> waiting;
+        std::uint64_t size;
+    } cases[] = {{std::nullopt, 262144u}, {0u, 4194304u}};
+    for (const auto& c : cases) {
+        Window window;
+        round_trip(window, t0, 10ms);
+        Clock::time_point now = t0 + 1s;
+        for (int i = 0; i < 200; ++i) {
+            late_for_a_round_trip(window, now, 80ms, c.waiting);
+            now += 160ms;
+        }
+        EXPECT_EQ(window.size(), c.size) << (c.waiting ? "the connection tells" : "delay alone");
+    }
+}
+
+TEST(WindowTest, WaitingInAStreamIsWhatWasWrittenAndNotYetSent) {
+    EXPECT_EQ(waiting_in(nullptr), std::nullopt);
+    proto::SendProgress progress;
+    progress.written = 300000;
+    progress.sent = 100000;
+    EXPECT_EQ(waiting_in(&progress), 200000u);
+    progress.sent = 300000;
+    EXPECT_EQ(waiting_in(&progress), 0u);
 }
 
 }  // namespace
