@@ -15,10 +15,12 @@ template <class Delegate>
 struct DelegateConverter {
     static std::string_view interfaceName();
 
-    // The process-wide map of this interface, made on first use.
+    // The process-wide map of this interface, made on first use. Never
+    // destroyed: the engine's threads run on while the process exits and may
+    // still look a delegate up or free its handle.
     static HandleMap<Delegate>& handleMap() {
-        static HandleMap<Delegate> map;
-        return map;
+        static HandleMap<Delegate>* const map = new HandleMap<Delegate>();
+        return *map;
     }
 
     // Registers the delegate under a new handle; the same object given twice gets two handles.

@@ -17,6 +17,9 @@ function(ov_test)
   add_executable(${T_NAME} ${T_SOURCES})
   ov_strict_warnings(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(TARGET ov_lsan_suppressions)
+    target_link_libraries(${T_NAME} PRIVATE ov_lsan_suppressions)
+  endif()
   gtest_discover_tests(${T_NAME}
     TEST_LIST ${T_NAME}_TESTS
     DISCOVERY_TIMEOUT 60)

@@ -10,9 +10,19 @@ namespace ov::kit {
 
 // Xlib's error handlers are per process: these look the display up among
 // our connections and pass everything else to the handler installed before.
+// The table is never destroyed: a connection may still close, and report
+// errors, on a thread that runs on while the process exits.
 struct XConnectionHandlers {
-    static std::mutex mutex;
-    static std::map<Display*, XConnection*> connections;
+    struct Table {
+        std::mutex mutex;
+        std::map<Display*, XConnection*> connections;
+    };
+
+    static Table& table() {
+        static Table* const table = new Table();
+        return *table;
+    }
+
     static XErrorHandler previousError;
     static XIOErrorHandler previousIOError;
 
@@ -25,9 +35,10 @@ struct XConnectionHandlers {
     }
 
     static XConnection* find(Display* display) {
-        std::lock_guard lock(mutex);
-        const auto it = connections.find(display);
-        return it == connections.end() ? nullptr : it->second;
+        Table& known = table();
+        std::lock_guard lock(known.mutex);
+        const auto it = known.connections.find(display);
+        return it == known.connections.end() ? nullptr : it->second;
     }
 
     static int onProtocolError(Display* display, XErrorEvent* event) {
@@ -52,8 +63,6 @@ struct XConnectionHandlers {
     }
 };
 
-std::mutex XConnectionHandlers::mutex;
-std::map<Display*, XConnection*> XConnectionHandlers::connections;
 XErrorHandler XConnectionHandlers::previousError = nullptr;
 XIOErrorHandler XConnectionHandlers::previousIOError = nullptr;
 
@@ -63,8 +72,9 @@ std::unique_ptr<XConnection> XConnection::open(const std::string& name) {
     if (display == nullptr) return nullptr;
     std::unique_ptr<XConnection> connection(new XConnection(display));
     {
-        std::lock_guard lock(XConnectionHandlers::mutex);
-        XConnectionHandlers::connections[display] = connection.get();
+        XConnectionHandlers::Table& known = XConnectionHandlers::table();
+        std::lock_guard lock(known.mutex);
+        known.connections[display] = connection.get();
     }
     XSetIOErrorExitHandler(display, &XConnectionHandlers::onIOErrorExit, nullptr);
     return connection;
@@ -73,12 +83,11 @@ std::unique_ptr<XConnection> XConnection::open(const std::string& name) {
 XConnection::~XConnection() {
     // Closing may still report errors of its own: the connection stays known until it is closed.
     XCloseDisplay(display_);
-    std::lock_guard lock(XConnectionHandlers::mutex);
-    const auto it = XConnectionHandlers::connections.find(display_);
+    XConnectionHandlers::Table& known = XConnectionHandlers::table();
+    std::lock_guard lock(known.mutex);
+    const auto it = known.connections.find(display_);
     // Another connection opened since may already have this address.
-    if (it != XConnectionHandlers::connections.end() && it->second == this) {
-        XConnectionHandlers::connections.erase(it);
-    }
+    if (it != known.connections.end() && it->second == this) known.connections.erase(it);
 }
 
 }  // namespace ov::kit

@@ -18,8 +18,10 @@ Result<std::shared_ptr<const CryptoProvider>> build() {
 }  // namespace
 
 Result<std::shared_ptr<const CryptoProvider>> CryptoProvider::tls13() {
-    static const Result<std::shared_ptr<const CryptoProvider>> provider = build();
-    return provider;
+    // Never destroyed: the engine's threads may still make connections while
+    // the process exits.
+    static const auto* const provider = new Result<std::shared_ptr<const CryptoProvider>>(build());
+    return *provider;
 }
 
 bool CryptoProvider::offers_quic_initial_suite() const {

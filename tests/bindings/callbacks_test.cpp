@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -233,6 +234,25 @@ TEST_F(Callbacks, ADelegateFreedDuringItsCallbackFinishesTheCallFirst) {
                          &out, &status);
     EXPECT_TRUE(aliveAfterFree);
     EXPECT_TRUE(watch.expired());
+}
+
+// The engine's threads run on while the process exits and may still free a
+// delegate's handle then: the map must outlive static destruction. A handler
+// registered before the map is first made runs after every static object
+// made since has been destroyed.
+TEST(CallbacksDeathTest, AHandleIsStillFreedWhileTheProcessExits) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no map made before the test
+    EXPECT_EXIT(
+        {
+            static std::uint64_t handle = 0;
+            std::atexit([] {
+                const bool found = HostDelegateConverter::handleMap().remove(handle) != nullptr;
+                std::_Exit(found ? 0 : 3);
+            });
+            handle = HostDelegateConverter::lower(std::make_shared<RecordingHostDelegate>());
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -84,6 +84,16 @@ struct SessionHarness {
         code = inputs->keys.code;
     }
 
+    // A session still running is ended as the host's side goes away, and
+    // waited for: it must not run on into the next test or the process's exit.
+    ~SessionHarness() {
+        host_send.reset();
+        host_recv.reset();
+        if (ended.valid()) ended.wait_for(10s);
+    }
+    SessionHarness(const SessionHarness&) = delete;
+    SessionHarness& operator=(const SessionHarness&) = delete;
+
     void start() { ended = start_on_runtime(run_session(std::move(*inputs))); }
 
     // How the session ended, waiting at most `limit`.
