@@ -27,7 +27,7 @@ function(ov_test)
     # Joined sources put one file's anonymous types into the next file's
     # coroutine frames, which GCC reports though each file stays its own.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${T_NAME} PRIVATE -Wno-subobject-linkage)
+      target_compile_options(${T_NAME} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
     endif()
   endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
