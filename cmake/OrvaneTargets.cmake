@@ -10,12 +10,26 @@ endfunction()
 
 include(GoogleTest)
 
+# A clean build (CI) compiles each test executable's sources as one
+# translation unit: they share most of their headers and templates, which
+# otherwise cost every source file again. Executables whose files clash when
+# joined turn it off for themselves (tests/CMakeLists.txt).
+option(ORVANE_UNITY_TESTS "Compile each test executable's sources as one unit" OFF)
+
 # ov_test(NAME <name> LABELS <label>... SOURCES <file>... [LIBS <lib>...])
 # One GoogleTest executable; every test in it carries the given CTest labels.
 function(ov_test)
   cmake_parse_arguments(T "" "NAME" "LABELS;SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   ov_strict_warnings(${T_NAME})
+  if(ORVANE_UNITY_TESTS)
+    set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    # Joined sources put one file's anonymous types into the next file's
+    # coroutine frames, which GCC reports though each file stays its own.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${T_NAME} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+    endif()
+  endif()
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(TARGET ov_lsan_suppressions)
     target_link_libraries(${T_NAME} PRIVATE ov_lsan_suppressions)
