@@ -4,8 +4,6 @@
 // the session, the closed overlay closes the window or connects again.
 #include "tests/e2e/two_programs.hpp"
 
-#include "tests/e2e/shrunk_blocks.hpp"
-
 namespace ov::testing {
 namespace {
 
@@ -55,10 +53,7 @@ TEST_F(HostLost, TheReconnectOverlaysCancelButtonClosesTheSessionWindow) {
     ASSERT_NO_FATAL_FAILURE(loseTheHost());
 
     desk_->click(cancel_->extents().center());
-    const bool closed = waitFor<bool>(10s, [&]() -> std::optional<bool> {
-                            if (!sessionWindows().empty()) return std::nullopt;
-                            return true;
-                        }).has_value();
+    const bool closed = sessionWindowsGoWithin(10s);
     keepScreenshot(screen_, QStringLiteral("4-cancelled"));
     EXPECT_TRUE(closed) << "the session window stayed";
     EXPECT_TRUE(viewer_->running());
@@ -69,15 +64,10 @@ TEST_F(HostLost, TheSessionComesBackWhenTheHostAcceptsAgain) {
     ASSERT_NO_FATAL_FAILURE(openSession());
     ASSERT_NO_FATAL_FAILURE(loseTheHost());
 
-    const auto incoming = waitFor<TopLevel>(20s, [&] { return shownPanelOf(*host_); });
-    ASSERT_TRUE(incoming) << "the host did not ask about the reconnecting viewer";
-    desk_->focus(incoming->id);
-    desk_->pressKey("Return");
+    ASSERT_NO_FATAL_FAILURE(acceptOnTheHost());
     const bool back = waitFor<bool>(20s, [&]() -> std::optional<bool> {
-                          if (window_->find(QStringLiteral("push button"), QStringLiteral("Cancelar")))
-                              return std::nullopt;
-                          desk_->paintBlocks();
-                          if (!showsShrunkBlocks(desk_->grab(session_->rect), blocks_.size() / 2))
+                          if (window_->find(QStringLiteral("push button"), QStringLiteral("Cancelar")) ||
+                              !showsTheHostsScreen())
                               return std::nullopt;
                           return true;
                       }).has_value();
@@ -119,10 +109,7 @@ TEST_F(HostEnded, TheClosedOverlaysCerrarClosesTheSessionWindow) {
     ASSERT_NO_FATAL_FAILURE(endFromTheHost());
 
     desk_->click(close_->extents().center());
-    const bool closed = waitFor<bool>(10s, [&]() -> std::optional<bool> {
-                            if (!sessionWindows().empty()) return std::nullopt;
-                            return true;
-                        }).has_value();
+    const bool closed = sessionWindowsGoWithin(10s);
     keepScreenshot(screen_, QStringLiteral("4-closed"));
     EXPECT_TRUE(closed) << "the session window stayed";
     EXPECT_TRUE(viewer_->running());
@@ -134,15 +121,10 @@ TEST_F(HostEnded, TheClosedOverlaysVolverAConectarAsksTheHostAgain) {
     ASSERT_NO_FATAL_FAILURE(endFromTheHost());
 
     desk_->click(again_->extents().center());
-    const auto incoming = waitFor<TopLevel>(20s, [&] { return shownPanelOf(*host_); });
-    ASSERT_TRUE(incoming) << "the host was not asked again";
-    desk_->focus(incoming->id);
-    desk_->pressKey("Return");
+    ASSERT_NO_FATAL_FAILURE(acceptOnTheHost());
     const bool back = waitFor<bool>(20s, [&]() -> std::optional<bool> {
-                          if (window_->find(QStringLiteral("push button"), QStringLiteral("Cerrar")))
-                              return std::nullopt;
-                          desk_->paintBlocks();
-                          if (!showsShrunkBlocks(desk_->grab(session_->rect), blocks_.size() / 2))
+                          if (window_->find(QStringLiteral("push button"), QStringLiteral("Cerrar")) ||
+                              !showsTheHostsScreen())
                               return std::nullopt;
                           return true;
                       }).has_value();

@@ -84,10 +84,7 @@ TEST_F(TwoPrograms, MinimisingTheSessionWindowKeepsTheSession) {
     ASSERT_TRUE(before);
 
     desk_->minimise(session_->id);
-    ASSERT_TRUE(waitFor<bool>(10s, [&]() -> std::optional<bool> {
-        if (!sessionWindows().empty()) return std::nullopt;
-        return true;
-    })) << "the session window did not go";
+    ASSERT_TRUE(sessionWindowsGoWithin(10s)) << "the session window did not go";
     keepScreenshot(screen_, QStringLiteral("3-minimised"));
 
     // Meanwhile the host's screen changes: the blocks move to the right.

@@ -109,11 +109,7 @@ void TwoPrograms::openSession() {
     desk_->typeDigits(digits.toStdString());
     desk_->pressKey("Return");
 
-    const auto incoming = waitFor<TopLevel>(20s, [&] { return shownPanelOf(*host_); });
-    keepScreenshot(screen_, QStringLiteral("1-incoming"));
-    ASSERT_TRUE(incoming) << "the host showed no incoming panel";
-    desk_->focus(incoming->id);
-    desk_->pressKey("Return");
+    ASSERT_NO_FATAL_FAILURE(acceptOnTheHost());
 
     session_ = waitFor<TopLevel>(20s, [&]() -> std::optional<TopLevel> {
         const auto found = sessionWindows();
@@ -123,13 +119,33 @@ void TwoPrograms::openSession() {
     ASSERT_TRUE(session_) << "the viewer opened no session window";
     ASSERT_FALSE(session_->rect.intersects(blocks_)) << "the session window covers the blocks";
     const bool shown = waitFor<bool>(20s, [&]() -> std::optional<bool> {
-                           desk_->paintBlocks();
-                           if (!showsShrunkBlocks(desk_->grab(session_->rect), blocks_.size() / 2))
-                               return std::nullopt;
+                           if (!showsTheHostsScreen()) return std::nullopt;
                            return true;
                        }).has_value();
     keepScreenshot(screen_, QStringLiteral("2-session"));
-    ASSERT_TRUE(shown) << showsShrunkBlocks(desk_->grab(session_->rect), blocks_.size() / 2).message();
+    ASSERT_TRUE(shown) << showsTheHostsScreen().message();
+}
+
+void TwoPrograms::acceptOnTheHost() {
+    const auto incoming = waitFor<TopLevel>(20s, [&] { return shownPanelOf(*host_); });
+    keepScreenshot(screen_, QStringLiteral("1-incoming"));
+    ASSERT_TRUE(incoming) << "the host showed no incoming panel";
+    desk_->focus(incoming->id);
+    desk_->pressKey("Return");
+}
+
+::testing::AssertionResult TwoPrograms::showsTheHostsScreen() const {
+    desk_->paintBlocks();
+    return showsShrunkBlocks(desk_->grab(session_->rect), blocks_.size() / 2);
+}
+
+bool TwoPrograms::sessionWindowsGoWithin(std::chrono::milliseconds limit) const {
+    return waitFor<bool>(limit,
+                         [&]() -> std::optional<bool> {
+                             if (!sessionWindows().empty()) return std::nullopt;
+                             return true;
+                         })
+        .has_value();
 }
 
 std::vector<TopLevel> TwoPrograms::sessionWindows() const {

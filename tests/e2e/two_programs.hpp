@@ -66,12 +66,18 @@ protected:
     // accepts on its incoming panel, and the viewer's one session window
     // shows the host's screen, blocks included (session_).
     void openSession();
+    // Waits for the host's incoming panel and accepts on it as its user does.
+    void acceptOnTheHost();
     // Starts the host again on its home folder, after it ended: the same
     // computer, with the same number, comes back.
     void startHostAgain();
 
     // The viewer's shown windows titled with the host's number.
     std::vector<TopLevel> sessionWindows() const;
+    // Whether the session window shows the host's screen now, blocks included.
+    ::testing::AssertionResult showsTheHostsScreen() const;
+    // Whether every session window is gone within `limit`.
+    bool sessionWindowsGoWithin(std::chrono::milliseconds limit) const;
     std::vector<TopLevel> shownWindowsOf(const Program& program) const;
     // The program's floating panel, if it shows one.
     std::optional<TopLevel> shownPanelOf(const Program& program) const;

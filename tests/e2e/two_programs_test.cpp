@@ -2,8 +2,6 @@
 // session by closing the window.
 #include "tests/e2e/two_programs.hpp"
 
-#include "tests/e2e/shrunk_blocks.hpp"
-
 namespace ov::testing {
 namespace {
 
@@ -13,7 +11,7 @@ TEST_F(TwoPrograms, AViewerConnectsToAHostThatAcceptsSeesItsScreenAndEndsTheSess
     ASSERT_NO_FATAL_FAILURE(startPrograms());
     ASSERT_NO_FATAL_FAILURE(openSession());
     keepScreenshot(session_->rect, QStringLiteral("3-session-window"));
-    EXPECT_TRUE(showsShrunkBlocks(desk_->grab(session_->rect), blocks_.size() / 2));
+    EXPECT_TRUE(showsTheHostsScreen());
     EXPECT_EQ(sessionWindows().size(), 1U);
 
     // The host shows its sharing panel while the session lasts, and hides it
