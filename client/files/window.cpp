@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "proto/framing/stream.hpp"
+
 namespace ov::client::files {
 
 void Window::sent(std::uint64_t end_offset, Clock::time_point at) {

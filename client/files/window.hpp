@@ -5,7 +5,9 @@
 #include <deque>
 #include <optional>
 
-#include "proto/framing/stream.hpp"
+namespace ov::proto {
+struct SendProgress;
+}
 
 namespace ov::client::files {
 
@@ -33,7 +35,7 @@ public:
     static constexpr Clock::duration growth_margin = std::chrono::milliseconds(20);
     static constexpr Clock::duration halving_margin = std::chrono::milliseconds(60);
     // At most this much waiting in the connection counts as nothing queued:
-    // two chunks, which the connection sends before the next is handed over.
+    // two chunks, which hold what comes behind them up only for a moment.
     static constexpr std::uint64_t transport_low_water = 131072;
 
     // Records a data chunk handed to the connection: `end_offset` is the

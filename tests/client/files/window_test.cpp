@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "proto/framing/stream.hpp"
+
 namespace ov::client::files {
 namespace {
 
