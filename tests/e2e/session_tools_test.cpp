@@ -3,11 +3,14 @@
 // on the remote screen, transfers cancelled, control of the host's pointer
 // and keyboard, Ctrl+Alt+Supr, the statistics panel, the host's displays
 // and its sound.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 #include "tests/client/audio/pulse_daemon.hpp"
 #include "tests/e2e/shrunk_blocks.hpp"
@@ -21,6 +24,30 @@ namespace {
 
 using namespace std::chrono_literals;
 using Match = std::function<bool(const Accessible&)>;
+
+// What a test file holds: its size and its SHA-256.
+struct MadeFile {
+    qint64 size = 0;
+    QByteArray digest;
+};
+
+QByteArray randomBytes(qint64 count) {
+    QByteArray bytes((count + 3) / 4 * 4, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    bytes.truncate(count);
+    return bytes;
+}
+
+// Empty when the file cannot be read.
+QByteArray digestOf(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return {};
+    return hash.result();
+}
+
+// How much of a test file's either end is random.
+constexpr qint64 kRandomEnds = qint64(4) << 20;
 
 // A transfer of this size lasts long enough over loopback to be seen and
 // cancelled; sparse on disk, so that only what is sent takes room.
@@ -58,15 +85,20 @@ Match label(const QString& text) {
 
 class SessionTools : public TwoPrograms {
 protected:
-    // A file of `size` bytes that no other file of the test shares.
-    static QByteArray writeFile(const QString& path, qsizetype size) {
+    // A file of `size` bytes that no other file of the test shares: random
+    // at both ends and, when large, a hole between them, so that it is quick
+    // to make and takes little room where it is made.
+    static MadeFile writeFile(const QString& path, qint64 size) {
         QDir().mkpath(QFileInfo(path).path());
-        QByteArray bytes(size, Qt::Uninitialized);
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != size)
+        const qint64 head = std::min(size, kRandomEnds);
+        const qint64 tail = std::min(size - head, kRandomEnds);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size) || file.write(randomBytes(head)) != head ||
+            !file.seek(size - tail) || file.write(randomBytes(tail)) != tail) {
             ADD_FAILURE() << "cannot write " << path.toStdString();
-        return bytes;
+        }
+        file.close();
+        return {size, digestOf(path)};
     }
 
     static void writeLongFile(const QString& path) {
@@ -76,14 +108,12 @@ protected:
             ADD_FAILURE() << "cannot write " << path.toStdString();
     }
 
-    // Whether the file at `path` comes to hold `bytes` within `limit`.
-    static bool arrives(const QString& path, const QByteArray& bytes, std::chrono::milliseconds limit) {
+    // Whether the file at `path` comes to hold what `made` holds within `limit`.
+    static bool arrives(const QString& path, const MadeFile& made, std::chrono::milliseconds limit) {
         return waitFor<bool>(limit,
                              [&]() -> std::optional<bool> {
-                                 QFile file(path);
-                                 if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly))
+                                 if (QFileInfo(path).size() != made.size || digestOf(path) != made.digest)
                                      return std::nullopt;
-                                 if (file.readAll() != bytes) return std::nullopt;
                                  return true;
                              })
             .has_value();
@@ -207,7 +237,8 @@ TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDow
         QDir().mkpath(hostFolder() + QLatin1String(folder));
     for (const char* file : {"zeta.txt", "informe 10.txt", "Árbol.bin", "informe 9.txt"})
         writeFile(hostFolder() + QString::fromUtf8(file), 100);
-    const QByteArray minutes = writeFile(hostFolder() + QStringLiteral("acta.pdf"), 96 << 20);
+    // Long enough for the progress to be seen.
+    const MadeFile minutes = writeFile(hostFolder() + QStringLiteral("acta.pdf"), qint64(256) << 20);
     ASSERT_NO_FATAL_FAILURE(startPrograms());
     ASSERT_NO_FATAL_FAILURE(openSession());
 
@@ -231,8 +262,8 @@ TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDow
 TEST_F(SessionTools, FilesDroppedOnTheRemoteScreenUploadWithProgressAndArriveWholeOnTheHost) {
     ASSERT_NO_FATAL_FAILURE(startPrograms());
     ASSERT_NO_FATAL_FAILURE(openSession());
-    const QByteArray report = writeFile(viewerDocuments() + QStringLiteral("informe.pdf"), 96 << 20);
-    const QByteArray notes = writeFile(viewerDocuments() + QStringLiteral("notas de reunión.txt"), 1000);
+    const MadeFile report = writeFile(viewerDocuments() + QStringLiteral("informe.pdf"), qint64(256) << 20);
+    const MadeFile notes = writeFile(viewerDocuments() + QStringLiteral("notas de reunión.txt"), 1000);
 
     ASSERT_NO_FATAL_FAILURE(dropOnSession({viewerDocuments() + QStringLiteral("informe.pdf"),
                                            viewerDocuments() + QStringLiteral("notas de reunión.txt")}));
