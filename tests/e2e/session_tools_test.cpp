@@ -201,15 +201,29 @@ protected:
         return session_->rect.topLeft() + patch.center();
     }
 
-    // Whether the pointer comes to rest inside `area` within `limit`.
-    static bool pointerReaches(const QRect& area, std::chrono::milliseconds limit) {
+    // Whether the host's pointer comes into `area` within `limit` while the
+    // user's pointer moves to and fro by a pixel at `over`, on the session
+    // window's picture.
+    static bool pointerFollowsInto(const QRect& area, const QPoint& over, std::chrono::milliseconds limit) {
+        int step = 0;
         return waitFor<bool>(limit,
                              [&]() -> std::optional<bool> {
                                  const auto at = pointerPosition(display());
-                                 if (!at || !area.contains(*at)) return std::nullopt;
-                                 return true;
+                                 if (at && area.contains(*at)) return true;
+                                 movePointer(display(), over + QPoint(step++ % 2, 0));
+                                 return std::nullopt;
                              })
             .has_value();
+    }
+
+    // Waits until the host lets the viewer control, as the tip of
+    // "Controlar" tells.
+    void awaitControlAllowed() {
+        const auto allowed = awaitWidget([](const Accessible& widget) {
+            return button(QStringLiteral("Controlar"))(widget) &&
+                   widget.description() == QStringLiteral("Enviar tu ratón y teclado al otro equipo");
+        });
+        ASSERT_TRUE(allowed) << "the host does not let the viewer control";
     }
 
     // Drops the files on the remote screen, in the middle of the session window.
@@ -315,20 +329,19 @@ TEST_F(SessionTools, ControlDecidesWhetherThePointerOverTheRemoteScreenMovesTheH
     const QRect redBlock(blocks_.topLeft(), blocks_.size() / 2);
     const QPoint picture = redBlockInSession();
     ASSERT_TRUE(session_->rect.contains(picture));
+    ASSERT_NO_FATAL_FAILURE(awaitControlAllowed());
 
-    movePointer(display(), picture);
-    EXPECT_TRUE(pointerReaches(redBlock, 10s)) << "the host's pointer stayed where the viewer's went";
+    EXPECT_TRUE(pointerFollowsInto(redBlock, picture, 10s)) << "the host's pointer stayed where it was";
     keepScreenshot(screen_, QStringLiteral("3-controlling"));
 
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Controlar")));
-    movePointer(display(), picture + QPoint(2, 0));
     // Input that stops sends nothing to wait for: the pointer is watched a while.
-    EXPECT_FALSE(pointerReaches(redBlock, 1500ms)) << "the host followed a viewer that stopped controlling";
+    EXPECT_FALSE(pointerFollowsInto(redBlock, picture, 1500ms))
+        << "the host followed a viewer that stopped controlling";
     keepScreenshot(screen_, QStringLiteral("4-not-controlling"));
 
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Controlar")));
-    movePointer(display(), picture + QPoint(0, 2));
-    EXPECT_TRUE(pointerReaches(redBlock, 10s)) << "the host did not follow again";
+    EXPECT_TRUE(pointerFollowsInto(redBlock, picture, 10s)) << "the host did not follow again";
 }
 
 // The host presses the three keys into the window that has the focus on its
@@ -355,6 +368,7 @@ TEST_F(SessionTools, CtrlAltSuprPressesTheThreeKeysOnTheHost) {
     });
     ASSERT_TRUE(typed && *typed) << "the test's window did not get the keyboard";
 
+    ASSERT_NO_FATAL_FAILURE(awaitControlAllowed());
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Ctrl+Alt+Supr")));
     const auto key = [](const char* name) {
         return ReceivedInput{.kind = ReceivedInput::Kind::key, .at = {}, .key = name};
@@ -435,6 +449,11 @@ protected:
         ASSERT_EQ(error, "");
         qputenv("PULSE_SERVER", QByteArray::fromStdString(pulse_.server()));
         SessionTools::SetUp();
+    }
+
+    void TearDown() override {
+        SessionTools::TearDown();
+        qunsetenv("PULSE_SERVER");
     }
 
     // Whether the viewer comes to have a playback stream on the sound server,
