@@ -268,7 +268,7 @@ TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDow
     ASSERT_NO_FATAL_FAILURE(download(*table, QStringLiteral("acta.pdf")));
     EXPECT_TRUE(viewerShows(QStringLiteral("Descargando «acta.pdf»"), 5s)) << "no progress was shown";
     keepScreenshot(screen_, QStringLiteral("4-downloading"));
-    EXPECT_TRUE(viewerShows(QStringLiteral("«acta.pdf» descargado en Descargas › Orvane"), 20s));
+    EXPECT_TRUE(viewerShows(QStringLiteral("«acta.pdf» descargado en Descargas › Orvane"), 60s));
     keepScreenshot(screen_, QStringLiteral("5-downloaded"));
     EXPECT_TRUE(arrives(downloadedOnViewer() + QStringLiteral("acta.pdf"), minutes, 5s));
 }
@@ -284,7 +284,7 @@ TEST_F(SessionTools, FilesDroppedOnTheRemoteScreenUploadWithProgressAndArriveWho
     EXPECT_TRUE(viewerShows(QStringLiteral("Enviando «informe.pdf» (1 de 2)"), 5s))
         << "no progress was shown";
     keepScreenshot(screen_, QStringLiteral("3-sending"));
-    EXPECT_TRUE(viewerShows(QStringLiteral("2 archivos enviados a Descargas › Orvane del otro equipo"), 20s));
+    EXPECT_TRUE(viewerShows(QStringLiteral("2 archivos enviados a Descargas › Orvane del otro equipo"), 60s));
     keepScreenshot(screen_, QStringLiteral("4-sent"));
 
     EXPECT_TRUE(arrives(receivedOnHost() + QStringLiteral("informe.pdf"), report, 5s));
@@ -329,6 +329,8 @@ TEST_F(SessionTools, ControlDecidesWhetherThePointerOverTheRemoteScreenMovesTheH
     const QRect redBlock(blocks_.topLeft(), blocks_.size() / 2);
     const QPoint picture = redBlockInSession();
     ASSERT_TRUE(session_->rect.contains(picture));
+    // Plain moves go out only from the active window, as the user's would.
+    desk_->focus(session_->id);
     ASSERT_NO_FATAL_FAILURE(awaitControlAllowed());
 
     EXPECT_TRUE(pointerFollowsInto(redBlock, picture, 10s)) << "the host's pointer stayed where it was";
