@@ -147,11 +147,16 @@ protected:
         });
     }
 
-    // Presses the viewer's shown button `name` as a screen reader would.
+    // Presses the viewer's shown button `name` as a screen reader would,
+    // once it takes presses: a button turned on by a click the viewer has
+    // not yet seen offers none.
     void press(const QString& name) {
-        const auto found = awaitWidget(button(name));
-        ASSERT_TRUE(found) << "the viewer shows no button " << name.toStdString();
-        ASSERT_TRUE(found->doDefaultAction()) << name.toStdString();
+        const bool pressed = waitFor<bool>(10s, [&]() -> std::optional<bool> {
+                                 const auto found = awaitWidget(button(name), 0ms);
+                                 if (!found || !found->doDefaultAction()) return std::nullopt;
+                                 return true;
+                             }).has_value();
+        ASSERT_TRUE(pressed) << "the viewer offers no button " << name.toStdString() << " to press";
     }
 
     // Clicks the viewer's shown button `name` at its middle, as a user does
