@@ -3,11 +3,14 @@
 // on the remote screen, transfers cancelled, control of the host's pointer
 // and keyboard, Ctrl+Alt+Supr, the statistics panel, the host's displays
 // and its sound.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 #include "tests/client/audio/pulse_daemon.hpp"
 #include "tests/e2e/shrunk_blocks.hpp"
@@ -21,6 +24,30 @@ namespace {
 
 using namespace std::chrono_literals;
 using Match = std::function<bool(const Accessible&)>;
+
+// What a test file holds: its size and its SHA-256.
+struct MadeFile {
+    qint64 size = 0;
+    QByteArray digest;
+};
+
+QByteArray randomBytes(qint64 count) {
+    QByteArray bytes((count + 3) / 4 * 4, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    bytes.truncate(count);
+    return bytes;
+}
+
+// Empty when the file cannot be read.
+QByteArray digestOf(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return {};
+    return hash.result();
+}
+
+// How much of a test file's either end is random.
+constexpr qint64 kRandomEnds = qint64(4) << 20;
 
 // A transfer of this size lasts long enough over loopback to be seen and
 // cancelled; sparse on disk, so that only what is sent takes room.
@@ -58,15 +85,20 @@ Match label(const QString& text) {
 
 class SessionTools : public TwoPrograms {
 protected:
-    // A file of `size` bytes that no other file of the test shares.
-    static QByteArray writeFile(const QString& path, qsizetype size) {
+    // A file of `size` bytes that no other file of the test shares: random
+    // at both ends and, when large, a hole between them, so that it is quick
+    // to make and takes little room where it is made.
+    static MadeFile writeFile(const QString& path, qint64 size) {
         QDir().mkpath(QFileInfo(path).path());
-        QByteArray bytes(size, Qt::Uninitialized);
-        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != size)
+        const qint64 head = std::min(size, kRandomEnds);
+        const qint64 tail = std::min(size - head, kRandomEnds);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size) || file.write(randomBytes(head)) != head ||
+            !file.seek(size - tail) || file.write(randomBytes(tail)) != tail) {
             ADD_FAILURE() << "cannot write " << path.toStdString();
-        return bytes;
+        }
+        file.close();
+        return {size, digestOf(path)};
     }
 
     static void writeLongFile(const QString& path) {
@@ -76,14 +108,12 @@ protected:
             ADD_FAILURE() << "cannot write " << path.toStdString();
     }
 
-    // Whether the file at `path` comes to hold `bytes` within `limit`.
-    static bool arrives(const QString& path, const QByteArray& bytes, std::chrono::milliseconds limit) {
+    // Whether the file at `path` comes to hold what `made` holds within `limit`.
+    static bool arrives(const QString& path, const MadeFile& made, std::chrono::milliseconds limit) {
         return waitFor<bool>(limit,
                              [&]() -> std::optional<bool> {
-                                 QFile file(path);
-                                 if (file.size() != bytes.size() || !file.open(QIODevice::ReadOnly))
+                                 if (QFileInfo(path).size() != made.size || digestOf(path) != made.digest)
                                      return std::nullopt;
-                                 if (file.readAll() != bytes) return std::nullopt;
                                  return true;
                              })
             .has_value();
@@ -117,11 +147,16 @@ protected:
         });
     }
 
-    // Presses the viewer's shown button `name` as a screen reader would.
+    // Presses the viewer's shown button `name` as a screen reader would,
+    // once it takes presses: a button turned on by a click the viewer has
+    // not yet seen offers none.
     void press(const QString& name) {
-        const auto found = awaitWidget(button(name));
-        ASSERT_TRUE(found) << "the viewer shows no button " << name.toStdString();
-        ASSERT_TRUE(found->doDefaultAction()) << name.toStdString();
+        const bool pressed = waitFor<bool>(10s, [&]() -> std::optional<bool> {
+                                 const auto found = awaitWidget(button(name), 0ms);
+                                 if (!found || !found->doDefaultAction()) return std::nullopt;
+                                 return true;
+                             }).has_value();
+        ASSERT_TRUE(pressed) << "the viewer offers no button " << name.toStdString() << " to press";
     }
 
     // Clicks the viewer's shown button `name` at its middle, as a user does
@@ -171,15 +206,29 @@ protected:
         return session_->rect.topLeft() + patch.center();
     }
 
-    // Whether the pointer comes to rest inside `area` within `limit`.
-    static bool pointerReaches(const QRect& area, std::chrono::milliseconds limit) {
+    // Whether the host's pointer comes into `area` within `limit` while the
+    // user's pointer moves to and fro by a pixel at `over`, on the session
+    // window's picture.
+    static bool pointerFollowsInto(const QRect& area, const QPoint& over, std::chrono::milliseconds limit) {
+        int step = 0;
         return waitFor<bool>(limit,
                              [&]() -> std::optional<bool> {
                                  const auto at = pointerPosition(display());
-                                 if (!at || !area.contains(*at)) return std::nullopt;
-                                 return true;
+                                 if (at && area.contains(*at)) return true;
+                                 movePointer(display(), over + QPoint(step++ % 2, 0));
+                                 return std::nullopt;
                              })
             .has_value();
+    }
+
+    // Waits until the host lets the viewer control, as the tip of
+    // "Controlar" tells.
+    void awaitControlAllowed() {
+        const auto allowed = awaitWidget([](const Accessible& widget) {
+            return button(QStringLiteral("Controlar"))(widget) &&
+                   widget.description() == QStringLiteral("Enviar tu ratón y teclado al otro equipo");
+        });
+        ASSERT_TRUE(allowed) << "the host does not let the viewer control";
     }
 
     // Drops the files on the remote screen, in the middle of the session window.
@@ -207,7 +256,8 @@ TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDow
         QDir().mkpath(hostFolder() + QLatin1String(folder));
     for (const char* file : {"zeta.txt", "informe 10.txt", "Árbol.bin", "informe 9.txt"})
         writeFile(hostFolder() + QString::fromUtf8(file), 100);
-    const QByteArray minutes = writeFile(hostFolder() + QStringLiteral("acta.pdf"), 96 << 20);
+    // Long enough for the progress to be seen.
+    const MadeFile minutes = writeFile(hostFolder() + QStringLiteral("acta.pdf"), qint64(256) << 20);
     ASSERT_NO_FATAL_FAILURE(startPrograms());
     ASSERT_NO_FATAL_FAILURE(openSession());
 
@@ -223,7 +273,7 @@ TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDow
     ASSERT_NO_FATAL_FAILURE(download(*table, QStringLiteral("acta.pdf")));
     EXPECT_TRUE(viewerShows(QStringLiteral("Descargando «acta.pdf»"), 5s)) << "no progress was shown";
     keepScreenshot(screen_, QStringLiteral("4-downloading"));
-    EXPECT_TRUE(viewerShows(QStringLiteral("«acta.pdf» descargado en Descargas › Orvane"), 20s));
+    EXPECT_TRUE(viewerShows(QStringLiteral("«acta.pdf» descargado en Descargas › Orvane"), 60s));
     keepScreenshot(screen_, QStringLiteral("5-downloaded"));
     EXPECT_TRUE(arrives(downloadedOnViewer() + QStringLiteral("acta.pdf"), minutes, 5s));
 }
@@ -231,15 +281,15 @@ TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDow
 TEST_F(SessionTools, FilesDroppedOnTheRemoteScreenUploadWithProgressAndArriveWholeOnTheHost) {
     ASSERT_NO_FATAL_FAILURE(startPrograms());
     ASSERT_NO_FATAL_FAILURE(openSession());
-    const QByteArray report = writeFile(viewerDocuments() + QStringLiteral("informe.pdf"), 96 << 20);
-    const QByteArray notes = writeFile(viewerDocuments() + QStringLiteral("notas de reunión.txt"), 1000);
+    const MadeFile report = writeFile(viewerDocuments() + QStringLiteral("informe.pdf"), qint64(256) << 20);
+    const MadeFile notes = writeFile(viewerDocuments() + QStringLiteral("notas de reunión.txt"), 1000);
 
     ASSERT_NO_FATAL_FAILURE(dropOnSession({viewerDocuments() + QStringLiteral("informe.pdf"),
                                            viewerDocuments() + QStringLiteral("notas de reunión.txt")}));
     EXPECT_TRUE(viewerShows(QStringLiteral("Enviando «informe.pdf» (1 de 2)"), 5s))
         << "no progress was shown";
     keepScreenshot(screen_, QStringLiteral("3-sending"));
-    EXPECT_TRUE(viewerShows(QStringLiteral("2 archivos enviados a Descargas › Orvane del otro equipo"), 20s));
+    EXPECT_TRUE(viewerShows(QStringLiteral("2 archivos enviados a Descargas › Orvane del otro equipo"), 60s));
     keepScreenshot(screen_, QStringLiteral("4-sent"));
 
     EXPECT_TRUE(arrives(receivedOnHost() + QStringLiteral("informe.pdf"), report, 5s));
@@ -284,20 +334,21 @@ TEST_F(SessionTools, ControlDecidesWhetherThePointerOverTheRemoteScreenMovesTheH
     const QRect redBlock(blocks_.topLeft(), blocks_.size() / 2);
     const QPoint picture = redBlockInSession();
     ASSERT_TRUE(session_->rect.contains(picture));
+    // Plain moves go out only from the active window, as the user's would.
+    desk_->focus(session_->id);
+    ASSERT_NO_FATAL_FAILURE(awaitControlAllowed());
 
-    movePointer(display(), picture);
-    EXPECT_TRUE(pointerReaches(redBlock, 10s)) << "the host's pointer stayed where the viewer's went";
+    EXPECT_TRUE(pointerFollowsInto(redBlock, picture, 10s)) << "the host's pointer stayed where it was";
     keepScreenshot(screen_, QStringLiteral("3-controlling"));
 
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Controlar")));
-    movePointer(display(), picture + QPoint(2, 0));
     // Input that stops sends nothing to wait for: the pointer is watched a while.
-    EXPECT_FALSE(pointerReaches(redBlock, 1500ms)) << "the host followed a viewer that stopped controlling";
+    EXPECT_FALSE(pointerFollowsInto(redBlock, picture, 1500ms))
+        << "the host followed a viewer that stopped controlling";
     keepScreenshot(screen_, QStringLiteral("4-not-controlling"));
 
     ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Controlar")));
-    movePointer(display(), picture + QPoint(0, 2));
-    EXPECT_TRUE(pointerReaches(redBlock, 10s)) << "the host did not follow again";
+    EXPECT_TRUE(pointerFollowsInto(redBlock, picture, 10s)) << "the host did not follow again";
 }
 
 // The host presses the three keys into the window that has the focus on its
@@ -324,6 +375,7 @@ TEST_F(SessionTools, CtrlAltSuprPressesTheThreeKeysOnTheHost) {
     });
     ASSERT_TRUE(typed && *typed) << "the test's window did not get the keyboard";
 
+    ASSERT_NO_FATAL_FAILURE(awaitControlAllowed());
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Ctrl+Alt+Supr")));
     const auto key = [](const char* name) {
         return ReceivedInput{.kind = ReceivedInput::Kind::key, .at = {}, .key = name};
@@ -404,6 +456,11 @@ protected:
         ASSERT_EQ(error, "");
         qputenv("PULSE_SERVER", QByteArray::fromStdString(pulse_.server()));
         SessionTools::SetUp();
+    }
+
+    void TearDown() override {
+        SessionTools::TearDown();
+        qunsetenv("PULSE_SERVER");
     }
 
     // Whether the viewer comes to have a playback stream on the sound server,
