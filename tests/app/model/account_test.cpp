@@ -7,10 +7,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* devicesRoute = "api/v1/devices";
 constexpr const char* claimRoute = "api/v1/devices/claim";
 constexpr const char* renameRoute = "api/v1/devices/{id}";
-const QString email = QStringLiteral("ana@example.com");
 
 class AccountTest : public ModelTest {
 protected:

@@ -18,6 +18,10 @@ namespace ov::app {
 
 using services::await;
 
+// The web service's list of devices, and the account the tests sign in with.
+inline constexpr const char* devicesRoute = "api/v1/devices";
+inline const QString email = QStringLiteral("ana@example.com");
+
 // Runs the event loop until `done` holds; false after five seconds.
 inline bool waitUntil(const std::function<bool()>& done) {
     return QTest::qWaitFor(done, 5000);

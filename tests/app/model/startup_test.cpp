@@ -215,7 +215,6 @@ INSTANTIATE_TEST_SUITE_P(Answers, AccountRestoreTest,
 
 TEST_F(StartupTest, AStoredAccountIsRestoredWithItsDevices) {
     services::RemoteAPI client(network, web.baseUrl(), std::nullopt);
-    const QString email = QStringLiteral("ana@example.com");
     ASSERT_TRUE(await(client.sendCode(email)).ok());
     ASSERT_TRUE(await(client.signIn(email, *web.service().codeFor(email))).ok());
     storeToken(*client.token());

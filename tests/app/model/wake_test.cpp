@@ -14,8 +14,6 @@ using namespace std::chrono_literals;
 
 constexpr const char* wakeRoute = "api/v1/devices/{id}/wake";
 constexpr const char* relayRoute = "api/v1/relay";
-constexpr const char* devicesRoute = "api/v1/devices";
-const QString email = QStringLiteral("ana@example.com");
 
 // A signed-in account whose one device, this computer, has told the service
 // its network, so the service grants wakes for it.

@@ -51,7 +51,8 @@ TEST_F(Control, WhatTheViewReleasesAsControlEndsStillReachesTheHost) {
     session->sendInput(kit::RemoteInput::move(0.1, 0.1));
     using bindings::InputEvent;
     const std::vector<InputEvent> expected{
-        InputEvent::key(0xE1, false), InputEvent::mouseButton(bindings::MouseButton::left, false, 0.5f, 0.5f, 1)};
+        InputEvent::key(0xE1, false),
+        InputEvent::mouseButton(bindings::MouseButton::left, false, 0.5f, 0.5f, 1)};
     EXPECT_EQ(engine().inputs, expected) << "only the releases go out";
 }
 

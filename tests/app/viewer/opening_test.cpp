@@ -12,7 +12,6 @@ namespace {
 const QString anonymousGrants = QStringLiteral("api/v1/anon/sessions");
 const QString anonymousHeartbeats = QStringLiteral("api/v1/anon/sessions/{id}/heartbeat");
 const QString anonymousEnds = QStringLiteral("api/v1/anon/sessions/{id}/end");
-const QString relays = QStringLiteral("api/v1/relay");
 
 class Opening : public SessionRig {
 protected:

@@ -8,8 +8,6 @@ namespace {
 using State = ViewerSession::State;
 using Engine = bindings::ViewerDelegate;
 
-const QString relays = QStringLiteral("api/v1/relay");
-
 class Reconnection : public SessionRig {
 protected:
     void SetUp() override {

@@ -31,6 +31,9 @@ using namespace std::chrono_literals;
 // Lets the event loop run until `done` holds, for at most `limit`. It looks
 // every few milliseconds: engine threads change what `done` reads without
 // telling Qt.
+// Where the web service hands out relays.
+inline const QString relays = QStringLiteral("api/v1/relay");
+
 inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s) {
     return QTest::qWaitFor(done, static_cast<int>(limit.count()));
 }

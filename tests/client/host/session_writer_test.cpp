@@ -31,7 +31,7 @@ TEST(HostSessionWriter, AFailedBulkWriteEndsTheSessionWithNothingElseToWrite) {
     auto done = asio::co_spawn(
         Runtime::get().executor(),
         run_writer(WriterInputs{std::move(control.second), std::move(bulk.second), channel,
-                                std::make_unique<testing::SmallFramesOnly>(),
+                                std::make_unique<ov::testing::SmallFramesOnly>(),
                                 proto::Sealer(proto::generate_secret()), std::move(stop.second)}),
         asio::use_future);
     // The control queue stays open and nothing more is queued: the writer

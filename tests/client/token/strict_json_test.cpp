@@ -8,13 +8,13 @@
 namespace ov::client {
 namespace {
 
-struct Case {
+struct JsonCase {
     std::string text;
     std::string error;  // empty: read
 };
 
 TEST(StrictJson, ReadsOneObjectAndRefusesRepeatedMembersAtAnyDepth) {
-    const std::vector<Case> cases = {
+    const std::vector<JsonCase> cases = {
         {R"({"a":1,"b":[1,{"a":2}],"c":{"a":null}})", ""},
         // The same name in sibling objects is no repetition.
         {R"({"list":[{"x":1},{"x":2}]})", ""},

@@ -20,6 +20,11 @@ inline std::vector<std::uint8_t> from_hex(std::string_view hex) {
     return bytes;
 }
 
+// The bytes of a text, as a message to seal or a context to bind.
+inline std::vector<std::uint8_t> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
 inline std::array<std::uint8_t, 32> array32(std::string_view hex) {
     const auto bytes = from_hex(hex);
     if (bytes.size() != 32) throw std::invalid_argument("test key is not 32 bytes");

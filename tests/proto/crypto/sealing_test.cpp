@@ -8,8 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "tests/proto/crypto/hex.hpp"
+
 namespace ov::proto {
 namespace {
+
+using test::bytes_of;
 
 constexpr std::string_view tampered = "la sesión no se pudo verificar (posible manipulación)";
 constexpr std::uint64_t last_counter = std::numeric_limits<std::uint64_t>::max();
@@ -18,10 +22,6 @@ SecretKey test_key(std::uint8_t seed = 7) {
     std::array<std::uint8_t, 32> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(seed + i);
     return SecretKey(bytes);
-}
-
-std::vector<std::uint8_t> bytes_of(std::string_view text) {
-    return {text.begin(), text.end()};
 }
 
 // What libsodium itself produces for message number `counter`, the nonce

@@ -14,15 +14,12 @@ namespace ov::proto {
 namespace {
 
 using test::array32;
+using test::bytes_of;
 
 const SecretKey identity_secret(array32("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"));
 const SecretKey ephemeral_secret(array32("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb"));
 const SecretKey viewer_secret(array32("a546e36bf0527c9d3b16154b82465edd62144c0ac1fc5a18506a2244ba449ac4"));
 constexpr std::string_view session_id = "sesión-7f3a";
-
-std::vector<std::uint8_t> bytes_of(std::string_view text) {
-    return {text.begin(), text.end()};
-}
 
 SessionKeys host_side(std::string_view context = session_id) {
     auto keys = host_keys(identity_secret, ephemeral_secret, public_key(viewer_secret), context);

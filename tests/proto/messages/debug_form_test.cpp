@@ -8,7 +8,7 @@
 namespace ov::proto {
 namespace {
 
-const SocketAddr lan_addr(asio::ip::make_address("192.168.1.10"), 5000);
+const SocketAddr host_lan_addr(asio::ip::make_address("192.168.1.10"), 5000);
 
 TEST(DebugForm, ShowsNamesFieldsAndValues) {
     struct Case {
@@ -19,7 +19,7 @@ TEST(DebugForm, ShowsNamesFieldsAndValues) {
         {debug_string(ServerToClient{to_client::Pong{}}), "Pong"},
         {debug_string(ServerToClient{to_client::Error{ErrorCode::VersionMismatch, "say \"hi\"\n"}}),
          R"(Error { code: VersionMismatch, message: "say \"hi\"\u{a}" })"},
-        {debug_string(ServerToClient{to_client::Registered{"123456789", lan_addr}}),
+        {debug_string(ServerToClient{to_client::Registered{"123456789", host_lan_addr}}),
          R"(Registered { remote_id: "123456789", observed_addr: 192.168.1.10:5000 })"},
         {debug_string(ServerToClient{to_client::Wake{{{1, 2, 3, 4, 5, 255}}}}),
          "Wake { macs: [[1, 2, 3, 4, 5, 255]] }"},
@@ -44,8 +44,8 @@ TEST(DebugForm, RedactsSecretsKeysAndTokens) {
     Bytes32 secret;
     secret.fill(171);
     const std::string forms[] = {
-        debug_string(ClientToServer{to_server::Register{4, token, {lan_addr}}}),
-        debug_string(ClientToServer{to_server::Connect{4, token, {lan_addr}}}),
+        debug_string(ClientToServer{to_server::Register{4, token, {host_lan_addr}}}),
+        debug_string(ClientToServer{to_server::Connect{4, token, {host_lan_addr}}}),
         debug_string(ClientToServer{to_server::JoinRelay{"s1", secret}}),
         debug_string(ClientToServer{to_server::WakeRequest{4, token}}),
         debug_string(
