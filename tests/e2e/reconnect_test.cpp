@@ -96,6 +96,12 @@ protected:
         again_ = window_->find(QStringLiteral("push button"), QStringLiteral("Volver a conectar"));
         keepScreenshot(screen_, QStringLiteral("3-ended"));
         ASSERT_TRUE(close_ && again_) << "the session window shows no closed overlay with its two buttons";
+        // The host's sharing panel goes with the session, before anything
+        // may ask the host again.
+        ASSERT_TRUE(waitFor<bool>(10s, [&]() -> std::optional<bool> {
+            if (shownPanelOf(*host_)) return std::nullopt;
+            return true;
+        })) << "the host still shows its sharing panel";
     }
 
     std::optional<Accessible> window_;
