@@ -133,10 +133,11 @@ TEST(TimerSchedule, StaysOnTheGridAndSkipsMissedDeadlines) {
     }
 }
 
-TEST(SerialQueue, TimerAt30HzStaysWithinOneTickOfItsDeadlines) {
+TEST(SerialQueue, TimerAt30HzKeepsToItsGridWhateverItsRunsCost) {
     SerialQueue queue("orvane.capture");
     constexpr auto interval = std::chrono::nanoseconds(1'000'000'000 / 30);
-    constexpr int kTicks = 300;
+    constexpr auto runCost = 10ms;  // a capture's work: it must not push later deadlines back
+    constexpr int kTicks = 150;
     std::vector<SerialQueue::Clock::time_point> fired;
     fired.reserve(kTicks);
     std::promise<void> done;
@@ -144,25 +145,29 @@ TEST(SerialQueue, TimerAt30HzStaysWithinOneTickOfItsDeadlines) {
     QueueTimer timer = queue.scheduleRepeating(first, interval, [&] {
         if (fired.size() == kTicks) return;
         fired.push_back(SerialQueue::Clock::now());
+        std::this_thread::sleep_for(runCost);
         if (fired.size() == kTicks) done.set_value();
     });
     ASSERT_EQ(done.get_future().wait_for(30s), std::future_status::ready);
     timer.cancel();
-    // A run more than a tick late can only come from the machine stalling the
-    // thread; the timer then skips the deadlines it missed and must be back on
-    // its grid, so later runs are measured against the grid, not shifted.
+    // A run more than a tick late comes from the machine stalling the thread
+    // (a loaded machine may do so at any time) or from a timer that counts
+    // its next deadline from when a run ended: that one falls a run's cost
+    // behind each tick, a whole tick every few runs. After a stall the timer
+    // skips what it missed and is back on its grid, so later runs are
+    // measured against the grid and a catch-up burst shows as a run too early.
     std::int64_t skipped = 0;
-    int stalls = 0;
+    int lateRuns = 0;
     for (int i = 0; i < kTicks; ++i) {
         const auto deadline = first + interval * (i + skipped);
         ASSERT_GE(fired[i], deadline) << "tick " << i << " ran early";
         const auto late = fired[i] - deadline;
         if (late >= interval) {
-            ++stalls;
+            ++lateRuns;
             skipped += late / interval;
         }
     }
-    EXPECT_LE(stalls, 3) << skipped << " ticks skipped";
+    EXPECT_LE(lateRuns, kTicks / 10) << skipped << " ticks skipped";
 }
 
 TEST(SerialQueue, CancelledTimerNeverRunsAgain) {
