@@ -1,9 +1,11 @@
 #include "client/lib/runtime.hpp"
 
+#include <asio/error.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/strand.hpp>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,19 @@ namespace {
 
 thread_local bool t_runtime_thread = false;
 
+// How long exit waits for engine work under way to finish.
+constexpr auto exit_grace = std::chrono::seconds(1);
+
+// Exit handlers and the destructors of function-local statics run in the
+// reverse order of their making, and engine work reads asio's error
+// categories: made before the runtime's exit handler is registered, they
+// are destroyed only after the runtime has stopped.
+void make_error_categories() {
+    (void)asio::error::get_misc_category();
+    (void)asio::error::get_netdb_category();
+    (void)asio::error::get_addrinfo_category();
+}
+
 }  // namespace
 
 Runtime& Runtime::get() {
@@ -31,8 +46,11 @@ bool Runtime::on_runtime_thread() {
     return t_runtime_thread;
 }
 
-Runtime::Runtime() : workers_(worker_threads) {
+Runtime::Runtime()
+    : workers_(worker_threads), process_(getpid()), threads_running_(worker_threads + blocking_threads) {
     keep_freed_blocks_for_reuse();
+    make_error_categories();
+    std::atexit([] { get().stop_for_exit(); });
     try {
         // Returns only once every thread carries its name and runs.
         std::latch named(worker_threads + blocking_threads);
@@ -47,7 +65,7 @@ Runtime::Runtime() : workers_(worker_threads) {
 
 void Runtime::start_threads(asio::io_context& context, int count, std::latch& named) {
     for (int i = 0; i < count; ++i) {
-        std::thread([&context, &named] {
+        std::thread([this, &context, &named] {
             pthread_setname_np(pthread_self(), thread_name);
             t_runtime_thread = true;
             auto guard = asio::make_work_guard(context);
@@ -55,6 +73,7 @@ void Runtime::start_threads(asio::io_context& context, int count, std::latch& na
             for (;;) {
                 try {
                     context.run();
+                    thread_left();
                     return;
                 } catch (const std::exception& e) {
                     log::error("engine handler failed", {{"error", e.what()}});
@@ -62,6 +81,26 @@ void Runtime::start_threads(asio::io_context& context, int count, std::latch& na
             }
         }).detach();
     }
+}
+
+void Runtime::thread_left() {
+    std::lock_guard lock(threads_mutex_);
+    --threads_running_;
+    thread_gone_.notify_all();
+}
+
+void Runtime::stop_for_exit() {
+    // A child forked from this process has none of the runtime's threads,
+    // and a lock one of them held at the fork stays held there.
+    if (getpid() != process_) return;
+    stopped_ = true;
+    workers_.stop();
+    blocking_.stop();
+    // Handlers under way finish first. A thread calling exit from a handler
+    // is not waited for, and a handler that blocks is not waited for long.
+    const int exiting_here = on_runtime_thread() ? 1 : 0;
+    std::unique_lock lock(threads_mutex_);
+    thread_gone_.wait_for(lock, exit_grace, [&] { return threads_running_ <= exiting_here; });
 }
 
 void log_task_failure(const std::string& name, const std::exception_ptr& failure) {

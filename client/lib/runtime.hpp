@@ -7,10 +7,15 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/use_future.hpp>
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <future>
 #include <latch>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -25,7 +30,8 @@ void log_task_failure(const std::string& name, const std::exception_ptr& failure
 
 // The process-wide engine runtime: two workers named "orvane-core" running
 // every engine task, plus a pool (same thread name) for blocking work.
-// Built on first use, never shut down.
+// Built on first use and never destroyed; it stops as the process exits,
+// before exit destroys what engine work uses.
 class Runtime {
 public:
     static constexpr int worker_threads = 2;
@@ -57,10 +63,12 @@ public:
     }
 
     // Blocks the calling application thread until `task` finishes on the
-    // runtime. Refused on a runtime thread, where waiting would deadlock.
+    // runtime. Refused on a runtime thread, where waiting would deadlock,
+    // and once the runtime has stopped, when nothing would run the task.
     template <class T>
     Result<T> block_on(asio::awaitable<T> task) {
         if (on_runtime_thread()) return blocking_refused();
+        if (stopped_) return runtime_stopped();
         auto future = asio::co_spawn(executor(), std::move(task), asio::use_future);
         return outcome(future);
     }
@@ -71,6 +79,7 @@ public:
     std::optional<Result<T>> block_on_for(asio::awaitable<T> task,
                                           std::chrono::steady_clock::duration limit) {
         if (on_runtime_thread()) return Result<T>(blocking_refused());
+        if (stopped_) return Result<T>(runtime_stopped());
         auto future = asio::co_spawn(executor(), std::move(task), asio::use_future);
         if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
         return outcome(future);
@@ -83,6 +92,7 @@ private:
     static Error blocking_refused() {
         return Error("cannot block on the engine runtime from one of its threads");
     }
+    static Error runtime_stopped() { return Error("the engine runtime has stopped: the process is exiting"); }
 
     template <class T>
     static Result<T> outcome(std::future<T>& future) {
@@ -102,9 +112,16 @@ private:
     ~Runtime() = delete;  // lives until the process ends
 
     void start_threads(asio::io_context& context, int count, std::latch& named);
+    void thread_left();
+    void stop_for_exit();
 
     asio::io_context workers_;
     asio::io_context blocking_;
+    const pid_t process_;
+    std::atomic<bool> stopped_{false};
+    std::mutex threads_mutex_;
+    std::condition_variable thread_gone_;
+    int threads_running_ = 0;
 };
 
 }  // namespace ov::client

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <asio/error.hpp>
 #include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 
@@ -155,6 +157,50 @@ TEST(Runtime, BlockingWorkRunsOnThePoolAndResumesOnTheWorkers) {
     ASSERT_TRUE(result.ok()) << result.error().text();
     EXPECT_EQ(result->first, "orvane-core");
     EXPECT_TRUE(result->second);
+}
+
+// Waits on a timer and reads an asio error message, over and over.
+asio::awaitable<void> busy_until_exit(std::promise<void>& running) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    running.set_value();
+    for (;;) {
+        timer.expires_after(std::chrono::microseconds(10));
+        asio::error_code waited;
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, waited));
+        const asio::error_code ended = asio::error::eof;
+        if (ended.message().empty()) std::_Exit(3);
+    }
+}
+
+// Engine work may be under way when the program exits; none of it may run
+// while exit destroys what it uses, such as asio's error categories.
+TEST(RuntimeDeathTest, EngineWorkStopsBeforeTheProcessTearsItselfDown) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing made before the test
+    EXPECT_EXIT(
+        {
+            std::promise<void> running;
+            Runtime::get().spawn("busy until exit", busy_until_exit(running));
+            running.get_future().wait();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Once the runtime has stopped nothing would run a task: waiting for one
+// from a later exit handler or static destructor is refused, not a hang.
+TEST(RuntimeDeathTest, BlockingOnItAfterItStoppedForExitIsRefused) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Registered before the runtime is made, so it runs after the runtime stopped.
+            std::atexit([] {
+                const auto answer = Runtime::get().block_on([]() -> asio::awaitable<int> { co_return 7; }());
+                std::_Exit(answer.ok() ? 3 : 0);
+            });
+            (void)Runtime::get();
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
