@@ -9,6 +9,7 @@
 #include "app/shell/appearance.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/demo_mode.hpp"
+#include "app/shell/quit_signals.hpp"
 #include "app/shell/single_instance.hpp"
 #include "kit/l10n/localisation.hpp"
 
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
         Application orvane(demo, settings);
         QObject::connect(instance.get(), &SingleInstance::activationRequested, &orvane,
                          [&orvane] { orvane.scenes().openHome(); });
+        // A logout, `kill` or Ctrl+C quits as the tray's Quit does.
+        QuitSignals quitSignals;
+        QObject::connect(&quitSignals, &QuitSignals::received, &orvane, &Application::quit);
         orvane.launch();
         status = QApplication::exec();
     }
