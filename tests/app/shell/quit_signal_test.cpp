@@ -2,43 +2,31 @@
 // tray's Quit does instead of dying where it stands.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QSettings>
-#include <QTest>
 #include <QTimer>
 
 #include <signal.h>
 
-#include "app/shell/application.hpp"
 #include "app/shell/quit_signals.hpp"
+#include "tests/app/shell/launched_program.hpp"
 
 namespace ov::app::testing {
 namespace {
 
-TEST(QuitSignal, TermQuitsTheProgramAsItsQuitEntryDoes) {
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("OV_DEMO"), QStringLiteral("0"));
-    QSettings settings;
-    Application orvane(DemoMode::read(environment), settings);
+class QuitSignal : public LaunchedProgram {};
+
+TEST_F(QuitSignal, TermQuitsTheProgramAsItsQuitEntryDoes) {
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::received, &orvane, &Application::quit);
-    orvane.launch();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(orvane.scenes().home()));
-
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
-    QTimer watchdog;
-    QObject::connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(1); });
-    watchdog.start(5000);
-    EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_EQ(orvane.scenes().home(), nullptr);
-    EXPECT_EQ(orvane.host().core(), nullptr);
+    EXPECT_EQ(runUntilQuit(), 0);
+    expectQuitAsTheQuitEntryDoes();
     // A second one, should quitting hang, ends the process.
     struct sigaction now {};
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &now), 0);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
-TEST(QuitSignal, ASignalTheProgramWasStartedIgnoringStaysIgnored) {
+TEST(QuitSignalHandler, ASignalTheProgramWasStartedIgnoringStaysIgnored) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     struct sigaction before {};
@@ -52,7 +40,7 @@ TEST(QuitSignal, ASignalTheProgramWasStartedIgnoringStaysIgnored) {
     ::sigaction(SIGHUP, &before, nullptr);
 }
 
-TEST(QuitSignal, TheDefaultActionsComeBackWhenItGoes) {
+TEST(QuitSignalHandler, TheDefaultActionsComeBackWhenItGoes) {
     {
         QuitSignals quitSignals;
     }
