@@ -39,15 +39,16 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
     action.sa_handler = wakeForQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (std::size_t i = 0; i < handled_.size(); ++i) {
-        if (::sigaction(handled_[i], nullptr, &previous_[i]) != 0 || previous_[i].sa_handler == SIG_IGN) continue;
-        installed_[i] = ::sigaction(handled_[i], &action, nullptr) == 0;
+    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
+        if (::sigaction(handledSignals[i], nullptr, &previous_[i]) != 0) continue;
+        if (previous_[i].sa_handler == SIG_IGN) continue;  // as under nohup: it stays ignored
+        installed_[i] = ::sigaction(handledSignals[i], &action, nullptr) == 0;
     }
 }
 
 QuitSignals::~QuitSignals() {
-    for (std::size_t i = 0; i < handled_.size(); ++i) {
-        if (installed_[i]) ::sigaction(handled_[i], &previous_[i], nullptr);
+    for (std::size_t i = 0; i < handledSignals.size(); ++i) {
+        if (installed_[i]) ::sigaction(handledSignals[i], &previous_[i], nullptr);
     }
     g_wakeWriteEnd = -1;
     notifier_.reset();

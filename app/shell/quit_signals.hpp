@@ -31,14 +31,14 @@ signals:
     void received();
 
 private:
-    static constexpr std::array<int, 3> handled_{SIGTERM, SIGINT, SIGHUP};
+    static constexpr std::array<int, 3> handledSignals{SIGTERM, SIGINT, SIGHUP};
 
     void drain();
 
     std::array<int, 2> wake_{-1, -1};  // the handler writes to [1], the event loop reads [0]
     std::unique_ptr<QSocketNotifier> notifier_;
-    std::array<struct sigaction, handled_.size()> previous_{};
-    std::array<bool, handled_.size()> installed_{};
+    std::array<struct sigaction, handledSignals.size()> previous_{};
+    std::array<bool, handledSignals.size()> installed_{};
 };
 
 }  // namespace ov::app

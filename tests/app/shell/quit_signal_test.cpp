@@ -41,9 +41,7 @@ TEST(QuitSignalHandler, ASignalTheProgramWasStartedIgnoringStaysIgnored) {
 }
 
 TEST(QuitSignalHandler, TheDefaultActionsComeBackWhenItGoes) {
-    {
-        QuitSignals quitSignals;
-    }
+    { QuitSignals quitSignals; }
     for (const int quitSignal : {SIGTERM, SIGINT}) {
         struct sigaction after {};
         ASSERT_EQ(::sigaction(quitSignal, nullptr, &after), 0);
