@@ -9,15 +9,49 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class HostLost : public TwoPrograms {
+// A session the host's side interrupted, with the viewer's session window
+// still up and showing an overlay.
+class SessionInterrupted : public TwoPrograms {
+protected:
+    void findTheSessionWindow() {
+        const auto viewer = accessibleOf(*viewer_);
+        ASSERT_TRUE(viewer);
+        window_ = viewer->find(QStringLiteral("frame"), number_);
+        ASSERT_TRUE(window_) << "the session window is not on the accessibility bus";
+    }
+
+    // Clicks the overlay's `button`: the session window goes, the program stays.
+    void expectClosingBy(const Accessible& button, const QString& screenshot) {
+        desk_->click(button.extents().center());
+        const bool closed = sessionWindowsGoWithin(10s);
+        keepScreenshot(screen_, screenshot);
+        EXPECT_TRUE(closed) << "the session window stayed";
+        EXPECT_TRUE(viewer_->running());
+    }
+
+    // The overlay with `overlayButton` goes and the one session window shows
+    // the host's screen again.
+    void expectTheSessionBack(const QString& overlayButton, const QString& screenshot) {
+        const bool back =
+            waitFor<bool>(20s, [&]() -> std::optional<bool> {
+                if (window_->find(QStringLiteral("push button"), overlayButton) || !showsTheHostsScreen())
+                    return std::nullopt;
+                return true;
+            }).has_value();
+        keepScreenshot(screen_, screenshot);
+        EXPECT_TRUE(back) << "the session window does not show the host's screen again";
+        EXPECT_EQ(sessionWindows().size(), 1U);
+    }
+
+    std::optional<Accessible> window_;
+};
+
+class HostLost : public SessionInterrupted {
 protected:
     // Kills the host's program and starts it again, and waits for the
     // session window's reconnect overlay, with its button (cancel_).
     void loseTheHost() {
-        viewer_tree_ = accessibleOf(*viewer_);
-        ASSERT_TRUE(viewer_tree_);
-        window_ = viewer_tree_->find(QStringLiteral("frame"), number_);
-        ASSERT_TRUE(window_) << "the session window is not on the accessibility bus";
+        ASSERT_NO_FATAL_FAILURE(findTheSessionWindow());
         host_->kill();
         ASSERT_NO_FATAL_FAILURE(startHostAgain());
         // Its home window comes up over the session window, which the user
@@ -42,8 +76,6 @@ protected:
         EXPECT_TRUE(session_->rect.contains(cancel_->extents().center()));
     }
 
-    std::optional<Accessible> viewer_tree_;
-    std::optional<Accessible> window_;
     std::optional<Accessible> cancel_;
 };
 
@@ -52,11 +84,7 @@ TEST_F(HostLost, TheReconnectOverlaysCancelButtonClosesTheSessionWindow) {
     ASSERT_NO_FATAL_FAILURE(openSession());
     ASSERT_NO_FATAL_FAILURE(loseTheHost());
 
-    desk_->click(cancel_->extents().center());
-    const bool closed = sessionWindowsGoWithin(10s);
-    keepScreenshot(screen_, QStringLiteral("4-cancelled"));
-    EXPECT_TRUE(closed) << "the session window stayed";
-    EXPECT_TRUE(viewer_->running());
+    expectClosingBy(*cancel_, QStringLiteral("4-cancelled"));
 }
 
 TEST_F(HostLost, TheSessionComesBackWhenTheHostAcceptsAgain) {
@@ -65,26 +93,15 @@ TEST_F(HostLost, TheSessionComesBackWhenTheHostAcceptsAgain) {
     ASSERT_NO_FATAL_FAILURE(loseTheHost());
 
     ASSERT_NO_FATAL_FAILURE(acceptOnTheHost());
-    const bool back = waitFor<bool>(20s, [&]() -> std::optional<bool> {
-                          if (window_->find(QStringLiteral("push button"), QStringLiteral("Cancelar")) ||
-                              !showsTheHostsScreen())
-                              return std::nullopt;
-                          return true;
-                      }).has_value();
-    keepScreenshot(screen_, QStringLiteral("4-back"));
-    EXPECT_TRUE(back) << "the session window does not show the host's screen again";
-    EXPECT_EQ(sessionWindows().size(), 1U);
+    expectTheSessionBack(QStringLiteral("Cancelar"), QStringLiteral("4-back"));
 }
 
 // The host's user ends the session from the sharing panel: the session
 // window shows the closed overlay, which closes or connects again.
-class HostEnded : public TwoPrograms {
+class HostEnded : public SessionInterrupted {
 protected:
     void endFromTheHost() {
-        const auto viewer = accessibleOf(*viewer_);
-        ASSERT_TRUE(viewer);
-        window_ = viewer->find(QStringLiteral("frame"), number_);
-        ASSERT_TRUE(window_) << "the session window is not on the accessibility bus";
+        ASSERT_NO_FATAL_FAILURE(findTheSessionWindow());
         const auto host = accessibleOf(*host_);
         ASSERT_TRUE(host);
         const auto disconnect = waitFor<Accessible>(
@@ -104,7 +121,6 @@ protected:
         })) << "the host still shows its sharing panel";
     }
 
-    std::optional<Accessible> window_;
     std::optional<Accessible> close_;
     std::optional<Accessible> again_;
 };
@@ -114,11 +130,7 @@ TEST_F(HostEnded, TheClosedOverlaysCerrarClosesTheSessionWindow) {
     ASSERT_NO_FATAL_FAILURE(openSession());
     ASSERT_NO_FATAL_FAILURE(endFromTheHost());
 
-    desk_->click(close_->extents().center());
-    const bool closed = sessionWindowsGoWithin(10s);
-    keepScreenshot(screen_, QStringLiteral("4-closed"));
-    EXPECT_TRUE(closed) << "the session window stayed";
-    EXPECT_TRUE(viewer_->running());
+    expectClosingBy(*close_, QStringLiteral("4-closed"));
 }
 
 TEST_F(HostEnded, TheClosedOverlaysVolverAConectarAsksTheHostAgain) {
@@ -128,15 +140,7 @@ TEST_F(HostEnded, TheClosedOverlaysVolverAConectarAsksTheHostAgain) {
 
     desk_->click(again_->extents().center());
     ASSERT_NO_FATAL_FAILURE(acceptOnTheHost());
-    const bool back = waitFor<bool>(20s, [&]() -> std::optional<bool> {
-                          if (window_->find(QStringLiteral("push button"), QStringLiteral("Cerrar")) ||
-                              !showsTheHostsScreen())
-                              return std::nullopt;
-                          return true;
-                      }).has_value();
-    keepScreenshot(screen_, QStringLiteral("4-again"));
-    EXPECT_TRUE(back) << "the session window does not show the host's screen again";
-    EXPECT_EQ(sessionWindows().size(), 1U);
+    expectTheSessionBack(QStringLiteral("Cerrar"), QStringLiteral("4-again"));
 }
 
 }  // namespace
