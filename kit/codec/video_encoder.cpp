@@ -96,6 +96,11 @@ VideoEncoder::VideoEncoder(const EncoderSettings& settings)
 }
 
 VideoEncoder::~VideoEncoder() {
+    // Its own queue would go on running the callback after the codec is freed.
+    if (queue_.isCurrent()) {
+        std::fprintf(stderr, "orvane: video encoder destroyed from its own callback\n");
+        std::abort();
+    }
     queue_.stop();
 }
 

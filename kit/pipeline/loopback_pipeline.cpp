@@ -83,7 +83,7 @@ void LoopbackPipeline::start(const PipelineSettings& settings) {
     }
 
     if (copyUnder(mutex_, run_) != run) return;  // stopped while the capturer started
-    std::shared_ptr<FrameEncoder> encoder = makeEncoder_(encoding);
+    std::unique_ptr<FrameEncoder> encoder = makeEncoder_(encoding);
     encoder->setOnFrame([this](const EncodedFrame& frame) { deliver(frame); });
     encoder->setOnError(
         [this](const VideoCodecError& error) { reportError(std::make_exception_ptr(error)); });
@@ -92,7 +92,7 @@ void LoopbackPipeline::start(const PipelineSettings& settings) {
     {
         std::lock_guard lock(mutex_);
         if (run != run_) return;  // stopped meanwhile: the encoder goes with this scope
-        encoder_ = encoder;
+        encoder_ = std::make_unique<EncoderLoan>(std::move(encoder));
     }
     // The synthetic picture starts only now that its frames have an encoder to go to.
     if (synthetic) synthetic->start();
@@ -102,7 +102,7 @@ void LoopbackPipeline::start(const PipelineSettings& settings) {
 }
 
 void LoopbackPipeline::stop() {
-    std::shared_ptr<FrameEncoder> encoder;
+    std::unique_ptr<EncoderLoan> encoder;
     std::shared_ptr<ScreenCapturer> capturer;
     std::shared_ptr<SyntheticSource> synthetic;
     {
@@ -117,12 +117,13 @@ void LoopbackPipeline::stop() {
     if (capturer) capturer->stop();
     synthetic.reset();
     capturer.reset();
+    // Here, not on the encoder's output thread, whatever copies callbacks still hold.
     encoder.reset();
     decodeQueue_.sync([this] { decoder_.invalidate(); });
 }
 
 void LoopbackPipeline::setBitrate(std::int64_t bitsPerSecond) {
-    if (auto encoder = copyUnder(mutex_, encoder_)) encoder->setBitrate(bitsPerSecond);
+    if (auto encoder = currentEncoder()) encoder->setBitrate(bitsPerSecond);
 }
 
 void LoopbackPipeline::requestKeyframe() {
@@ -130,7 +131,7 @@ void LoopbackPipeline::requestKeyframe() {
     std::shared_ptr<ScreenCapturer> capturer;
     {
         std::lock_guard lock(mutex_);
-        encoder = encoder_;
+        if (encoder_) encoder = encoder_->lend();
         capturer = capturer_;
     }
     if (!encoder) return;
@@ -142,7 +143,7 @@ void LoopbackPipeline::requestKeyframe() {
 // On the source's queue, one frame at a time: nothing can come between
 // reading the count and handing the frame over.
 void LoopbackPipeline::admit(const CapturedFrame& frame) {
-    const auto encoder = copyUnder(mutex_, encoder_);
+    const auto encoder = currentEncoder();
     if (!encoder) return;  // starting, failed or stopped: not a drop
     if (encoder->framesInFlight() < kMaxInFlight) {
         encoder->encode(frame);
@@ -172,6 +173,11 @@ void LoopbackPipeline::decodeOnQueue(const EncodedFrame& frame) {
 
 void LoopbackPipeline::reportError(std::exception_ptr error) {
     if (auto onError = copyUnder(callbackMutex_, onError_)) onError(error);
+}
+
+std::shared_ptr<FrameEncoder> LoopbackPipeline::currentEncoder() {
+    std::lock_guard lock(mutex_);
+    return encoder_ ? encoder_->lend() : nullptr;
 }
 
 }  // namespace ov::kit

@@ -8,6 +8,7 @@
 
 #include "kit/codec/video_decoder.hpp"
 #include "kit/frames/latency_stats.hpp"
+#include "kit/pipeline/encoder_loan.hpp"
 #include "kit/pipeline/frame_encoder.hpp"
 #include "kit/pipeline/pipeline_settings.hpp"
 #include "kit/queue/serial_queue.hpp"
@@ -60,10 +61,11 @@ public:
     // then stays until the next stop() or start(). A stop() that arrives
     // meanwhile wins: nothing is left running.
     void start(const PipelineSettings& settings);
-    // Stops the source, releases the encoder and waits until the local
-    // decoding queued so far has run; the decoder then starts afresh. The
-    // statistics keep their contents. Not from the pipeline's own callbacks:
-    // it waits for the queues they run on.
+    // Stops the source, destroys the encoder on the calling thread once the
+    // keyframe requests and rate changes under way have returned with it,
+    // and waits until the local decoding queued so far has run; the decoder
+    // then starts afresh. The statistics keep their contents. Not from the
+    // pipeline's own callbacks: it waits for the queues they run on.
     void stop();
 
     // Both do nothing while no encoder runs.
@@ -76,6 +78,7 @@ private:
     void deliver(const EncodedFrame& frame);
     void decodeOnQueue(const EncodedFrame& frame);
     void reportError(std::exception_ptr error);
+    std::shared_ptr<FrameEncoder> currentEncoder();
 
     const EncoderFactory makeEncoder_;
     LatencyStats stats_;
@@ -90,7 +93,7 @@ private:
 
     std::mutex mutex_;       // guards the run's parts below; never held across a call into them
     std::uint64_t run_ = 0;  // advanced by every start and stop
-    std::shared_ptr<FrameEncoder> encoder_;
+    std::unique_ptr<EncoderLoan> encoder_;  // destroyed by stop() only, on its caller's thread
     std::shared_ptr<ScreenCapturer> capturer_;
     std::shared_ptr<SyntheticSource> synthetic_;
 

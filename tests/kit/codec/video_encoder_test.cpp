@@ -201,6 +201,23 @@ INSTANTIATE_TEST_SUITE_P(Rates, VideoEncoderRateTest,
                                     std::to_string(info.param.bitrate / 1'000'000) + "M";
                          });
 
+TEST(VideoEncoderDeathTest, DestroyedFromItsOwnCallbackAborts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto destroyFromCallback = [] {
+        auto encoder =
+            std::make_unique<VideoEncoder>(EncoderSettings{VideoCodec::h264, 64, 64, 30, 1'000'000, 10.0});
+        std::promise<void> destroyed;
+        encoder->setOnFrame([&](const EncodedFrame&) {
+            encoder.reset();
+            destroyed.set_value();
+        });
+        SyntheticSource source(64, 64, 30);
+        encoder->encode(*source.makeFrame());
+        destroyed.get_future().wait_for(std::chrono::seconds(20));
+    };
+    EXPECT_DEATH(destroyFromCallback(), "video encoder destroyed from its own callback");
+}
+
 TEST(VideoEncoder, UnopenableSettingsThrowSessionCreation) {
     try {
         VideoEncoder encoder({VideoCodec::h264, 0, 0, 30, kBitrate, 10.0});

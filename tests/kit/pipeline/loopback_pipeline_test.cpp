@@ -62,6 +62,8 @@ struct FakeEncoderLog {
     int maxInFlight = 0;
     int keyframeRequests = 0;
     std::vector<std::int64_t> bitrates;
+    std::function<void()> onKeyframeRequest;  // runs after the request is counted, without the lock
+    std::thread::id destroyedOn;              // of the last encoder destroyed
     // How long each frame takes, and what comes out for frame number `sequence`.
     std::chrono::milliseconds delay{0};
     std::function<EncodedFrame(std::uint64_t sequence)> output = [](std::uint64_t sequence) {
@@ -77,7 +79,11 @@ class FakeEncoder final : public FrameEncoder {
 public:
     FakeEncoder(const EncoderSettings& settings, std::shared_ptr<FakeEncoderLog> log)
         : settings_(settings), log_(std::move(log)) {}
-    ~FakeEncoder() override { queue_.stop(); }
+    ~FakeEncoder() override {
+        queue_.stop();
+        std::lock_guard lock(log_->mutex);
+        log_->destroyedOn = std::this_thread::get_id();
+    }
 
     void setOnFrame(std::function<void(const EncodedFrame&)> onFrame) override {
         std::lock_guard lock(log_->mutex);
@@ -116,8 +122,13 @@ public:
         return log_->inFlight;
     }
     void requestKeyframe() override {
-        std::lock_guard lock(log_->mutex);
-        ++log_->keyframeRequests;
+        std::function<void()> onKeyframeRequest;
+        {
+            std::lock_guard lock(log_->mutex);
+            ++log_->keyframeRequests;
+            onKeyframeRequest = log_->onKeyframeRequest;
+        }
+        if (onKeyframeRequest) onKeyframeRequest();
     }
     void setBitrate(std::int64_t bitsPerSecond) override {
         std::lock_guard lock(log_->mutex);
@@ -304,6 +315,35 @@ TEST(LoopbackPipeline, StopDuringStartLeavesNothingRunning) {
     pipeline.requestKeyframe();  // no encoder was kept
     std::lock_guard lock(log->mutex);
     EXPECT_EQ(log->keyframeRequests, 0);
+}
+
+// The host's engine asks for a keyframe on the encoder's output thread when
+// it drops a frame; a stop meanwhile must still destroy the encoder itself,
+// never leave that to the output thread, whose callback is still running.
+TEST(LoopbackPipeline, StopDestroysTheEncoderWhileItsOutputThreadAsksForAKeyframe) {
+    auto log = std::make_shared<FakeEncoderLog>();
+    std::promise<void> requesting;
+    std::promise<void> stopReturned;
+    log->onKeyframeRequest = [&, returned = stopReturned.get_future().share()] {
+        requesting.set_value();
+        returned.wait_for(300ms);  // a stop that waits for this request does not return meanwhile
+    };
+    LoopbackPipeline pipeline(fakeEncoders(log));
+    pipeline.setDecodeLocally(false);
+    std::once_flag firstFrame;
+    pipeline.setOnEncoded(
+        [&](const EncodedFrame&) { std::call_once(firstFrame, [&] { pipeline.requestKeyframe(); }); });
+    pipeline.start(synthetic(64, 64, 100));
+    ASSERT_EQ(requesting.get_future().wait_for(kWait), std::future_status::ready);
+
+    pipeline.stop();
+    std::thread::id destroyedOn;
+    {
+        std::lock_guard lock(log->mutex);
+        destroyedOn = log->destroyedOn;
+    }
+    stopReturned.set_value();
+    EXPECT_EQ(destroyedOn, std::this_thread::get_id());
 }
 
 TEST(LoopbackPipeline, EncoderGetsTheEvenPictureSizeAndCallsWaitForAnEncoder) {
