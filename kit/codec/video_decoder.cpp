@@ -1,10 +1,13 @@
 #include "kit/codec/video_decoder.hpp"
 
 #include <cerrno>
+#include <cstring>
+#include <limits>
 
 #include "kit/codec/av_frame_buffer.hpp"
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/nal_units.hpp"
+#include "kit/codec/sequence_picture_size.hpp"
 #include "kit/frames/host_clock.hpp"
 
 namespace ov::kit {
@@ -32,6 +35,49 @@ bool usableParameterSets(VideoCodec codec, const std::vector<SharedBytes>& sets)
         if (!s) return false;
     }
     return true;
+}
+
+// Every sequence set must be readable and announce pictures of at most
+// kMaxPictureSide a side: the peer's parameter sets decide how much the
+// decoder allocates.
+void checkPictureSizes(VideoCodec codec, const std::vector<SharedBytes>& sets) {
+    const int sequenceSetRank = codec == VideoCodec::hevc ? 33 : 7;
+    for (const SharedBytes& set : sets) {
+        if (parameterSetRank(codec, set.view()) != sequenceSetRank) continue;
+        const auto size = sequencePictureSize(codec, set.view());
+        if (!size) throw VideoCodecError::formatDescription(AVERROR_INVALIDDATA);
+        if (size->width > VideoDecoder::kMaxPictureSide || size->height > VideoDecoder::kMaxPictureSide) {
+            throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+        }
+    }
+}
+
+// A fresh decoder given the parameter sets as its stream header, failing on
+// any error in them: the status of opening it.
+int openWithParameterSets(VideoCodec codec, const std::vector<SharedBytes>& sets) {
+    static constexpr std::uint8_t kStartCode[] = {0, 0, 0, 1};
+    const AVCodec* decoder = avcodec_find_decoder(codecId(codec));
+    if (decoder == nullptr) return AVERROR_DECODER_NOT_FOUND;
+    av::CodecContext probe(avcodec_alloc_context3(decoder));
+    if (!probe) return AVERROR(ENOMEM);
+    std::size_t size = 0;
+    for (const SharedBytes& set : sets) size += sizeof kStartCode + set.size();
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max() - AV_INPUT_BUFFER_PADDING_SIZE)) {
+        return AVERROR_INVALIDDATA;
+    }
+    // The context frees its header.
+    probe->extradata = static_cast<std::uint8_t*>(av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (probe->extradata == nullptr) return AVERROR(ENOMEM);
+    probe->extradata_size = static_cast<int>(size);
+    std::uint8_t* out = probe->extradata;
+    for (const SharedBytes& set : sets) {
+        std::memcpy(out, kStartCode, sizeof kStartCode);
+        std::memcpy(out + sizeof kStartCode, set.view().data(), set.size());
+        out += sizeof kStartCode + set.size();
+    }
+    probe->thread_count = 1;
+    probe->err_recognition |= AV_EF_EXPLODE;
+    return avcodec_open2(probe.get(), decoder, nullptr);
 }
 
 bool isCorrupt(const AVFrame& picture) {
@@ -79,6 +125,9 @@ VideoDecoder::Format VideoDecoder::makeFormat(const EncodedFrame& frame) {
     if (!usableParameterSets(frame.codec, frame.parameterSets)) {
         throw VideoCodecError::formatDescription(AVERROR_INVALIDDATA);
     }
+    checkPictureSizes(frame.codec, frame.parameterSets);
+    const int status = openWithParameterSets(frame.codec, frame.parameterSets);
+    if (status < 0) throw VideoCodecError::formatDescription(status);
     return {frame.codec, frame.parameterSets};
 }
 

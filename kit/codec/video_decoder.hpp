@@ -28,6 +28,11 @@ namespace ov::kit {
 // before decode() returns.
 class VideoDecoder {
 public:
+    // Larger than any display a host describes: a keyframe whose parameter
+    // sets announce a wider or taller picture is refused before the decoder
+    // allocates for it.
+    static constexpr std::uint64_t kMaxPictureSide = 16384;
+
     VideoDecoder() = default;
 
     VideoDecoder(const VideoDecoder&) = delete;
@@ -37,12 +42,13 @@ public:
     void setOnFrame(std::function<void(const DecodedFrame&)> onFrame);
 
     // Decodes one frame; its image, when complete, goes to onFrame. Throws
-    // formatDescription for a keyframe whose parameter sets are unusable
-    // (nothing changes), sessionCreation when no decoder opens (the decoder
-    // then waits for the next keyframe), waitingForKeyframe before any usable
-    // keyframe, and decode for malformed frame bytes, a frame the decoder
-    // refuses, a picture it marks as corrupt or one in a pixel form the kit
-    // cannot show (the session is kept).
+    // formatDescription for a keyframe whose parameter sets are unusable or
+    // that the decoder refuses, and decode for one whose pictures exceed
+    // kMaxPictureSide (in both cases nothing changes); sessionCreation when
+    // no decoder opens (the decoder then waits for the next keyframe),
+    // waitingForKeyframe before any usable keyframe, and decode for malformed
+    // frame bytes, a frame the decoder refuses, a picture it marks as corrupt
+    // or one in a pixel form the kit cannot show (the session is kept).
     void decode(const EncodedFrame& frame);
 
     // Ends the session and forgets the parameter sets: the next frame must be

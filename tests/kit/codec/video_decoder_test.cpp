@@ -5,8 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "kit/codec/nal_units.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/luma_psnr.hpp"
+#include "tests/kit/support/sequence_sets.hpp"
 
 namespace ov::kit {
 namespace {
@@ -14,6 +16,7 @@ namespace {
 using testing::ClipFrame;
 using testing::encodeClip;
 using testing::lumaPsnr;
+using testing::sequenceSet;
 
 // The encoders' statistics at close would bury a failure's message.
 const bool kQuietLibraries = [] {
@@ -60,6 +63,21 @@ void putLength(std::vector<std::uint8_t>& data, std::size_t at, std::uint32_t le
 std::uint32_t firstLength(const std::vector<std::uint8_t>& data) {
     return (std::uint32_t{data[0]} << 24) | (std::uint32_t{data[1]} << 16) | (std::uint32_t{data[2]} << 8) |
            data[3];
+}
+
+// `sets` with each sequence set replaced by `replacement`.
+std::vector<SharedBytes> withSequenceSet(VideoCodec codec, std::vector<SharedBytes> sets,
+                                         const SharedBytes& replacement) {
+    const int sequenceSet = codec == VideoCodec::hevc ? 33 : 7;
+    for (SharedBytes& set : sets) {
+        if (parameterSetRank(codec, set.view()) == sequenceSet) set = replacement;
+    }
+    return sets;
+}
+
+EncodedFrame withoutSets(EncodedFrame frame) {
+    frame.parameterSets.clear();
+    return frame;
 }
 
 class VideoDecoderTest : public ::testing::TestWithParam<VideoCodec> {};
@@ -146,6 +164,13 @@ TEST_P(VideoDecoderTest, UnusableParameterSetsLeaveTheHeldSessionInPlace) {
     const auto otherClip = encodeClip(other, 640, 360, 1);
     const std::vector<SharedBytes>& sets = clip[0].encoded.parameterSets;
     const auto firstUnit = [&] { return SharedBytes(clip[0].encoded.data.view().subspan(4, 8)); };
+    // The picture set's own header, then an id of more than 32 bits.
+    std::vector<std::uint8_t> badPictureSet(sets.back().view().begin(),
+                                            sets.back().view().begin() + (codec == VideoCodec::hevc ? 2 : 1));
+    badPictureSet.insert(badPictureSet.end(), {0, 0, 3, 0, 0, 3, 0, 0, 3, 0, 0, 3, 0, 0x80});
+    std::vector<SharedBytes> refusedPictureSet = sets;
+    refusedPictureSet.back() = SharedBytes(badPictureSet);
+    const std::uint32_t sequenceIdOutOfRange = codec == VideoCodec::hevc ? 16 : 32;
     struct Case {
         const char* name;
         std::vector<SharedBytes> sets;
@@ -155,6 +180,9 @@ TEST_P(VideoDecoderTest, UnusableParameterSetsLeaveTheHeldSessionInPlace) {
         {"a picture in place of a set", {firstUnit(), sets.back()}},
         {"an empty set", {sets.front(), SharedBytes(), sets.back()}},
         {"the other codec's sets", otherClip[0].encoded.parameterSets},
+        {"a picture set the decoder refuses", refusedPictureSet},
+        {"a sequence set the decoder refuses",
+         withSequenceSet(codec, sets, sequenceSet(codec, 640, 360, sequenceIdOutOfRange))},
     };
 
     Recorder r;
@@ -165,7 +193,38 @@ TEST_P(VideoDecoderTest, UnusableParameterSetsLeaveTheHeldSessionInPlace) {
         EXPECT_EQ(r.decode(key), VideoCodecError::Kind::formatDescription) << c.name;
     }
     EXPECT_EQ(r.decode(clip[1].encoded), std::nullopt);
-    EXPECT_EQ(r.frames.size(), 2u);
+    EXPECT_EQ(r.decode(withoutSets(clip[0].encoded)), std::nullopt) << "decoded with the sets held";
+    EXPECT_EQ(r.frames.size(), 3u);
+}
+
+// The peer's sets decide how much the decoder allocates: a picture wider or
+// taller than any display is refused before that, and the held format stays.
+TEST_P(VideoDecoderTest, PicturesBeyondTheSideBoundAreDecodeErrorsAndKeepTheFormat) {
+    const VideoCodec codec = GetParam();
+    const auto clip = encodeClip(codec, 640, 360, 2);
+    const std::uint32_t beyond = VideoDecoder::kMaxPictureSide + 16;
+    struct Case {
+        const char* name;
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    const Case cases[] = {
+        {"too wide", beyond, 64},
+        {"too tall", 64, beyond},
+        {"far too large both ways", 1u << 30, 1u << 30},
+    };
+
+    Recorder r;
+    ASSERT_EQ(r.decode(clip[0].encoded), std::nullopt);
+    for (const Case& c : cases) {
+        EncodedFrame key = clip[0].encoded;
+        key.parameterSets = withSequenceSet(codec, key.parameterSets, sequenceSet(codec, c.width, c.height));
+        EXPECT_EQ(r.decode(key), VideoCodecError::Kind::decode) << c.name;
+    }
+    EXPECT_EQ(r.decode(withoutSets(clip[0].encoded)), std::nullopt) << "decoded with the sets held";
+    EXPECT_EQ(r.decode(clip[1].encoded), std::nullopt);
+    ASSERT_EQ(r.frames.size(), 3u);
+    EXPECT_EQ(r.frames.back().pixelBuffer.width(), 640);
 }
 
 TEST_P(VideoDecoderTest, DamagedPictureIsADecodeError) {
