@@ -8,8 +8,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "kit/x11/x_connection.hpp"
 #include "kit/input/x_display_bounds.hpp"
+#include "kit/input/xtest_key_repeat.hpp"
+#include "kit/x11/x_connection.hpp"
 
 namespace ov::kit {
 
@@ -46,20 +47,6 @@ std::int32_t scrollPixels(double delta) {
     return static_cast<std::int32_t>(std::lround(std::clamp(delta, -kMaxScrollPixels, kMaxScrollPixels)));
 }
 
-bool keyAutoRepeats(Display* display, std::uint8_t keycode) {
-    XKeyboardState state{};
-    XGetKeyboardControl(display, &state);
-    return state.global_auto_repeat == AutoRepeatModeOn &&
-           ((state.auto_repeats[keycode / 8] >> (keycode % 8)) & 1);
-}
-
-void setKeyAutoRepeat(Display* display, std::uint8_t keycode, bool on) {
-    XKeyboardControl control{};
-    control.key = keycode;
-    control.auto_repeat_mode = on ? AutoRepeatModeOn : AutoRepeatModeOff;
-    XChangeKeyboardControl(display, KBKey | KBAutoRepeatMode, &control);
-}
-
 void clickWheel(Display* display, unsigned int button, std::int32_t steps) {
     for (std::int32_t i = 0; i < steps; ++i) {
         XTestFakeButtonEvent(display, button, True, CurrentTime);
@@ -81,11 +68,12 @@ InputInjector::InputInjector(std::uint32_t displayID, const std::string& xDispla
         return;
     }
     keys_ = XKeyMap::fromServer(x_->display());
+    repeat_ = std::make_unique<XTestKeyRepeat>(x_->display());
 }
 
 InputInjector::~InputInjector() {
     if (!isConnected()) return;
-    for (const std::uint8_t keycode : repeatSuppressed_) setKeyAutoRepeat(x_->display(), keycode, true);
+    for (const std::uint8_t keycode : repeatSuppressed_) repeat_->set(keycode, true);
     sync();
 }
 
@@ -169,9 +157,10 @@ void InputInjector::key(const RemoteInput::Key& key) {
         }
         return;
     }
-    // The server's own repeat of a key the injector holds is off until its release.
-    if (keyAutoRepeats(display, *keycode)) {
-        setKeyAutoRepeat(display, *keycode, false);
+    // The server's own repeat of a key the injector holds is off until its
+    // release, for posted keys only.
+    if (repeat_->repeats(*keycode)) {
+        repeat_->set(*keycode, false);
         repeatSuppressed_.insert(*keycode);
     }
     XTestFakeKeyEvent(display, *keycode, True, CurrentTime);
@@ -180,7 +169,7 @@ void InputInjector::key(const RemoteInput::Key& key) {
 void InputInjector::releaseKey(std::uint8_t keycode) {
     Display* display = x_->display();
     XTestFakeKeyEvent(display, keycode, False, CurrentTime);
-    if (repeatSuppressed_.erase(keycode) > 0) setKeyAutoRepeat(display, keycode, true);
+    if (repeatSuppressed_.erase(keycode) > 0) repeat_->set(keycode, true);
 }
 
 void InputInjector::releaseAll() {

@@ -13,6 +13,7 @@
 namespace ov::kit {
 
 class XConnection;
+class XTestKeyRepeat;
 
 // The host's end of remote control: turns each RemoteInput record into input
 // events of the X server through the XTEST extension, on a connection of its
@@ -21,9 +22,10 @@ class XConnection;
 // left of partial wheel steps.
 //
 // Key repeat comes only from the viewer, which sends its repeated key-downs:
-// while the injector holds a key, the server's own auto-repeat is off for
-// that key, and it is restored when the key goes up. A repeated down reaches
-// the server as a release and a press together, as X repeats for plain clients.
+// while the injector holds a key, the server's own auto-repeat of that key
+// is off for the keys XTEST posts (the local keyboards keep theirs), and it
+// is restored when the key goes up. A repeated down reaches the server as a
+// release and a press together, as X repeats for plain clients.
 //
 // Not safe for concurrent use: handle(), releaseAll() and setDisplayID() come
 // from one serial queue (the host's injection queue), in the order the records arrived.
@@ -80,6 +82,7 @@ private:
     void sync();
 
     std::unique_ptr<XConnection> x_;
+    std::unique_ptr<XTestKeyRepeat> repeat_;  // present while connected
     XKeyMap keys_ = XKeyMap::fromEvdevNumbering();
     std::uint32_t displayID_;
     std::unordered_set<RemoteInput::Button> pressedButtons_;

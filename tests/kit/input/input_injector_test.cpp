@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Xlib after the test framework: its macros (None, Bool) would break it.
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 
 #include "kit/input/linux_key_table.hpp"
@@ -62,10 +65,27 @@ public:
         XkbGetState(get(), XkbUseCoreKbd, &state);
         return (state.locked_mods & LockMask) != 0;
     }
-    bool keyAutoRepeats(int keycode) const {
-        XKeyboardState state{};
-        XGetKeyboardControl(get(), &state);
-        return (state.auto_repeats[keycode / 8] >> (keycode % 8)) & 1;
+    // Whether each keyboard device (the server's own and the one XTEST posts
+    // through) repeats the key by itself, by the device's name.
+    std::map<std::string, bool> keyboardsRepeating(int keycode) const {
+        int major = 2;
+        int minor = 0;
+        EXPECT_EQ(XIQueryVersion(get(), &major, &minor), Success);
+        int count = 0;
+        XIDeviceInfo* devices = XIQueryDevice(get(), XIAllDevices, &count);
+        std::map<std::string, bool> repeating;
+        for (int i = 0; i < count; ++i) {
+            if (devices[i].use != XISlaveKeyboard) continue;
+            XkbDescPtr controls = XkbAllocKeyboard();
+            controls->device_spec = static_cast<unsigned int>(devices[i].deviceid);
+            EXPECT_EQ(XkbGetControls(get(), XkbAllControlsMask, controls), Success);
+            repeating[devices[i].name] =
+                (controls->ctrls->enabled_ctrls & XkbRepeatKeysMask) != 0 &&
+                ((controls->ctrls->per_key_repeat[keycode / 8] >> (keycode % 8)) & 1);
+            XkbFreeKeyboard(controls, 0, True);
+        }
+        XIFreeDeviceInfo(devices);
+        return repeating;
     }
 
 private:
@@ -307,7 +327,11 @@ TEST_F(InputInjectorTest, ReleaseAllLeavesNothingHeldAndKeepsTheLockState) {
         injector.handle(RemoteInput::move(0.4, 0.4));
         EXPECT_EQ(probe_.heldKeys().size(), 3u);
         EXPECT_NE(probe_.pointer().mask & Button1Mask, 0u);
-        EXPECT_FALSE(probe_.keyAutoRepeats(*keys.keycode(0x04)));  // while the injector holds it
+        // While the injector holds it, the server repeats it for no one: not
+        // for posted keys, and the local keyboard keeps its own repeat.
+        const std::map<std::string, bool> whileHeld{{"Virtual core XTEST keyboard", false},
+                                                    {"Xvfb keyboard", true}};
+        EXPECT_EQ(probe_.keyboardsRepeating(*keys.keycode(0x04)), whileHeld);
         window.take();
 
         injector.releaseAll();
@@ -317,7 +341,9 @@ TEST_F(InputInjectorTest, ReleaseAllLeavesNothingHeldAndKeepsTheLockState) {
         EXPECT_EQ(p.x, 512);  // the ups land at the last point
         EXPECT_EQ(p.y, 288);
         EXPECT_TRUE(probe_.capsLocked());
-        EXPECT_TRUE(probe_.keyAutoRepeats(*keys.keycode(0x04)));  // restored
+        const std::map<std::string, bool> restored{{"Virtual core XTEST keyboard", true},
+                                                   {"Xvfb keyboard", true}};
+        EXPECT_EQ(probe_.keyboardsRepeating(*keys.keycode(0x04)), restored);
         std::vector<unsigned int> released;
         for (const auto& e : window.take()) {
             if (e.type == ButtonRelease) released.push_back(e.button);
