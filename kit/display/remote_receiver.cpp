@@ -28,36 +28,38 @@ void RemoteReceiver::setOnNeedKeyframe(std::function<void()> onNeedKeyframe) {
 }
 
 void RemoteReceiver::receive(const EncodedFrame& frame) {
+    Admission admission;
     bool scheduleDrain = false;
     {
         std::lock_guard lock(mutex_);
-        if (!admit(frame)) return;
-        waiting_.push_back(frame);
-        scheduleDrain = !std::exchange(drainScheduled_, true);
+        admission = admit(frame);
+        if (admission.queued) {
+            waiting_.push_back(frame);
+            scheduleDrain = !std::exchange(drainScheduled_, true);
+        }
     }
+    // The statistics and the queue have locks of their own: taken only after ours is let go.
+    for (std::size_t i = 0; i < admission.dropped; ++i) stats_.recordDrop();
+    if (admission.askForKeyframe) queue_.async([this] { needKeyframe(); });
     if (scheduleDrain) queue_.async([this] { drain(); });
 }
 
-bool RemoteReceiver::admit(const EncodedFrame& incoming) {
+RemoteReceiver::Admission RemoteReceiver::admit(const EncodedFrame& incoming) {
     if (incoming.isKeyframe) {
         droppingUntilKeyframe_ = false;
     } else if (droppingUntilKeyframe_) {
-        stats_.recordDrop();
-        return false;
+        return {false, 1, false};
     }
-    if (waiting_.size() < kQueueLimit) return true;
+    if (waiting_.size() < kQueueLimit) return {true, 0, false};
 
     const auto dropped = std::erase_if(waiting_, [](const EncodedFrame& f) { return !f.isKeyframe; });
     // Only keyframes wait: the oldest makes room, the newer ones stand alone.
     const std::size_t excess = waiting_.size() >= kQueueLimit ? waiting_.size() - kQueueLimit + 1 : 0;
     waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(excess));
-    for (std::size_t i = 0; i < dropped + excess; ++i) stats_.recordDrop();
-    if (incoming.isKeyframe) return true;
+    if (incoming.isKeyframe) return {true, dropped + excess, false};
     // The incoming delta frame refers to pictures just dropped.
-    stats_.recordDrop();
     droppingUntilKeyframe_ = true;
-    queue_.async([this] { needKeyframe(); });
-    return false;
+    return {false, dropped + excess + 1, true};
 }
 
 void RemoteReceiver::reset() {

@@ -55,8 +55,14 @@ private:
     void decodeOne(const EncodedFrame& frame);
     void needKeyframe();
     void deliver(const DecodedFrame& frame);
-    // With mutex_ held: makes room for one frame, true when `incoming` is to be queued.
-    bool admit(const EncodedFrame& incoming);
+    // What became of an incoming frame and of the frames waiting.
+    struct Admission {
+        bool queued = false;  // `incoming` is to wait for the decoder
+        std::size_t dropped = 0;
+        bool askForKeyframe = false;
+    };
+    // With mutex_ held: makes room for one frame.
+    Admission admit(const EncodedFrame& incoming);
 
     LatencyStats stats_;
     VideoDecoder decoder_;  // used on the queue only
