@@ -146,17 +146,18 @@ void RemoteInputView::focusOutEvent(QFocusEvent* event) {
 }
 
 void RemoteInputView::mousePressEvent(QMouseEvent* event) {
-    press(event, 1);
+    press(event, false);
 }
 
 void RemoteInputView::mouseDoubleClickEvent(QMouseEvent* event) {
-    press(event, 2);  // the second press of a double click
+    press(event, true);  // the second press of a double click
 }
 
-void RemoteInputView::press(QMouseEvent* event, std::int64_t clicks) {
+void RemoteInputView::press(QMouseEvent* event, bool doubleClick) {
     event->accept();
     const auto button = remoteButton(event->button());
     if (!button) return;
+    const std::int64_t clicks = clicks_.press(*button, event->timestamp(), event->position(), doubleClick);
     // A click on the border around the image still takes the keyboard.
     if (*button != RemoteInput::Button::middle) setFocus(Qt::MouseFocusReason);
     const auto position = remotePosition(event->position(), false);

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "kit/input/click_counter.hpp"
 #include "kit/input/local_key_map.hpp"
 #include "kit/input/remote_input.hpp"
 #include "kit/input/x_key_map.hpp"
@@ -92,7 +93,7 @@ private:
         std::int64_t clicks = 1;
     };
 
-    void press(QMouseEvent* event, std::int64_t clicks);
+    void press(QMouseEvent* event, bool doubleClick);
     void emitInput(const RemoteInput& input);
     void emitPositioned(const RemoteInput& input, QPointF position);
     void releaseHeld();
@@ -109,6 +110,7 @@ private:
     bool grabbingKeyboard_ = false;
     std::unordered_set<std::uint16_t> heldKeys_;
     std::unordered_map<RemoteInput::Button, HeldButton> heldButtons_;
+    ClickCounter clicks_;
     QPointF lastPosition_;  // of the last positioned record, where held buttons are released
 };
 

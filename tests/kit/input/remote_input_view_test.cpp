@@ -1,8 +1,10 @@
 #include "kit/input/remote_input_view.hpp"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtTest/QTest>
@@ -45,8 +47,10 @@ protected:
         ASSERT_EQ(view_->size(), size);
     }
 
-    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+               quint64 timestampMs = 0) {
         QMouseEvent event(type, at, view_->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        event.setTimestamp(timestampMs);
         QCoreApplication::sendEvent(view_, &event);
     }
     void press(QPointF at, Qt::MouseButton button = Qt::LeftButton) {
@@ -175,6 +179,66 @@ TEST_F(RemoteInputViewTest, ADoubleClickSendsItsSecondPressWithTwoClicks) {
                                             RemoteInput::button(Button::left, true, 0.5, 0.5, 2),
                                             RemoteInput::button(Button::left, false, 0.5, 0.5, 2)};
     EXPECT_EQ(take(), expected);
+}
+
+// The toolkit reports a double click and then starts afresh; the presses
+// that follow a double click closely go on counting.
+TEST_F(RemoteInputViewTest, PressesAfterADoubleClickGoOnCounting) {
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const auto interval = static_cast<quint64>(hints->mouseDoubleClickInterval());
+    const double farther = hints->mouseDoubleClickDistance() + 1;
+    struct Case {
+        const char* name;
+        quint64 after;  // from the double click's second press
+        QPointF at;
+        Qt::MouseButton button;
+        std::int64_t clicks;
+    };
+    const Case cases[] = {
+        {"a third press soon after", interval / 4, {500, 250}, Qt::LeftButton, 3},
+        {"a third press at the interval's end", interval, {500, 250}, Qt::LeftButton, 3},
+        {"a third press too late", interval + 1, {500, 250}, Qt::LeftButton, 1},
+        {"a third press too far", interval / 4, {500 + farther, 250}, Qt::LeftButton, 1},
+        {"another button", interval / 4, {500, 250}, Qt::RightButton, 1},
+    };
+    quint64 now = 1'000'000;
+    for (const Case& c : cases) {
+        now += 10 * interval;  // well apart from the case before
+        mouse(QEvent::MouseButtonPress, {500, 250}, Qt::LeftButton, Qt::LeftButton, now);
+        mouse(QEvent::MouseButtonRelease, {500, 250}, Qt::LeftButton, Qt::NoButton, now + 1);
+        now += interval / 4;
+        mouse(QEvent::MouseButtonDblClick, {500, 250}, Qt::LeftButton, Qt::LeftButton, now);
+        mouse(QEvent::MouseButtonRelease, {500, 250}, Qt::LeftButton, Qt::NoButton, now + 1);
+        now += c.after;
+        mouse(QEvent::MouseButtonPress, c.at, c.button, c.button, now);
+        mouse(QEvent::MouseButtonRelease, c.at, c.button, Qt::NoButton, now + 1);
+        const auto records = take();
+        ASSERT_EQ(records.size(), 6u) << c.name;
+        const Button button = c.button == Qt::LeftButton ? Button::left : Button::right;
+        const double x = c.at.x() / 1000;
+        EXPECT_EQ(records[2], RemoteInput::button(Button::left, true, 0.5, 0.5, 2)) << c.name;
+        EXPECT_EQ(records[4], RemoteInput::button(button, true, x, 0.5, c.clicks)) << c.name;
+        EXPECT_EQ(records[5], RemoteInput::button(button, false, x, 0.5, c.clicks)) << c.name;
+    }
+
+    // A fourth press soon after the third counts four, even where the toolkit reports a double click.
+    const auto click = [&](QEvent::Type press, quint64 at) {
+        mouse(press, {500, 250}, Qt::LeftButton, Qt::LeftButton, at);
+        mouse(QEvent::MouseButtonRelease, {500, 250}, Qt::LeftButton, Qt::NoButton, at + 1);
+    };
+    now += 10 * interval;
+    click(QEvent::MouseButtonPress, now);
+    click(QEvent::MouseButtonDblClick, now + 10);
+    click(QEvent::MouseButtonPress, now + 20);
+    click(QEvent::MouseButtonDblClick, now + 30);
+    std::vector<std::int64_t> counts;
+    for (const RemoteInput& record : take()) {
+        if (const auto* change = std::get_if<RemoteInput::ButtonChange>(&record.action);
+            change && change->down) {
+            counts.push_back(change->clicks);
+        }
+    }
+    EXPECT_EQ(counts, (std::vector<std::int64_t>{1, 2, 3, 4}));
 }
 
 TEST_F(RemoteInputViewTest, OnlyTheThreeRemoteButtonsAreSent) {
