@@ -9,6 +9,7 @@
 
 #include "client/host/handshake.hpp"
 #include "client/host/session.hpp"
+#include "client/host/waiting_room.hpp"
 #include "client/lib/runtime.hpp"
 #include "proto/base/log.hpp"
 
@@ -21,31 +22,12 @@ void log_failure(const std::string& message) {
     log::debug("peer connection failed", {{"error", message}});
 }
 
-// One connection whose viewer has not been admitted yet: it holds a place
-// among the waiting until its viewer is admitted or it ends.
-class WaitingPlace {
-public:
-    explicit WaitingPlace(std::shared_ptr<std::atomic<std::size_t>> waiting) : waiting_(std::move(waiting)) {}
-    ~WaitingPlace() { release(); }
-    WaitingPlace(const WaitingPlace&) = delete;
-    WaitingPlace& operator=(const WaitingPlace&) = delete;
-
-    void release() {
-        if (!released_.exchange(true)) --*waiting_;
-    }
-    bool released() const { return released_.load(); }
-
-private:
-    std::shared_ptr<std::atomic<std::size_t>> waiting_;
-    std::atomic<bool> released_{false};
-};
-
 // Closes the connection when `deadline` expires before its viewer was
 // admitted. A plain function: GCC 12 mishandles lambda temporaries in coroutines.
 void arm_hello_deadline(asio::steady_timer& deadline, std::shared_ptr<QuicConnection> connection,
-                        std::shared_ptr<WaitingPlace> place, std::shared_ptr<std::atomic<bool>> late) {
+                        std::shared_ptr<WaitingRoom::Place> place, std::shared_ptr<std::atomic<bool>> late) {
     deadline.async_wait([connection, place, late](std::error_code ec) {
-        if (ec || place->released()) return;
+        if (ec || place->gone()) return;
         late->store(true);
         connection->close(0, std::string(hello_late));
     });
@@ -53,7 +35,7 @@ void arm_hello_deadline(asio::steady_timer& deadline, std::shared_ptr<QuicConnec
 
 asio::awaitable<void> peer_connection(std::shared_ptr<Shared> shared,
                                       std::shared_ptr<QuicConnection> connection,
-                                      std::shared_ptr<WaitingPlace> place, PeerLimits limits) {
+                                      std::shared_ptr<WaitingRoom::Place> place, PeerLimits limits) {
     auto late = std::make_shared<std::atomic<bool>>(false);
     asio::steady_timer deadline(co_await asio::this_coro::executor, limits.hello_limit);
     arm_hello_deadline(deadline, connection, place, late);
@@ -65,7 +47,11 @@ asio::awaitable<void> peer_connection(std::shared_ptr<Shared> shared,
     } else {
         std::unique_ptr<proto::SendStream> send = std::move(stream->send);
         std::unique_ptr<proto::RecvStream> recv = std::move(stream->recv);
-        std::function<void()> admitted = [place] { place->release(); };
+        // Admitted: the connection waits no more and gets the full windows.
+        std::function<void()> admitted = [place, connection] {
+            place->leave();
+            connection->admit();
+        };
         outcome = co_await run_session(shared, std::move(send), std::move(recv), true, std::move(admitted));
     }
     deadline.cancel();
@@ -74,20 +60,16 @@ asio::awaitable<void> peer_connection(std::shared_ptr<Shared> shared,
 }
 
 asio::awaitable<void> accept_loop(std::shared_ptr<Shared> shared, PeerLimits limits) {
-    auto waiting = std::make_shared<std::atomic<std::size_t>>(0);
+    auto room = std::make_shared<WaitingRoom>(limits.max_waiting, limits.max_waiting_per_address);
     for (;;) {
         auto connection = co_await shared->endpoint.accept();
         // The endpoint accepts no more: the run was stopped.
         if (!connection.ok()) co_return;
-        if (waiting->fetch_add(1) >= limits.max_waiting) {
-            --*waiting;
-            log_failure(std::string(too_many_waiting));
-            (*connection)->close(0, std::string(too_many_waiting));
-            continue;
-        }
-        Runtime::get().spawn(
-            "peer connection",
-            peer_connection(shared, std::move(*connection), std::make_shared<WaitingPlace>(waiting), limits));
+        auto entered = room->enter((*connection)->remote_endpoint().address(), *connection);
+        if (entered.displaced) entered.displaced->close(0, std::string(too_many_waiting));
+        std::shared_ptr<WaitingRoom::Place> place = std::move(entered.place);
+        Runtime::get().spawn("peer connection",
+                             peer_connection(shared, std::move(*connection), std::move(place), limits));
     }
 }
 

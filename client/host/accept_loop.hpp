@@ -13,8 +13,11 @@ struct PeerLimits {
     // A direct connection whose viewer has not been admitted by then is
     // closed; a relay stream is given up the same time after it was opened.
     std::chrono::milliseconds hello_limit = default_hello_limit;
-    // Connections waiting to be admitted, at most; a further one is closed at once.
+    // Connections waiting to be admitted, at most, and from one address. A
+    // newcomer beyond either takes the place of the longest waiting
+    // connection (from its address, or of all), which is closed.
     std::size_t max_waiting = 32;
+    std::size_t max_waiting_per_address = 4;
 };
 
 // Takes every connection that peers open on the run's endpoint, each on a

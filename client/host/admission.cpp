@@ -6,6 +6,7 @@
 
 #include "client/host/delegate_call.hpp"
 #include "client/host/session.hpp"
+#include "client/lib/freed_memory.hpp"
 #include "client/lib/runtime.hpp"
 #include "proto/framing/framing.hpp"
 #include "proto/tls/quic_tls_config.hpp"
@@ -44,6 +45,9 @@ asio::awaitable<void> open_path(std::shared_ptr<Shared> shared, proto::SocketAdd
 
 asio::awaitable<void> relay_join_task(std::shared_ptr<Shared> shared, std::string session_id) {
     Result<void> joined = co_await join_relay(shared, std::move(session_id));
+    // A relayed session leaves the server connection up: its end alone
+    // frees the session's buffers.
+    return_freed_memory_soon();
     if (joined.ok()) co_return;
     const std::string message = std::string(relay_error_prefix) + joined.error().text();
     call_delegate("on_error", [&] { shared->delegate->on_error(message); });

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+#include "client/host/handshake.hpp"
 #include "client/lib/version.hpp"
 #include "proto/framing/framing.hpp"
 #include "proto/messages/debug.hpp"
@@ -45,11 +46,17 @@ asio::awaitable<Result<std::string>> read_answer(ServerLink& link, std::chrono::
 
 }  // namespace
 
+std::shared_ptr<const proto::TransportConfig> peer_transport() {
+    auto transport = std::make_shared<proto::TransportConfig>(*proto::transport_config());
+    transport->unadmitted_receive_window = 2 * max_hello_frame;
+    return transport;
+}
+
 asio::awaitable<Result<Registration>> register_host(ServerInfo server, std::string device_token,
                                                     std::chrono::milliseconds answer_limit) {
     auto identity = proto::Identity::generate();
     if (!identity.ok()) co_return std::move(identity).error();
-    auto config = proto::server_config(*identity, proto::alpn_bytes(peer_protocol));
+    auto config = proto::server_config(*identity, proto::alpn_bytes(peer_protocol), peer_transport());
     if (!config.ok()) co_return std::move(config).error();
     auto endpoint = QuicEndpoint::bind_any(*config);
     if (!endpoint.ok()) co_return std::move(endpoint).error();

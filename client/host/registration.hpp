@@ -3,6 +3,7 @@
 #include <asio/awaitable.hpp>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "proto/base/result.hpp"
 #include "proto/messages/values.hpp"
 #include "proto/tls/fingerprint.hpp"
+#include "proto/tls/transport_config.hpp"
 
 namespace ov::client {
 
@@ -26,6 +28,11 @@ struct Registration {
     // SHA-256 of the fresh TLS certificate the endpoint presents.
     proto::Fingerprint fingerprint{};
 };
+
+// What the endpoint grants peers: until its viewer is admitted, a connection
+// carries its Hello and little more, so that peers that never say Hello
+// cannot make the host buffer for them.
+std::shared_ptr<const proto::TransportConfig> peer_transport();
 
 // Makes a fresh TLS identity and one endpoint for it, connects to the server
 // from that endpoint, sends `Register` and waits for the answer: `Registered`

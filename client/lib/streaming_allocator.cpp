@@ -10,6 +10,10 @@ void keep_freed_blocks_for_reuse() {
     // Another allocator (a sanitizer's, say) may ignore both: nothing depends on them but speed.
     mallopt(M_MMAP_THRESHOLD, largest_heap_block);
     mallopt(M_TRIM_THRESHOLD, freed_bytes_kept);
+    // One arena for every thread started from now on. Each further arena
+    // would keep up to `freed_bytes_kept` at its top for good: only the main
+    // arena's top goes back when freed memory is returned to the system.
+    mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace ov::client

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "client/lib/freed_memory.hpp"
 #include "client/net/quic_clock.hpp"
 #include "client/net/run_on.hpp"
 #include "proto/base/log.hpp"
@@ -206,6 +207,8 @@ void EndpointCore::finished(std::shared_ptr<QuicConnection> connection) {
     left_handshake(connection);
     connections_.erase(connection);
     if (connections_.empty()) idle_signal_.notify();
+    // Its buffers, and those of connections ending with it, go back to the system.
+    return_freed_memory_soon();
 }
 
 asio::awaitable<void> EndpointCore::wait_idle() {

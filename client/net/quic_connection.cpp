@@ -291,6 +291,13 @@ Result<void> QuicConnection::start(const ngtcp2_cid& dcid, const ngtcp2_cid& sci
     params.initial_max_streams_bidi = transport_.max_concurrent_bidi_streams;
     params.initial_max_streams_uni = transport_.max_concurrent_uni_streams;
     params.max_idle_timeout = static_cast<ngtcp2_duration>(transport_.idle_timeout.count());
+    if (server != nullptr && transport_.unadmitted_receive_window) {
+        // Until admitted, a peer gets what its first message needs and no more.
+        held_ = true;
+        params.initial_max_data = std::min(transport_.receive_window, *transport_.unadmitted_receive_window);
+        params.initial_max_streams_bidi = std::min<std::uint64_t>(transport_.max_concurrent_bidi_streams, 1);
+        params.initial_max_streams_uni = 0;
+    }
     if (server != nullptr) {
         params.original_dcid = server->original_dcid;
         if (server->retry_scid != nullptr) {
@@ -361,6 +368,20 @@ asio::awaitable<Result<QuicStream>> QuicConnection::accept_stream() {
 void QuicConnection::close(std::uint64_t code, std::string reason) {
     asio::post(strand_, [self = shared_from_this(), code, reason = std::move(reason)] {
         self->close_now(code, reason);
+    });
+}
+
+void QuicConnection::admit() {
+    asio::post(strand_, [self = shared_from_this()] {
+        if (!self->held_ || self->ended_) return;
+        self->held_ = false;
+        const ngtcp2_transport_params* given = ngtcp2_conn_get_local_transport_params(self->conn_.get());
+        const proto::TransportConfig& full = self->transport_;
+        ngtcp2_conn_extend_max_offset(self->conn_.get(), full.receive_window - given->initial_max_data);
+        ngtcp2_conn_extend_max_streams_bidi(
+            self->conn_.get(), full.max_concurrent_bidi_streams - given->initial_max_streams_bidi);
+        ngtcp2_conn_extend_max_streams_uni(self->conn_.get(), full.max_concurrent_uni_streams);
+        self->schedule_flush();
     });
 }
 

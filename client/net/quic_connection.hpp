@@ -41,6 +41,9 @@ public:
     asio::awaitable<Result<QuicStream>> accept_stream();
     // Closes the connection with an application code and reason for the peer.
     void close(std::uint64_t code, std::string reason);
+    // Gives a held connection (see `TransportConfig::unadmitted_receive_window`)
+    // the full stream limits and receive credit; nothing for any other.
+    void admit();
     // Resolves once the connection has ended, with why it ended.
     asio::awaitable<Error> closed();
 
@@ -152,6 +155,7 @@ private:
 
     Phase phase_ = Phase::handshaking;
     bool confirmed_ = false;  // a client's handshake is confirmed (servers never set it)
+    bool held_ = false;       // a server's peer not admitted yet: see admit()
     std::optional<Error> ended_;
     WakeSignal state_changed_;  // handshake done, connection ended
 
@@ -171,7 +175,7 @@ private:
         std::size_t segment;
     };
 
-    std::unique_ptr<std::uint8_t[]> tx_;  // tx_buffer_bytes: the packets of one pass
+    std::unique_ptr<std::uint8_t[]> tx_;   // tx_buffer_bytes: the packets of one pass
     std::deque<PendingBatch> pending_tx_;  // trains the socket refused for now, in order
     bool waiting_writable_ = false;
     bool flush_scheduled_ = false;

@@ -116,25 +116,45 @@ asio::awaitable<Result<PeerStream>> open_peer_stream(AttemptInputs& in, ServerLi
     co_return co_await join_relay(link, peer);
 }
 
-// What the host answered to the Hello: its ephemeral key, or its reason for closing.
-using HostReply = std::variant<proto::PublicKey, SessionEnd>;
+// The host ended the stream, or the connection under it, without a word.
+struct HungUp {
+    Error why;
+};
+
+// What the host answered to the Hello: its ephemeral key, its reason for closing, or nothing.
+using HostReply = std::variant<proto::PublicKey, SessionEnd, HungUp>;
 
 asio::awaitable<Result<HostReply>> hello(AttemptInputs& in, PeerStream& peer,
                                          const to_client::PeerInfo& info) {
     const proto::ViewerToHost greeting =
         to_host::Hello{info.session_id, info.secret, proto::public_key(in.session_key), in.codecs};
     auto written = co_await proto::write_msg(*peer.send, greeting);
-    if (!written.ok()) co_return std::move(written).error();
+    if (!written.ok()) co_return HostReply(HungUp{std::move(written).error()});
 
     auto reply =
         co_await within_limit(in.timing.host_reply, proto::read_msg<proto::HostToViewer>(*peer.recv));
     if (!reply) co_return text(no_answer);
-    if (!reply->ok() || !reply->value()) co_return text(host_hung_up);
+    if (!reply->ok() || !reply->value()) co_return HostReply(HungUp{text(host_hung_up)});
     proto::HostToViewer& message = *reply->value();
     if (auto* key = std::get_if<to_viewer::HostKey>(&message)) co_return HostReply(key->key);
     if (auto* closed = std::get_if<to_viewer::Closed>(&message))
         co_return HostReply(SessionEnd{closed->reason});
     co_return text(unexpected_reply);
+}
+
+// Says Hello on a stream to the host. A host that closes the direct
+// connection before answering may have had no room for it: the viewer then
+// says Hello again through the relay, as when no dial got through.
+asio::awaitable<Result<HostReply>> greet(AttemptInputs& in, ServerLink& link, PeerStream& peer,
+                                         const to_client::PeerInfo& info) {
+    auto reply = co_await hello(in, peer, info);
+    if (!reply.ok() || !std::holds_alternative<HungUp>(*reply) || !peer.direct) co_return reply;
+    peer.direct->close(0, "");
+    report_status(*in.delegate, status_relay);
+    auto relayed = co_await join_relay(link, info);
+    if (!relayed.ok()) co_return std::move(relayed).error();
+    peer = std::move(*relayed);
+    co_return co_await hello(in, peer, info);
 }
 
 }  // namespace
@@ -160,8 +180,9 @@ asio::awaitable<Result<SessionEnd>> run_attempt(AttemptInputs in) {
     // session's alone and ends with it.
     const ConnectionCloser direct_closer{peer->direct};
 
-    auto reply = co_await hello(in, *peer, *peer_info);
+    auto reply = co_await greet(in, link, *peer, *peer_info);
     if (!reply.ok()) co_return std::move(reply).error();
+    if (auto* hung_up = std::get_if<HungUp>(&*reply)) co_return std::move(hung_up->why);
     if (auto* end = std::get_if<SessionEnd>(&*reply)) co_return std::move(*end);
 
     auto keys = proto::viewer_keys(in.session_key, in.host_key, std::get<proto::PublicKey>(*reply),

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace ov::proto {
 
@@ -22,6 +23,11 @@ struct TransportConfig {
     // Streams the peer may have open at a time.
     std::uint64_t max_concurrent_bidi_streams = 16;
     std::uint64_t max_concurrent_uni_streams = 16;
+    // When set, a connection a peer opens to a server starts held: one
+    // bidirectional stream, no unidirectional one and this much receive
+    // credit for the whole connection, enough for its first message. The
+    // settings above apply once the application admits the connection.
+    std::optional<std::uint64_t> unadmitted_receive_window;
 };
 
 // A new set of the settings above.

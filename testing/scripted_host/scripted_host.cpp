@@ -220,6 +220,10 @@ asio::awaitable<void> accept_loop(std::shared_ptr<State> state) {
         auto connection = co_await state->endpoint->accept();
         if (!connection.ok()) co_return;
         client::Runtime::get().spawn("scripted direct watch", watch_direct(state, *connection));
+        if (state->options.closes_direct) {
+            (*connection)->close(0, "no room");
+            continue;
+        }
         auto stream = co_await (*connection)->accept_stream();
         if (!stream.ok()) continue;
         client::Runtime::get().spawn(

@@ -50,6 +50,9 @@ struct ScriptedHostOptions {
     // Advertise a loopback port where nothing ever answers instead of its
     // own, so that a direct dial lasts until the viewer gives it up.
     bool silent_address = false;
+    // Close every direct connection as soon as it is up, before any Hello,
+    // as a host with no room left for it does.
+    bool closes_direct = false;
     // Read nothing from the viewer once keys are agreed, keeping the stream
     // open, so that its writes pile up against flow control.
     bool stops_reading = false;

@@ -212,25 +212,21 @@ TEST(HostSession, RelayedViewersThatDoNotDeliverAValidHelloAreTurnedAway) {
     EXPECT_EQ(f.delegate->lines(), reported);
 }
 
-TEST(HostSession, PeersBeyondTheWaitingLimitAreClosedAtOnce) {
+TEST(HostSession, APeerBeyondTheWaitingLimitTakesTheLongestWaitingPlace) {
     SessionFixture f({.hello_limit = 10s, .max_waiting = 2});
     auto asked = f.ask("s-1");
     std::vector<std::unique_ptr<ov::testing::ScriptedViewer>> waiting;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         auto viewer = ov::testing::ScriptedViewer::connect(f.server->server_info());
         ASSERT_TRUE(viewer.ok());
         ASSERT_TRUE((*viewer)->open_direct(asked.info).ok());
         waiting.push_back(std::move(*viewer));
     }
-    auto third = ov::testing::ScriptedViewer::connect(f.server->server_info());
-    ASSERT_TRUE(third.ok());
-    // The host closes it as soon as it has accepted it.
-    auto opened = (*third)->open_direct(asked.info);
-    const std::string why = opened.ok() ? (*third)->wait_connection_closed() : opened.error().text();
-    EXPECT_THAT(why, ::testing::HasSubstr("too many peers waiting"));
+    // The first gave its place up to the third, and was closed.
+    EXPECT_THAT(waiting[0]->wait_connection_closed(), ::testing::HasSubstr("too many peers waiting"));
 
-    // A waiting peer that is admitted frees its place.
-    ASSERT_TRUE(waiting[0]->send_plain(asked.viewer->hello(asked.info)));
+    // The newcomer is admitted, which frees its place.
+    ASSERT_TRUE(waiting[2]->send_plain(asked.viewer->hello(asked.info)));
     ASSERT_TRUE(f.delegate->wait_for("connected s-1"));
     auto fourth = f.ask("s-2");
     ASSERT_TRUE(fourth.viewer->open_direct(fourth.info).ok());
