@@ -66,7 +66,7 @@ DeviceCard::DeviceCard(AppModel& model, Device device, bool isThisComputer, std:
     nameField_->setPlaceholderText(L(u"Nombre del equipo"_s));
     nameField_->setMaxLength(AppModel::maxDeviceNameLength * 4);
     nameField_->installEventFilter(this);
-    badge_ = styledLabel(L(u"Este Mac"_s), TextStyle::Caption2, false, content);
+    badge_ = styledLabel(L(u"Este equipo"_s), TextStyle::Caption2, false, content);
     QFont badgeFont = badge_->font();
     badgeFont.setWeight(QFont::Medium);
     badge_->setFont(badgeFont);
@@ -311,7 +311,7 @@ void DeviceCard::sync() {
     } else {
         border_->setColor(Qt::transparent);
     }
-    setToolTip(plainToolTip(isThisComputer_ ? L(u"Este es el Mac que estás usando"_s)
+    setToolTip(plainToolTip(isThisComputer_ ? L(u"Este es el equipo que estás usando"_s)
                                             : L(u"Conectar a %@"_s, name)));
     setAccessibleName(name);
 }

@@ -32,7 +32,7 @@
         <translation>General</translation>
     </message>
     <message>
-        <source>Abrir Orvane al iniciar sesión en el Mac</source>
+        <source>Abrir Orvane al iniciar sesión en el equipo</source>
         <translation>Open Orvane when you log in</translation>
     </message>
     <message>
@@ -60,15 +60,15 @@
         <translation>Whoever connects can turn on this computer&apos;s sound from their session. It always starts muted.</translation>
     </message>
     <message>
-        <source>Permitir que descarguen archivos de este Mac</source>
+        <source>Permitir que descarguen archivos de este equipo</source>
         <translation>Allow downloading files from this computer</translation>
     </message>
     <message>
-        <source>Quien pueda controlar este Mac también podrá ver los archivos de tu carpeta de inicio y descargarlos.</source>
+        <source>Quien pueda controlar este equipo también podrá ver los archivos de tu carpeta de inicio y descargarlos.</source>
         <translation>Whoever can control this computer can also see the files in your home folder and download them.</translation>
     </message>
     <message>
-        <source>Calidad al compartir este Mac</source>
+        <source>Calidad al compartir este equipo</source>
         <translation>Quality when sharing this computer</translation>
     </message>
     <message>
@@ -232,7 +232,7 @@
         <translation>Session closed</translation>
     </message>
     <message>
-        <source>Este Mac aún no tiene ID; espera unos segundos</source>
+        <source>Este equipo aún no tiene ID; espera unos segundos</source>
         <translation>This computer has no ID yet; wait a few seconds</translation>
     </message>
     <message>
@@ -352,8 +352,8 @@
         <translation>Connect to another computer</translation>
     </message>
     <message>
-        <source>Ese es el número de este Mac.</source>
-        <translation>That is this Mac&apos;s number.</translation>
+        <source>Ese es el número de este equipo.</source>
+        <translation>That is this computer&apos;s number.</translation>
     </message>
     <message>
         <source>Escribe el número de 9 dígitos que aparece en el otro equipo.</source>
@@ -376,8 +376,8 @@
         <translation>Remove from Recent</translation>
     </message>
     <message>
-        <source>Este Mac</source>
-        <translation>This Mac</translation>
+        <source>Este equipo</source>
+        <translation>This computer</translation>
     </message>
     <message>
         <source>Tu número</source>
@@ -424,7 +424,7 @@
         <translation>Sign Out</translation>
     </message>
     <message>
-        <source>quiere conectarse a este Mac</source>
+        <source>quiere conectarse a este equipo</source>
         <translation>wants to connect to this computer</translation>
     </message>
     <message>
@@ -456,7 +456,7 @@
         <translation>Accept</translation>
     </message>
     <message>
-        <source>%@ está viendo este Mac</source>
+        <source>%@ está viendo este equipo</source>
         <translation>%@ is viewing this computer</translation>
     </message>
     <message>
@@ -500,15 +500,15 @@
         <translation>In Downloads › Orvane</translation>
     </message>
     <message>
-        <source>Mostrar en Finder</source>
-        <translation>Show in Files</translation>
+        <source>Mostrar en la carpeta</source>
+        <translation>Show in folder</translation>
     </message>
     <message>
-        <source>%@ ha descargado «%@» de este Mac</source>
+        <source>%@ ha descargado «%@» de este equipo</source>
         <translation>%@ downloaded «%@» from this computer</translation>
     </message>
     <message>
-        <source>%@ ha descargado %d archivos de este Mac</source>
+        <source>%@ ha descargado %d archivos de este equipo</source>
         <translation>%@ downloaded %d files from this computer</translation>
     </message>
     <message>
@@ -524,7 +524,7 @@
         <translation>Offline: %@</translation>
     </message>
     <message>
-        <source>Desconectar a quien está viendo este Mac</source>
+        <source>Desconectar a quien está viendo este equipo</source>
         <translation>Disconnect the Viewer</translation>
     </message>
     <message>

@@ -77,7 +77,7 @@ TEST_F(DeviceCardTest, ThisComputersCardConnectsNowhereAndOffersNoWake) {
     EXPECT_FALSE(part<QLabel>(*card, "arrow")->isVisible());
     EXPECT_TRUE(part<QLabel>(*card, "badge")->isVisible());
     EXPECT_EQ(card->borderColor().alpha(), 0);
-    EXPECT_EQ(card->toolTip(), QStringLiteral("Este es el Mac que estás usando"));
+    EXPECT_EQ(card->toolTip(), QStringLiteral("Este es el equipo que estás usando"));
     EXPECT_EQ(menuTitles(card->contextMenu()),
               (QStringList{QStringLiteral("Cambiar nombre…"), QStringLiteral("Copiar ID")}));
     QTest::mouseClick(card.get(), Qt::LeftButton, {}, QPoint(card->width() - 4, card->height() - 4));
