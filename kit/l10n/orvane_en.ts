@@ -380,6 +380,198 @@
         <translation>This computer</translation>
     </message>
     <message>
+        <source>Mis equipos</source>
+        <translation>My Computers</translation>
+    </message>
+    <message>
+        <source>Aún no hay equipos en tu cuenta.</source>
+        <translation>There are no computers in your account yet.</translation>
+    </message>
+    <message>
+        <source>%lld</source>
+        <translation>%lld</translation>
+    </message>
+    <message>
+        <source>En línea</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>Desconectado</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>Visto %@</source>
+        <translation>Seen %@</translation>
+    </message>
+    <message>
+        <source>Este es el equipo que estás usando</source>
+        <translation>This is the computer you are using</translation>
+    </message>
+    <message>
+        <source>Conectar a %@</source>
+        <translation>Connect to %@</translation>
+    </message>
+    <message>
+        <source>Haz clic para cambiar el nombre</source>
+        <translation>Click to rename</translation>
+    </message>
+    <message>
+        <source>Nombre del equipo</source>
+        <translation>Computer name</translation>
+    </message>
+    <message>
+        <source>Cambiar nombre…</source>
+        <translation>Rename…</translation>
+    </message>
+    <message>
+        <source>Copiar ID</source>
+        <translation>Copy ID</translation>
+    </message>
+    <message>
+        <source>Encender</source>
+        <translation>Wake</translation>
+    </message>
+    <message>
+        <source>Encendiendo…</source>
+        <translation>Waking…</translation>
+    </message>
+    <message>
+        <source>Orden enviada. El equipo puede tardar un minuto en aparecer conectado.</source>
+        <translation>Wake request sent. The computer may take a minute to show as online.</translation>
+    </message>
+    <message>
+        <source>No se ha podido cambiar el nombre</source>
+        <translation>The name could not be changed</translation>
+    </message>
+    <message>
+        <source>No se ha podido encender el equipo</source>
+        <translation>The computer could not be woken</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Ten todos tus equipos a un clic</source>
+        <translation>All your computers one click away</translation>
+    </message>
+    <message>
+        <source>Inicia sesión con tu email: este equipo se añade a tu cuenta y verás tus otros equipos aquí, listos para entrar.</source>
+        <translation>Sign in with your email: this computer is added to your account and you will see your other computers here, ready to connect.</translation>
+    </message>
+    <message>
+        <source>Inicia sesión</source>
+        <translation>Sign In</translation>
+    </message>
+    <message>
+        <source>Revisa tu correo</source>
+        <translation>Check your email</translation>
+    </message>
+    <message>
+        <source>Has iniciado sesión</source>
+        <translation>You are signed in</translation>
+    </message>
+    <message>
+        <source>Este equipo está en tu cuenta</source>
+        <translation>This computer is in your account</translation>
+    </message>
+    <message>
+        <source>Te enviaremos un código de 6 dígitos. No necesitas contraseña.</source>
+        <translation>We will send you a 6-digit code. You do not need a password.</translation>
+    </message>
+    <message>
+        <source>Escribe el código que hemos enviado a %@.</source>
+        <translation>Enter the code we sent to %@.</translation>
+    </message>
+    <message>
+        <source>Ya puedes conectarte a él desde cualquier equipo con tu cuenta.</source>
+        <translation>You can now connect to it from any computer with your account.</translation>
+    </message>
+    <message>
+        <source>Este equipo no se ha podido añadir a tu cuenta.</source>
+        <translation>This computer could not be added to your account.</translation>
+    </message>
+    <message>
+        <source>Listo. Tus equipos aparecerán en la ventana principal.</source>
+        <translation>Done. Your computers will appear in the main window.</translation>
+    </message>
+    <message>
+        <source>Enviar código</source>
+        <translation>Send Code</translation>
+    </message>
+    <message>
+        <source>Reenviar código</source>
+        <translation>Resend Code</translation>
+    </message>
+    <message>
+        <source>Usar otro email</source>
+        <translation>Use Another Email</translation>
+    </message>
+    <message>
+        <source>Entrar</source>
+        <translation>Sign In</translation>
+    </message>
+    <message>
+        <source>Este equipo no está en tu cuenta</source>
+        <translation>This computer is not in your account</translation>
+    </message>
+    <message>
+        <source>Para que otros puedan ver y usar este equipo</source>
+        <translation>So that others can see and use this computer</translation>
+    </message>
+    <message>
+        <source>Grabación de pantalla</source>
+        <translation>Screen Recording</translation>
+    </message>
+    <message>
+        <source>Necesaria para compartir lo que ves.</source>
+        <translation>Needed to share what you see.</translation>
+    </message>
+    <message>
+        <source>Accesibilidad</source>
+        <translation>Accessibility</translation>
+    </message>
+    <message>
+        <source>Necesaria para que usen tu ratón y teclado.</source>
+        <translation>Needed for others to use your mouse and keyboard.</translation>
+    </message>
+    <message>
+        <source>Después de activarlos, pulsa «Reabrir». Si en Ajustes ya aparecen activados y aquí no, pulsa «Reparar permisos» y vuelve a darlos.</source>
+        <translation>After turning them on, press «Reopen». If Settings shows them on but this does not, press «Repair Permissions» and grant them again.</translation>
+    </message>
+    <message>
+        <source>Reparar permisos</source>
+        <translation>Repair Permissions</translation>
+    </message>
+    <message>
+        <source>Reabrir</source>
+        <translation>Reopen</translation>
+    </message>
+    <message>
+        <source>No se ha podido abrir la aplicación de nuevo.</source>
+        <translation>The application could not be opened again.</translation>
+    </message>
+    <message>
+        <source>El llavero no está disponible</source>
+        <translation>The keyring is not available</translation>
+    </message>
+    <message>
+        <source>La otra persona ha cerrado la sesión</source>
+        <translation>The other person ended the session</translation>
+    </message>
+    <message>
+        <source>%.1f Mbps</source>
+        <translation>%.1f Mbps</translation>
+    </message>
+    <message>
+        <source>%.0f ms</source>
+        <translation>%.0f ms</translation>
+    </message>
+    <message>
+        <source>%.1f ms</source>
+        <translation>%.1f ms</translation>
+    </message>
+    <message>
         <source>Tu número</source>
         <translation>Your number</translation>
     </message>
