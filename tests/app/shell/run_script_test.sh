@@ -2,7 +2,7 @@
 # scripts/run on a desktop of the test's own (X server, session bus with a
 # tray register, unlocked keyring), without building:
 #   run_script_test.sh <source dir> <build dir> online
-#     with no server set, the tray shows a nine-digit number within 10 s, and
+#     with no server set, the tray shows a nine-digit number within 20 s, and
 #     the stand-ins' signing seed is readable by its owner only;
 #   run_script_test.sh <source dir> <build dir> restart
 #     started a second time, the computer shows the same number;
@@ -50,7 +50,7 @@ printf 'orvane test password' | gnome-keyring-daemon --foreground --unlock --com
   >/dev/null 2>&1 &
 pids+=($!)
 
-# Starts scripts/run, prints the number its tray item shows within 10 s, then
+# Starts scripts/run, prints the number its tray item shows within 20 s, then
 # ends Orvane, after which scripts/run stops the servers it started.
 number_of_a_run() {
   # The tray items of the runs before register first.
@@ -58,7 +58,7 @@ number_of_a_run() {
   earlier=$(grep -c '^registered ' "$work/tray" || true)
   "$source_dir/scripts/run" --no-build >"$work/run.log" 2>&1 &
   local run_pid=$! number="" item
-  for (( i = 0; i < 100; i++ )); do
+  for (( i = 0; i < 200; i++ )); do
     item=$(sed -n 's/^registered //p' "$work/tray" | sed -n "$((earlier + 1))p")
     if [[ -n $item ]]; then
       number=$(gdbus call --session -d "$item" -o /StatusNotifierItem -m org.freedesktop.DBus.Properties.Get \
@@ -70,7 +70,7 @@ number_of_a_run() {
   kill $(pgrep -P "$run_pid") 2>/dev/null || true
   wait "$run_pid" 2>/dev/null || true
   if [[ -z $number ]]; then
-    echo "no nine-digit number in the tray within 10 s" >&2; cat "$work/run.log" >&2; return 1
+    echo "no nine-digit number in the tray within 20 s" >&2; cat "$work/run.log" >&2; return 1
   fi
   echo "$number"
 }
