@@ -20,6 +20,278 @@
         <translation>The other computer&apos;s screen could not be captured</translation>
     </message>
     <message>
+        <source>Conectando con el servidor…</source>
+        <translation>Connecting to the server…</translation>
+    </message>
+    <message>
+        <source>Esperando al otro equipo…</source>
+        <translation>Waiting for the other computer…</translation>
+    </message>
+    <message>
+        <source>Abriendo conexión directa…</source>
+        <translation>Opening a direct connection…</translation>
+    </message>
+    <message>
+        <source>Conectando a través del servidor…</source>
+        <translation>Connecting through the server…</translation>
+    </message>
+    <message>
+        <source>El equipo no está conectado ahora mismo</source>
+        <translation>The computer is not online right now</translation>
+    </message>
+    <message>
+        <source>el otro equipo cerró la conexión</source>
+        <translation>the other computer closed the connection</translation>
+    </message>
+    <message>
+        <source>respuesta inesperada del otro equipo</source>
+        <translation>unexpected answer from the other computer</translation>
+    </message>
+    <message>
+        <source>el otro equipo no ha respondido</source>
+        <translation>the other computer did not answer</translation>
+    </message>
+    <message>
+        <source>conexión perdida: el otro equipo no responde</source>
+        <translation>connection lost: the other computer does not answer</translation>
+    </message>
+    <message>
+        <source>No se pudo verificar la identidad del otro equipo</source>
+        <translation>The other computer&apos;s identity could not be verified</translation>
+    </message>
+    <message>
+        <source>conexión perdida</source>
+        <translation>connection lost</translation>
+    </message>
+    <message>
+        <source>el equipo remoto cerró la sesión</source>
+        <translation>the remote computer ended the session</translation>
+    </message>
+    <message>
+        <source>la otra persona cerró la sesión</source>
+        <translation>the other person ended the session</translation>
+    </message>
+    <message>
+        <source>has cerrado la sesión</source>
+        <translation>you ended the session</translation>
+    </message>
+    <message>
+        <source>otra persona se ha conectado</source>
+        <translation>someone else has connected</translation>
+    </message>
+    <message>
+        <source>el otro equipo ha dejado de recibir datos</source>
+        <translation>the other computer stopped receiving data</translation>
+    </message>
+    <message>
+        <source>no se pudo conectar con el servidor de Orvane</source>
+        <translation>could not connect to the Orvane server</translation>
+    </message>
+    <message>
+        <source>el servidor cerró la conexión</source>
+        <translation>the server closed the connection</translation>
+    </message>
+    <message>
+        <source>el servidor no respondió</source>
+        <translation>the server did not answer</translation>
+    </message>
+    <message>
+        <source>No hay ninguna sesión abierta</source>
+        <translation>No session is open</translation>
+    </message>
+    <message>
+        <source>El otro equipo no permite oír su sonido</source>
+        <translation>The other computer does not allow hearing its sound</translation>
+    </message>
+    <message>
+        <source>Puedes descargar hasta 100 archivos a la vez</source>
+        <translation>You can download up to 100 files at a time</translation>
+    </message>
+    <message>
+        <source>Puedes enviar hasta 100 archivos a la vez</source>
+        <translation>You can send up to 100 files at a time</translation>
+    </message>
+    <message>
+        <source>No se ha podido crear la carpeta de descargas</source>
+        <translation>The downloads folder could not be created</translation>
+    </message>
+    <message>
+        <source>No se ha podido leer uno de los archivos</source>
+        <translation>One of the files could not be read</translation>
+    </message>
+    <message>
+        <source>Algún archivo supera los 2 GB, el máximo por archivo</source>
+        <translation>A file is larger than 2 GB, the most for one file</translation>
+    </message>
+    <message>
+        <source>El archivo supera los 2 GB, el máximo por archivo</source>
+        <translation>The file is larger than 2 GB, the most for one file</translation>
+    </message>
+    <message>
+        <source>Las carpetas todavía no se pueden enviar: comprímelas o envía los archivos que contienen</source>
+        <translation>Folders cannot be sent yet: compress them or send the files they hold</translation>
+    </message>
+    <message>
+        <source>Las carpetas todavía no se pueden descargar: entra en ella y elige los archivos</source>
+        <translation>Folders cannot be downloaded yet: open one and choose the files</translation>
+    </message>
+    <message>
+        <source>Envío cancelado</source>
+        <translation>Sending cancelled</translation>
+    </message>
+    <message>
+        <source>El otro equipo necesita actualizar Orvane para enviar archivos</source>
+        <translation>The other computer needs to update Orvane to send files</translation>
+    </message>
+    <message>
+        <source>El otro equipo necesita actualizar Orvane para recibir archivos</source>
+        <translation>The other computer needs to update Orvane to receive files</translation>
+    </message>
+    <message>
+        <source>El otro equipo no acepta archivos (está desactivado en sus ajustes)</source>
+        <translation>The other computer does not accept files (it is turned off in its settings)</translation>
+    </message>
+    <message>
+        <source>El otro equipo no comparte sus archivos (está desactivado en sus ajustes)</source>
+        <translation>The other computer does not share its files (it is turned off in its settings)</translation>
+    </message>
+    <message>
+        <source>El otro equipo no te deja controlarlo ahora mismo, así que tampoco puedes enviarle archivos</source>
+        <translation>The other computer does not let you control it right now, so you cannot send it files either</translation>
+    </message>
+    <message>
+        <source>El otro equipo no te deja controlarlo ahora mismo, así que tampoco puedes descargar sus archivos</source>
+        <translation>The other computer does not let you control it right now, so you cannot download its files either</translation>
+    </message>
+    <message>
+        <source>El archivo es demasiado grande</source>
+        <translation>The file is too large</translation>
+    </message>
+    <message>
+        <source>Sin conexión directa, el máximo es 100 MB por archivo</source>
+        <translation>Without a direct connection, the most is 100 MB per file</translation>
+    </message>
+    <message>
+        <source>No queda espacio en el disco del otro equipo</source>
+        <translation>The other computer&apos;s disk is full</translation>
+    </message>
+    <message>
+        <source>No queda espacio en el disco de este equipo</source>
+        <translation>This computer&apos;s disk is full</translation>
+    </message>
+    <message>
+        <source>El otro equipo no ha podido guardar el archivo</source>
+        <translation>The other computer could not save the file</translation>
+    </message>
+    <message>
+        <source>El otro equipo no ha podido leer el archivo</source>
+        <translation>The other computer could not read the file</translation>
+    </message>
+    <message>
+        <source>El archivo ha llegado incompleto</source>
+        <translation>The file arrived incomplete</translation>
+    </message>
+    <message>
+        <source>No se ha podido guardar el archivo en este equipo</source>
+        <translation>The file could not be saved on this computer</translation>
+    </message>
+    <message>
+        <source>No se ha podido abrir la carpeta</source>
+        <translation>The folder could not be opened</translation>
+    </message>
+    <message>
+        <source>La ruta no es válida</source>
+        <translation>The path is not valid</translation>
+    </message>
+    <message>
+        <source>Ya no existe o no se puede abrir</source>
+        <translation>It no longer exists or cannot be opened</translation>
+    </message>
+    <message>
+        <source>Está fuera de la carpeta compartida</source>
+        <translation>It is outside the shared folder</translation>
+    </message>
+    <message>
+        <source>La carpeta compartida no está disponible en el otro equipo</source>
+        <translation>The shared folder is not available on the other computer</translation>
+    </message>
+    <message>
+        <source>No es una carpeta</source>
+        <translation>It is not a folder</translation>
+    </message>
+    <message>
+        <source>El código no es correcto</source>
+        <translation>The code is not correct</translation>
+    </message>
+    <message>
+        <source>El código ha caducado; pide otro</source>
+        <translation>The code has expired; ask for another one</translation>
+    </message>
+    <message>
+        <source>Demasiados intentos; pide un código nuevo</source>
+        <translation>Too many attempts; ask for a new code</translation>
+    </message>
+    <message>
+        <source>Demasiadas peticiones; espera un momento</source>
+        <translation>Too many requests; wait a moment</translation>
+    </message>
+    <message>
+        <source>Tu sesión ha caducado; vuelve a entrar</source>
+        <translation>Your session has expired; sign in again</translation>
+    </message>
+    <message>
+        <source>No hay conexión con Orvane. Revisa tu conexión a internet.</source>
+        <translation>Orvane cannot be reached. Check your internet connection.</translation>
+    </message>
+    <message>
+        <source>El servidor no devolvió un token</source>
+        <translation>The server returned no token</translation>
+    </message>
+    <message>
+        <source>El servidor no publica sus claves</source>
+        <translation>The server does not publish its keys</translation>
+    </message>
+    <message>
+        <source>La dirección del servidor debe empezar por https://</source>
+        <translation>The server address must start with https://</translation>
+    </message>
+    <message>
+        <source>No se han podido leer los datos porque no tienen el formato correcto.</source>
+        <translation>The data could not be read because it is not in the correct format.</translation>
+    </message>
+    <message>
+        <source>No se pudo conectar con el servidor X</source>
+        <translation>Could not connect to the X server</translation>
+    </message>
+    <message>
+        <source>Se perdió la conexión con el servidor X</source>
+        <translation>The connection to the X server was lost</translation>
+    </message>
+    <message>
+        <source>La configuración de la pantalla cambió</source>
+        <translation>The display configuration changed</translation>
+    </message>
+    <message>
+        <source>El servidor X no permite capturar la pantalla</source>
+        <translation>The X server does not allow capturing the screen</translation>
+    </message>
+    <message>
+        <source>No se pudo reservar memoria compartida para la captura</source>
+        <translation>Shared memory for the capture could not be reserved</translation>
+    </message>
+    <message>
+        <source>No se pudo conectar con el servidor de sonido</source>
+        <translation>Could not connect to the sound server</translation>
+    </message>
+    <message>
+        <source>No se pudo capturar el audio del sistema</source>
+        <translation>The system audio could not be captured</translation>
+    </message>
+    <message>
+        <source>Se interrumpió la captura del audio del sistema</source>
+        <translation>The system audio capture was interrupted</translation>
+    </message>
+    <message>
         <source>Pantalla %d</source>
         <translation>Display %d</translation>
     </message>
