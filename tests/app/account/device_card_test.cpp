@@ -181,6 +181,23 @@ TEST_F(DeviceCardTest, LastContactOrDisconnected) {
     EXPECT_FALSE(part<StatusPill>(*card, "status")->text().contains(QStringLiteral("dentro")));
 }
 
+TEST_F(DeviceCardTest, TheStatusIsWhollyEnglishForAnEnglishSpeaker) {
+    qputenv("LANGUAGE", "en");
+    Device device = sleepingDevice();
+    auto card = makeCard(device);
+    const QString offline = part<StatusPill>(*card, "status")->text();
+    device.lastSeenAt = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600 - 60).toString(Qt::ISODate);
+    card->setDevice(device, false);
+    const QString seen = part<StatusPill>(*card, "status")->text();
+    device.online = true;
+    card->setDevice(device, false);
+    const QString online = part<StatusPill>(*card, "status")->text();
+    qputenv("LANGUAGE", "es");
+    EXPECT_EQ(offline, QStringLiteral("Offline"));
+    EXPECT_EQ(seen, QStringLiteral("Seen 3 hours ago"));
+    EXPECT_EQ(online, QStringLiteral("Online"));
+}
+
 TEST_F(DeviceCardTest, CopyIDPutsTheBareDigitsOnTheClipboard) {
     auto card = makeCard(sleepingDevice());
     card->copyID();
