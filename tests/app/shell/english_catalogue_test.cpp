@@ -29,7 +29,7 @@ TEST(SourceTexts, ReadsTheLiteralsAsTheCompilerJoinsThem) {
         {R"(URL("a"); html("b"); x.L("c");)", {{"a", false}, {"b", false}, {"c", true}}},
         {R"(const char* k = "comillas \"dentro\"\n";)", {{"comillas \"dentro\"\n", false}}},
         {R"(// L("comentario")
-            /* L("otro") */ int n = 100'000; char q = '"'; L("sí");)",
+            /* L("otro") */ int n = 100'000; char q = '"'; if (c == u'"') L("sí");)",
          {{"sí", true}}},
         {R"x(auto json = R"({"id": 1})"; auto w = L"ancho";)x", {{R"({"id": 1})", false}, {"ancho", false}}},
     };

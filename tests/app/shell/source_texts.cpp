@@ -50,8 +50,7 @@ private:
             advance(2);
             return true;
         }
-        // A quote between two digits separates digit groups (1'000).
-        if (at(position_) == u'\'' && !(position_ > 0 && isWordCharacter(at(position_ - 1)))) {
+        if (at(position_) == u'\'' && opensCharacter(position_)) {
             advance();
             while (position_ < source_.size() && at(position_) != u'\'')
                 advance(at(position_) == u'\\' ? 2 : 1);
@@ -59,6 +58,15 @@ private:
             return true;
         }
         return false;
+    }
+
+    // Whether the quote at `index` opens a character literal ('a', u'"')
+    // rather than separating digit groups (1'000).
+    bool opensCharacter(qsizetype index) const {
+        qsizetype start = index;
+        while (start > 0 && isWordCharacter(at(start - 1))) --start;
+        const QStringView before = source_.sliced(start, index - start);
+        return before.isEmpty() || before == u"u" || before == u"U" || before == u"L" || before == u"u8";
     }
 
     // Where the literal that begins at `index` (prefix included) opens its
