@@ -186,7 +186,7 @@ QString AccountSheet::title() const {
         case Step::code:
             return L(u"Revisa tu correo"_s);
         case Step::done:
-            return thisComputerInAccount() ? L(u"Este Mac está en tu cuenta"_s) : L(u"Has iniciado sesión"_s);
+            return thisComputerInAccount() ? L(u"Este equipo está en tu cuenta"_s) : L(u"Has iniciado sesión"_s);
     }
     return {};
 }
@@ -200,7 +200,7 @@ QString AccountSheet::subtitle() const {
         case Step::done:
             return thisComputerInAccount()
                        ? L(u"Ya puedes conectarte a él desde cualquier equipo con tu cuenta."_s)
-                       : L(u"Este Mac no se ha podido añadir a tu cuenta."_s);
+                       : L(u"Este equipo no se ha podido añadir a tu cuenta."_s);
     }
     return {};
 }

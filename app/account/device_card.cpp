@@ -15,15 +15,15 @@
 #include <QVBoxLayout>
 
 #include "app/account/card_border.hpp"
-#include "app/theme/labels.hpp"
+#include "app/core/shown_text.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/card_background.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/palette.hpp"
 #include "app/theme/relative_time.hpp"
 #include "app/theme/remote_id_format.hpp"
 #include "app/theme/status_pill.hpp"
 #include "app/theme/symbols.hpp"
-#include "app/core/shown_text.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -66,7 +66,7 @@ DeviceCard::DeviceCard(AppModel& model, Device device, bool isThisComputer, std:
     nameField_->setPlaceholderText(L(u"Nombre del equipo"_s));
     nameField_->setMaxLength(AppModel::maxDeviceNameLength * 4);
     nameField_->installEventFilter(this);
-    badge_ = styledLabel(L(u"Este Mac"_s), TextStyle::Caption2, false, content);
+    badge_ = styledLabel(L(u"Este equipo"_s), TextStyle::Caption2, false, content);
     QFont badgeFont = badge_->font();
     badgeFont.setWeight(QFont::Medium);
     badge_->setFont(badgeFont);
@@ -80,7 +80,7 @@ DeviceCard::DeviceCard(AppModel& model, Device device, bool isThisComputer, std:
     nameRow->addWidget(badge_, 0, Qt::AlignVCenter);
 
     remoteID_ = styledLabel({}, TextStyle::Callout, true, content);
-    pill_ = new StatusPill(Brand::online(), u"En línea"_s, content);
+    pill_ = new StatusPill(Brand::online(), L(u"En línea"_s), content);
     sending_ = new QWidget(content);
     auto* spinner = new QProgressBar(sending_);
     spinner->setRange(0, 0);
@@ -311,7 +311,7 @@ void DeviceCard::sync() {
     } else {
         border_->setColor(Qt::transparent);
     }
-    setToolTip(plainToolTip(isThisComputer_ ? L(u"Este es el Mac que estás usando"_s)
+    setToolTip(plainToolTip(isThisComputer_ ? L(u"Este es el equipo que estás usando"_s)
                                             : L(u"Conectar a %@"_s, name)));
     setAccessibleName(name);
 }
@@ -323,11 +323,11 @@ void DeviceCard::syncStatus() {
     sending_->setVisible(sending);
     if (online()) {
         pill_->setColor(Brand::online());
-        pill_->setText(u"En línea"_s);
+        pill_->setText(L(u"En línea"_s));
     } else {
         pill_->setColor(withOpacity(secondaryColor(palette()), 0.5));
         const std::optional<QString> seen = relativeTime(device_.lastSeenAt);
-        pill_->setText(seen ? L(u"Visto %@"_s, *seen) : u"Desconectado"_s);
+        pill_->setText(seen ? L(u"Visto %@"_s, *seen) : L(u"Desconectado"_s));
     }
     wakeHint_->setVisible(!online() && state == AppModel::WakeState::sent);
 }

@@ -30,9 +30,9 @@ PermissionsBanner::PermissionsBanner(HostPermissions& permissions, QWidget* pare
     auto* content = new QWidget;
     auto* title = new QHBoxLayout;
     title->addWidget(symbolLabel(u"lock.shield"_s, 16, std::nullopt, content), 0, Qt::AlignVCenter);
-    title->addWidget(
-        styledLabel(L(u"Para que otros puedan ver y usar este Mac"_s), TextStyle::Headline, false, content),
-        1, Qt::AlignVCenter);
+    title->addWidget(styledLabel(L(u"Para que otros puedan ver y usar este equipo"_s), TextStyle::Headline,
+                                 false, content),
+                     1, Qt::AlignVCenter);
     screenRow_ = permissionRow(L(u"Grabación de pantalla"_s), L(u"Necesaria para compartir lo que ves."_s),
                                &HostPermissions::requestScreenRecording);
     accessibilityRow_ =

@@ -111,7 +111,7 @@ void ConnectCard::showEvent(QShowEvent* event) {
 void ConnectCard::syncEntry() {
     button_->setEnabled(canConnect());
     hint_->setText(
-        isOwnID() ? kit::L(QStringLiteral("Ese es el número de este Mac."))
+        isOwnID() ? kit::L(QStringLiteral("Ese es el número de este equipo."))
                   : kit::L(QStringLiteral("Escribe el número de 9 dígitos que aparece en el otro equipo.")));
 }
 

@@ -30,7 +30,8 @@ QWidget* header(QLabel* name) {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(name);
-    texts->addWidget(styledLabel(L(QStringLiteral("quiere conectarse a este Mac")), TextStyle::Body, true));
+    texts->addWidget(
+        styledLabel(L(QStringLiteral("quiere conectarse a este equipo")), TextStyle::Body, true));
     layout->addLayout(texts, 1);
     return row;
 }

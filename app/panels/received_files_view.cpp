@@ -52,9 +52,9 @@ QString receivedText(const ReceivedFiles& files) {
 QString downloadedText(const DownloadedFiles& files) {
     const QString by = capped(files.by, maxShownName);
     if (files.names.size() == 1) {
-        return L(QStringLiteral("%@ ha descargado «%@» de este Mac"), by, shownName(files.names.first()));
+        return L(QStringLiteral("%@ ha descargado «%@» de este equipo"), by, shownName(files.names.first()));
     }
-    return L(QStringLiteral("%@ ha descargado %d archivos de este Mac"), by, files.names.size());
+    return L(QStringLiteral("%@ ha descargado %d archivos de este equipo"), by, files.names.size());
 }
 
 QString joinedNames(const QStringList& names) {
@@ -69,7 +69,7 @@ ReceivedFilesView::ReceivedFilesView(HostService& host, QWidget* parent)
     : HostPanelView(host, {&HostService::receivedChanged, &HostService::downloadedChanged}, parent),
       receivedRow_(new QWidget),
       receivedTitle_(weightedLabel({}, TextStyle::Callout, QFont::Medium)),
-      reveal_(prominentButton(L(QStringLiteral("Mostrar en Finder")))),
+      reveal_(prominentButton(L(QStringLiteral("Mostrar en la carpeta")))),
       closeReceived_(closeButton()),
       divider_(new QFrame),
       downloadedRow_(new QWidget),

@@ -10,7 +10,7 @@
 namespace ov::app {
 
 // The received-files panel's content: a row for the files the viewer sent
-// (with "Mostrar en Finder"), a row for the files the viewer downloaded,
+// (with "Mostrar en la carpeta"), a row for the files the viewer downloaded,
 // each while its notice lasts and each with a close button.
 class ReceivedFilesView final : public HostPanelView {
     Q_OBJECT

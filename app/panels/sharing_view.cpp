@@ -104,7 +104,7 @@ void SharingView::sync() {
     const HostState& state = host().state();
     texts_->setVisible(state.isSharing());
     if (state.isSharing()) {
-        title_->setText(L(QStringLiteral("%@ está viendo este Mac"), capped(state.label, maxShownName)));
+        title_->setText(L(QStringLiteral("%@ está viendo este equipo"), capped(state.label, maxShownName)));
         connection_->setText(state.direct ? L(QStringLiteral("Conexión directa"))
                                           : L(QStringLiteral("A través del servidor")));
         const std::optional<QString>& code = host().securityCode();

@@ -24,7 +24,7 @@ DownloadNoticeView::DownloadNoticeView(DownloadNotice notice, ViewerSession& ses
     text_ = new QLabel(this);
     text_->setObjectName(u"noticeText"_s);
     row->addWidget(text_, 1);
-    reveal_ = new QPushButton(L(u"Mostrar en Finder"_s), this);
+    reveal_ = new QPushButton(L(u"Mostrar en la carpeta"_s), this);
     reveal_->setObjectName(u"reveal"_s);
     connect(reveal_, &QPushButton::clicked, this, [this] { session_.revealDownloads(); });
     row->addWidget(reveal_);

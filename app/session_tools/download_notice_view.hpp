@@ -12,7 +12,7 @@ namespace ov::app {
 class ViewerSession;
 
 // How the last download batch ended: the session's text with a check mark,
-// and "Mostrar en Finder" to open the folder that took the files; a failure
+// and "Mostrar en la carpeta" to open the folder that took the files; a failure
 // in orange with a warning sign and no button. At most two lines of text.
 class DownloadNoticeView final : public QWidget {
     Q_OBJECT

@@ -19,9 +19,9 @@ std::array<StatsRow, 4> statsRows(const kit::StatsSnapshot& stats, double rttMs)
     return {{
         {L(QStringLiteral("Imagen")),
          L(QStringLiteral("%lld×%lld · %lld fps"), stats.width, stats.height, fps)},
-        {L(QStringLiteral("Ancho de banda")), QString::asprintf("%.1f Mbps", stats.mbps)},
-        {L(QStringLiteral("Ida y vuelta")), QString::asprintf("%.0f ms", rttMs)},
-        {L(QStringLiteral("Decodificar")), QString::asprintf("%.1f ms", stats.decode.avg)},
+        {L(QStringLiteral("Ancho de banda")), L(QStringLiteral("%.1f Mbps"), stats.mbps)},
+        {L(QStringLiteral("Ida y vuelta")), L(QStringLiteral("%.0f ms"), rttMs)},
+        {L(QStringLiteral("Decodificar")), L(QStringLiteral("%.1f ms"), stats.decode.avg)},
     }};
 }
 

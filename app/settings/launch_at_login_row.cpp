@@ -10,7 +10,7 @@ namespace ov::app {
 LaunchAtLoginRow::LaunchAtLoginRow(LoginItem* item, QWidget* parent)
     : QWidget(parent),
       item_(item),
-      row_(new ToggleRow(QStringLiteral("Abrir Orvane al iniciar sesión en el Mac"), {}, this)),
+      row_(new ToggleRow(QStringLiteral("Abrir Orvane al iniciar sesión en el equipo"), {}, this)),
       error_(captionLabel({}, false, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -90,8 +90,8 @@ QWidget* SettingsWindow::generalSection() {
                                 u"Siempre empieza silenciado."_s,
                                 &HostSettings::setAllowAudio);
     shareFiles_ =
-        addHostToggle(general.rows, u"Permitir que descarguen archivos de este Mac"_s,
-                      u"Quien pueda controlar este Mac también podrá ver los archivos de tu carpeta "
+        addHostToggle(general.rows, u"Permitir que descarguen archivos de este equipo"_s,
+                      u"Quien pueda controlar este equipo también podrá ver los archivos de tu carpeta "
                       u"de inicio y descargarlos."_s,
                       &HostSettings::setShareFiles);
     return general.frame;
@@ -106,7 +106,7 @@ QCheckBox* SettingsWindow::addHostToggle(QVBoxLayout* rows, const QString& title
 }
 
 QWidget* SettingsWindow::qualitySection() {
-    Section quality = section(u"Calidad al compartir este Mac"_s, this);
+    Section quality = section(u"Calidad al compartir este equipo"_s, this);
     quality_ = new QComboBox;
     for (const Quality& option : kQualities) {
         quality_->addItem(L(QString::fromUtf8(option.key)), option.bitsPerSecond);

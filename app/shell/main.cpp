@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
         SingleInstance::claim(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
     if (!instance) return 0;
 
+    // Numbers and dates written with QLocale() follow the interface's language.
+    QLocale::setDefault(ov::kit::appLocale());
+
     const DemoMode& demo = DemoMode::current();
     installAppearance(application, demo);
     QApplication::setWindowIcon(applicationIcon());

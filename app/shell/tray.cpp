@@ -6,8 +6,14 @@
 namespace ov::app {
 
 Tray::Tray(HostService& host, Updates& updates, TrayCommands commands, QObject* parent)
-    : QObject(parent), host_(host), menu_(host, updates, std::move(commands)) {
+    : QObject(parent), host_(host), menu_(host, updates, commands) {
     icon_.setContextMenu(&menu_);
+    // A click on the item, as Linux desktops pass it on, brings the home
+    // window forward; the menu stays on the other button.
+    connect(&icon_, &QSystemTrayIcon::activated, this,
+            [openHome = std::move(commands.openHome)](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger && openHome) openHome();
+            });
     connect(&host_, &HostService::stateChanged, this, &Tray::sync);
     connect(&host_, &HostService::remoteIDChanged, this, &Tray::sync);
     sync();

@@ -8,7 +8,8 @@
 namespace ov::app {
 
 // The program's item in the desktop's tray, with its menu; its symbol and
-// tooltip follow the host's state. Shown from creation.
+// tooltip follow the host's state. Clicking the item opens the home window
+// as the menu's entry does. Shown from creation.
 class Tray : public QObject {
     Q_OBJECT
 

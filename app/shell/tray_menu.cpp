@@ -32,7 +32,7 @@ TrayMenu::TrayMenu(HostService& host, Updates& updates, TrayCommands commands, Q
     audio_->setText(kit::L(QStringLiteral("Se está enviando el sonido de este equipo")));
     addSeparator();
     copy_ = addAction(kit::L(QStringLiteral("Copiar el número")), this, &TrayMenu::copyNumber);
-    disconnect_ = addAction(kit::L(QStringLiteral("Desconectar a quien está viendo este Mac")), this,
+    disconnect_ = addAction(kit::L(QStringLiteral("Desconectar a quien está viendo este equipo")), this,
                             &TrayMenu::disconnectViewer);
     allowControl_ = addAction(kit::L(QStringLiteral("Permitir control de ratón y teclado")));
     allowControl_->setCheckable(true);

@@ -15,7 +15,7 @@ QString trayStatusLine(const HostState& state) {
         case HostState::Kind::offline:
             return kit::L(QStringLiteral("Sin conexión: %@"), kit::L(state.message));
         case HostState::Kind::sharing:
-            return kit::L(QStringLiteral("%@ está viendo este Mac"), state.label);
+            return kit::L(QStringLiteral("%@ está viendo este equipo"), state.label);
         case HostState::Kind::starting:
             return kit::L(QStringLiteral("Conectando…"));
         case HostState::Kind::online:

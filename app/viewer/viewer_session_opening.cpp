@@ -23,7 +23,7 @@ bindings::Bytes bytes(const QByteArray& key) {
 
 services::Failure noIdentityFailure() {
     return {0, QStringLiteral("NO_IDENTITY"),
-            QStringLiteral("Este Mac aún no tiene ID; espera unos segundos")};
+            QStringLiteral("Este equipo aún no tiene ID; espera unos segundos")};
 }
 
 services::Failure noHostKeyFailure() {

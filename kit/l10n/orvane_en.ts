@@ -20,6 +20,278 @@
         <translation>The other computer&apos;s screen could not be captured</translation>
     </message>
     <message>
+        <source>Conectando con el servidor…</source>
+        <translation>Connecting to the server…</translation>
+    </message>
+    <message>
+        <source>Esperando al otro equipo…</source>
+        <translation>Waiting for the other computer…</translation>
+    </message>
+    <message>
+        <source>Abriendo conexión directa…</source>
+        <translation>Opening a direct connection…</translation>
+    </message>
+    <message>
+        <source>Conectando a través del servidor…</source>
+        <translation>Connecting through the server…</translation>
+    </message>
+    <message>
+        <source>El equipo no está conectado ahora mismo</source>
+        <translation>The computer is not online right now</translation>
+    </message>
+    <message>
+        <source>el otro equipo cerró la conexión</source>
+        <translation>the other computer closed the connection</translation>
+    </message>
+    <message>
+        <source>respuesta inesperada del otro equipo</source>
+        <translation>unexpected answer from the other computer</translation>
+    </message>
+    <message>
+        <source>el otro equipo no ha respondido</source>
+        <translation>the other computer did not answer</translation>
+    </message>
+    <message>
+        <source>conexión perdida: el otro equipo no responde</source>
+        <translation>connection lost: the other computer does not answer</translation>
+    </message>
+    <message>
+        <source>No se pudo verificar la identidad del otro equipo</source>
+        <translation>The other computer&apos;s identity could not be verified</translation>
+    </message>
+    <message>
+        <source>conexión perdida</source>
+        <translation>connection lost</translation>
+    </message>
+    <message>
+        <source>el equipo remoto cerró la sesión</source>
+        <translation>the remote computer ended the session</translation>
+    </message>
+    <message>
+        <source>la otra persona cerró la sesión</source>
+        <translation>the other person ended the session</translation>
+    </message>
+    <message>
+        <source>has cerrado la sesión</source>
+        <translation>you ended the session</translation>
+    </message>
+    <message>
+        <source>otra persona se ha conectado</source>
+        <translation>someone else has connected</translation>
+    </message>
+    <message>
+        <source>el otro equipo ha dejado de recibir datos</source>
+        <translation>the other computer stopped receiving data</translation>
+    </message>
+    <message>
+        <source>no se pudo conectar con el servidor de Orvane</source>
+        <translation>could not connect to the Orvane server</translation>
+    </message>
+    <message>
+        <source>el servidor cerró la conexión</source>
+        <translation>the server closed the connection</translation>
+    </message>
+    <message>
+        <source>el servidor no respondió</source>
+        <translation>the server did not answer</translation>
+    </message>
+    <message>
+        <source>No hay ninguna sesión abierta</source>
+        <translation>No session is open</translation>
+    </message>
+    <message>
+        <source>El otro equipo no permite oír su sonido</source>
+        <translation>The other computer does not allow hearing its sound</translation>
+    </message>
+    <message>
+        <source>Puedes descargar hasta 100 archivos a la vez</source>
+        <translation>You can download up to 100 files at a time</translation>
+    </message>
+    <message>
+        <source>Puedes enviar hasta 100 archivos a la vez</source>
+        <translation>You can send up to 100 files at a time</translation>
+    </message>
+    <message>
+        <source>No se ha podido crear la carpeta de descargas</source>
+        <translation>The downloads folder could not be created</translation>
+    </message>
+    <message>
+        <source>No se ha podido leer uno de los archivos</source>
+        <translation>One of the files could not be read</translation>
+    </message>
+    <message>
+        <source>Algún archivo supera los 2 GB, el máximo por archivo</source>
+        <translation>A file is larger than 2 GB, the most for one file</translation>
+    </message>
+    <message>
+        <source>El archivo supera los 2 GB, el máximo por archivo</source>
+        <translation>The file is larger than 2 GB, the most for one file</translation>
+    </message>
+    <message>
+        <source>Las carpetas todavía no se pueden enviar: comprímelas o envía los archivos que contienen</source>
+        <translation>Folders cannot be sent yet: compress them or send the files they hold</translation>
+    </message>
+    <message>
+        <source>Las carpetas todavía no se pueden descargar: entra en ella y elige los archivos</source>
+        <translation>Folders cannot be downloaded yet: open one and choose the files</translation>
+    </message>
+    <message>
+        <source>Envío cancelado</source>
+        <translation>Sending cancelled</translation>
+    </message>
+    <message>
+        <source>El otro equipo necesita actualizar Orvane para enviar archivos</source>
+        <translation>The other computer needs to update Orvane to send files</translation>
+    </message>
+    <message>
+        <source>El otro equipo necesita actualizar Orvane para recibir archivos</source>
+        <translation>The other computer needs to update Orvane to receive files</translation>
+    </message>
+    <message>
+        <source>El otro equipo no acepta archivos (está desactivado en sus ajustes)</source>
+        <translation>The other computer does not accept files (it is turned off in its settings)</translation>
+    </message>
+    <message>
+        <source>El otro equipo no comparte sus archivos (está desactivado en sus ajustes)</source>
+        <translation>The other computer does not share its files (it is turned off in its settings)</translation>
+    </message>
+    <message>
+        <source>El otro equipo no te deja controlarlo ahora mismo, así que tampoco puedes enviarle archivos</source>
+        <translation>The other computer does not let you control it right now, so you cannot send it files either</translation>
+    </message>
+    <message>
+        <source>El otro equipo no te deja controlarlo ahora mismo, así que tampoco puedes descargar sus archivos</source>
+        <translation>The other computer does not let you control it right now, so you cannot download its files either</translation>
+    </message>
+    <message>
+        <source>El archivo es demasiado grande</source>
+        <translation>The file is too large</translation>
+    </message>
+    <message>
+        <source>Sin conexión directa, el máximo es 100 MB por archivo</source>
+        <translation>Without a direct connection, the most is 100 MB per file</translation>
+    </message>
+    <message>
+        <source>No queda espacio en el disco del otro equipo</source>
+        <translation>The other computer&apos;s disk is full</translation>
+    </message>
+    <message>
+        <source>No queda espacio en el disco de este equipo</source>
+        <translation>This computer&apos;s disk is full</translation>
+    </message>
+    <message>
+        <source>El otro equipo no ha podido guardar el archivo</source>
+        <translation>The other computer could not save the file</translation>
+    </message>
+    <message>
+        <source>El otro equipo no ha podido leer el archivo</source>
+        <translation>The other computer could not read the file</translation>
+    </message>
+    <message>
+        <source>El archivo ha llegado incompleto</source>
+        <translation>The file arrived incomplete</translation>
+    </message>
+    <message>
+        <source>No se ha podido guardar el archivo en este equipo</source>
+        <translation>The file could not be saved on this computer</translation>
+    </message>
+    <message>
+        <source>No se ha podido abrir la carpeta</source>
+        <translation>The folder could not be opened</translation>
+    </message>
+    <message>
+        <source>La ruta no es válida</source>
+        <translation>The path is not valid</translation>
+    </message>
+    <message>
+        <source>Ya no existe o no se puede abrir</source>
+        <translation>It no longer exists or cannot be opened</translation>
+    </message>
+    <message>
+        <source>Está fuera de la carpeta compartida</source>
+        <translation>It is outside the shared folder</translation>
+    </message>
+    <message>
+        <source>La carpeta compartida no está disponible en el otro equipo</source>
+        <translation>The shared folder is not available on the other computer</translation>
+    </message>
+    <message>
+        <source>No es una carpeta</source>
+        <translation>It is not a folder</translation>
+    </message>
+    <message>
+        <source>El código no es correcto</source>
+        <translation>The code is not correct</translation>
+    </message>
+    <message>
+        <source>El código ha caducado; pide otro</source>
+        <translation>The code has expired; ask for another one</translation>
+    </message>
+    <message>
+        <source>Demasiados intentos; pide un código nuevo</source>
+        <translation>Too many attempts; ask for a new code</translation>
+    </message>
+    <message>
+        <source>Demasiadas peticiones; espera un momento</source>
+        <translation>Too many requests; wait a moment</translation>
+    </message>
+    <message>
+        <source>Tu sesión ha caducado; vuelve a entrar</source>
+        <translation>Your session has expired; sign in again</translation>
+    </message>
+    <message>
+        <source>No hay conexión con Orvane. Revisa tu conexión a internet.</source>
+        <translation>Orvane cannot be reached. Check your internet connection.</translation>
+    </message>
+    <message>
+        <source>El servidor no devolvió un token</source>
+        <translation>The server returned no token</translation>
+    </message>
+    <message>
+        <source>El servidor no publica sus claves</source>
+        <translation>The server does not publish its keys</translation>
+    </message>
+    <message>
+        <source>La dirección del servidor debe empezar por https://</source>
+        <translation>The server address must start with https://</translation>
+    </message>
+    <message>
+        <source>No se han podido leer los datos porque no tienen el formato correcto.</source>
+        <translation>The data could not be read because it is not in the correct format.</translation>
+    </message>
+    <message>
+        <source>No se pudo conectar con el servidor X</source>
+        <translation>Could not connect to the X server</translation>
+    </message>
+    <message>
+        <source>Se perdió la conexión con el servidor X</source>
+        <translation>The connection to the X server was lost</translation>
+    </message>
+    <message>
+        <source>La configuración de la pantalla cambió</source>
+        <translation>The display configuration changed</translation>
+    </message>
+    <message>
+        <source>El servidor X no permite capturar la pantalla</source>
+        <translation>The X server does not allow capturing the screen</translation>
+    </message>
+    <message>
+        <source>No se pudo reservar memoria compartida para la captura</source>
+        <translation>Shared memory for the capture could not be reserved</translation>
+    </message>
+    <message>
+        <source>No se pudo conectar con el servidor de sonido</source>
+        <translation>Could not connect to the sound server</translation>
+    </message>
+    <message>
+        <source>No se pudo capturar el audio del sistema</source>
+        <translation>The system audio could not be captured</translation>
+    </message>
+    <message>
+        <source>Se interrumpió la captura del audio del sistema</source>
+        <translation>The system audio capture was interrupted</translation>
+    </message>
+    <message>
         <source>Pantalla %d</source>
         <translation>Display %d</translation>
     </message>
@@ -32,7 +304,7 @@
         <translation>General</translation>
     </message>
     <message>
-        <source>Abrir Orvane al iniciar sesión en el Mac</source>
+        <source>Abrir Orvane al iniciar sesión en el equipo</source>
         <translation>Open Orvane when you log in</translation>
     </message>
     <message>
@@ -60,15 +332,15 @@
         <translation>Whoever connects can turn on this computer&apos;s sound from their session. It always starts muted.</translation>
     </message>
     <message>
-        <source>Permitir que descarguen archivos de este Mac</source>
+        <source>Permitir que descarguen archivos de este equipo</source>
         <translation>Allow downloading files from this computer</translation>
     </message>
     <message>
-        <source>Quien pueda controlar este Mac también podrá ver los archivos de tu carpeta de inicio y descargarlos.</source>
+        <source>Quien pueda controlar este equipo también podrá ver los archivos de tu carpeta de inicio y descargarlos.</source>
         <translation>Whoever can control this computer can also see the files in your home folder and download them.</translation>
     </message>
     <message>
-        <source>Calidad al compartir este Mac</source>
+        <source>Calidad al compartir este equipo</source>
         <translation>Quality when sharing this computer</translation>
     </message>
     <message>
@@ -232,7 +504,7 @@
         <translation>Session closed</translation>
     </message>
     <message>
-        <source>Este Mac aún no tiene ID; espera unos segundos</source>
+        <source>Este equipo aún no tiene ID; espera unos segundos</source>
         <translation>This computer has no ID yet; wait a few seconds</translation>
     </message>
     <message>
@@ -352,8 +624,8 @@
         <translation>Connect to another computer</translation>
     </message>
     <message>
-        <source>Ese es el número de este Mac.</source>
-        <translation>That is this Mac&apos;s number.</translation>
+        <source>Ese es el número de este equipo.</source>
+        <translation>That is this computer&apos;s number.</translation>
     </message>
     <message>
         <source>Escribe el número de 9 dígitos que aparece en el otro equipo.</source>
@@ -376,8 +648,200 @@
         <translation>Remove from Recent</translation>
     </message>
     <message>
-        <source>Este Mac</source>
-        <translation>This Mac</translation>
+        <source>Este equipo</source>
+        <translation>This computer</translation>
+    </message>
+    <message>
+        <source>Mis equipos</source>
+        <translation>My Computers</translation>
+    </message>
+    <message>
+        <source>Aún no hay equipos en tu cuenta.</source>
+        <translation>There are no computers in your account yet.</translation>
+    </message>
+    <message>
+        <source>%lld</source>
+        <translation>%lld</translation>
+    </message>
+    <message>
+        <source>En línea</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>Desconectado</source>
+        <translation>Offline</translation>
+    </message>
+    <message>
+        <source>Visto %@</source>
+        <translation>Seen %@</translation>
+    </message>
+    <message>
+        <source>Este es el equipo que estás usando</source>
+        <translation>This is the computer you are using</translation>
+    </message>
+    <message>
+        <source>Conectar a %@</source>
+        <translation>Connect to %@</translation>
+    </message>
+    <message>
+        <source>Haz clic para cambiar el nombre</source>
+        <translation>Click to rename</translation>
+    </message>
+    <message>
+        <source>Nombre del equipo</source>
+        <translation>Computer name</translation>
+    </message>
+    <message>
+        <source>Cambiar nombre…</source>
+        <translation>Rename…</translation>
+    </message>
+    <message>
+        <source>Copiar ID</source>
+        <translation>Copy ID</translation>
+    </message>
+    <message>
+        <source>Encender</source>
+        <translation>Wake</translation>
+    </message>
+    <message>
+        <source>Encendiendo…</source>
+        <translation>Waking…</translation>
+    </message>
+    <message>
+        <source>Orden enviada. El equipo puede tardar un minuto en aparecer conectado.</source>
+        <translation>Wake request sent. The computer may take a minute to show as online.</translation>
+    </message>
+    <message>
+        <source>No se ha podido cambiar el nombre</source>
+        <translation>The name could not be changed</translation>
+    </message>
+    <message>
+        <source>No se ha podido encender el equipo</source>
+        <translation>The computer could not be woken</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Ten todos tus equipos a un clic</source>
+        <translation>All your computers one click away</translation>
+    </message>
+    <message>
+        <source>Inicia sesión con tu email: este equipo se añade a tu cuenta y verás tus otros equipos aquí, listos para entrar.</source>
+        <translation>Sign in with your email: this computer is added to your account and you will see your other computers here, ready to connect.</translation>
+    </message>
+    <message>
+        <source>Inicia sesión</source>
+        <translation>Sign In</translation>
+    </message>
+    <message>
+        <source>Revisa tu correo</source>
+        <translation>Check your email</translation>
+    </message>
+    <message>
+        <source>Has iniciado sesión</source>
+        <translation>You are signed in</translation>
+    </message>
+    <message>
+        <source>Este equipo está en tu cuenta</source>
+        <translation>This computer is in your account</translation>
+    </message>
+    <message>
+        <source>Te enviaremos un código de 6 dígitos. No necesitas contraseña.</source>
+        <translation>We will send you a 6-digit code. You do not need a password.</translation>
+    </message>
+    <message>
+        <source>Escribe el código que hemos enviado a %@.</source>
+        <translation>Enter the code we sent to %@.</translation>
+    </message>
+    <message>
+        <source>Ya puedes conectarte a él desde cualquier equipo con tu cuenta.</source>
+        <translation>You can now connect to it from any computer with your account.</translation>
+    </message>
+    <message>
+        <source>Este equipo no se ha podido añadir a tu cuenta.</source>
+        <translation>This computer could not be added to your account.</translation>
+    </message>
+    <message>
+        <source>Listo. Tus equipos aparecerán en la ventana principal.</source>
+        <translation>Done. Your computers will appear in the main window.</translation>
+    </message>
+    <message>
+        <source>Enviar código</source>
+        <translation>Send Code</translation>
+    </message>
+    <message>
+        <source>Reenviar código</source>
+        <translation>Resend Code</translation>
+    </message>
+    <message>
+        <source>Usar otro email</source>
+        <translation>Use Another Email</translation>
+    </message>
+    <message>
+        <source>Entrar</source>
+        <translation>Sign In</translation>
+    </message>
+    <message>
+        <source>Este equipo no está en tu cuenta</source>
+        <translation>This computer is not in your account</translation>
+    </message>
+    <message>
+        <source>Para que otros puedan ver y usar este equipo</source>
+        <translation>So that others can see and use this computer</translation>
+    </message>
+    <message>
+        <source>Grabación de pantalla</source>
+        <translation>Screen Recording</translation>
+    </message>
+    <message>
+        <source>Necesaria para compartir lo que ves.</source>
+        <translation>Needed to share what you see.</translation>
+    </message>
+    <message>
+        <source>Accesibilidad</source>
+        <translation>Accessibility</translation>
+    </message>
+    <message>
+        <source>Necesaria para que usen tu ratón y teclado.</source>
+        <translation>Needed for others to use your mouse and keyboard.</translation>
+    </message>
+    <message>
+        <source>Después de activarlos, pulsa «Reabrir». Si en Ajustes ya aparecen activados y aquí no, pulsa «Reparar permisos» y vuelve a darlos.</source>
+        <translation>After turning them on, press «Reopen». If Settings shows them on but this does not, press «Repair Permissions» and grant them again.</translation>
+    </message>
+    <message>
+        <source>Reparar permisos</source>
+        <translation>Repair Permissions</translation>
+    </message>
+    <message>
+        <source>Reabrir</source>
+        <translation>Reopen</translation>
+    </message>
+    <message>
+        <source>No se ha podido abrir la aplicación de nuevo.</source>
+        <translation>The application could not be opened again.</translation>
+    </message>
+    <message>
+        <source>El llavero no está disponible</source>
+        <translation>The keyring is not available</translation>
+    </message>
+    <message>
+        <source>La otra persona ha cerrado la sesión</source>
+        <translation>The other person ended the session</translation>
+    </message>
+    <message>
+        <source>%.1f Mbps</source>
+        <translation>%.1f Mbps</translation>
+    </message>
+    <message>
+        <source>%.0f ms</source>
+        <translation>%.0f ms</translation>
+    </message>
+    <message>
+        <source>%.1f ms</source>
+        <translation>%.1f ms</translation>
     </message>
     <message>
         <source>Tu número</source>
@@ -424,7 +888,7 @@
         <translation>Sign Out</translation>
     </message>
     <message>
-        <source>quiere conectarse a este Mac</source>
+        <source>quiere conectarse a este equipo</source>
         <translation>wants to connect to this computer</translation>
     </message>
     <message>
@@ -456,7 +920,7 @@
         <translation>Accept</translation>
     </message>
     <message>
-        <source>%@ está viendo este Mac</source>
+        <source>%@ está viendo este equipo</source>
         <translation>%@ is viewing this computer</translation>
     </message>
     <message>
@@ -500,15 +964,15 @@
         <translation>In Downloads › Orvane</translation>
     </message>
     <message>
-        <source>Mostrar en Finder</source>
-        <translation>Show in Files</translation>
+        <source>Mostrar en la carpeta</source>
+        <translation>Show in folder</translation>
     </message>
     <message>
-        <source>%@ ha descargado «%@» de este Mac</source>
+        <source>%@ ha descargado «%@» de este equipo</source>
         <translation>%@ downloaded «%@» from this computer</translation>
     </message>
     <message>
-        <source>%@ ha descargado %d archivos de este Mac</source>
+        <source>%@ ha descargado %d archivos de este equipo</source>
         <translation>%@ downloaded %d files from this computer</translation>
     </message>
     <message>
@@ -524,7 +988,7 @@
         <translation>Offline: %@</translation>
     </message>
     <message>
-        <source>Desconectar a quien está viendo este Mac</source>
+        <source>Desconectar a quien está viendo este equipo</source>
         <translation>Disconnect the Viewer</translation>
     </message>
     <message>

@@ -1,13 +1,14 @@
 // orvane-test-web: the local web-service fixture as a program, so that two
 // Orvane instances can meet on one machine together with orvane-test-server.
 //
-//   orvane-test-web <port, 0 for any> <key file> [<relay host> <relay port> <relay fingerprint>]
+//   orvane-test-web [--devices <file>] <port, 0 for any> <key file>
+//                   [<relay host> <relay port> <relay fingerprint>]
 //
 // The key file holds the Ed25519 seed of the token-signing key as 64 hex
-// digits. The first line printed is the service's address, the second the
-// signing public key as 64 hex digits (orvane-test-server's key file); then a
-// line for every sign-in code sent. It serves 127.0.0.1 only and runs until
-// interrupted.
+// digits. With --devices, the anonymous devices are kept in that file, so
+// that computers keep their numbers when the program is started again. The first line printed is the
+// service's address, the second the signing public key as 64 hex digits (orvane-test-server's key file); then
+// a line for every sign-in code sent. It serves 127.0.0.1 only and runs until interrupted.
 #include <QCoreApplication>
 #include <QFile>
 #include <array>
@@ -45,10 +46,16 @@ std::optional<std::array<std::uint8_t, 32>> readSeed(const QString& path) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    QString devicesFile;
+    if (args.size() > 2 && args[1] == u"--devices") {
+        devicesFile = args[2];
+        args.remove(1, 2);
+    }
     if (args.size() != 3 && args.size() != 6) {
-        return fail(QStringLiteral(
-            "usage: orvane-test-web <port> <key file> [<relay host> <relay port> <relay fingerprint>]"));
+        return fail(
+            QStringLiteral("usage: orvane-test-web [--devices <file>] <port> <key file> "
+                           "[<relay host> <relay port> <relay fingerprint>]"));
     }
     const auto port = parsePort(args[1]);
     if (!port) return fail(QStringLiteral("not a port: ") + args[1]);
@@ -62,6 +69,9 @@ int main(int argc, char** argv) {
         options.relay = ov::testing::RelayAddress{args[3], *relayPort, args[5]};
     }
     ov::testing::WebFixture fixture(std::move(options));
+    if (!devicesFile.isEmpty() && !fixture.service().keepAnonymousDevicesIn(devicesFile)) {
+        return fail(QStringLiteral("the devices file holds no list of devices: ") + devicesFile);
+    }
     if (!fixture.listening()) return fail(QStringLiteral("cannot listen on 127.0.0.1 port ") + args[1]);
     fixture.service().onCodeSent([](const QString& email, const QString& code) {
         std::cout << "code for " << email.toStdString() << ": " << code.toStdString() << std::endl;

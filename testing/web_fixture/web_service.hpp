@@ -56,6 +56,12 @@ public:
     }
     // Lets the account's sessions to this device skip the host's prompt.
     void setUnattended(const QString& remoteId, bool unattended);
+    // Keeps the anonymous devices (id, secret, remote ID, name, platform) in
+    // the file at `path`, so that a service started later on the same file
+    // knows them again: those the file holds are taken in now, and the file is
+    // written anew, readable by its owner only, after every registration.
+    // False, keeping nothing, when the file exists but holds no such list.
+    bool keepAnonymousDevicesIn(const QString& path);
 
 private:
     struct User {
@@ -133,6 +139,7 @@ private:
                               const QString& viewerKey, bool allowUnattended);
     HttpResponse touchSession(const QString& sessionId, const QString& requester, bool end);
     QString freshRemoteId();
+    void saveAnonymousDevices() const;
 
     TokenMinter minter_;
     Clock clock_;
@@ -143,6 +150,8 @@ private:
     QMap<QString, QString> userIdsByBearer_;
     QList<Device> devices_;
     QMap<QString, Session> sessions_;
+    // Where the anonymous devices are kept; none when empty.
+    QString devicesFile_;
 };
 
 }  // namespace ov::testing

@@ -237,6 +237,7 @@ HttpResponse WebService::registerAnonymous(const Call& call) {
     if (!name) return badRequest(QStringLiteral("name"));
     Device& device = addDevice(*name, call.text("platform").value_or(QString()));
     device.secret = randomHex(32);
+    saveAnonymousDevices();
     return jsonAnswer(200,
                       {{QLatin1String("device"), QJsonObject{{QLatin1String("id"), device.id},
                                                              {QLatin1String("remoteId"), device.remoteId},

@@ -25,7 +25,8 @@ std::optional<QString> trayNumber(const QString& item) {
                  QStringLiteral("org.freedesktop.DBus.Properties.Get"),
                  QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ToolTip")});
     if (!gdbus.waitForFinished(5000)) return std::nullopt;
-    static const QRegularExpression number(QStringLiteral("Tu número: (\\d{3} \\d{3} \\d{3})"));
+    static const QRegularExpression number(
+        QStringLiteral("(?:Tu número|Your number): (\\d{3} \\d{3} \\d{3})"));
     const auto match = number.match(QString::fromUtf8(gdbus.readAllStandardOutput()));
     if (!match.hasMatch()) return std::nullopt;
     return match.captured(1);
@@ -74,10 +75,7 @@ void TwoPrograms::SetUp() {
 
 void TwoPrograms::startPrograms() {
     // The host first: the tray's first item is its own.
-    host_ = startOrvane(QStringLiteral("host"), standIns_->url());
-    const auto number = nextTrayNumber();
-    ASSERT_TRUE(number) << "the host shows no number in its tray";
-    number_ = *number;
+    ASSERT_NO_FATAL_FAILURE(startHost());
 
     // The viewer names the same service differently, so that its device is
     // stored apart in the keyring.
@@ -86,6 +84,13 @@ void TwoPrograms::startPrograms() {
     viewer_ = startOrvane(QStringLiteral("viewer"), viewerServer);
     // A user connects once the viewer has a number of its own too.
     ASSERT_TRUE(nextTrayNumber()) << "the viewer shows no number";
+}
+
+void TwoPrograms::startHost() {
+    host_ = startOrvane(QStringLiteral("host"), standIns_->url());
+    const auto item = nextTrayItem();
+    ASSERT_TRUE(item) << "the host shows no number in its tray";
+    std::tie(number_, hostTrayItem_) = *item;
 }
 
 void TwoPrograms::startHostAgain() {
@@ -201,7 +206,7 @@ std::unique_ptr<Program> TwoPrograms::startOrvane(const QString& name, const QSt
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("es"));
+    environment.insert(QStringLiteral("LANGUAGE"), language_);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // Shown to screen readers, as when a user has one running.
     environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
@@ -212,14 +217,22 @@ std::unique_ptr<Program> TwoPrograms::startOrvane(const QString& name, const QSt
                                      artefact(name + QStringLiteral(".log")));
 }
 
-std::optional<QString> TwoPrograms::nextTrayNumber() {
+std::optional<std::pair<QString, QString>> TwoPrograms::nextTrayItem() {
     // Items of programs that ended go first.
     QString line;
     do {
         line = tray_->readLine(20s);
     } while (!line.startsWith(QStringLiteral("registered ")));
     const QString item = line.section(QLatin1Char(' '), 1);
-    return waitFor<QString>(20s, [&] { return trayNumber(item); });
+    const auto number = waitFor<QString>(20s, [&] { return trayNumber(item); });
+    if (!number) return std::nullopt;
+    return std::pair{*number, item};
+}
+
+std::optional<QString> TwoPrograms::nextTrayNumber() {
+    const auto item = nextTrayItem();
+    if (!item) return std::nullopt;
+    return item->first;
 }
 
 }  // namespace ov::testing

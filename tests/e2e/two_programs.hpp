@@ -62,6 +62,8 @@ protected:
     // Starts the host, then the viewer, and waits for each to show its
     // number in the tray.
     void startPrograms();
+    // Starts the host alone and waits for it to show its number in the tray.
+    void startHost();
     // The viewer types the host's number into its home window, the host
     // accepts on its incoming panel, and the viewer's one session window
     // shows the host's screen, blocks included (session_).
@@ -95,12 +97,16 @@ protected:
     std::optional<AccessibilityBus> accessibility_;
     std::unique_ptr<Program> host_;
     std::unique_ptr<Program> viewer_;
-    QString number_;  // the host's, grouped as "123 456 789"
+    QString number_;        // the host's, grouped as "123 456 789"
+    QString hostTrayItem_;  // the bus name and path of the host's tray item
+    // The language the programs are started in: LANGUAGE's value.
+    QString language_ = QStringLiteral("es");
     std::optional<TopLevel> session_;
 
 private:
     std::unique_ptr<Program> startOrvane(const QString& name, const QString& server) const;
-    // The tray register's next item, once it shows a number.
+    // The number of the tray register's next item, once it shows one, and the item.
+    std::optional<std::pair<QString, QString>> nextTrayItem();
     std::optional<QString> nextTrayNumber();
 };
 

@@ -87,7 +87,7 @@ TEST_F(AccountSheetTest, TheMailedCodeSignsInListsThisComputerAndStoresTheToken)
     QTest::keyClicks(sheet->codeField(), mailedCode());
     ASSERT_TRUE(waitUntil([&] { return sheet->step() == Step::done && !sheet->busy(); }));
     EXPECT_FALSE(sheet->error().has_value());
-    EXPECT_EQ(sheet->title(), QStringLiteral("Este Mac está en tu cuenta"));
+    EXPECT_EQ(sheet->title(), QStringLiteral("Este equipo está en tu cuenta"));
     EXPECT_FALSE(sheet->primaryButton()->isVisible());
     EXPECT_EQ(sheet->closeButton()->text(), QStringLiteral("Cerrar"));
     ASSERT_EQ(model->myDevices().size(), 1);

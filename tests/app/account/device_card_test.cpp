@@ -77,7 +77,7 @@ TEST_F(DeviceCardTest, ThisComputersCardConnectsNowhereAndOffersNoWake) {
     EXPECT_FALSE(part<QLabel>(*card, "arrow")->isVisible());
     EXPECT_TRUE(part<QLabel>(*card, "badge")->isVisible());
     EXPECT_EQ(card->borderColor().alpha(), 0);
-    EXPECT_EQ(card->toolTip(), QStringLiteral("Este es el Mac que estás usando"));
+    EXPECT_EQ(card->toolTip(), QStringLiteral("Este es el equipo que estás usando"));
     EXPECT_EQ(menuTitles(card->contextMenu()),
               (QStringList{QStringLiteral("Cambiar nombre…"), QStringLiteral("Copiar ID")}));
     QTest::mouseClick(card.get(), Qt::LeftButton, {}, QPoint(card->width() - 4, card->height() - 4));
@@ -179,6 +179,23 @@ TEST_F(DeviceCardTest, LastContactOrDisconnected) {
     card->setDevice(device, false);
     EXPECT_TRUE(part<StatusPill>(*card, "status")->text().startsWith(QStringLiteral("Visto ")));
     EXPECT_FALSE(part<StatusPill>(*card, "status")->text().contains(QStringLiteral("dentro")));
+}
+
+TEST_F(DeviceCardTest, TheStatusIsWhollyEnglishForAnEnglishSpeaker) {
+    qputenv("LANGUAGE", "en");
+    Device device = sleepingDevice();
+    auto card = makeCard(device);
+    const QString offline = part<StatusPill>(*card, "status")->text();
+    device.lastSeenAt = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600 - 60).toString(Qt::ISODate);
+    card->setDevice(device, false);
+    const QString seen = part<StatusPill>(*card, "status")->text();
+    device.online = true;
+    card->setDevice(device, false);
+    const QString online = part<StatusPill>(*card, "status")->text();
+    qputenv("LANGUAGE", "es");
+    EXPECT_EQ(offline, QStringLiteral("Offline"));
+    EXPECT_EQ(seen, QStringLiteral("Seen 3 hours ago"));
+    EXPECT_EQ(online, QStringLiteral("Online"));
 }
 
 TEST_F(DeviceCardTest, CopyIDPutsTheBareDigitsOnTheClipboard) {

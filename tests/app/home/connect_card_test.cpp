@@ -17,7 +17,7 @@ namespace ov::app {
 namespace {
 
 const QString typeHint = QStringLiteral("Escribe el número de 9 dígitos que aparece en el otro equipo.");
-const QString ownHint = QStringLiteral("Ese es el número de este Mac.");
+const QString ownHint = QStringLiteral("Ese es el número de este equipo.");
 
 // Types `text` key by key, as a keyboard of any layout would deliver it.
 void type(QWidget* widget, const QString& text) {

@@ -66,7 +66,7 @@ TEST_F(DemoPanels, ShowTheirTextsAtTheirPlacesOnTheScreen) {
     EXPECT_LT(sharing.geometry().bottom(), files.geometry().top());
 
     const QStringList incomingTexts = visibleTexts(incoming);
-    for (const char* text : {"lucia@ejemplo.com", "quiere conectarse a este Mac", "Verá tu pantalla",
+    for (const char* text : {"lucia@ejemplo.com", "quiere conectarse a este equipo", "Verá tu pantalla",
                              "Solo acepta si conoces a esta persona."}) {
         EXPECT_TRUE(incomingTexts.contains(QString::fromUtf8(text))) << text;
     }
@@ -74,14 +74,14 @@ TEST_F(DemoPanels, ShowTheirTextsAtTheirPlacesOnTheScreen) {
     EXPECT_FALSE(viewOf<IncomingView>(rig.panels().incoming())->permissionRow()->isVisibleTo(&incoming));
 
     const QStringList sharingTexts = visibleTexts(sharing);
-    for (const QString& text : {QStringLiteral("Marcos está viendo este Mac"),
+    for (const QString& text : {QStringLiteral("Marcos está viendo este equipo"),
                                 QStringLiteral("Conexión directa"), QString::fromLatin1(demoSecurityCode),
                                 QStringLiteral("Se está enviando el sonido de este equipo")}) {
         EXPECT_TRUE(sharingTexts.contains(text)) << text.toStdString();
     }
 
     const QStringList fileTexts = visibleTexts(files);
-    EXPECT_TRUE(fileTexts.contains(QStringLiteral("Marcos ha descargado 2 archivos de este Mac")))
+    EXPECT_TRUE(fileTexts.contains(QStringLiteral("Marcos ha descargado 2 archivos de este equipo")))
         << fileTexts.join(u'|').toStdString();
     EXPECT_TRUE(fileTexts.contains(demoDownloadedNames().join(QStringLiteral(", "))));
 

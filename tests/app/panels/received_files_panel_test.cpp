@@ -134,7 +134,7 @@ TEST_F(ReceivedFilesPanel, ClosingOneRowLeavesTheOtherAndNeverComesBack) {
     keep(rig.panels().receivedFiles().window()->grab().toImage(), QStringLiteral("received-files-both-rows"));
     EXPECT_TRUE(view()->divider()->isVisibleTo(view()));
     EXPECT_EQ(view()->downloadedTitle()->text(),
-              QStringLiteral("Alguien ha descargado 2 archivos de este Mac"));
+              QStringLiteral("Alguien ha descargado 2 archivos de este equipo"));
     EXPECT_EQ(view()->downloadedNames()->text(), QStringLiteral("presupuesto.pdf, inventario.xlsx"));
 
     QTest::mouseClick(view()->closeReceivedButton(), Qt::LeftButton);

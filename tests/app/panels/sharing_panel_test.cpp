@@ -32,7 +32,7 @@ TEST_F(SharingPanel, ShowsTheViewerTheConnectionAndTheCode) {
         connected(test.direct);
         ASSERT_TRUE(rig.panels().sharing().isVisible());
         ASSERT_TRUE(eventually([&] { return !view()->titleLabel()->text().isEmpty(); }));
-        EXPECT_EQ(view()->titleLabel()->text(), QStringLiteral("ana@ejemplo.com está viendo este Mac"));
+        EXPECT_EQ(view()->titleLabel()->text(), QStringLiteral("ana@ejemplo.com está viendo este equipo"));
         EXPECT_EQ(view()->connectionLabel()->text(), QString::fromUtf8(test.connection));
         EXPECT_EQ(view()->codeLabel()->text(), QStringLiteral("123 456"));
         EXPECT_EQ(view()->securityRow()->toolTip(),

@@ -48,11 +48,7 @@ std::array<StatsRow, 4> rows(const char* image, const char* bandwidth, const cha
              {QStringLiteral("Decodificar"), QString::fromUtf8(decode)}}};
 }
 
-TEST(StatsRows, AFreshSessionReadsZeroInEveryRow) {
-    EXPECT_EQ(statsRows(kit::StatsSnapshot::empty(), 0), rows("0×0 · 0 fps", "0.0 Mbps", "0 ms", "0.0 ms"));
-}
-
-TEST(StatsRows, NumbersAreCutOrRoundedWithAPointAndNoGroupingInSpanish) {
+kit::StatsSnapshot busyStats() {
     kit::StatsSnapshot stats;
     stats.width = 2560;
     stats.height = 1440;
@@ -60,7 +56,26 @@ TEST(StatsRows, NumbersAreCutOrRoundedWithAPointAndNoGroupingInSpanish) {
     stats.mbps = 12.36;
     stats.decode.avg = 3.26;
     stats.decode.max = 40;  // not shown
-    EXPECT_EQ(statsRows(stats, 1234.4), rows("2560×1440 · 59 fps", "12.4 Mbps", "1234 ms", "3.3 ms"));
+    return stats;
+}
+
+TEST(StatsRows, AFreshSessionReadsZeroInEveryRow) {
+    EXPECT_EQ(statsRows(kit::StatsSnapshot::empty(), 0), rows("0×0 · 0 fps", "0,0 Mbps", "0 ms", "0,0 ms"));
+}
+
+TEST(StatsRows, NumbersAreCutOrRoundedWithADecimalCommaAndNoGroupingInSpanish) {
+    EXPECT_EQ(statsRows(busyStats(), 1234.4), rows("2560×1440 · 59 fps", "12,4 Mbps", "1234 ms", "3,3 ms"));
+}
+
+TEST(StatsRows, NumbersHaveADecimalPointInEnglish) {
+    qputenv("LANGUAGE", "en");
+    const auto english = statsRows(busyStats(), 1234.4);
+    qputenv("LANGUAGE", "es");
+    const std::array<StatsRow, 4> expected{{{QStringLiteral("Image"), QStringLiteral("2560×1440 · 59 fps")},
+                                            {QStringLiteral("Bandwidth"), QStringLiteral("12.4 Mbps")},
+                                            {QStringLiteral("Round trip"), QStringLiteral("1234 ms")},
+                                            {QStringLiteral("Decode"), QStringLiteral("3.3 ms")}}};
+    EXPECT_EQ(english, expected);
 }
 
 TEST(SecurityCodeBadge, ShowsTheCodeVerbatimInTheBadgeTheTooltipAndThePopover) {

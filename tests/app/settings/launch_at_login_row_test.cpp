@@ -19,7 +19,7 @@ TEST(LaunchAtLoginRowTest, OpensShowingTheItemsState) {
         item.enabled = enabled;
         LaunchAtLoginRow row(&item);
         EXPECT_EQ(row.toggle()->isChecked(), enabled);
-        EXPECT_EQ(row.toggle()->text(), QStringLiteral("Abrir Orvane al iniciar sesión en el Mac"));
+        EXPECT_EQ(row.toggle()->text(), QStringLiteral("Abrir Orvane al iniciar sesión en el equipo"));
         EXPECT_TRUE(row.errorLabel()->isHidden());
     }
 }

@@ -57,7 +57,7 @@ TEST_F(SettingsWindowTest, HostTogglesShowAndWriteTheHostSettings) {
         {subject->receiveFilesToggle(), host.receive, "Permitir recibir archivos", "receiveFiles=0"},
         {subject->allowAudioToggle(), host.audio, "Permitir que oigan el sonido de este equipo",
          "allowAudio=1"},
-        {subject->shareFilesToggle(), host.share, "Permitir que descarguen archivos de este Mac",
+        {subject->shareFilesToggle(), host.share, "Permitir que descarguen archivos de este equipo",
          "shareFiles=0"},
     };
     for (const auto& c : cases) {

@@ -61,7 +61,7 @@ TEST_F(HostQuit, StoppingDuringASessionEndsThisSidesPartOfIt) {
 TEST_F(HostQuit, TheTrayMenusDisconnectEntryEndsTheViewersSessionAndThenHides) {
     TrayMenu menu(rig.host(), Updates::shared(), {});
     ASSERT_TRUE(menu.disconnectAction()->isVisible());
-    EXPECT_EQ(menu.statusLine()->text(), QStringLiteral("Portátil está viendo este Mac"));
+    EXPECT_EQ(menu.statusLine()->text(), QStringLiteral("Portátil está viendo este equipo"));
 
     menu.disconnectAction()->trigger();
     ASSERT_TRUE(eventually([&] { return viewer.state().isClosed(); }));

@@ -2,7 +2,10 @@
 # scripts/run on a desktop of the test's own (X server, session bus with a
 # tray register, unlocked keyring), without building:
 #   run_script_test.sh <source dir> <build dir> online
-#     with no server set, the tray shows a nine-digit number within 10 s;
+#     with no server set, the tray shows a nine-digit number within 20 s, and
+#     the stand-ins' signing seed is readable by its owner only;
+#   run_script_test.sh <source dir> <build dir> restart
+#     started a second time, the computer shows the same number;
 #   run_script_test.sh <source dir> <build dir> no-display
 #     without a display it says so and fails.
 set -euo pipefail
@@ -47,24 +50,41 @@ printf 'orvane test password' | gnome-keyring-daemon --foreground --unlock --com
   >/dev/null 2>&1 &
 pids+=($!)
 
-"$source_dir/scripts/run" --no-build >"$work/run.log" 2>&1 &
-pids+=($!)
-
-number=""
-for (( i = 0; i < 100; i++ )); do
-  item=$(sed -n 's/^registered //p' "$work/tray" | head -1)
-  if [[ -n $item ]]; then
-    number=$(gdbus call --session -d "$item" -o /StatusNotifierItem -m org.freedesktop.DBus.Properties.Get \
-      org.kde.StatusNotifierItem ToolTip 2>/dev/null | grep -o 'Tu número: [0-9]\{3\} [0-9]\{3\} [0-9]\{3\}' || true)
-    [[ -n $number ]] && break
+# Starts scripts/run, prints the number its tray item shows within 20 s, then
+# ends Orvane, after which scripts/run stops the servers it started.
+number_of_a_run() {
+  # The tray items of the runs before register first.
+  local earlier
+  earlier=$(grep -c '^registered ' "$work/tray" || true)
+  "$source_dir/scripts/run" --no-build >"$work/run.log" 2>&1 &
+  local run_pid=$! number="" item
+  for (( i = 0; i < 200; i++ )); do
+    item=$(sed -n 's/^registered //p' "$work/tray" | sed -n "$((earlier + 1))p")
+    if [[ -n $item ]]; then
+      number=$(gdbus call --session -d "$item" -o /StatusNotifierItem -m org.freedesktop.DBus.Properties.Get \
+        org.kde.StatusNotifierItem ToolTip 2>/dev/null | grep -o 'Tu número: [0-9]\{3\} [0-9]\{3\} [0-9]\{3\}' || true)
+      [[ -n $number ]] && break
+    fi
+    sleep 0.1
+  done
+  kill $(pgrep -P "$run_pid") 2>/dev/null || true
+  wait "$run_pid" 2>/dev/null || true
+  if [[ -z $number ]]; then
+    echo "no nine-digit number in the tray within 20 s" >&2; cat "$work/run.log" >&2; return 1
   fi
-  sleep 0.1
-done
-if [[ -z $number ]]; then
-  echo "no nine-digit number in the tray within 10 s"; cat "$work/run.log"; exit 1
-fi
-echo "$number"
-# Orvane ends first, then scripts/run stops the servers it started.
-run_pid=${pids[-1]}
-kill $(pgrep -P "$run_pid") 2>/dev/null || true
-wait "$run_pid" 2>/dev/null || true
+  echo "$number"
+}
+
+first=$(number_of_a_run)
+echo "$first"
+case $case in
+  online)
+    mode=$(stat -c %a "$ORVANE_RUN_DIR/local-servers/seed")
+    [[ $mode == 600 ]] || { echo "the signing seed has mode $mode"; exit 1; }
+    ;;
+  restart)
+    again=$(number_of_a_run)
+    echo "again: $again"
+    [[ $again == "$first" ]] || { echo "the second start showed another number"; exit 1; }
+    ;;
+esac

@@ -43,10 +43,10 @@ TEST(TrayTexts, EachHostStateHasItsLineAndSymbol) {
          "display.trianglebadge.exclamationmark"},
         {HostState::offline(QStringLiteral("el servidor no responde")),
          "Sin conexión: el servidor no responde", "display.trianglebadge.exclamationmark"},
-        {HostState::sharing(QStringLiteral("Ana"), true), "Ana está viendo este Mac",
+        {HostState::sharing(QStringLiteral("Ana"), true), "Ana está viendo este equipo",
          "display.and.arrow.down"},
         {HostState::sharing(QStringLiteral("Sin conexión: %@"), false),
-         "Sin conexión: %@ está viendo este Mac", "display.and.arrow.down"},
+         "Sin conexión: %@ está viendo este equipo", "display.and.arrow.down"},
     };
     for (const StateCase& c : cases) {
         EXPECT_EQ(trayStatusLine(c.state), QString::fromUtf8(c.line)) << c.line;

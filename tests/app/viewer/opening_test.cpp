@@ -116,8 +116,8 @@ TEST_F(Opening, WithoutAnIdentityNothingIsAsked) {
     makeSession();
     const auto before = web.requests().size();
     session->start(api, std::nullopt, false);
-    EXPECT_EQ(session->state(),
-              ViewerSession::State::closed(QStringLiteral("Este Mac aún no tiene ID; espera unos segundos")));
+    EXPECT_EQ(session->state(), ViewerSession::State::closed(
+                                    QStringLiteral("Este equipo aún no tiene ID; espera unos segundos")));
     EXPECT_EQ(web.requests().size(), before);
 }
 
