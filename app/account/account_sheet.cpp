@@ -12,11 +12,11 @@
 
 #include <algorithm>
 
-#include "app/theme/labels.hpp"
+#include "app/core/shown_text.hpp"
 #include "app/theme/app_logo.hpp"
 #include "app/theme/brand.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/remote_id_format.hpp"
-#include "app/core/shown_text.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -104,6 +104,11 @@ AccountSheet::AccountSheet(AppModel& model, QSettings& settings, QWidget* parent
         if (step_ == Step::email) sendCode();
         if (step_ == Step::code) verify();
     });
+    // The done step follows what becomes known of this computer's place in
+    // the account after the sign-in: a later device list, a claim retried.
+    for (auto changed :
+         {&AppModel::myDevicesChanged, &AppModel::claimProblemChanged, &AppModel::identityChanged})
+        QObject::connect(&model_, changed, this, &AccountSheet::sync);
     sync();
 }
 
@@ -206,6 +211,7 @@ QString AccountSheet::subtitle() const {
 }
 
 bool AccountSheet::thisComputerInAccount() const {
+    if (claimed_ && !model_.claimProblem()) return true;
     std::optional<QString> remoteID = model_.host().remoteID();
     if (!remoteID && model_.identity()) remoteID = model_.identity()->remoteID;
     if (!remoteID) return false;
@@ -232,8 +238,7 @@ void AccountSheet::sendCode() {
 QCoro::Task<> AccountSheet::sendCodeTask(QString address) {
     QPointer self(this);
     beginOperation();
-    const auto api = model_.api();
-    const auto sent = co_await api->sendCode(address);
+    const auto sent = co_await model_.sendSignInCode(address);
     if (!self) co_return;
     if (sent.ok()) {
         emailField_->setText(address);
@@ -259,6 +264,8 @@ QCoro::Task<> AccountSheet::verifyTask(QString email, QString code) {
     // The model outlives the sheet: the sign-in completes even when the sheet is gone.
     const auto signedIn = co_await model_.signIn(std::move(email), std::move(code));
     if (!self) co_return;
+    // A sign-in that succeeded with an identity has added this computer.
+    claimed_ = signedIn.ok() && model_.identity();
     if (signedIn.ok() || model_.user()) step_ = Step::done;
     endOperation(signedIn.ok() ? std::nullopt : std::optional(services::userText(signedIn.error())));
 }

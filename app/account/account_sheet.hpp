@@ -67,7 +67,8 @@ private:
     void endOperation(std::optional<QString> failure);
     QCoro::Task<> sendCodeTask(QString address);
     QCoro::Task<> verifyTask(QString email, QString code);
-    // This computer is among the account's devices.
+    // This computer was added by the sign-in (and no claim failed since), or
+    // is among the account's devices.
     bool thisComputerInAccount() const;
     void focusField();
     void sync();
@@ -78,6 +79,7 @@ private:
     bool busy_ = false;
     std::optional<QString> error_;
     QString code_;
+    bool claimed_ = false;
 
     QLabel* title_;
     QLabel* subtitle_;

@@ -147,6 +147,9 @@ public:
     void start(std::shared_ptr<services::RemoteAPI> api, services::DeviceIdentity identity);
     // Drops the engine host (ending any session) and connects again; nothing before start().
     void reconnect();
+    // Before start(): offline with why the program could not start, until
+    // it starts; nothing once started.
+    void showStartupFailure(const QString& reason);
 
     // Answer the request shown in the incoming panel.
     void accept();

@@ -97,6 +97,11 @@ void HostService::start(std::shared_ptr<services::RemoteAPI> api, services::Devi
     heartbeat_->start(heartbeatInterval);
 }
 
+void HostService::showStartupFailure(const QString& reason) {
+    if (api_) return;
+    setState(State::offline(reason));
+}
+
 void HostService::reconnect() {
     if (!api_) return;
     dropEngineHost();

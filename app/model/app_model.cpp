@@ -1,6 +1,5 @@
 #include "app/model/app_model.hpp"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <chrono>
@@ -38,6 +37,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       makeSession_(std::move(dependencies.makeSession)),
       sendWake_(std::move(dependencies.sendWake)),
       computerName_(std::move(dependencies.computerName)),
+      appVersion_(std::move(dependencies.appVersion)),
       demo_(dependencies.demo),
       server_(readText(settings_, serverKey, defaultServer)),
       recents_(loadRecents(settings_)),
@@ -53,20 +53,40 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
 
 AppModel::~AppModel() = default;
 
-QString AppModel::appVersion() {
-    const QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QStringLiteral("dev") : version;
-}
-
 QUrl AppModel::serviceAddress(const QString& server) {
     const QUrl address(server, QUrl::StrictMode);
     if (address.isValid() && !address.isRelative() && !address.host().isEmpty()) return address;
     return QUrl(defaultServer);
 }
 
+std::shared_ptr<services::RemoteAPI> AppModel::webClientFor(const QString& account) const {
+    const services::KeychainRead<QString> token = accountStore_.string(account);
+    if (token.isUnavailable())
+        modelLog.warning(QStringLiteral("account token unreadable: ") + token.reason());
+    return makeWebClient_(serviceAddress(account),
+                          token.isFound() ? std::optional(token.value()) : std::nullopt);
+}
+
 void AppModel::setServer(const QString& server) {
     settings_.setValue(serverKey, server);
-    updateProperty(this, &AppModel::serverChanged, server_, server);
+    if (server == server_) return;
+    server_ = server;
+    emit serverChanged();
+    if (!demo_) followServer();
+}
+
+void AppModel::followServer() {
+    // What is stored under the address before stays there for when it comes back.
+    ++accountGeneration_;
+    setClaimProblem(std::nullopt);
+    setUser(std::nullopt);
+    setMyDevices({});
+    const services::KeychainRead<services::DeviceIdentity> identity =
+        identityStore_.value<services::DeviceIdentity>(server_);
+    setIdentity(identity.isFound() ? std::optional(identity.value()) : std::nullopt);
+    auto api = webClientFor(server_);
+    setApi(api);
+    restoreAccount(std::move(api), server_);
 }
 
 QList<QUuid> AppModel::sessionIDs() const {
@@ -90,11 +110,7 @@ QCoro::Task<> AppModel::start() {
 
     // The whole run keeps to the address committed when it began.
     const QString account = server_;
-    const services::KeychainRead<QString> token = accountStore_.string(account);
-    if (token.isUnavailable())
-        modelLog.warning(QStringLiteral("account token unreadable: ") + token.reason());
-    auto api = makeWebClient_(serviceAddress(account),
-                              token.isFound() ? std::optional(token.value()) : std::nullopt);
+    auto api = webClientFor(account);
     setApi(api);
 
     QPointer self(this);
@@ -108,6 +124,7 @@ QCoro::Task<> AppModel::start() {
         host_->start(api, *identity);
     } else {
         setStartupError(identity.error());
+        host_->showStartupFailure(identity.error());
         retryTimer_->start(startRetryDelay);
     }
     devicesTimer_->start(devicesRefreshInterval);
@@ -168,7 +185,7 @@ QCoro::Task<services::Expected<services::DeviceIdentity, QString>> AppModel::ens
     // Held by the task: a registration that ends after the model is gone is still kept.
     const services::KeychainStore store = identityStore_;
     QPointer self(this);
-    auto registration = co_await api->registerAnonymous(name, appVersion());
+    auto registration = co_await api->registerAnonymous(name, appVersion_);
     if (!registration.ok()) co_return services::userText(registration.error());
 
     const services::DeviceIdentity identity{.deviceID = registration->device.id,
@@ -176,7 +193,7 @@ QCoro::Task<services::Expected<services::DeviceIdentity, QString>> AppModel::ens
                                             .remoteID = registration->device.remoteId};
     const services::KeychainWrite written = store.set(identity, account);
     if (!written.ok()) modelLog.warning(QStringLiteral("identity not stored: ") + written.reason());
-    if (self) setIdentity(identity);
+    if (self && account == server_) setIdentity(identity);
     co_return identity;
 }
 

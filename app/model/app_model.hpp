@@ -49,6 +49,8 @@ struct AppModelDependencies {
     WakeSender sendWake = sendEngineWake;
     // This computer's name as the user knows it; empty when it has none.
     QString computerName;
+    // The version this build registers this computer with.
+    QString appVersion = QStringLiteral("dev");
     // Demo mode: canned account and sessions, no network, no keychain.
     bool demo = false;
 };
@@ -93,12 +95,11 @@ public:
     explicit AppModel(AppModelDependencies dependencies, QObject* parent = nullptr);
     ~AppModel() override;
 
-    // The version this build registers with: the application's version, else "dev".
-    static QString appVersion();
-
     // The committed web service address. Every assignment is written to the
-    // setting "server"; the keychain items of the next start-up, sign-in or
-    // sign-out are those of the new address.
+    // setting "server". A new address brings its own web client, account
+    // and identity (as stored under it): the account signed in with the
+    // address before is no longer shown, and nothing of it is sent to the
+    // new one.
     const QString& server() const { return server_; }
     void setServer(const QString& server);
 
@@ -133,6 +134,9 @@ public:
     void closeSession(const QUuid& id);
     void forgetRecent(const QString& remoteID);
 
+    // Asks the web service to mail a sign-in code to `email`. Demo mode sends
+    // nothing and answers as without a connection.
+    QCoro::Task<ApiResult<void>> sendSignInCode(QString email);
     // Signs in with an e-mailed code, stores the token and adds this computer
     // to the account. Can fail after signing in (the claim): see `user()`.
     QCoro::Task<ApiResult<void>> signIn(QString email, QString code);
@@ -178,6 +182,10 @@ signals:
 private:
     // The base address for `server`, or the built-in one when it is no valid address.
     static QUrl serviceAddress(const QString& server);
+    // A web client for `account`'s address, with the token stored under it.
+    std::shared_ptr<services::RemoteAPI> webClientFor(const QString& account) const;
+    // Leaves the account and identity of the address before for those of `server_`.
+    void followServer();
 
     void startDemo();
     QCoro::Task<> restoreAccount(std::shared_ptr<services::RemoteAPI> api, QString account);
@@ -212,6 +220,7 @@ private:
     ViewerSessionFactory makeSession_;
     WakeSender sendWake_;
     const QString computerName_;
+    const QString appVersion_;
     const bool demo_;
 
     QString server_;

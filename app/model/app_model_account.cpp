@@ -34,6 +34,12 @@ QString trimmedName(const QString& text, qsizetype limit) {
 
 }  // namespace
 
+QCoro::Task<AppModel::ApiResult<void>> AppModel::sendSignInCode(QString email) {
+    if (demo_) co_return ApiResult<void>(ApiError(services::offlineFailure()));
+    auto api = api_;
+    co_return co_await api->sendCode(std::move(email));
+}
+
 QCoro::Task<AppModel::ApiResult<void>> AppModel::signIn(QString email, QString code) {
     if (demo_) co_return ApiResult<void>(ApiError(services::offlineFailure()));
     const QString account = server_;
@@ -43,12 +49,14 @@ QCoro::Task<AppModel::ApiResult<void>> AppModel::signIn(QString email, QString c
     if (!signedIn.ok()) co_return std::move(signedIn).error();
     if (!self) co_return {};
 
+    // The token is kept for the service that issued it, and sent only there.
+    const std::optional<QString> token = api->token();
+    if (token) accountStore_.set(*token, account);
+    // Another address committed meanwhile: the model shows that one's account.
+    if (account != server_) co_return {};
     ++accountGeneration_;
-    if (const std::optional<QString> token = api->token()) {
-        accountStore_.set(*token, account);
-        // A start-up run may have replaced the client meanwhile.
-        api_->setToken(token);
-    }
+    // A start-up run may have replaced the client meanwhile.
+    if (token) api_->setToken(token);
     setUser(*signedIn);
     if (!identity_) {
         co_await refreshDevices();
@@ -100,7 +108,9 @@ QCoro::Task<> AppModel::refreshDevices() {
         auto api = api_;
         auto devices = co_await api->devices();
         if (!self) co_return;
-        if (generation != accountGeneration_) break;
+        // An answer for an earlier account is dropped; a refresh asked for
+        // since, for the account now signed in, still runs.
+        if (generation != accountGeneration_) continue;
         if (devices.ok()) {
             applyDevices(std::move(devices).value());
         } else if (const services::Failure* failure = webFailure(devices.error());

@@ -29,6 +29,15 @@ std::optional<QString> sendBlocking(const bindings::ServerInfo& server, const st
     }
 }
 
+// The threads wake requests block on. Quitting waits for the global pool's
+// work; a wake in flight (up to 15 s) must not hold the quit up, so it runs
+// here instead, and the process's end ends it. Never destroyed: a pool's
+// destructor waits for its work.
+QThreadPool& wakeThreads() {
+    static QThreadPool* const threads = new QThreadPool;
+    return *threads;
+}
+
 QCoro::Task<std::optional<QString>> awaitAnswer(QFuture<std::optional<QString>> answer) {
     co_return co_await answer;
 }
@@ -38,7 +47,7 @@ QCoro::Task<std::optional<QString>> awaitAnswer(QFuture<std::optional<QString>> 
 // Not a coroutine: lambdas made inside GCC 12's coroutines may lose their captures.
 QCoro::Task<std::optional<QString>> sendEngineWake(services::api::Relay relay, QString wakeToken) {
     return awaitAnswer(QtConcurrent::run(
-        QThreadPool::globalInstance(),
+        &wakeThreads(),
         [server = bindings::ServerInfo{relay.host.toStdString(), relay.port, relay.certSha256.toStdString()},
          token = wakeToken.toStdString()] { return sendBlocking(server, token); }));
 }

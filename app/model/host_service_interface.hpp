@@ -23,6 +23,9 @@ public:
     virtual void start(std::shared_ptr<services::RemoteAPI> api, services::DeviceIdentity identity) = 0;
     // Connects again (new device token, new registration); nothing before `start`.
     virtual void reconnect() = 0;
+    // Before `start`: shows why the program could not start (offline with
+    // `reason`) until a start follows; nothing once started.
+    virtual void showStartupFailure(QString reason) = 0;
     // Demo start: online under `remoteID`, without engine or network.
     virtual void startDemo(QString remoteID) = 0;
     // This computer's nine-digit remote ID, once known.

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/core/shown_text.hpp"
 #include "app/session_window/drop_hint.hpp"
 #include "app/session_window/overlay_content.hpp"
 #include "app/session_window/remote_screen_view.hpp"
@@ -11,7 +12,6 @@
 #include "app/session_window/stats_panel.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/remote_id_format.hpp"
-#include "app/core/shown_text.hpp"
 #include "app/viewer/viewer_session.hpp"
 #include "kit/l10n/localisation.hpp"
 
@@ -40,6 +40,7 @@ SessionWindow::SessionWindow(ViewerSession& session, FileStatusRows rows, QWidge
     content_->setMinimumSize(kMinimumWidth, kMinimumHeight);
     content_->installEventFilter(this);
     setCentralWidget(content_);
+    resize(kDefaultSize);
     dropHint_->hide();
 
     const QString title = titleFor(session.name(), session.remoteID());

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -28,6 +29,8 @@ class SessionWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    // The size a new session window opens at.
+    static constexpr QSize kDefaultSize{1280, 820};
     static constexpr int kMinimumWidth = 640;
     static constexpr int kMinimumHeight = 420;
     static constexpr int kStatsInset = 14;

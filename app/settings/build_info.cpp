@@ -20,4 +20,8 @@ BuildInfo BuildInfo::current() {
     return info;
 }
 
+QString BuildInfo::programVersion() {
+    return QString::fromUtf8(ORVANE_SHORT_VERSION);
+}
+
 }  // namespace ov::app

@@ -1,6 +1,7 @@
 #include "app/settings/update_dialogs.hpp"
 
 #include <QDesktopServices>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -12,13 +13,15 @@ namespace {
 using kit::L;
 using namespace Qt::StringLiterals;
 
-// A message window that deletes itself when closed; every text is plain.
+// A message window that deletes itself when closed; every text is plain,
+// the details too (they may come from the feed).
 QMessageBox* messageWindow(QMessageBox::Icon icon, const QString& title, const QString& text,
                            const QString& details) {
     auto* box = new QMessageBox(icon, title, text);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setTextFormat(Qt::PlainText);
     box->setInformativeText(details);
+    for (QLabel* label : box->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     return box;
 }
 

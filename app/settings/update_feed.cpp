@@ -6,7 +6,6 @@
 
 #include <sodium.h>
 
-#include "app/core/settings_readers.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -49,12 +48,8 @@ Result announcementOffer(const QByteArray& announcement) {
 
 }  // namespace
 
-QByteArray updatePublicKey(const QSettings& settings) {
-    const QString text =
-        readText(settings, QString::fromLatin1(kUpdateKeySetting), QString::fromLatin1(kBuiltInUpdateKey));
-    const auto key = strictBase64(text);
-    if (!key || key->size() != crypto_sign_PUBLICKEYBYTES) return {};
-    return *key;
+QByteArray builtInUpdateKey() {
+    return QByteArray::fromBase64(kBuiltInUpdateKey);
 }
 
 Result readSignedFeed(const QByteArray& document, const QByteArray& publicKey) {

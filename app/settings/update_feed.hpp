@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSettings>
 #include <QString>
 #include <QUrl>
 
@@ -25,14 +24,11 @@ struct UpdateOffer {
 inline constexpr qsizetype kMaxFeedBytes = 64 * 1024;
 inline constexpr qsizetype kMaxNotesChars = 2000;
 
-// The setting that holds the public key the feed must be signed with
-// (Ed25519, 32 bytes in standard Base64), and the key used without it.
-inline constexpr auto kUpdateKeySetting = "updatePublicKey";
+// The public key the feed of released versions is signed with (Ed25519, 32
+// bytes in standard Base64). It is part of the program: nothing the user
+// stores can replace it.
 inline constexpr auto kBuiltInUpdateKey = "zG1myPoY9YRUdmiZJrgGhwEvphJ2nCZBvof5bvX2BK4=";
-
-// The feed's public key from the settings (the built-in one when none is
-// stored); empty when the stored text is not a 32-byte key.
-QByteArray updatePublicKey(const QSettings& settings);
+QByteArray builtInUpdateKey();
 
 // Reads a feed document: a JSON object whose "announcement" is the Base64 of
 // a JSON object {"version", "build", "page", "notes"} and whose "signature"

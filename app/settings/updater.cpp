@@ -101,8 +101,7 @@ void Updater::check(bool userInitiated) {
 
 QCoro::Task<> Updater::runCheck(bool userInitiated, CancelToken token) {
     QPointer self(this);
-    const FeedOutcome outcome =
-        co_await lookAtFeed(network_, config_.feed, config_.running, updatePublicKey(*settings_));
+    const FeedOutcome outcome = co_await lookAtFeed(network_, config_.feed, config_.running, config_.feedKey);
     if (token.isCancelled() || !self) co_return;
     if (outcome) {
         settings_->setValue(kLastCheckKey, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));

@@ -35,6 +35,8 @@ public:
         // https, or plain http to this computer only.
         QUrl feed;
         Release running;
+        // The Ed25519 key the feed must be signed with.
+        QByteArray feedKey;
         std::chrono::milliseconds checkInterval = kCheckInterval;
     };
 

@@ -25,7 +25,8 @@ Updates::Updates(const BuildInfo& build, QNetworkAccessManager* network, QSettin
     if (!isEnabled(build)) return;
     controller_ = std::make_unique<Updater>(
         Updater::Config{.feed = *build.feedAddress,
-                        .running = {.version = *build.shortVersion, .build = *build.build}},
+                        .running = {.version = *build.shortVersion, .build = *build.build},
+                        .feedKey = build.feedKey},
         network, settings, user);
     connect(controller_.get(), &Updater::canCheckChanged, this,
             [this] { updateProperty(this, &Updates::canCheckChanged, canCheck_, controller_->canCheck()); });

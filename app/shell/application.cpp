@@ -9,6 +9,7 @@
 
 #include "app/core/boot_clock.hpp"
 #include "app/panels/floating_panels.hpp"
+#include "app/settings/build_info.hpp"
 #include "app/shell/host_service_adapter.hpp"
 #include "app/shell/unavailable_keychain.hpp"
 #include "app/shell/viewer_session_adapter.hpp"
@@ -49,6 +50,7 @@ Application::Application(const DemoMode& demo, QSettings& settings, QObject* par
           .makeSession = viewerSessionFactory(ViewerSessionServices{
               .clock = clock_, .clipboard = QGuiApplication::clipboard(), .demo = demo.viewer()}),
           .computerName = QHostInfo::localHostName(),
+          .appVersion = BuildInfo::programVersion(),
           .demo = demo.enabled,
       })),
       hostSettings_(host_.get()),

@@ -16,6 +16,7 @@ public:
         host_.start(std::move(api), std::move(identity));
     }
     void reconnect() override { host_.reconnect(); }
+    void showStartupFailure(QString reason) override { host_.showStartupFailure(reason); }
     void startDemo(QString remoteID) override { host_.startDemo(remoteID); }
     std::optional<QString> remoteID() const override { return host_.remoteID(); }
 

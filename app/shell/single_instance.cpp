@@ -53,9 +53,18 @@ SingleInstance::~SingleInstance() {
 
 void SingleInstance::readRequests() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        // A request is one short line: no more is ever kept, and a client
+        // that sends more without ending its line is dropped.
+        socket->setReadBufferSize(activateRequest.size());
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) return;
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() >= activateRequest.size()) {
+                    socket->abort();
+                    socket->deleteLater();
+                }
+                return;
+            }
             if (socket->readLine() == activateRequest) emit activationRequested();
             socket->disconnectFromServer();
         });

@@ -23,29 +23,45 @@ bindings::RemoteEntry file(const char* name, std::uint64_t size, std::uint64_t a
     return {name, false, size, ago(age)};
 }
 
+// "Factura 2026-001.pdf" to "-009", each a little larger and newer than the one before.
+std::vector<bindings::RemoteEntry> invoices() {
+    std::vector<bindings::RemoteEntry> entries;
+    for (std::uint64_t n = 1; n <= 9; ++n) {
+        const std::string name =
+            QStringLiteral("Factura 2026-%1.pdf").arg(n, 3, 10, QLatin1Char('0')).toStdString();
+        entries.push_back({name, false, 183'517 + 3'517 * (n - 1), ago(3'110'400 - 345'600 * (n - 1))});
+    }
+    return entries;
+}
+
 }  // namespace
 
 std::vector<bindings::RemoteEntry> demoListing(const QStringList& path) {
     if (path.isEmpty()) {
         return {
-            folder("Facturas", 2 * day),
-            folder("Fotos obra", 5 * day),
-            file("Presupuesto Talleres Ribera.pdf", 842'113, 3 * hour),
-            file("Inventario almacén.xlsx", 128'440, 26 * hour),
-            file("Notas reunión.txt", 2'310, 40 * minute),
+            folder("Desktop", 10 * minute),
+            folder("Documents", hour),
+            folder("Downloads", 2 * hour),
+            folder("Pictures", 3 * day),
+            file("Pedidos octubre.xlsx", 48'213, 90 * minute),
+            file("notas.txt", 1'204, day),
         };
     }
-    if (path == QStringList{QStringLiteral("Facturas")}) {
+    if (path == QStringList{QStringLiteral("Documents")}) {
         return {
-            file("Factura 2024-09.pdf", 96'204, 32 * day),
-            file("Factura 2024-10.pdf", 101'876, 2 * day),
-            file("Factura 2024-11.pdf", 99'012, 3 * hour),
+            folder("Facturas 2026", 2 * day),
+            folder("Clientes", 9 * day),
+            file("Presupuesto Talleres Ribera.pdf", 412'880, 5 * hour),
+            file("Inventario almacén.xlsx", 1'840'221, day),
+            file("Contrato mantenimiento.docx", 96'514, 12 * day),
+            file("Catálogo 2026.pdf", 42'000'000, 30 * day),
         };
     }
-    if (path == QStringList{QStringLiteral("Fotos obra")}) {
+    if (path == QStringList{QStringLiteral("Documents"), QStringLiteral("Facturas 2026")}) return invoices();
+    if (path == QStringList{QStringLiteral("Desktop")}) {
         return {
-            file("fachada.jpg", 3'481'220, 5 * day),
-            file("cocina.jpg", 2'907'554, 5 * day),
+            file("Captura de pantalla.png", 2'311'402, 10 * minute),
+            file("Lista de la compra.txt", 312, hour),
         };
     }
     return {};

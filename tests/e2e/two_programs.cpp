@@ -18,21 +18,27 @@ using namespace std::chrono_literals;
 
 // The number the tray item `item` shows in its tip, grouped as "123 456 789".
 std::optional<QString> trayNumber(const QString& item) {
+    const auto tip = trayTip(item);
+    if (!tip) return std::nullopt;
+    static const QRegularExpression number(
+        QStringLiteral("(?:Tu número|Your number): (\\d{3} \\d{3} \\d{3})"));
+    const auto match = number.match(*tip);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1);
+}
+
+}  // namespace
+
+std::optional<QString> trayTip(const QString& item) {
     QProcess gdbus;
     gdbus.start(QStringLiteral("gdbus"),
                 {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("-d"), item,
                  QStringLiteral("-o"), QStringLiteral("/StatusNotifierItem"), QStringLiteral("-m"),
                  QStringLiteral("org.freedesktop.DBus.Properties.Get"),
                  QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ToolTip")});
-    if (!gdbus.waitForFinished(5000)) return std::nullopt;
-    static const QRegularExpression number(
-        QStringLiteral("(?:Tu número|Your number): (\\d{3} \\d{3} \\d{3})"));
-    const auto match = number.match(QString::fromUtf8(gdbus.readAllStandardOutput()));
-    if (!match.hasMatch()) return std::nullopt;
-    return match.captured(1);
+    if (!gdbus.waitForFinished(5000) || gdbus.exitCode() != 0) return std::nullopt;
+    return QString::fromUtf8(gdbus.readAllStandardOutput());
 }
-
-}  // namespace
 
 void TwoPrograms::SetUp() {
     static int argc = 1;
@@ -88,9 +94,9 @@ void TwoPrograms::startPrograms() {
 
 void TwoPrograms::startHost() {
     host_ = startOrvane(QStringLiteral("host"), standIns_->url());
-    const auto item = nextTrayItem();
-    ASSERT_TRUE(item) << "the host shows no number in its tray";
-    std::tie(number_, hostTrayItem_) = *item;
+    const auto number = nextTrayNumber(&hostTrayItem_);
+    ASSERT_TRUE(number) << "the host shows no number in its tray";
+    number_ = *number;
 }
 
 void TwoPrograms::startHostAgain() {
@@ -122,7 +128,9 @@ void TwoPrograms::openSession() {
         return found.front();
     });
     ASSERT_TRUE(session_) << "the viewer opened no session window";
-    ASSERT_FALSE(session_->rect.intersects(blocks_)) << "the session window covers the blocks";
+    ASSERT_FALSE(session_->rect.intersects(blocks_))
+        << "the session window covers the blocks: it lies at " << session_->rect.x() << ","
+        << session_->rect.y() << " " << session_->rect.width() << "x" << session_->rect.height();
     const bool shown = waitFor<bool>(20s, [&]() -> std::optional<bool> {
                            if (!showsTheHostsScreen()) return std::nullopt;
                            return true;
@@ -217,22 +225,19 @@ std::unique_ptr<Program> TwoPrograms::startOrvane(const QString& name, const QSt
                                      artefact(name + QStringLiteral(".log")));
 }
 
-std::optional<std::pair<QString, QString>> TwoPrograms::nextTrayItem() {
+QString TwoPrograms::nextTrayItem() {
     // Items of programs that ended go first.
     QString line;
     do {
         line = tray_->readLine(20s);
     } while (!line.startsWith(QStringLiteral("registered ")));
-    const QString item = line.section(QLatin1Char(' '), 1);
-    const auto number = waitFor<QString>(20s, [&] { return trayNumber(item); });
-    if (!number) return std::nullopt;
-    return std::pair{*number, item};
+    return line.section(QLatin1Char(' '), 1);
 }
 
-std::optional<QString> TwoPrograms::nextTrayNumber() {
-    const auto item = nextTrayItem();
-    if (!item) return std::nullopt;
-    return item->first;
+std::optional<QString> TwoPrograms::nextTrayNumber(QString* item) {
+    const QString registered = nextTrayItem();
+    if (item) *item = registered;
+    return waitFor<QString>(20s, [&] { return trayNumber(registered); });
 }
 
 }  // namespace ov::testing

@@ -37,6 +37,10 @@ std::optional<Value> waitFor(std::chrono::milliseconds limit,
     }
 }
 
+// The tip of the tray item `item` as the tray register reads it (title,
+// number line, state line); none when it cannot be read.
+std::optional<QString> trayTip(const QString& item);
+
 // Two Orvane programs on one desktop, driven only as a user drives them: a
 // host and a viewer, each with a home folder and profile of its own, pointed
 // at the local web and signalling stand-ins, on an X server without a
@@ -90,9 +94,15 @@ protected:
     QString artefact(const QString& name) const;
     // The home folder of the program started as "host" or "viewer".
     QString homeOf(const QString& program) const;
+    // Starts a program with a home folder of its own, whose settings name
+    // the web service at `server`.
+    std::unique_ptr<Program> startOrvane(const QString& name, const QString& server) const;
+    // The tray register's next item: the one of the program started last.
+    QString nextTrayItem();
 
     const QRect screen_{0, 0, 1920, 1080};
-    const QRect blocks_{0, 1080 - 270, 480, 270};
+    // Below the session window, which opens at 1280 × 820 in the top left corner.
+    const QRect blocks_{0, 1080 - 240, 480, 240};
     std::unique_ptr<XDesk> desk_;
     std::optional<AccessibilityBus> accessibility_;
     std::unique_ptr<Program> host_;
@@ -104,10 +114,9 @@ protected:
     std::optional<TopLevel> session_;
 
 private:
-    std::unique_ptr<Program> startOrvane(const QString& name, const QString& server) const;
-    // The number of the tray register's next item, once it shows one, and the item.
-    std::optional<std::pair<QString, QString>> nextTrayItem();
-    std::optional<QString> nextTrayNumber();
+    // The number the tray register's next item shows, once it shows one; `item`
+    // receives that item's bus name.
+    std::optional<QString> nextTrayNumber(QString* item = nullptr);
 };
 
 }  // namespace ov::testing

@@ -13,6 +13,7 @@ TEST_F(TwoPrograms, AViewerConnectsToAHostThatAcceptsSeesItsScreenAndEndsTheSess
     keepScreenshot(session_->rect, QStringLiteral("3-session-window"));
     EXPECT_TRUE(showsTheHostsScreen());
     EXPECT_EQ(sessionWindows().size(), 1U);
+    EXPECT_EQ(session_->rect.size(), QSize(1280, 820)) << "the session window's opening size";
 
     // The host shows its sharing panel while the session lasts, and hides it
     // when the viewer closes the window. Its place: the screen's top right

@@ -147,5 +147,50 @@ TEST_F(AccountSheetTest, ClosingTheSheetWhileTheCodeIsCheckedStillSignsIn) {
     EXPECT_EQ(storedTokens(), 1);
 }
 
+// Signs in through the sheet with the mailed code and waits for the done step.
+void signInThroughTheSheet(AccountSheet& sheet, testing::WebFixture& web) {
+    QTest::keyClicks(sheet.emailField(), QStringLiteral("ana@example.com"));
+    sheet.primaryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet.step() == Step::code && !sheet.busy(); }));
+    QTest::keyClicks(sheet.codeField(),
+                     web.service().codeFor(QStringLiteral("ana@example.com")).value_or(QString()));
+    ASSERT_TRUE(waitUntil([&] { return sheet.step() == Step::done && !sheet.busy(); }));
+}
+
+TEST_F(AccountSheetTest, ThisComputerAddedWhileTheDeviceListFailsIsSaidToBeInTheAccount) {
+    ASSERT_TRUE(web.script("GET", QStringLiteral("api/v1/devices"), {.status = 500, .times = 0}));
+    signInThroughTheSheet(*sheet, web);
+    EXPECT_TRUE(model->myDevices().isEmpty());
+    EXPECT_EQ(sheet->title(), QStringLiteral("Este Mac está en tu cuenta"));
+    EXPECT_FALSE(sheet->error().has_value());
+}
+
+TEST_F(AccountSheetTest, AFailedAddIsSaidUntilTheDeviceListShowsThisComputer) {
+    ASSERT_TRUE(web.script("POST", QStringLiteral("api/v1/devices/claim"), {.status = 500}));
+    signInThroughTheSheet(*sheet, web);
+    EXPECT_EQ(sheet->title(), QStringLiteral("Has iniciado sesión"));
+    EXPECT_EQ(sheet->subtitle(), QStringLiteral("Este Mac no se ha podido añadir a tu cuenta."));
+
+    // Added from elsewhere; the model's next list shows it, and so does the sheet.
+    services::RemoteAPI other(network, web.baseUrl(), model->api()->token());
+    ASSERT_TRUE(await(other.claim(*model->identity(), std::nullopt)).ok());
+    await(model->refreshDevices());
+    EXPECT_EQ(sheet->title(), QStringLiteral("Este Mac está en tu cuenta"));
+}
+
+TEST_F(AccountRig, InDemoModeTheSheetSendsNoAddressOut) {
+    auto model = makeModel(std::make_shared<MemoryKeychain>(), true);
+    await(model->start());
+    await(model->signOut());
+    AccountSheet sheet(*model, settings);
+    sheet.show();
+    QTest::keyClicks(sheet.emailField(), email);
+    sheet.primaryButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !sheet.busy(); }));
+    EXPECT_EQ(sheet.step(), Step::email);
+    EXPECT_TRUE(sheet.error().has_value());
+    EXPECT_TRUE(web.requests().isEmpty());
+}
+
 }  // namespace
 }  // namespace ov::app

@@ -114,6 +114,61 @@ TEST_F(AccountTest, ALateAnswerToTheAccountRestoreDoesNotUndoASignIn) {
     EXPECT_NE(storedToken(), "stale-token");
 }
 
+TEST_F(AccountTest, ASignInAfterANewAddressGoesThereAndItsTokenIsKeptForItAlone) {
+    startModel();
+    testing::WebFixture second;
+    ASSERT_TRUE(second.listening());
+    const QString secondServer = second.baseUrl().toString();
+    model->setServer(secondServer);
+    EXPECT_EQ(model->api()->baseURL(), second.baseUrl());
+    // This computer has no identity with the new service yet: nothing of the first one's goes there.
+    EXPECT_FALSE(model->identity().has_value());
+
+    ASSERT_TRUE(await(model->api()->sendCode(email)).ok());
+    const auto signedIn = await(model->signIn(email, second.service().codeFor(email).value_or(QString())));
+    ASSERT_TRUE(signedIn.ok()) << services::userText(signedIn.error()).toStdString();
+    const std::optional<QString> token = model->api()->token();
+    ASSERT_TRUE(token.has_value());
+    EXPECT_FALSE(storedToken().has_value());
+    EXPECT_EQ(keychain->items.value({AppModel::accountService, secondServer}), token->toUtf8());
+    EXPECT_EQ(requestCount("api/auth/sign-in/email-otp"), 0);
+
+    // The next launch sends it to the service that issued it.
+    auto next = makeModel(keychain);
+    await(next->start());
+    EXPECT_TRUE(next->user().has_value());
+    EXPECT_EQ(second.lastRequest(QStringLiteral("api/auth/get-session"))->request.header("authorization"),
+              "Bearer " + token->toUtf8());
+    EXPECT_EQ(requestCount("api/auth/get-session"), 0);
+}
+
+TEST_F(AccountTest, ASignInFinishedAfterANewAddressKeepsItsTokenForTheServiceThatIssuedIt) {
+    startModel();
+    const QString code = mailedCode();
+    ASSERT_TRUE(web.script("POST", QStringLiteral("api/auth/sign-in/email-otp"), {.delay = 300ms}));
+    QCoro::Task<AppModel::ApiResult<void>> signingIn = model->signIn(email, code);
+    testing::WebFixture second;
+    model->setServer(second.baseUrl().toString());
+    ASSERT_TRUE(await(std::move(signingIn)).ok());
+
+    EXPECT_TRUE(storedToken().has_value());
+    EXPECT_FALSE(keychain->items.contains({AppModel::accountService, second.baseUrl().toString()}));
+    EXPECT_FALSE(model->user().has_value());
+    EXPECT_FALSE(model->api()->token().has_value());
+    EXPECT_TRUE(second.requests().isEmpty());
+}
+
+TEST_F(AccountTest, ARefreshAskedForANewSignInRunsAfterTheAnswerForTheOneBefore) {
+    startModel();
+    signIn();
+    ASSERT_TRUE(web.script("GET", QString::fromLatin1(devicesRoute), {.delay = 600ms}));
+    QCoro::Task<> before = model->refreshDevices();
+    model->forgetAccount();
+    signIn();
+    await(std::move(before));
+    EXPECT_TRUE(thisComputer().has_value());
+}
+
 TEST_F(AccountTest, WakeStatesAreKeptPerDeviceAndReportedOnlyWhenTheyChange) {
     int changes = 0;
     QObject::connect(model.get(), &AppModel::wakingChanged, [&] { ++changes; });

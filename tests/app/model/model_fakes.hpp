@@ -19,6 +19,8 @@ struct HostCalls {
     std::shared_ptr<services::RemoteAPI> startedWith;
     int reconnects = 0;
     QList<QString> demoStarts;
+    // The start-up failures shown, in order.
+    QList<QString> startupFailures;
 };
 
 class FakeHostService final : public HostServiceInterface {
@@ -31,6 +33,7 @@ public:
         calls_->starts.append(std::move(identity));
     }
     void reconnect() override { ++calls_->reconnects; }
+    void showStartupFailure(QString reason) override { calls_->startupFailures.append(std::move(reason)); }
     void startDemo(QString remoteID) override {
         remoteID_ = remoteID;
         calls_->demoStarts.append(std::move(remoteID));

@@ -99,12 +99,15 @@ TEST_F(StartupTest, AFailedStartShowsItsErrorUntilARetrySucceedsWithOneTimerOfEa
     ASSERT_TRUE(model->startupError().has_value());
     EXPECT_FALSE(model->startupError()->isEmpty());
     EXPECT_TRUE(host->starts.isEmpty());
+    // Where the host's state is shown, the failure is.
+    EXPECT_EQ(host->startupFailures, QList<QString>{*model->startupError()});
     EXPECT_EQ(clock.activeTimers(), 2u);  // the retry and the device list
 
     clock.advance(15s);
     ASSERT_TRUE(waitUntil([&] { return requestCount(registerRoute) == 2 && clock.activeTimers() == 2; }));
     EXPECT_TRUE(model->startupError().has_value());
     EXPECT_TRUE(host->starts.isEmpty());
+    EXPECT_EQ(host->startupFailures.size(), 2);
 
     clock.advance(15s);
     ASSERT_TRUE(waitUntil([&] { return !host->starts.isEmpty(); }));
@@ -141,7 +144,8 @@ TEST_F(StartupTest, TheIdentityIsStoredUnderTheAddressCommittedWhenTheRunBegan) 
     model->setServer(QStringLiteral("http://127.0.0.1:1/"));
     await(std::move(running));
 
-    ASSERT_TRUE(model->identity().has_value());
+    // It belongs to the first service: the model, now at the second, does not take it as its own.
+    EXPECT_FALSE(model->identity().has_value());
     EXPECT_TRUE(keychain->items.contains({AppModel::identityService, first}));
     EXPECT_FALSE(keychain->items.contains({AppModel::identityService, model->server()}));
 }

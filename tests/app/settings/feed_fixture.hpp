@@ -76,11 +76,9 @@ public:
     int reports() const { return offers.size() + upToDates.size() + failures.size() + openedPages.size(); }
 };
 
-// Settings of their own that trust the signer's key, a feed and a user.
+// Settings of their own, a signer whose key the updater is given, a feed and a user.
 class FeedTest : public ::testing::Test {
 protected:
-    FeedTest() { settings.setValue(kUpdateKeySetting, signer.publicKeyText()); }
-
     QTemporaryDir folder;
     QSettings settings{folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
     QNetworkAccessManager network;

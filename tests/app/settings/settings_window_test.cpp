@@ -176,11 +176,10 @@ TEST_F(SettingsWindowTest, WithoutUpdaterTheUpdateSectionIsOnlyANote) {
 TEST_F(SettingsWindowTest, TheUpdateSectionOfAnInstalledCopy) {
     testing::FeedSigner signer;
     testing::FeedServer feed;
-    settings.setValue(kUpdateKeySetting, signer.publicKeyText());
     settings.setValue(u"updates/automaticChecks"_s, false);
     settings.setValue(u"updates/automaticDownloads"_s, true);
     feed.serve(signer.sign(testing::announcement(u"2.1"_s, u"45"_s)));
-    Updates installed({u"2.1"_s, u"45"_s, feed.address()}, &network, &settings, &user);
+    Updates installed({u"2.1"_s, u"45"_s, feed.address(), signer.publicKey()}, &network, &settings, &user);
     auto subject = window(&installed);
     UpdatesSection* section = subject->updatesSection();
     ASSERT_NE(section->autoCheckToggle(), nullptr);

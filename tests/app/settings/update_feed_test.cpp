@@ -4,10 +4,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "app/settings/build_info.hpp"
 #include "feed_fixture.hpp"
 
 namespace ov::app {
@@ -99,20 +99,10 @@ TEST(UpdateFeedTest, CapsDocumentAndNotes) {
             .ok());
 }
 
-TEST(UpdateFeedTest, TheKeyIsASettingWithABuiltInDefault) {
-    QTemporaryDir folder;
-    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-    EXPECT_EQ(updatePublicKey(settings), QByteArray::fromBase64(kBuiltInUpdateKey));
-    EXPECT_EQ(updatePublicKey(settings).size(), 32);
-
-    const FeedSigner signer;
-    settings.setValue(kUpdateKeySetting, signer.publicKeyText());
-    EXPECT_EQ(updatePublicKey(settings), signer.publicKey());
-
-    for (const char* unusable : {"", "not a key", "AAAA"}) {
-        settings.setValue(kUpdateKeySetting, QString::fromLatin1(unusable));
-        EXPECT_TRUE(updatePublicKey(settings).isEmpty()) << unusable;
-    }
+TEST(UpdateFeedTest, TheBuiltInKeyIsAnEd25519PublicKeyAndTheBuildCarriesIt) {
+    EXPECT_EQ(builtInUpdateKey().size(), 32);
+    EXPECT_EQ(BuildInfo::current().feedKey, builtInUpdateKey());
+    EXPECT_EQ(BuildInfo{}.feedKey, builtInUpdateKey());
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ protected:
     std::unique_ptr<Updater> updater(QUrl address = {}) {
         return std::make_unique<Updater>(
             Updater::Config{.feed = address.isEmpty() ? feed.address() : address,
-                            .running = {.version = QStringLiteral("2.1"), .build = QStringLiteral("45")}},
+                            .running = {.version = QStringLiteral("2.1"), .build = QStringLiteral("45")},
+                            .feedKey = signer.publicKey()},
             &network, &settings, &user);
     }
 
@@ -74,6 +75,17 @@ TEST_F(UpdaterTest, RefusesAFeedWithABadSignature) {
     EXPECT_EQ(user.failures,
               QStringList{QStringLiteral("El anuncio de actualizaciones no lleva una firma válida.")});
     EXPECT_FALSE(subject->lastCheck().has_value());
+}
+
+TEST_F(UpdaterTest, AKeyStoredInTheSettingsIsNotTrusted) {
+    const testing::FeedSigner stranger;
+    settings.setValue(QStringLiteral("updatePublicKey"), stranger.publicKeyText());
+    feed.serve(stranger.sign(announcement(QStringLiteral("9.0"), QStringLiteral("1"))));
+    auto subject = updater();
+    checkNow(*subject);
+    EXPECT_TRUE(user.offers.isEmpty());
+    EXPECT_EQ(user.failures,
+              QStringList{QStringLiteral("El anuncio de actualizaciones no lleva una firma válida.")});
 }
 
 TEST_F(UpdaterTest, AFeedThatDoesNotAnswerIsAFailure) {

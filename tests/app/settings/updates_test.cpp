@@ -72,8 +72,8 @@ protected:
 
 TEST_F(UpdatesWithFeedTest, CanCheckFollowsTheUpdater) {
     feed.serve(signer.sign(testing::announcement(QStringLiteral("2.2"), QStringLiteral("1"))));
-    Updates updates({QStringLiteral("2.1"), QStringLiteral("45"), feed.address()}, &network, &settings,
-                    &user);
+    Updates updates({QStringLiteral("2.1"), QStringLiteral("45"), feed.address(), signer.publicKey()},
+                    &network, &settings, &user);
     QSignalSpy changes(&updates, &Updates::canCheckChanged);
     updates.checkForUpdates();
     EXPECT_FALSE(updates.canCheck());
@@ -92,8 +92,8 @@ TEST_F(UpdatesWithFeedTest, TheMenuCommandFollowsCanCheckAndStartsOneCheck) {
     EXPECT_EQ(unavailable->text(), QStringLiteral("Buscar actualizaciones…"));
     EXPECT_FALSE(unavailable->isEnabled());
 
-    Updates updates({QStringLiteral("2.1"), QStringLiteral("45"), feed.address()}, &network, &settings,
-                    &user);
+    Updates updates({QStringLiteral("2.1"), QStringLiteral("45"), feed.address(), signer.publicKey()},
+                    &network, &settings, &user);
     QAction* command = checkForUpdatesAction(updates, &owner);
     EXPECT_TRUE(command->isEnabled());
     QSignalSpy changes(&updates, &Updates::canCheckChanged);

@@ -16,7 +16,7 @@ class QuitSignal : public LaunchedProgram {};
 
 TEST_F(QuitSignal, TermQuitsTheProgramAsItsQuitEntryDoes) {
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::received, &orvane, &Application::quit);
+    QObject::connect(&quitSignals, &QuitSignals::received, orvane.get(), &Application::quit);
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
     EXPECT_EQ(runUntilQuit(), 0);
     expectQuitAsTheQuitEntryDoes();

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLocalSocket>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -177,6 +178,30 @@ TEST(SingleInstance, ASecondClaimOnTheProfileAsksTheFirstToShowItself) {
     EXPECT_TRUE(SingleInstance::claim(folder));
 }
 
+TEST(SingleInstance, AClientThatSendsNoRequestLineIsDropped) {
+    QTemporaryDir profile;
+    auto first = SingleInstance::claim(profile.path());
+    ASSERT_TRUE(first);
+    QSignalSpy activations(first.get(), &SingleInstance::activationRequested);
+
+    QLocalSocket flood;
+    flood.connectToServer(profile.filePath(QStringLiteral("orvane.socket")));
+    ASSERT_TRUE(flood.waitForConnected(5000));
+    QSignalSpy dropped(&flood, &QLocalSocket::disconnected);
+    const QByteArray chunk(64 * 1024, 'x');
+    for (int sent = 0; sent < 64 && dropped.isEmpty(); ++sent) {
+        flood.write(chunk);
+        flood.waitForBytesWritten(100);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(dropped.size() > 0 || dropped.wait(5000));
+    EXPECT_TRUE(activations.isEmpty());
+
+    // A well-formed request still gets through.
+    EXPECT_FALSE(SingleInstance::claim(profile.path()));
+    EXPECT_TRUE(activations.wait(5000));
+}
+
 class DemoScenes : public ::testing::Test {
 protected:
     QTemporaryDir folder;
@@ -224,6 +249,15 @@ TEST_F(DemoScenes, TheHomeWindowCarriesTheAccountsPartsAndOpensTheSignInSheet) {
     ASSERT_NE(sheet, nullptr);
     sheet->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return home->findChild<AccountSheet*>() == nullptr; }));
+}
+
+TEST_F(DemoScenes, ASessionWindowOpensAtItsDefaultSizeWithItsToolbar) {
+    const auto id = orvane.model().connect(QStringLiteral("908341527"));
+    ASSERT_TRUE(id);
+    orvane.scenes().openSession(*id);
+    QWidget* window = orvane.scenes().sessionWindow(*id);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->size(), QSize(1280, 820));
 }
 
 TEST_F(DemoScenes, ASessionWindowHasItsToolbarAndOpensTheFileBrowserWhenTheSessionAsks) {
