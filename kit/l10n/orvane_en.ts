@@ -668,6 +668,10 @@
         <translation>Refresh</translation>
     </message>
     <message>
+        <source>Cambiar nombre</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
         <source>Carpeta compartida</source>
         <translation>Shared folder</translation>
     </message>
