@@ -10,6 +10,7 @@
 #include "screenshots.hpp"
 #include "tools_rig.hpp"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -71,6 +72,9 @@ protected:
 TEST_F(FileBrowserTest, AtTheRootUpIsDisabledAndFoldersOpenWithADoubleClick) {
     open({file("b.txt"), folder("Fotos"), folder("Documentos")});
     EXPECT_FALSE(sheet->upButton()->isEnabled());
+    // The refresh button shows an icon alone: a screen reader reads its name.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->refreshButton())->text(QAccessible::Name),
+              u"Actualizar"_s);
     EXPECT_EQ(sheet->breadcrumbs()->crumbs().size(), 1);
     EXPECT_EQ(sheet->breadcrumbs()->crumbs()[0]->accessibleName(), u"recepcion"_s);
     EXPECT_EQ(column(0), (QStringList{u"Documentos"_s, u"Fotos"_s, u"b.txt"_s}));
