@@ -153,6 +153,28 @@ TEST_F(DeviceCardTest, AScreenReaderConnectsRenamesAndWakesThroughTheCardsAction
     QCoreApplication::sendPostedEvents();
 }
 
+// Copying the ID is a menu item: a screen reader opens the card's menu.
+TEST_F(DeviceCardTest, AScreenReaderOpensTheMenuAndCopiesTheID) {
+    auto card = makeCard(sleepingDevice());
+    QApplication::clipboard()->clear();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card.get());
+    ASSERT_NE(element, nullptr);
+    element->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QMenu* shown : card->findChildren<QMenu*>())
+            if (shown->isVisible()) menu = shown;
+        return menu != nullptr;
+    }));
+    QAction* copy = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->text() == QStringLiteral("Copiar ID")) copy = item;
+    ASSERT_NE(copy, nullptr);
+    copy->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("482913076"));
+}
+
 TEST_F(DeviceCardTest, ThisComputersCardIsNoButtonAndOffersOnlyRenaming) {
     auto card = makeCard(sleepingDevice(), true);
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card.get());
