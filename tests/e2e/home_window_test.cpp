@@ -138,6 +138,20 @@ TEST_F(HomeWindow, TheHostsCardIsOneButtonThatRenamesAndConnectsFromTheKeyboardA
         return true;
     })) << "the default action opened no session";
     keepScreenshot(screen_, QStringLiteral("6-connected-by-screen-reader"));
+
+    // The host is now a recent connection: its row reads as it shows, name
+    // first, and every control stays named.
+    const auto recent = waitFor<Accessible>(10s, [&]() -> std::optional<Accessible> {
+        const auto rows = home_->findAll([&](const Accessible& node) {
+            return node.role() == QStringLiteral("push button") && node.has(Accessible::State::showing) &&
+                   node.name().startsWith(QStringLiteral("estudio, ") + number_) &&
+                   !node.actions().contains(QStringLiteral("Cambiar nombre"));
+        });
+        if (rows.empty()) return std::nullopt;
+        return rows.front();
+    });
+    EXPECT_TRUE(recent) << "no recent row named after the host";
+    EXPECT_EQ(unnamedControls(), std::vector<QString>{});
 }
 
 }  // namespace
