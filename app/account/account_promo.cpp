@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/theme/labels.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/card_background.hpp"
+#include "app/theme/labels.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -24,7 +24,6 @@ AccountPromo::AccountPromo(std::function<void()> signIn, QWidget* parent) : QWid
                                      u"otros equipos aquí, listos para entrar."_s),
                                    TextStyle::Callout, true, content));
     signIn_ = new QPushButton(L(u"Iniciar sesión"_s), content);
-    signIn_->setDefault(true);
 
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);

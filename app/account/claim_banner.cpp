@@ -8,9 +8,10 @@
 #include <QVBoxLayout>
 
 #include "app/account/card_border.hpp"
-#include "app/theme/labels.hpp"
-#include "app/theme/brand.hpp"
 #include "app/core/shown_text.hpp"
+#include "app/theme/brand.hpp"
+#include "app/theme/labels.hpp"
+#include "app/theme/prominent_button.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -27,7 +28,7 @@ ClaimBanner::ClaimBanner(AppModel& model, QWidget* parent)
     message_ = wrappingLabel({}, TextStyle::Callout, true, content);
     texts->addWidget(message_);
     retry_ = new QPushButton(L(u"Reintentar"_s), content);
-    retry_->setDefault(true);
+    makeProminent(retry_);
 
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);

@@ -15,9 +15,12 @@
 #include <QVBoxLayout>
 
 #include "app/account/card_border.hpp"
+#include "app/account/device_card_accessible.hpp"
 #include "app/core/shown_text.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/card_background.hpp"
+#include "app/theme/elided_label.hpp"
+#include "app/theme/fonts.hpp"
 #include "app/theme/labels.hpp"
 #include "app/theme/palette.hpp"
 #include "app/theme/relative_time.hpp"
@@ -47,16 +50,16 @@ DeviceCard::DeviceCard(AppModel& model, Device device, bool isThisComputer, std:
       isThisComputer_(isThisComputer),
       connect_(std::move(connect)),
       syncs_(this, [this] { sync(); }) {
+    DeviceCardAccessible::install();
     auto* content = new QWidget;
     icon_ = new QLabel(content);
     icon_->setFixedWidth(kIconFrameWidth);
     icon_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
-    name_ = styledLabel({}, TextStyle::Body, false, content);
-    QFont nameFont = name_->font();
+    name_ = new ElidedLabel(Qt::ElideRight, content);
+    QFont nameFont = ov::app::font(TextStyle::Body);
     nameFont.setWeight(QFont::Medium);
     name_->setFont(nameFont);
-    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name_->setToolTip(L(u"Haz clic para cambiar el nombre"_s));
     name_->setCursor(Qt::IBeamCursor);
     name_->installEventFilter(this);
@@ -112,6 +115,7 @@ DeviceCard::DeviceCard(AppModel& model, Device device, bool isThisComputer, std:
     wakeButton_->setAutoRaise(true);
     wakeButton_->setIconSize(QSize(kControlSymbolSize, kControlSymbolSize));
     wakeButton_->setToolTip(L(u"Encender"_s));
+    wakeButton_->setAccessibleName(L(u"Encender"_s));
     arrow_ = symbolLabel(u"arrow.right.circle.fill"_s, kControlSymbolSize, Brand::accent(), content);
 
     auto* row = new QHBoxLayout(content);
@@ -130,13 +134,16 @@ DeviceCard::DeviceCard(AppModel& model, Device device, bool isThisComputer, std:
     arrow_->setObjectName(u"arrow"_s);
 
     auto* card = new CardBackground(content, 14, this);
+    // The wake hint wraps: the card's height follows its width, so neither
+    // the card nor its background may stop at the height of one line.
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
     border_ = new CardBorder(this, Qt::transparent);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setFocusPolicy(Qt::StrongFocus);
 
-    QObject::connect(nameField_, &QLineEdit::returnPressed, this, &DeviceCard::commit);
     QObject::connect(nameField_, &QLineEdit::editingFinished, this, &DeviceCard::commit);
     QObject::connect(wakeButton_, &QToolButton::clicked, this, &DeviceCard::wake);
     QObject::connect(&model_, &AppModel::wakingChanged, this, [this] { syncs_.schedule(); });
@@ -276,10 +283,19 @@ bool DeviceCard::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == name_ && event->type() == QEvent::MouseButtonPress) return true;
-    if (watched == nameField_ && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        endEditing();
-        return true;
+    if (watched == nameField_ && event->type() == QEvent::KeyPress) {
+        // Taken here, so that they do not reach the card and connect.
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Escape:
+                endEditing();
+                return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                commit();
+                return true;
+            default:
+                break;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -291,11 +307,47 @@ void DeviceCard::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
+void DeviceCard::keyPressEvent(QKeyEvent* event) {
+    // Only keys pressed on the card itself: its parts keep theirs.
+    if (QApplication::focusWidget() != this || editing_) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            connectToDevice();
+            return;
+        case Qt::Key_F2:
+            startRenaming();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void DeviceCard::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // The focus is shown when the keyboard or a screen reader brought it,
+    // not when a click or the window's activation did.
+    const Qt::FocusReason reason = event->reason();
+    showsFocus_ = reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason &&
+                  reason != Qt::PopupFocusReason;
+    sync();
+}
+
+void DeviceCard::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    showsFocus_ = false;
+    sync();
+}
+
 void DeviceCard::sync() {
     const QColor secondary = secondaryColor(palette());
     setSymbol(icon_, platformSymbol(device_.platform), kIconSize, online() ? Brand::accent() : secondary);
     const QString name = capped(device_.name, maxShownName);
-    name_->setText(name);
+    name_->setFullText(name);
     name_->setVisible(!editing_);
     nameField_->setVisible(editing_);
     nameField_->setEnabled(!saving_);
@@ -306,14 +358,23 @@ void DeviceCard::sync() {
 
     if (editing_) {
         border_->setColor(Brand::accent());
-    } else if (hovering_ && !isThisComputer_) {
+    } else if ((hovering_ && !isThisComputer_) || showsFocus_) {
         border_->setColor(withOpacity(Brand::accent(), 0.5));
     } else {
         border_->setColor(Qt::transparent);
     }
     setToolTip(plainToolTip(isThisComputer_ ? L(u"Este es el equipo que estás usando"_s)
                                             : L(u"Conectar a %@"_s, name)));
-    setAccessibleName(name);
+    setAccessibleName(spokenText());
+}
+
+QString DeviceCard::spokenText() const {
+    QStringList parts{name_->fullText()};
+    if (badge_->isVisibleTo(this)) parts.append(badge_->text());
+    parts.append(remoteID_->text());
+    parts.append(sending_->isVisibleTo(this) ? L(u"Encendiendo…"_s) : pill_->text());
+    if (wakeHint_->isVisibleTo(this)) parts.append(wakeHint_->text());
+    return parts.join(u", "_s);
 }
 
 void DeviceCard::syncStatus() {

@@ -19,14 +19,16 @@ class QToolButton;
 namespace ov::app {
 
 class CardBorder;
+class ElidedLabel;
 class StatusPill;
 
 // One device of the signed-in account in the devices section: its kind,
 // name, remote ID and state (online, last seen, being switched on). A click
 // connects to it, a click on the name renames it in place, the power button
 // wakes an offline device that can be woken, and the context menu offers
-// these and copying the remote ID. This computer's own card connects
-// nowhere. Failures of a rename or a wake are shown in an alert. The card
+// these and copying the remote ID. From the keyboard the card takes the
+// focus: Return or Space connects, F2 renames, the menu key opens the menu.
+// This computer's own card connects nowhere. Failures of a rename or a wake are shown in an alert. The card
 // keeps only view state; the device and its wake state come from the model.
 class DeviceCard : public QWidget {
     Q_OBJECT
@@ -53,6 +55,8 @@ public:
     // The context menu of the moment, for the caller to show.
     QMenu* contextMenu();
 
+    // Not online, not this computer, and able to be switched on remotely.
+    bool wakeable() const;
     bool editing() const { return editing_; }
     bool saving() const { return saving_; }
     bool hovering() const { return hovering_; }
@@ -66,16 +70,20 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     std::optional<AppModel::WakeState> wakeState() const;
     bool online() const;
-    bool wakeable() const;
     void setHovering(bool hovering);
     void sync();
     void syncStatus();
     void syncTrailing();
+    // Everything the card shows, in one text, for a screen reader.
+    QString spokenText() const;
     void showAlert(QPointer<QMessageBox>& alert, std::optional<QString>& error, const QString& title);
     QCoro::Task<> renameTask(QString name);
     QCoro::Task<> wakeTask();
@@ -86,13 +94,14 @@ private:
     std::function<void()> connect_;
 
     bool hovering_ = false;
+    bool showsFocus_ = false;
     bool editing_ = false;
     bool saving_ = false;
     std::optional<QString> renameError_;
     std::optional<QString> wakeError_;
 
     QLabel* icon_;
-    QLabel* name_;
+    ElidedLabel* name_;
     QLineEdit* nameField_;
     QLabel* badge_;
     QLabel* remoteID_;

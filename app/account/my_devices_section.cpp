@@ -7,8 +7,8 @@
 
 #include "app/account/adaptive_grid_layout.hpp"
 #include "app/account/device_card.hpp"
-#include "app/theme/labels.hpp"
 #include "app/theme/card_background.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/symbols.hpp"
 #include "kit/l10n/localisation.hpp"
 
@@ -29,6 +29,7 @@ MyDevicesSection::MyDevicesSection(AppModel& model, SessionOpener openSession, Q
     refresh_->setAutoRaise(true);
     refresh_->setIcon(symbol(u"arrow.clockwise"_s));
     refresh_->setToolTip(L(u"Actualizar"_s));
+    refresh_->setAccessibleName(L(u"Actualizar"_s));
     heading->addWidget(refresh_, 0, Qt::AlignVCenter);
 
     empty_ = new CardBackground(

@@ -8,6 +8,7 @@
 
 #include "app/account/card_border.hpp"
 #include "app/theme/labels.hpp"
+#include "app/theme/prominent_button.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -87,7 +88,7 @@ QWidget* PermissionsBanner::permissionRow(const QString& title, const QString& d
     texts->addWidget(titleLabel);
     texts->addWidget(styledLabel(detail, TextStyle::Callout, true, row));
     QPushButton* activate = smallButton(L(u"Activar…"_s), row);
-    activate->setDefault(true);
+    makeProminent(activate);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(texts, 1);

@@ -5,13 +5,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/theme/labels.hpp"
 #include "app/home/host_status.hpp"
 #include "app/home/recents_section.hpp"
 #include "app/home/remote_id_field.hpp"
 #include "app/model/app_model.hpp"
-#include "app/theme/brand.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/palette.hpp"
+#include "app/theme/prominent_button.hpp"
 #include "app/theme/remote_id_format.hpp"
 #include "app/theme/symbols.hpp"
 #include "kit/l10n/localisation.hpp"
@@ -41,13 +41,8 @@ ConnectCard::ConnectCard(AppModel& model, HostStatus& host, QWidget* parent)
     content()->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     layout()->setAlignment(content(), Qt::Alignment());
 
-    // Filled in the accent colour: the card's one action.
-    QPalette prominent = button_->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        prominent.setColor(group, QPalette::Button, Brand::accent());
-        prominent.setColor(group, QPalette::ButtonText, Qt::white);
-    }
-    button_->setPalette(prominent);
+    // The card's one action.
+    makeProminent(button_);
     button_->setMinimumWidth(kButtonMinimumWidth);
     button_->setFont(ov::app::font(TextStyle::Body));
     button_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);

@@ -32,14 +32,16 @@ QLabel* clockIcon(QWidget* parent) {
 }  // namespace
 
 QString lastUsedText(const QDateTime& lastUsed, const QDateTime& now) {
-    return relativeTime(lastUsed.toUTC().toString(Qt::ISODateWithMs), now, kit::appLocale())
+    return relativeTime(lastUsed.toUTC().toString(Qt::ISODateWithMs), now, kit::appLocale(),
+                        RelativeStyle::named)
         .value_or(QString());
 }
 
 RecentRow::RecentRow(const Recent& recent, const QDateTime& now, QWidget* parent)
     : QAbstractButton(parent), recent_(recent) {
     const QString grouped = RemoteIDFormat::format(recent.remoteID);
-    title_ = styledLabel(recent.name ? capped(*recent.name, maxShownName) : grouped, TextStyle::Body, false, this);
+    title_ =
+        styledLabel(recent.name ? capped(*recent.name, maxShownName) : grouped, TextStyle::Body, false, this);
     if (recent.name) number_ = styledLabel(grouped, TextStyle::Caption, true, this);
     time_ = styledLabel(lastUsedText(recent.lastUsed, now), TextStyle::Caption, true, this);
 
@@ -58,6 +60,12 @@ RecentRow::RecentRow(const Recent& recent, const QDateTime& now, QWidget* parent
 
     // The labels are part of the button: clicks on them are clicks on the row.
     for (QLabel* label : findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    // One name for a screen reader: what the row shows, in reading order.
+    QStringList spoken{title_->text()};
+    if (number_) spoken.append(number_->text());
+    if (!time_->text().isEmpty()) spoken.append(time_->text());
+    setAccessibleName(spoken.join(QStringLiteral(", ")));
 
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

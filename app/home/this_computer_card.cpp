@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 
 #include "app/core/clock.hpp"
-#include "app/theme/labels.hpp"
 #include "app/home/host_status.hpp"
 #include "app/model/app_model.hpp"
 #include "app/theme/brand.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/palette.hpp"
 #include "app/theme/remote_id_format.hpp"
 #include "app/theme/status_pill.hpp"
@@ -77,6 +77,7 @@ ThisComputerCard::ThisComputerCard(AppModel& model, HostStatus& host, Clock& clo
     copy_->setAutoRaise(true);
     copy_->setIconSize(QSize(kCopyIconSize, kCopyIconSize));
     copy_->setToolTip(kit::L(QStringLiteral("Copiar el número")));
+    copy_->setAccessibleName(kit::L(QStringLiteral("Copiar el número")));
     auto* numberRow = new QHBoxLayout;
     numberRow->setSpacing(10);
     numberRow->addWidget(number_, 0, Qt::AlignBaseline);

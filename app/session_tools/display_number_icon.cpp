@@ -11,10 +11,9 @@
 namespace ov::app {
 namespace {
 
-// The number's size and lift, in points of an icon 16 points high.
+// The number's own size and lift, in points, whatever the icon's size.
 constexpr qreal kNumberSize = 8;
 constexpr qreal kLift = 1.5;
-constexpr qreal kDesignSide = 16;
 
 class DisplayNumberEngine final : public QIconEngine {
 public:
@@ -22,22 +21,26 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
         display_.paint(painter, rect, Qt::AlignCenter, mode, state);
-        const qreal scale = rect.height() / kDesignSide;
-        QFont number = systemFont(kNumberSize * scale, QFont::Bold);
         painter->save();
-        painter->setFont(number);
+        painter->setFont(systemFont(kNumberSize, QFont::Bold));
         const QPalette::ColorGroup group = mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
         painter->setPen(QGuiApplication::palette().color(group, QPalette::WindowText));
-        const QRectF area = QRectF(rect).translated(0, -kLift * scale);
+        const QRectF area = QRectF(rect).translated(0, -kLift);
         painter->drawText(area, Qt::AlignCenter, QString::number(number_));
         painter->restore();
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // `size` in device pixels, `scale` device pixels to a point.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        paint(&painter, QRect(QPoint(0, 0), (QSizeF(size) / scale).toSize()), mode, state);
         painter.end();
         return QPixmap::fromImage(image);
     }

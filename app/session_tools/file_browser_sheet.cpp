@@ -1,9 +1,11 @@
 #include "app/session_tools/file_browser_sheet.hpp"
 
 #include <QDateTime>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -12,6 +14,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 #include "app/session_tools/breadcrumb_bar.hpp"
 #include "app/session_tools/download_notice_view.hpp"
@@ -32,6 +36,22 @@ using kit::L;
 using namespace Qt::StringLiterals;
 
 enum Column { nameColumn, sizeColumn, dateColumn };
+
+// The widths the user can give a column, and the one it opens with; the
+// name column takes what the others leave.
+struct ColumnWidths {
+    int minimum;
+    int ideal;
+    int maximum;
+};
+constexpr ColumnWidths kSizeWidths{70, 90, 120};
+constexpr ColumnWidths kDateWidths{120, 170, 220};
+
+std::optional<ColumnWidths> widthsOf(int column) {
+    if (column == sizeColumn) return kSizeWidths;
+    if (column == dateColumn) return kDateWidths;
+    return std::nullopt;
+}
 
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -64,8 +84,12 @@ FileBrowserSheet::FileBrowserSheet(ViewerSession& session, QWidget* parent)
     column->addWidget(divider(this));
     column->addWidget(footer());
 
-    // However it closes, the session learns that the browser is gone.
+    // However it closes, the session learns that the browser is gone; and it
+    // closes when the session no longer wants it, as when the connection ends.
     connect(this, &QDialog::finished, this, [this] { session_.setShowFileBrowser(false); });
+    connect(&session_, &ViewerSession::showFileBrowserChanged, this, [this] {
+        if (!session_.showFileBrowser() && isVisible()) close();
+    });
     resync_->follow(&session_, &ViewerSession::browsePathChanged, &ViewerSession::browseRootNameChanged,
                     &ViewerSession::browseItemsChanged, &ViewerSession::browseLoadingChanged,
                     &ViewerSession::browseErrorChanged, &ViewerSession::downloadChanged,
@@ -95,6 +119,7 @@ QWidget* FileBrowserSheet::header() {
     refresh_->setIcon(symbol(u"arrow.clockwise"));
     refresh_->setAutoRaise(true);
     refresh_->setToolTip(L(u"Actualizar"_s));
+    refresh_->setAccessibleName(L(u"Actualizar"_s));
     connect(refresh_, &QToolButton::clicked, this, [this] { session_.browse(session_.browsePath()); });
     row->addWidget(refresh_);
     return bar;
@@ -124,15 +149,22 @@ QWidget* FileBrowserSheet::listing() {
     columns->setSectionResizeMode(nameColumn, QHeaderView::Stretch);
     columns->setSectionResizeMode(sizeColumn, QHeaderView::Interactive);
     columns->setSectionResizeMode(dateColumn, QHeaderView::Interactive);
-    columns->setMinimumSectionSize(70);
-    columns->resizeSection(sizeColumn, 90);
-    columns->resizeSection(dateColumn, 170);
+    columns->setMinimumSectionSize(kSizeWidths.minimum);
+    columns->resizeSection(sizeColumn, kSizeWidths.ideal);
+    columns->resizeSection(dateColumn, kDateWidths.ideal);
+    connect(columns, &QHeaderView::sectionResized, this, [columns](int column, int, int width) {
+        const std::optional<ColumnWidths> widths = widthsOf(column);
+        if (!widths) return;
+        const int bounded = std::clamp(width, widths->minimum, widths->maximum);
+        if (bounded != width) columns->resizeSection(column, bounded);
+    });
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(table_, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (const std::unique_ptr<QMenu> menu = contextMenu(table_->indexAt(at).row())) {
             menu->exec(table_->viewport()->mapToGlobal(at));
         }
     });
+    table_->installEventFilter(this);
     connect(table_, &QTableWidget::doubleClicked, this,
             [this](const QModelIndex& index) { primaryAction(index.row()); });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -242,6 +274,21 @@ void FileBrowserSheet::primaryAction(int row) {
     }
     if (session_.download()) return;
     downloadRows(rows);
+}
+
+bool FileBrowserSheet::openSelectedFolder() {
+    const std::optional<QString> folder = listing::folderToOpen(session_.browseItems(), selection());
+    if (!folder) return false;
+    session_.browse(session_.browsePath() + QStringList{*folder});
+    return true;
+}
+
+bool FileBrowserSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && openSelectedFolder()) return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 std::unique_ptr<QMenu> FileBrowserSheet::contextMenu(int row) {

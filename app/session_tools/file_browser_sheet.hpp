@@ -31,7 +31,8 @@ class ViewerSession;
 // one ended, "Cerrar" and "Descargar". It shows the session's listing and
 // calls the session's operations; only the selection is its own, and it is
 // cleared when another folder is shown. Closing it clears the session's
-// showFileBrowser and cancels nothing.
+// showFileBrowser and cancels nothing; the session clearing it closes the
+// sheet.
 class FileBrowserSheet final : public QDialog {
     Q_OBJECT
 
@@ -45,6 +46,10 @@ public:
 
     // What a double click on `row` does.
     void primaryAction(int row);
+    // What Return does in the listing: opens the one selected folder. False
+    // when the selection is no single folder, which leaves Return to the
+    // default button.
+    bool openSelectedFolder();
     // The menu of a secondary click on `row` (-1 for empty space): none
     // when it applies to no file.
     std::unique_ptr<QMenu> contextMenu(int row);
@@ -58,6 +63,9 @@ public:
     QPushButton* downloadButton() const { return download_; }
     QPushButton* closeButton() const { return close_; }
     QStackedWidget* footerStatus() const { return status_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* header();

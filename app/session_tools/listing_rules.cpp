@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/core/shown_text.hpp"
 #include "app/theme/byte_format.hpp"
 #include "app/theme/relative_time.hpp"
-#include "app/core/shown_text.hpp"
 
 namespace ov::app::listing {
 namespace {
@@ -69,7 +69,7 @@ QString dateText(const std::optional<QDateTime>& modified, const QDateTime& now,
     const qint64 daysAgo = local.date().daysTo(now.date());
     const bool english = locale.language() == QLocale::English;
     if (daysAgo == 0 || (daysAgo == 1 && local.secsTo(now) < 24 * 60 * 60)) {
-        return *relativeTime(local.toUTC().toString(Qt::ISODateWithMs), now, locale);
+        return *relativeTime(local.toUTC().toString(Qt::ISODateWithMs), now, locale, RelativeStyle::named);
     }
     if (daysAgo == 1) return english ? u"yesterday"_s : u"ayer"_s;
     return locale.toString(local, english ? u"MMM d, yyyy, h:mm AP"_s : u"d MMM yyyy, H:mm"_s);

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/session_tools/elided_label.hpp"
 #include "app/session_tools/listing_rules.hpp"
 #include "app/theme/byte_format.hpp"
+#include "app/theme/elided_label.hpp"
 #include "app/theme/fonts.hpp"
 #include "app/theme/palette.hpp"
 #include "app/theme/symbols.hpp"

@@ -12,4 +12,11 @@ namespace ov::app {
 // covers one device pixel and the rest scrolls.
 QSizeF documentSize(QSizeF visible, QSize video, double scale, bool realSize);
 
+// What is left of `visible` for a `picture` once the scrollers it needs take
+// their room (`scrollers`: the vertical one's width, the horizontal one's
+// height). A scroller for one dimension can make the other needed: a
+// picture only a little shorter than the window but wider than it scrolls
+// both ways; one far shorter scrolls only sideways.
+QSizeF roomBesideScrollers(QSizeF visible, QSizeF picture, QSizeF scrollers);
+
 }  // namespace ov::app

@@ -71,11 +71,17 @@ double RemoteScreenView::scale() const {
 }
 
 void RemoteScreenView::layoutDocument() {
-    const QSize visible = maximumViewportSize();
     const double scale = this->scale();
     input_->setRealSizeScale(realSize_ ? std::optional<double>(scale) : std::nullopt);
     const QSize video = input_->videoSize();
-    const QSizeF size = documentSize(QSizeF(visible), video, scale, realSize_);
+    QSizeF visible(maximumViewportSize());
+    if (realSize_ && scale > 0) {
+        // Classic scrollers are not drawn over the picture: they take room.
+        visible = roomBesideScrollers(
+            visible, QSizeF(video) / scale,
+            QSizeF(verticalScrollBar()->sizeHint().width(), horizontalScrollBar()->sizeHint().height()));
+    }
+    const QSizeF size = documentSize(visible, video, scale, realSize_);
     const QSize document(static_cast<int>(std::ceil(size.width())),
                          static_cast<int>(std::ceil(size.height())));
     if (input_->size() != document) input_->resize(document);

@@ -22,7 +22,10 @@ QLabel* styledLabel(const QString& text, TextStyle style, bool secondary, QWidge
 QLabel* wrappingLabel(const QString& text, TextStyle style, bool secondary, QWidget* parent) {
     QLabel* label = styledLabel(text, style, secondary, parent);
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // Its height follows its width: a layout gives it as many lines as it needs.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 

@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include <array>
+#include <span>
 
 namespace ov::app {
 namespace {
@@ -65,10 +66,29 @@ struct UnitNames {
     const char16_t* many;
 };
 
+// An amount the language names instead of counting.
+struct Name {
+    Unit unit;
+    qint64 count;
+    const char16_t* text;
+};
+
+constexpr std::array<Name, 4> kEnglishNames{{{Unit::Day, 1, u"yesterday"},
+                                             {Unit::Week, 1, u"last week"},
+                                             {Unit::Month, 1, u"last month"},
+                                             {Unit::Year, 1, u"last year"}}};
+
+constexpr std::array<Name, 5> kSpanishNames{{{Unit::Day, 1, u"ayer"},
+                                             {Unit::Day, 2, u"anteayer"},
+                                             {Unit::Week, 1, u"la semana pasada"},
+                                             {Unit::Month, 1, u"el mes pasado"},
+                                             {Unit::Year, 1, u"el año pasado"}}};
+
 struct Wording {
     const char16_t* now;
     const char16_t* ago;  // %1 is the amount with its unit
     std::array<UnitNames, 7> units;
+    std::span<const Name> names;
 };
 
 constexpr Wording kEnglish{u"now",
@@ -79,7 +99,8 @@ constexpr Wording kEnglish{u"now",
                              {u"day", u"days"},
                              {u"week", u"weeks"},
                              {u"month", u"months"},
-                             {u"year", u"years"}}}};
+                             {u"year", u"years"}}},
+                           kEnglishNames};
 
 constexpr Wording kSpanish{u"ahora",
                            u"hace %1",
@@ -89,11 +110,17 @@ constexpr Wording kSpanish{u"ahora",
                              {u"día", u"días"},
                              {u"semana", u"semanas"},
                              {u"mes", u"meses"},
-                             {u"año", u"años"}}}};
+                             {u"año", u"años"}}},
+                           kSpanishNames};
 
-QString write(const Amount& amount, const QLocale& locale) {
+QString write(const Amount& amount, const QLocale& locale, RelativeStyle style) {
     const Wording& wording = locale.language() == QLocale::English ? kEnglish : kSpanish;
     if (amount.count <= 0) return QString::fromUtf16(wording.now);
+    if (style == RelativeStyle::named) {
+        for (const Name& name : wording.names) {
+            if (name.unit == amount.unit && name.count == amount.count) return QString::fromUtf16(name.text);
+        }
+    }
     const UnitNames& names = wording.units[static_cast<std::size_t>(amount.unit)];
     const QString unit = QString::fromUtf16(amount.count == 1 ? names.one : names.many);
     return QString::fromUtf16(wording.ago).arg(locale.toString(amount.count) + u' ' + unit);
@@ -106,12 +133,12 @@ std::optional<QString> relativeTime(const std::optional<QString>& timestamp) {
 }
 
 std::optional<QString> relativeTime(const std::optional<QString>& timestamp, const QDateTime& now,
-                                    const QLocale& locale) {
+                                    const QLocale& locale, RelativeStyle style) {
     if (!timestamp) return std::nullopt;
     const std::optional<QDateTime> when = readInternetDateTime(*timestamp);
     if (!when) return std::nullopt;
-    if (*when >= now) return write({Unit::Second, 0}, locale);
-    return write(elapsed(*when, now), locale);
+    if (*when >= now) return write({Unit::Second, 0}, locale, style);
+    return write(elapsed(*when, now), locale, style);
 }
 
 }  // namespace ov::app

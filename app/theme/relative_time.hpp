@@ -15,8 +15,13 @@ namespace ov::app {
 // future (a clock running ahead) reads as now.
 std::optional<QString> relativeTime(const std::optional<QString>& timestamp);
 
+// How the amount is written: always counted ("hace 1 día"), or named where
+// the language has a name for it ("ayer", "anteayer", "la semana pasada",
+// "el mes pasado", "el año pasado"; "yesterday", "last week").
+enum class RelativeStyle { counted, named };
+
 // The same, relative to `now` and written for `locale`.
 std::optional<QString> relativeTime(const std::optional<QString>& timestamp, const QDateTime& now,
-                                    const QLocale& locale);
+                                    const QLocale& locale, RelativeStyle style = RelativeStyle::counted);
 
 }  // namespace ov::app

@@ -35,7 +35,7 @@ constexpr std::array kSymbols = std::to_array<SymbolEntry>({
     {u"cursorarrow.rays", u"input-mouse-symbolic"},
     {u"cursorarrow.and.square.on.square.dashed", u"input-mouse-symbolic"},
     {u"eye", u"view-reveal-symbolic"},
-    {u"hand.raised", u"dialog-question-symbolic"},
+    {u"hand.raised", u"dialog-information-symbolic"},
     // security
     {u"lock.fill", u"changes-prevent-symbolic"},
     {u"lock.shield", u"channel-secure-symbolic"},

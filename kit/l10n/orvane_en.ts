@@ -1132,6 +1132,10 @@
         <translation>Refresh</translation>
     </message>
     <message>
+        <source>Cambiar nombre</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
         <source>Carpeta compartida</source>
         <translation>Shared folder</translation>
     </message>

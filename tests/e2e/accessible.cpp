@@ -108,6 +108,39 @@ bool Accessible::doDefaultAction() const {
     return done && done->toBool();
 }
 
+QStringList Accessible::actions() const {
+    QStringList names;
+    const auto reply =
+        ask(bus_, service_, path_, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("GetActions"));
+    if (!reply) return names;
+    // An array of (name, description, key binding).
+    const auto entries = reply->value<QDBusArgument>();
+    entries.beginArray();
+    while (!entries.atEnd()) {
+        QString name, description, keys;
+        entries.beginStructure();
+        entries >> name >> description >> keys;
+        entries.endStructure();
+        names.push_back(name);
+    }
+    entries.endArray();
+    return names;
+}
+
+bool Accessible::doAction(const QString& name) const {
+    const auto index = actions().indexOf(name);
+    if (index < 0) return false;
+    const auto done = ask(bus_, service_, path_, QStringLiteral("org.a11y.atspi.Action"),
+                          QStringLiteral("DoAction"), {static_cast<int>(index)});
+    return done && done->toBool();
+}
+
+bool Accessible::grabFocus() const {
+    const auto done =
+        ask(bus_, service_, path_, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GrabFocus"));
+    return done && done->toBool();
+}
+
 std::optional<Accessible> Accessible::find(const QString& role, const QString& name) const {
     if (this->role() == role && this->name().contains(name)) return *this;
     for (const auto& child : children()) {

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -33,6 +34,13 @@ public:
     // Does what activating it does: a button's press. False when it has no
     // action or the program refused.
     bool doDefaultAction() const;
+    // The names of the actions it offers, in order: the first is the default.
+    QStringList actions() const;
+    // Does the action named `name`. False when it has none such, or the
+    // program refused.
+    bool doAction(const QString& name) const;
+    // Asks for the keyboard focus, as a screen reader moving to it does.
+    bool grabFocus() const;
 
     // The first object of this subtree, itself included, depth first, with
     // this role and a name that holds `name` (any name when empty).

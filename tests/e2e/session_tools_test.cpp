@@ -278,6 +278,40 @@ TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDow
     EXPECT_TRUE(arrives(downloadedOnViewer() + QStringLiteral("acta.pdf"), minutes, 5s));
 }
 
+// From the keyboard: Return on the selected folder opens it; the browser's
+// icon-only refresh button has a name for a screen reader.
+TEST_F(SessionTools, ReturnOpensTheSelectedFolderOfTheBrowser) {
+    QDir().mkpath(hostFolder() + QStringLiteral("cartas"));
+    writeFile(hostFolder() + QStringLiteral("cartas/ana.txt"), 10);
+    writeFile(hostFolder() + QStringLiteral("nota.txt"), 10);
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    const auto table = openBrowser(2);
+    ASSERT_TRUE(table) << "the browser lists no two rows";
+    EXPECT_TRUE(awaitWidget(button(QStringLiteral("Actualizar")))) << "the refresh button has no name";
+
+    const auto sheet = waitFor<TopLevel>(10s, [&]() -> std::optional<TopLevel> {
+        for (const auto& window : shownWindowsOf(*viewer_)) {
+            if (window.title == "Archivos del otro equipo") return window;
+        }
+        return std::nullopt;
+    });
+    ASSERT_TRUE(sheet) << "the browser is not a window of its own";
+    const auto folder = table->findAll([](const Accessible& widget) {
+        return widget.role() == QStringLiteral("cell") && widget.name() == QStringLiteral("cartas");
+    });
+    ASSERT_FALSE(folder.empty());
+    desk_->focus(sheet->id);
+    desk_->click(folder.front().extents().center());
+    desk_->pressKey("Return");
+    const auto opened = awaitWidget([&](const Accessible& widget) {
+        return widget.role() == QStringLiteral("table") &&
+               listedNames(widget) == std::vector<QString>{QStringLiteral("ana.txt")};
+    });
+    keepScreenshot(screen_, QStringLiteral("3-folder-opened"));
+    EXPECT_TRUE(opened) << "Return did not open the folder";
+}
+
 TEST_F(SessionTools, FilesDroppedOnTheRemoteScreenUploadWithProgressAndArriveWholeOnTheHost) {
     ASSERT_NO_FATAL_FAILURE(startPrograms());
     ASSERT_NO_FATAL_FAILURE(openSession());

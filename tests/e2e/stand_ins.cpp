@@ -46,4 +46,13 @@ StandIns::StandIns(const QString& folder) {
     url_ = web_->readLine(20s);
 }
 
+QString StandIns::nextCode() {
+    // Each code comes as "code for <address>: <digits>".
+    QString line;
+    do {
+        line = web_->readLine(20s);
+    } while (!line.startsWith(QStringLiteral("code for ")));
+    return line.section(QStringLiteral(": "), -1);
+}
+
 }  // namespace ov::testing

@@ -16,6 +16,8 @@ public:
 
     // The web service's address, the one a program's settings name.
     const QString& url() const { return url_; }
+    // The next sign-in code the web service mails, to whichever address.
+    QString nextCode();
 
 private:
     std::optional<Program> signal_;

@@ -139,6 +139,53 @@ void TwoPrograms::openSession() {
     ASSERT_TRUE(shown) << showsTheHostsScreen().message();
 }
 
+void TwoPrograms::signIn(const Program& program) {
+    const auto root = accessibleOf(program);
+    ASSERT_TRUE(root) << "the program is not on the accessibility bus";
+    // The first shown widget under `top` with the role and the name.
+    const auto shown = [](const Accessible& top, const QString& role, const QString& name) {
+        return waitFor<Accessible>(20s, [&]() -> std::optional<Accessible> {
+            const auto found = top.findAll([&](const Accessible& node) {
+                return node.role() == role && node.name() == name && node.has(Accessible::State::showing);
+            });
+            if (found.empty()) return std::nullopt;
+            return found.front();
+        });
+    };
+    const auto signInButton = shown(*root, QStringLiteral("push button"), QStringLiteral("Iniciar sesión"));
+    ASSERT_TRUE(signInButton) << "the home window offers no sign-in";
+    ASSERT_TRUE(signInButton->doDefaultAction());
+    const auto sheet = waitFor<Accessible>(10s, [&]() -> std::optional<Accessible> {
+        for (const auto& window : root->children()) {
+            if (window.name() == QStringLiteral("Inicia sesión")) return window;
+        }
+        return std::nullopt;
+    });
+    ASSERT_TRUE(sheet) << "the sign-in sheet did not show";
+    const auto send = shown(*sheet, QStringLiteral("push button"), QStringLiteral("Enviar código"));
+    ASSERT_TRUE(send) << "the sheet offers no code";
+    ASSERT_TRUE(send->doDefaultAction());
+    const QString code = standIns_->nextCode();
+
+    // The code field, empty, once the sheet asks for the code.
+    const auto codeField = shown(*sheet, QStringLiteral("text"), QString());
+    ASSERT_TRUE(codeField) << "the sheet asks for no code";
+    const auto window = waitFor<TopLevel>(10s, [&]() -> std::optional<TopLevel> {
+        for (const auto& shownWindow : shownWindowsOf(program)) {
+            if (shownWindow.title == "Inicia sesión") return shownWindow;
+        }
+        return std::nullopt;
+    });
+    ASSERT_TRUE(window) << "the sign-in sheet is not a window of its own";
+    desk_->focus(window->id);
+    desk_->click(codeField->extents().center());
+    desk_->typeDigits(code.toStdString());
+    const auto close = shown(*sheet, QStringLiteral("push button"), QStringLiteral("Cerrar"));
+    keepScreenshot(screen_, QStringLiteral("signed-in"));
+    ASSERT_TRUE(close) << "the sign-in did not finish";
+    ASSERT_TRUE(close->doDefaultAction());
+}
+
 void TwoPrograms::acceptOnTheHost() {
     const auto incoming = waitFor<TopLevel>(20s, [&] { return shownPanelOf(*host_); });
     keepScreenshot(screen_, QStringLiteral("1-incoming"));
@@ -207,6 +254,8 @@ std::unique_ptr<Program> TwoPrograms::startOrvane(const QString& name, const QSt
     QFile settings(home + QStringLiteral("/.config/Orvane/Orvane.conf"));
     if (!settings.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the settings");
     settings.write(QStringLiteral("[General]\nserver=%1\n").arg(server).toUtf8());
+    if (!accountEmail_.isEmpty())
+        settings.write(QStringLiteral("lastEmail=%1\n").arg(accountEmail_).toUtf8());
     settings.close();
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

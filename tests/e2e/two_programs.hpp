@@ -74,6 +74,10 @@ protected:
     void openSession();
     // Waits for the host's incoming panel and accepts on it as its user does.
     void acceptOnTheHost();
+    // Signs the program in to the account of accountEmail_ through its home
+    // window and sign-in sheet, as a user does: the address is the one the
+    // sheet remembers, the code the one the web service mails.
+    void signIn(const Program& program);
     // Starts the host again on its home folder, after it ended: the same
     // computer, with the same number, comes back.
     void startHostAgain();
@@ -111,6 +115,9 @@ protected:
     QString hostTrayItem_;  // the bus name and path of the host's tray item
     // The language the programs are started in: LANGUAGE's value.
     QString language_ = QStringLiteral("es");
+    // Set before the programs start, both remember it as the address they
+    // last signed in with.
+    QString accountEmail_;
     std::optional<TopLevel> session_;
 
 private:

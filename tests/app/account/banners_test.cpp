@@ -1,3 +1,6 @@
+#include <cstdlib>
+
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -5,6 +8,7 @@
 #include "app/account/account_promo.hpp"
 #include "app/account/claim_banner.hpp"
 #include "app/account/permissions_banner.hpp"
+#include "app/theme/brand.hpp"
 #include "tests/app/account/account_rig.hpp"
 
 namespace ov::app {
@@ -113,6 +117,38 @@ TEST(PermissionsBanner, ButtonsAskTheHostAndARelaunchThatFailsSaysSo) {
     ASSERT_TRUE(waitUntil([&] { return !banner->isVisible(); }));
 }
 
+// Whether most of the middle of the button's face is drawn in the accent
+// colour, shaded as the style shades a button: its hue, strongly saturated.
+bool filledWithAccent(QPushButton* button) {
+    const QImage face = button->grab().toImage();
+    const int accentHue = Brand::accent().hsvHue();
+    int accentPixels = 0;
+    int all = 0;
+    for (int y = face.height() / 4; y < face.height() * 3 / 4; ++y) {
+        for (int x = face.width() / 8; x < face.width() * 7 / 8; ++x) {
+            const QColor colour = face.pixelColor(x, y);
+            ++all;
+            if (colour.hsvSaturation() > 100 && std::abs(colour.hsvHue() - accentHue) < 15) ++accentPixels;
+        }
+    }
+    return all > 0 && accentPixels * 2 > all;
+}
+
+TEST(PermissionsBanner, ActivateIsFilledWithTheAccentColour) {
+    FakePermissions permissions;
+    QWidget column;
+    auto* banner = new PermissionsBanner(permissions, &column);
+    column.show();
+    permissions.set(false, true, false);
+    ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
+    for (QWidget* row : {banner->screenRecordingRow(), banner->accessibilityRow()}) {
+        auto* activate = row->findChild<QPushButton*>();
+        ASSERT_NE(activate, nullptr);
+        EXPECT_EQ(activate->text(), QStringLiteral("Activar…"));
+        EXPECT_TRUE(filledWithAccent(activate));
+    }
+}
+
 TEST(AccountPromo, EachPressRunsTheActionOnce) {
     int presses = 0;
     AccountPromo promo([&] { ++presses; });
@@ -121,6 +157,9 @@ TEST(AccountPromo, EachPressRunsTheActionOnce) {
     promo.signInButton()->click();
     promo.signInButton()->click();
     EXPECT_EQ(presses, 2);
+    // A plain button: the card asks for no default button.
+    EXPECT_FALSE(promo.signInButton()->isDefault());
+    EXPECT_FALSE(filledWithAccent(promo.signInButton()));
     keepScreenshot(promo, QStringLiteral("account-promo"));
 }
 
@@ -156,6 +195,7 @@ TEST_F(ClaimBannerTest, ShownOnlyWhileSignedInWithAClaimProblemAndARetryThatWork
     EXPECT_FALSE(await(model->signIn(email, web.service().codeFor(email).value_or(QString()))).ok());
     ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
     EXPECT_EQ(banner->messageLabel()->text(), QStringLiteral("Este equipo ya es de otra cuenta"));
+    EXPECT_TRUE(filledWithAccent(banner->retryButton()));
     keepScreenshot(column, QStringLiteral("claim-banner"));
 
     // Refused again, for another reason: the new reason is shown.
@@ -177,10 +217,14 @@ TEST_F(ClaimBannerTest, ShownOnlyWhileSignedInWithAClaimProblemAndARetryThatWork
     ASSERT_TRUE(waitUntil([&] { return ended == 2; }));
     EXPECT_EQ(requestCount("api/v1/devices"), refreshes + 2);
 
-    // Signing out with a problem left would hide it too.
+    // Signing out with a problem left hides it too.
+    ASSERT_TRUE(
+        web.script("POST", QString::fromLatin1(claimRoute),
+                   {.status = 403, .body = R"({"error":{"code":"FORBIDDEN","message":"Otra razón"}})"}));
+    EXPECT_FALSE(await(model->claimThisMac()).ok());
+    ASSERT_TRUE(waitUntil([&] { return banner->isVisible(); }));
     model->forgetAccount();
-    QTest::qWait(1);
-    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !banner->isVisible(); }));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -7,7 +8,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
+#include "app/account/adaptive_grid_layout.hpp"
 #include "app/account/device_card.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/palette.hpp"
@@ -107,6 +110,142 @@ TEST_F(DeviceCardTest, AnotherDeviceConnectsOnAClickButNotOnAClickOnItsName) {
     QTest::mouseClick(card.get(), Qt::LeftButton, {}, QPoint(card->width() - 4, card->height() - 4));
     EXPECT_EQ(connects, 1);
     hover(*card, false);
+}
+
+// What a screen reader reaches: the card is one button, named after what it
+// shows, whose actions connect, rename and wake.
+TEST_F(DeviceCardTest, AScreenReaderConnectsRenamesAndWakesThroughTheCardsActions) {
+    auto card = makeCard(sleepingDevice());
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card.get());
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name),
+              QStringLiteral("SERVIDOR-ALMACEN, 482 913 076, Desconectado"));
+    EXPECT_TRUE(element->state().focusable);
+    // The texts are the card's own; the wake button stays a control, named.
+    ASSERT_EQ(element->childCount(), 1);
+    EXPECT_EQ(element->child(0)->role(), QAccessible::Button);
+    EXPECT_EQ(element->child(0)->text(QAccessible::Name), QStringLiteral("Encender"));
+
+    QAccessibleActionInterface* actions = element->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    const QStringList names = actions->actionNames();
+    ASSERT_GE(names.size(), 3);
+    EXPECT_EQ(names.mid(0, 3), (QStringList{QAccessibleActionInterface::pressAction(),
+                                            QStringLiteral("Cambiar nombre"), QStringLiteral("Encender")}));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(connects, 1);
+
+    actions->doAction(QStringLiteral("Encender"));
+    ASSERT_TRUE(waitUntil([&] { return part<QWidget>(*card, "sending")->isVisible(); }));
+    EXPECT_TRUE(element->text(QAccessible::Name).endsWith(QStringLiteral("Encendiendo…")));
+    clock.advance(AppModel::demoWakeDelay);
+    ASSERT_TRUE(waitUntil([&] { return part<QLabel>(*card, "wakeHint")->isVisible(); }));
+
+    // While editing, the parts are elements of their own: the field among them.
+    actions->doAction(QStringLiteral("Cambiar nombre"));
+    ASSERT_TRUE(card->editing());
+    EXPECT_EQ(element->role(), QAccessible::Grouping);
+    EXPECT_GT(element->childCount(), 1);
+    // The card goes before the model whose wake it watches.
+    card.reset();
+    model.reset();
+    QCoreApplication::sendPostedEvents();
+}
+
+// Copying the ID is a menu item: a screen reader opens the card's menu.
+TEST_F(DeviceCardTest, AScreenReaderOpensTheMenuAndCopiesTheID) {
+    auto card = makeCard(sleepingDevice());
+    QApplication::clipboard()->clear();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card.get());
+    ASSERT_NE(element, nullptr);
+    element->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QMenu* shown : card->findChildren<QMenu*>())
+            if (shown->isVisible()) menu = shown;
+        return menu != nullptr;
+    }));
+    QAction* copy = nullptr;
+    for (QAction* item : menu->actions())
+        if (item->text() == QStringLiteral("Copiar ID")) copy = item;
+    ASSERT_NE(copy, nullptr);
+    copy->trigger();
+    menu->close();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("482913076"));
+}
+
+TEST_F(DeviceCardTest, ThisComputersCardIsNoButtonAndOffersOnlyRenaming) {
+    auto card = makeCard(sleepingDevice(), true);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card.get());
+    ASSERT_NE(element, nullptr);
+    EXPECT_NE(element->role(), QAccessible::Button);
+    EXPECT_TRUE(element->text(QAccessible::Name).contains(QStringLiteral("Este Mac")));
+    const QStringList names = element->actionInterface()->actionNames();
+    EXPECT_FALSE(names.contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_FALSE(names.contains(QStringLiteral("Encender")));
+    ASSERT_TRUE(names.contains(QStringLiteral("Cambiar nombre")));
+    element->actionInterface()->doAction(QStringLiteral("Cambiar nombre"));
+    EXPECT_TRUE(card->editing());
+    EXPECT_EQ(connects, 0);
+}
+
+// From the keyboard: the card takes the focus, shows it, connects on
+// Return or Space and renames on F2; Return in the name field saves the name
+// and does not also connect.
+TEST_F(DeviceCardTest, FromTheKeyboardTheCardConnectsAndRenames) {
+    auto card = makeCard(sleepingDevice());
+    card->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(card.get()));
+    card->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(card->hasFocus()) << "the card takes no focus";
+    EXPECT_EQ(card->borderColor(), withOpacity(Brand::accent(), 0.5));
+
+    QTest::keyClick(card.get(), Qt::Key_Return);
+    QTest::keyClick(card.get(), Qt::Key_Space);
+    EXPECT_EQ(connects, 2);
+
+    QTest::keyClick(card.get(), Qt::Key_F2);
+    ASSERT_TRUE(card->editing());
+    ASSERT_TRUE(waitUntil([&] { return card->nameField()->hasFocus(); }));
+    QTest::keyClick(card->nameField(), Qt::Key_Return);  // unchanged: ends editing
+    EXPECT_FALSE(card->editing());
+    EXPECT_EQ(connects, 2);
+}
+
+TEST_F(DeviceCardTest, ALongNameIsCutWithAnEllipsisAndReadWhole) {
+    Device device = sleepingDevice();
+    device.name = QStringLiteral("Servidor del almacén de la planta baja junto a la puerta de carga");
+    auto card = makeCard(device);
+    QCoreApplication::processEvents();
+    auto* name = part<QLabel>(*card, "name");
+    EXPECT_TRUE(name->text().endsWith(u'…')) << name->text().toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
+    EXPECT_TRUE(
+        QAccessible::queryAccessibleInterface(card.get())->text(QAccessible::Name).startsWith(device.name));
+}
+
+// The wake hint wraps to as many lines as it needs inside a card of the
+// devices grid: none of it is cut off.
+TEST_F(DeviceCardTest, TheWakeHintIsShownWholeInANarrowCard) {
+    QWidget column;
+    auto* holder = new QWidget;
+    auto* grid = new AdaptiveGridLayout(220, 12, holder);
+    auto* card = new DeviceCard(*model, sleepingDevice(), false, [] {});
+    grid->insertWidget(0, card);
+    auto* outer = new QVBoxLayout(&column);
+    outer->addWidget(holder);
+    outer->addStretch();
+    column.resize(240, 400);
+    column.show();
+    model->setWakeState(card->device().id, WakeState::sent);
+    auto* hint = part<QLabel>(*card, "wakeHint");
+    ASSERT_TRUE(waitUntil([&] { return hint->isVisible(); }));
+    QCoreApplication::processEvents();
+    keepScreenshot(column, QStringLiteral("device-card-wake-hint-narrow"));
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+    const QRect inCard(hint->mapTo(card, QPoint(0, 0)), hint->size());
+    EXPECT_LE(inCard.bottom(), card->rect().bottom());
 }
 
 struct WakeStateCase {
@@ -291,6 +430,30 @@ TEST_F(RenameTest, ARefusedRenameIsShownAndClosingTheAlertClearsIt) {
     EXPECT_EQ(alert->text(), *card->renameError());
     alert->button(QMessageBox::Ok)->click();
     EXPECT_FALSE(card->renameError().has_value());
+}
+
+TEST_F(RenameTest, AFailedWakeIsShownAndTheCardCanWakeAgain) {
+    ASSERT_TRUE(web.script("POST", QStringLiteral("api/v1/devices/{id}/wake"), {.status = 500}));
+    Device device = card->device();
+    device.online = false;
+    device.canWake = true;
+    DeviceCard other(*model, device, false, [] {});
+    other.show();
+    other.wakeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return other.wakeError().has_value(); }));
+    auto* alert = other.findChild<QMessageBox*>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("No se ha podido encender el equipo"));
+    EXPECT_EQ(alert->text(), *other.wakeError());
+    EXPECT_FALSE(alert->text().isEmpty());
+    // The model dropped the wake state: the button is ready again.
+    EXPECT_TRUE(waitUntil([&] {
+        return other.wakeButton()->isEnabled() &&
+               other.wakeButton()->property("tint") == QStringLiteral("accent");
+    }));
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(other.wakeError().has_value());
 }
 
 TEST_F(RenameTest, EscapeEndsEditingWithoutARequest) {

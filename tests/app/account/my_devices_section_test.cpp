@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QLabel>
 #include <QToolButton>
 
@@ -126,6 +127,9 @@ TEST_F(MyDevicesSectionTest, RefreshAsksForTheListEachPress) {
     const int before = requestCount("api/v1/devices");
     int ended = 0;
     QObject::connect(model.get(), &AppModel::deviceRefreshEnded, [&] { ++ended; });
+    // An icon alone: a screen reader reads its name.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(section->refreshButton())->text(QAccessible::Name),
+              QStringLiteral("Actualizar"));
     section->refreshButton()->click();
     section->refreshButton()->click();
     ASSERT_TRUE(waitUntil([&] { return requestCount("api/v1/devices") == before + 2 && ended > 0; }));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -110,6 +111,33 @@ TEST_F(AccountAreaTest, SignedInShowsAvatarAndMenuAndSigningOutForgetsAtOnce) {
     EXPECT_EQ(requestCount("api/auth/sign-out"), 1);
 }
 
+// Stands in for the desktop's browser: keeps the addresses it is given.
+class BrowserStandIn : public QObject {
+    Q_OBJECT
+
+public:
+    explicit BrowserStandIn(const QString& scheme) : scheme_(scheme) {
+        QDesktopServices::setUrlHandler(scheme_, this, "open");
+    }
+    ~BrowserStandIn() override { QDesktopServices::unsetUrlHandler(scheme_); }
+
+    Q_INVOKABLE void open(const QUrl& address) { opened.append(address); }
+
+    QList<QUrl> opened;
+
+private:
+    QString scheme_;
+};
+
+TEST_F(AccountAreaTest, TheWebPanelItemOpensThePanelOfTheServiceInUse) {
+    signIn();
+    BrowserStandIn browser(QStringLiteral("http"));
+    area->webPanelAction()->trigger();
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(browser.opened.front(), webPanelAddress(model->server()));
+    EXPECT_TRUE(browser.opened.front().toString().endsWith(QStringLiteral("/app")));
+}
+
 TEST_F(AccountAreaTest, SigningOutIsDisabledWhileTheRequestRunsAndTheRequestTimesOut) {
     signIn();
     // The web service never answers in time.
@@ -127,3 +155,5 @@ TEST_F(AccountAreaTest, SigningOutIsDisabledWhileTheRequestRunsAndTheRequestTime
 
 }  // namespace
 }  // namespace ov::app
+
+#include "account_area_test.moc"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QSignalSpy>
@@ -64,6 +65,29 @@ TEST_F(RecentsTest, EightRecordsShowTheFiveNewestInTheModelsOrder) {
     card->show();
     settle();
     for (qsizetype i = 1; i < rows().size(); ++i) EXPECT_GT(rows()[i]->y(), rows()[i - 1]->y());
+}
+
+// Days and weeks are named, as the rest of the desktop names them.
+TEST(RecentRowTime, TheDayBeforeAndTheWeekBeforeAreNamed) {
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
+    EXPECT_EQ(lastUsedText(now.addDays(-1), now), "ayer");
+    EXPECT_EQ(lastUsedText(now.addDays(-2), now), "anteayer");
+    EXPECT_EQ(lastUsedText(now.addDays(-8), now), "la semana pasada");
+}
+
+// A screen reader reads the row as it is shown: name, number, time.
+TEST_F(RecentsTest, ARowIsNamedAfterWhatItShows) {
+    makeCard(eightRecents());
+    for (RecentRow* row : rows()) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(row);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->role(), QAccessible::Button);
+        const QString name = element->text(QAccessible::Name);
+        EXPECT_TRUE(name.startsWith(row->titleLabel()->text())) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(row->timeLabel()->text())) << name.toStdString();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(rows()[0])->text(QAccessible::Name),
+              "Equipo 1, 100 000 001, hace 10 minutos");
 }
 
 TEST_F(RecentsTest, EveryClickOnARowOpensANewSessionUnderItsName) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -77,6 +78,14 @@ TEST_F(ThisComputerCardTest, WithoutARemoteIDShowsDotsAndCannotCopy) {
     settle();
     EXPECT_EQ(card->numberLabel()->text(), "123 456 789");
     EXPECT_TRUE(card->copyButton()->isEnabled());
+}
+
+// The copy button shows only an icon; a screen reader reads its name.
+TEST_F(ThisComputerCardTest, TheCopyButtonIsNamedForAScreenReader) {
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(card->copyButton());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), "Copiar el número");
 }
 
 TEST_F(ThisComputerCardTest, CopyPutsTheStoredIDOnTheClipboardAndTheIconComesBackAfterItsTime) {

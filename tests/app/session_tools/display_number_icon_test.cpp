@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace ov::app {
@@ -18,8 +20,25 @@ int differingPixels(const QImage& a, const QImage& b) {
     return count;
 }
 
-QImage draw(const QIcon& icon) {
-    return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+QImage draw(const QIcon& icon, int side = 32) {
+    return icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// How many rows the number takes: those where the icon differs from the
+// plain symbol.
+int numberRows(int side) {
+    const QImage plain = draw(symbol(u"display"), side);
+    const QImage numbered = draw(displayNumberIcon(8), side);
+    int first = side;
+    int last = -1;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            if (plain.pixel(x, y) == numbered.pixel(x, y)) continue;
+            first = std::min(first, y);
+            last = std::max(last, y);
+        }
+    }
+    return last - first + 1;
 }
 
 TEST(DisplayNumberIcon, DrawsTheNumberOverTheDisplaySymbol) {
@@ -35,6 +54,15 @@ TEST(DisplayNumberIcon, DrawsTheNumberOverTheDisplaySymbol) {
         EXPECT_EQ(one.pixel(0, y), plain.pixel(0, y));
         EXPECT_EQ(one.pixel(31, y), plain.pixel(31, y));
     }
+}
+
+// The number keeps its own small size: a larger icon shows a larger display
+// with the same number in it.
+TEST(DisplayNumberIcon, TheNumberKeepsItsSizeInALargerIcon) {
+    const int small = numberRows(16);
+    const int large = numberRows(48);
+    ASSERT_GT(small, 3);
+    EXPECT_LE(large, small + 1);
 }
 
 }  // namespace

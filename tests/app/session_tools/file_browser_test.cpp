@@ -10,6 +10,8 @@
 #include "screenshots.hpp"
 #include "tools_rig.hpp"
 
+#include <QAccessible>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -70,6 +72,9 @@ protected:
 TEST_F(FileBrowserTest, AtTheRootUpIsDisabledAndFoldersOpenWithADoubleClick) {
     open({file("b.txt"), folder("Fotos"), folder("Documentos")});
     EXPECT_FALSE(sheet->upButton()->isEnabled());
+    // The refresh button shows an icon alone: a screen reader reads its name.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->refreshButton())->text(QAccessible::Name),
+              u"Actualizar"_s);
     EXPECT_EQ(sheet->breadcrumbs()->crumbs().size(), 1);
     EXPECT_EQ(sheet->breadcrumbs()->crumbs()[0]->accessibleName(), u"recepcion"_s);
     EXPECT_EQ(column(0), (QStringList{u"Documentos"_s, u"Fotos"_s, u"b.txt"_s}));
@@ -79,6 +84,27 @@ TEST_F(FileBrowserTest, AtTheRootUpIsDisabledAndFoldersOpenWithADoubleClick) {
     EXPECT_EQ(engine().browsed.back(), "Fotos");
     EXPECT_EQ(session->browsePath(), QStringList{u"Fotos"_s});
     EXPECT_TRUE(sheet->upButton()->isEnabled());
+}
+
+// Return in the listing does what a double click on the one selected folder
+// does; on files it is left to "Descargar", the sheet's default button.
+TEST_F(FileBrowserTest, ReturnOpensTheSelectedFolderAndDownloadsSelectedFiles) {
+    open({folder("Fotos"), file("a.txt")});
+    sheet->show();
+    sheet->table()->setFocus();
+    sheet->select({0});
+    QTest::keyClick(sheet->table(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(session->browsePath(), QStringList{u"Fotos"_s});
+    EXPECT_TRUE(engine().downloads.empty());
+
+    answer({file("b.txt"), file("c.txt")});
+    sheet->select({0, 1});
+    settle();
+    QTest::keyClick(sheet->table(), Qt::Key_Enter);
+    settle();
+    EXPECT_EQ(engine().downloads.size(), 1U) << "files go to the default button";
+    EXPECT_EQ(session->browsePath(), QStringList{u"Fotos"_s});
 }
 
 TEST_F(FileBrowserTest, AnotherFolderClearsTheSelectionAndTheSameFolderListedAgainKeepsIt) {
@@ -281,6 +307,37 @@ TEST_F(FileBrowserTest, ClosingTellsTheSessionAndCancelsNothing) {
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     EXPECT_FALSE(session->showFileBrowser());
     EXPECT_TRUE(session->download().has_value());
+}
+
+// The size and date columns open at their ideal widths and keep between
+// their limits however they are dragged.
+TEST_F(FileBrowserTest, SizeAndDateColumnsStayWithinTheirWidths) {
+    open({file("a.txt")});
+    QHeaderView* columns = sheet->table()->horizontalHeader();
+    EXPECT_EQ(columns->sectionSize(1), 90);
+    EXPECT_EQ(columns->sectionSize(2), 170);
+    const struct {
+        int column;
+        int dragged;
+        int kept;
+    } drags[] = {{1, 300, 120}, {1, 10, 70}, {1, 100, 100}, {2, 400, 220}, {2, 80, 120}, {2, 200, 200}};
+    for (const auto& drag : drags) {
+        columns->resizeSection(drag.column, drag.dragged);
+        EXPECT_EQ(columns->sectionSize(drag.column), drag.kept)
+            << "column " << drag.column << " dragged to " << drag.dragged;
+    }
+}
+
+// A window-modal sheet left open over a lost connection would block the
+// reconnect overlay: the session's teardown closes it.
+TEST_F(FileBrowserTest, TheSheetClosesWhenTheConnectionIsLost) {
+    open({file("a.txt")});
+    sheet->open();
+    ASSERT_TRUE(sheet->isVisible());
+    engine().lost = true;
+    host([](bindings::ViewerDelegate& engine) { engine.onClosed("se perdió la conexión"); });
+    EXPECT_FALSE(session->showFileBrowser());
+    EXPECT_FALSE(sheet->isVisible());
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The row of a running transfer: its title, its byte line and its bar, and
 // that "Cancelar" only asks.
 
-#include "app/session_tools/elided_label.hpp"
 #include "app/session_tools/transfer_progress_view.hpp"
+#include "app/theme/elided_label.hpp"
 #include "screenshots.hpp"
 
 #include <QApplication>

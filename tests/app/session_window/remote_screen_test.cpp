@@ -74,6 +74,40 @@ TEST_F(ScreenView, ASmallPictureInRealSizeIsCentredWithoutScrolling) {
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
 }
 
+// The horizontal scroller takes room from the window's height; a picture
+// that is only wider than the window still has room for its height.
+// Real size chosen before the first picture: the picture comes in at one
+// pixel per pixel, from its top-left corner.
+TEST_F(ScreenView, RealSizeChosenBeforeTheFirstPictureTakesItFromTheTopLeftCorner) {
+    RemoteScreenView view(sink);
+    view.resize(640, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setRealSize(true);
+    EXPECT_EQ(view.input().size(), view.maximumViewportSize());
+    showPicture(view, {1280, 720});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.input().size(), QSize(1280, 720));
+    EXPECT_EQ(view.input().realSizeScale(), 1.0);
+    EXPECT_GT(view.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view.horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(view.verticalScrollBar()->value(), 0);
+}
+
+TEST_F(ScreenView, APictureOnlyWiderThanTheWindowScrollsOnlySideways) {
+    RemoteScreenView view(sink);
+    view.resize(640, 400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    showPicture(view, {1280, 300});
+    view.setRealSize(true);
+    QCoreApplication::processEvents();
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view.verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(view.verticalScrollBar()->isVisible());
+    EXPECT_EQ(view.input().height(), view.viewport()->height());
+}
+
 TEST_F(ScreenView, NoticesEachRealSizeChangeAndEachFullScreenSwitch) {
     QWidget window;
     auto* view = new RemoteScreenView(sink, &window);

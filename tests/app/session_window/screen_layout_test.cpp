@@ -37,5 +37,33 @@ INSTANTIATE_TEST_SUITE_P(Examples, DocumentLayout,
                              LayoutCase{"FitKeepsTheVisibleArea1x", 1, false, {640, 480}, {1280, 800}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct RoomCase {
+    const char* name;
+    QSizeF picture;
+    QSizeF room;
+};
+
+void PrintTo(const RoomCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ScrollerRoom : public ::testing::TestWithParam<RoomCase> {};
+
+// A window of 1280 × 800 with scrollers 15 thick.
+TEST_P(ScrollerRoom, ANeededScrollerTakesRoomFromTheOtherDimension) {
+    const RoomCase& row = GetParam();
+    EXPECT_EQ(roomBesideScrollers(QSizeF(1280, 800), row.picture, QSizeF(15, 15)), row.room);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ScrollerRoom,
+                         ::testing::Values(RoomCase{"FitsWhole", {1280, 800}, {1280, 800}},
+                                           RoomCase{"OnlyWider", {1920, 600}, {1280, 785}},
+                                           RoomCase{"OnlyTaller", {1000, 1080}, {1265, 800}},
+                                           RoomCase{"BothLarger", {1920, 1080}, {1265, 785}},
+                                           // The horizontal scroller hides the picture's last rows.
+                                           RoomCase{"WiderAndNearlyAsTall", {1920, 790}, {1265, 785}},
+                                           RoomCase{"TallerAndNearlyAsWide", {1270, 1080}, {1265, 785}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace ov::app

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/core/shown_text.hpp"
 #include "app/session_window/drop_hint.hpp"
 #include "app/session_window/latency_label.hpp"
 #include "app/session_window/remote_screen_view.hpp"
@@ -14,7 +15,6 @@
 #include "app/session_window/session_status_group.hpp"
 #include "app/session_window/stats_panel.hpp"
 #include "app/theme/remote_id_format.hpp"
-#include "app/core/shown_text.hpp"
 #include "tests/app/session_window/window_rig.hpp"
 #include "tests/kit/support/qstring_printer.hpp"
 
@@ -303,6 +303,31 @@ TEST_F(Window, TheSessionsViewModeSwitchesTheScreenBetweenFitAndScrollingRealSiz
     session->setViewMode(ViewMode::fit);
     settle();
     EXPECT_EQ(window->screen()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+// Following the window: once a resize has settled, the host is asked for the
+// screen view's new size in pixels, once.
+TEST_F(Window, AResizedWindowAsksTheHostForTheScreensNewSizeOnceItSettles) {
+    prepareViewer = [](FakeViewer& viewer) { viewer.resizable = true; };
+    session->chooseRemoteResolution(RemoteResolution::fitWindow());
+    openWindow();
+    startConnected();
+    advance(ViewerSession::probeInterval);
+    settle();
+    ASSERT_TRUE(session->canSetResolution());
+    const std::size_t before = engine().resolutionRequests.size();
+
+    window->resize(window->width() + 120, window->height() + 80);
+    settle();
+    EXPECT_EQ(engine().resolutionRequests.size(), before) << "asked before the size settled";
+    advance(ViewerSession::resolutionSettleTime);
+    settle();
+    ASSERT_EQ(engine().resolutionRequests.size(), before + 1);
+    const double scale = window->devicePixelRatioF();
+    const QSize pixels = window->screen()->size() * scale;
+    EXPECT_EQ(engine().resolutionRequests.back(),
+              (bindings::Resolution{static_cast<std::uint32_t>(pixels.width()),
+                                    static_cast<std::uint32_t>(pixels.height())}));
 }
 
 TEST_F(Window, TheProgressRowStaysWhileItsTransferGoesOnAndShowsInTheWindowsColours) {

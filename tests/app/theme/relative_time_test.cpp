@@ -97,6 +97,29 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadableCase{"empty", u""_s}, UnreadableCase{"words", u"yesterday"_s}),
     [](const ::testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
 
+class NamedRelativeTimeTest : public ::testing::TestWithParam<ReadCase> {};
+
+// The named style names the day before, the one before that (in Spanish)
+// and the last week, month and year; everything else is counted.
+TEST_P(NamedRelativeTimeTest, NamesWhatTheLanguageNames) {
+    const ReadCase& c = GetParam();
+    EXPECT_EQ(relativeTime(c.timestamp, kNow, kEnglish, RelativeStyle::named), c.english);
+    EXPECT_EQ(relativeTime(c.timestamp, kNow, kSpanish, RelativeStyle::named), c.spanish);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NamedRelativeTimeTest,
+    ::testing::Values(ReadCase{"one_day", u"2026-03-09T12:00:00Z"_s, u"yesterday"_s, u"ayer"_s},
+                      ReadCase{"two_days", u"2026-03-08T11:00:00Z"_s, u"2 days ago"_s, u"anteayer"_s},
+                      ReadCase{"three_days", u"2026-03-07T10:00:00Z"_s, u"3 days ago"_s, u"hace 3 días"_s},
+                      ReadCase{"one_week", u"2026-03-02T12:00:00Z"_s, u"last week"_s, u"la semana pasada"_s},
+                      ReadCase{"two_weeks", u"2026-02-24T12:00:00Z"_s, u"2 weeks ago"_s, u"hace 2 semanas"_s},
+                      ReadCase{"one_month", u"2026-02-09T12:00:00Z"_s, u"last month"_s, u"el mes pasado"_s},
+                      ReadCase{"one_year", u"2025-03-10T12:00:00Z"_s, u"last year"_s, u"el año pasado"_s},
+                      ReadCase{"one_hour", u"2026-03-10T10:30:00Z"_s, u"1 hour ago"_s, u"hace 1 hora"_s},
+                      ReadCase{"now", u"2026-03-10T12:00:00Z"_s, u"now"_s, u"ahora"_s}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
 TEST(RelativeTime, NoTimestampGivesNone) {
     EXPECT_EQ(relativeTime(std::nullopt, kNow, kSpanish), std::nullopt);
 }

@@ -120,6 +120,14 @@ TEST(Symbols, EverySymbolResolvesToAThemeIconAndDraws) {
     sheet.save(QStringLiteral(OV_THEME_ARTEFACT_DIR "/symbols.png"));
 }
 
+// A question mark in a circle reads as a character the font lacks ("�"),
+// not as the note or state a symbol stands for.
+TEST(Symbols, NoneIsDrawnAsAQuestionMark) {
+    for (const QString& name : symbolNames()) {
+        EXPECT_NE(themeIconName(name), QStringLiteral("dialog-question-symbolic")) << name.toStdString();
+    }
+}
+
 TEST(Symbols, AnUnknownNameGivesANullIcon) {
     EXPECT_TRUE(symbol(u"no.such.symbol").isNull());
     EXPECT_TRUE(themeIconName(u"no.such.symbol").isEmpty());

@@ -1,4 +1,4 @@
-#include "app/session_tools/elided_label.hpp"
+#include "app/theme/elided_label.hpp"
 
 #include <QEvent>
 
