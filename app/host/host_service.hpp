@@ -306,6 +306,9 @@ private:
     kit::VideoCodec sessionCodec_ = kit::VideoCodec::hevc;
     // Capture restarts after a pipeline error in the current session.
     int captureRestarts_ = 0;
+    // Counts each start and end of a session: a capture restart goes on only
+    // within the session it was asked in.
+    std::uint64_t sessionNumber_ = 0;
     // Starts and stops of the pipeline, one at a time in the order asked.
     // Last: it waits for its work before anything that work uses goes.
     QThreadPool pipelineWork_;

@@ -91,6 +91,7 @@ void HostService::apply(const host_event::Connected& event) {
     setState(State::sharing(viewerLabel(), event.direct));
     panels_->showSharing();
     clipboard_.start();
+    ++sessionNumber_;
     captureRestarts_ = 0;
     startCapture();
 }
@@ -144,6 +145,7 @@ void HostService::apply(const host_event::ServerLost&) {
 }
 
 void HostService::stopSessionWork() {
+    ++sessionNumber_;
     panels_->hideSharing();
     clipboard_.stop();
     stopAudioCapture();
@@ -189,8 +191,11 @@ QCoro::Task<std::optional<QString>> HostService::startPipeline(kit::PipelineSett
 
 QCoro::Task<> HostService::restartCapture() {
     const QPointer self(this);
+    const std::uint64_t session = sessionNumber_;
     co_await stopPipeline();
-    if (self) co_await startCapture();
+    // While the pipeline stopped, the viewer may have left (its own stop ran
+    // first) or another may have come (its connect starts capture itself).
+    if (self && self->state_.isSharing() && self->sessionNumber_ == session) co_await startCapture();
 }
 
 QCoro::Task<> HostService::stopPipeline() {

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "app/host/host_events.hpp"
+#include "kit/clipboard/clipboard_sync.hpp"
 #include "tests/app/host/host_rig.hpp"
 
 namespace ov::app::testing {
@@ -146,6 +149,61 @@ TEST_F(HostSession, LosingTheServerWhileSharingEndsTheSessionAndReconnects) {
     rig.clock.advance(3s);
     EXPECT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
     EXPECT_EQ(rig.fakes.size(), 2u);
+}
+
+TEST_F(HostSession, EveryEndOfASessionStopsCaptureClipboardWatchingAndAudio) {
+    struct Case {
+        const char* copied;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"tras la salida del visor",
+         [&] {
+             rig.engine().onViewerDisconnected("s1", "closed");
+             HostRig::deliver();
+         }},
+        {"tras perder el servidor",
+         [&] {
+             rig.engine().onDisconnected("link lost");
+             HostRig::deliver();
+             rig.clock.advance(3s);
+         }},
+        {"tras reconectar", [&] { rig.host().reconnect(); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.copied);
+        connected();
+        ASSERT_TRUE(eventually([&] { return rig.encoders.running() == 1; }));
+        rig.engine().onAudioSending(true);
+        HostRig::deliver();
+
+        test.end();
+        EXPECT_TRUE(eventually([&] { return rig.encoders.running() == 0; }));
+        EXPECT_FALSE(rig.host().sendingAudio());
+        ASSERT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
+        // A copy made now belongs to no session: no poll reports it to the engine host.
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(test.copied));
+        QTest::qWait(int(3 * kit::ClipboardSync::pollInterval.count()));
+        EXPECT_FALSE(rig.fakes.back()->called(std::string("sendClipboard ") + test.copied));
+    }
+}
+
+TEST_F(HostSession, ACaptureRestartUnderWayWhenTheViewerLeavesStartsNothing) {
+    connected();
+    ASSERT_TRUE(captureRuns(1));
+    // An encoder error asks for a restart, and the viewer leaves while its stop is under way.
+    rig.encoders.failLast();
+    HostRig::deliver();
+    rig.engine().onViewerDisconnected("s1", "closed");
+    HostRig::deliver();
+    // The next viewer's capture is started by its own connect, not by the old restart.
+    connected();
+    ASSERT_TRUE(eventually([&] { return rig.encoders.made().size() >= 2; }));
+    HostRig::deliver();
+    rig.engine().onViewerDisconnected("s1", "closed");
+    HostRig::deliver();
+    EXPECT_TRUE(eventually([&] { return rig.encoders.running() == 0; }));
+    EXPECT_EQ(rig.encoders.made().size(), 2u);
 }
 
 TEST_F(HostSession, EventsOfAnOlderEngineHostAreDroppedButItsLabelIsKept) {
