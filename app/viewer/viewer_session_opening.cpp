@@ -72,14 +72,14 @@ QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
         if (!identity) co_return failed(noIdentityFailure().userText());
         answer = co_await api->anonymousSession(*identity, remoteID_, key);
     }
-    if (!self) co_return cancelled();
     if (!answer->ok()) co_return overtaken() ? cancelled() : failed(message(answer->error()));
     const services::RemoteAPI::SessionGrant grant = std::move(*answer).value();
-    if (!useAccount) anonymous_ = identity;
+    const std::optional<services::DeviceIdentity> anonymous = useAccount ? std::nullopt : std::move(identity);
 
-    // A grant this opening does not use is given back at once.
+    // A grant this opening does not use is given back at once, also when
+    // the session is gone meanwhile (closed and let go by its owner).
     std::optional<Grant> held;
-    if (grant.session) held = Grant{api, anonymous_, grant.session->id};
+    if (grant.session) held = Grant{api, anonymous, grant.session->id};
     const auto giveBack = [&] {
         if (held) endGrant(*std::exchange(held, std::nullopt));
     };
@@ -87,6 +87,7 @@ QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
         giveBack();
         co_return cancelled();
     }
+    anonymous_ = anonymous;
 
     const std::optional<QByteArray> hostKey =
         grant.hostKey ? services::fromBase64URL(*grant.hostKey) : std::optional<QByteArray>();
@@ -96,7 +97,6 @@ QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
     }
 
     const auto relay = co_await api->relay();
-    if (!self) co_return cancelled();
     if (overtaken()) {
         giveBack();
         co_return cancelled();
@@ -124,8 +124,10 @@ QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
 }
 
 void ViewerSession::startHeartbeat(qint64 seconds) {
-    heartbeatInterval_ =
-        std::max<std::chrono::milliseconds>(std::chrono::seconds(seconds), shortestHeartbeat);
+    // Bounded while still a count of seconds: a larger one would overflow
+    // on its way to milliseconds.
+    heartbeatInterval_ = std::chrono::seconds(
+        std::clamp<qint64>(seconds, shortestHeartbeat.count(), longestHeartbeat.count()));
     heartbeat_->start(heartbeatInterval_);
 }
 
