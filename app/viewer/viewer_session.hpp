@@ -404,6 +404,8 @@ private:
     // The text shown for an error that stopped an opening or a transfer.
     static QString message(const services::ApiError& error);
     static QString message(const std::exception& error);
+    // The text shown for a refused session grant.
+    static QString grantRefusal(const services::ApiError& error);
 
     // Observed setters: each notifies only on a real change.
     void setState(State state);

@@ -8,6 +8,7 @@
 #include "app/viewer/viewer_session.hpp"
 #include "kit/clipboard/clipboard_sync.hpp"
 #include "kit/frames/host_clock.hpp"
+#include "kit/l10n/localisation.hpp"
 #include "services/web/base64url.hpp"
 
 namespace ov::app {
@@ -72,7 +73,7 @@ QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
         if (!identity) co_return failed(noIdentityFailure().userText());
         answer = co_await api->anonymousSession(*identity, remoteID_, key);
     }
-    if (!answer->ok()) co_return overtaken() ? cancelled() : failed(message(answer->error()));
+    if (!answer->ok()) co_return overtaken() ? cancelled() : failed(grantRefusal(answer->error()));
     const services::RemoteAPI::SessionGrant grant = std::move(*answer).value();
     const std::optional<services::DeviceIdentity> anonymous = useAccount ? std::nullopt : std::move(identity);
 
@@ -121,6 +122,14 @@ QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
     }
     startStats();
     co_return std::nullopt;
+}
+
+QString ViewerSession::grantRefusal(const services::ApiError& error) {
+    // No device has the remote ID: said in the user's language, whatever
+    // words the web service chose.
+    const auto* failure = std::get_if<services::Failure>(&error);
+    if (failure && failure->status == 404) return kit::L(QStringLiteral("No hay ningún equipo con ese ID"));
+    return message(error);
 }
 
 void ViewerSession::startHeartbeat(qint64 seconds) {

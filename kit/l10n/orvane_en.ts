@@ -715,5 +715,9 @@
         <source>No se ha podido crear la carpeta de descargas</source>
         <translation>Could not create the downloads folder</translation>
     </message>
+    <message>
+        <source>No hay ningún equipo con ese ID</source>
+        <translation>No computer has that ID</translation>
+    </message>
 </context>
 </TS>

@@ -158,6 +158,25 @@ TEST_F(Opening, AFailureOfTheWebServiceClosesWithItsText) {
     EXPECT_EQ(requestsOn(anonymousEnds), 1) << "the grant obtained is given back";
 }
 
+TEST_F(Opening, ARemoteIDNoDeviceHasIsSaidInTheUsersLanguage) {
+    const QByteArray language = qgetenv("LANGUAGE");
+    const std::pair<QByteArray, QString> cases[] = {
+        {"es", QStringLiteral("No hay ningún equipo con ese ID")},
+        {"en", QStringLiteral("No computer has that ID")},
+    };
+    for (const auto& [preference, text] : cases) {
+        qputenv("LANGUAGE", preference);
+        // The service's own words for it are English.
+        ASSERT_TRUE(web.script(
+            "POST", anonymousGrants,
+            {.status = 404, .body = R"({"error":{"code":"NOT_FOUND","message":"device not found"}})"}));
+        makeSession();
+        start();
+        EXPECT_EQ(session->state(), ViewerSession::State::closed(text));
+    }
+    qputenv("LANGUAGE", language);
+}
+
 TEST_F(Opening, ArgumentsTheEngineRefusesCloseTheSessionAndEndTheGrant) {
     prepareViewer = [](FakeViewer& viewer) {
         viewer.connectError = bindings::CoreError::invalidArgument("la huella del servidor no es válida");
