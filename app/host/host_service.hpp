@@ -228,6 +228,8 @@ private:
     void apply(const host_event::Disconnected& event);
     void apply(const host_event::ServerLost& event);
     void remember(const QString& label);
+    // The pending request goes from the panel, and its time-out with it.
+    void forgetIncoming();
     QString viewerLabel() const;
     // Ends this side's part of a session: panel, clipboard, audio, held input, capture.
     void stopSessionWork();

@@ -70,17 +70,28 @@ void HostService::apply(const host_event::Incoming& event) {
 void HostService::accept() {
     if (!incoming_) return;
     const QString id = incoming_->id;
-    setIncoming(std::nullopt);
-    incomingTimeout_.cancel();
-    if (core_) core_->accept(id.toStdString());
+    forgetIncoming();
+    if (core_) {
+        core_->accept(id.toStdString());
+    } else {
+        hostLog.warning(QStringLiteral("a request was accepted with no engine host to take the answer"));
+    }
 }
 
 void HostService::reject() {
     if (!incoming_) return;
     const QString id = incoming_->id;
+    forgetIncoming();
+    if (core_) {
+        core_->reject(id.toStdString(), rejectedReason);
+    } else {
+        hostLog.warning(QStringLiteral("a request was refused with no engine host to take the answer"));
+    }
+}
+
+void HostService::forgetIncoming() {
     setIncoming(std::nullopt);
     incomingTimeout_.cancel();
-    if (core_) core_->reject(id.toStdString(), rejectedReason);
 }
 
 void HostService::apply(const host_event::Connected& event) {
@@ -134,7 +145,9 @@ void HostService::apply(const host_event::ServerLost&) {
     setCore(nullptr);
     // The engine host is stopped, not left running without its server: any
     // session it still serves ends with it, and so does this side's part.
+    // A request it brought can no longer be answered.
     if (old) old->stop();
+    forgetIncoming();
     if (state_.isSharing()) {
         stopSessionWork();
     } else {

@@ -82,6 +82,48 @@ TEST_F(HostSession, AnAnswerActsOnTheRequestShownAndEndsItsTimeOut) {
     EXPECT_EQ(rig.fake().calls().size(), before);
 }
 
+TEST_F(HostSession, ARequestGoesWhenItsEngineHostCanNoLongerAnswerIt) {
+    const struct {
+        const char* name;
+        std::function<void()> loseEngineHost;
+    } cases[] = {
+        {"server lost",
+         [&] {
+             rig.engine().onDisconnected("link lost");
+             HostRig::deliver();
+         }},
+        {"reconnected", [&] { rig.host().reconnect(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        incoming("s1", "ana");
+        ASSERT_TRUE(rig.host().incoming());
+        FakeEngineHost& asked = *rig.fakes.back();
+        c.loseEngineHost();
+        EXPECT_FALSE(rig.host().incoming());
+        // Its time-out went with it: nothing is refused later on anyone's behalf.
+        rig.clock.advance(2min);
+        ASSERT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
+        for (const auto& fake : rig.fakes) {
+            EXPECT_FALSE(fake->called("reject s1: La otra persona ha rechazado la conexión"));
+        }
+        EXPECT_FALSE(asked.called("accept s1"));
+    }
+}
+
+TEST_F(HostSession, ARequestBroughtByAnEngineHostThatFailsToStartGoes) {
+    rig.nextStartWaits = true;
+    rig.host().reconnect();
+    ASSERT_TRUE(eventually([&] { return rig.fakes.size() == 2; }));
+    // The new engine host's bridge is current while it registers: its request is shown.
+    incoming("s2", "bea");
+    ASSERT_TRUE(rig.host().incoming());
+    rig.fake(1).failure = bindings::CoreError::invalidArgument("Sin conexión con el servidor");
+    rig.fake(1).release();
+    ASSERT_TRUE(eventually([&] { return rig.host().state().kind == HostState::Kind::offline; }));
+    EXPECT_FALSE(rig.host().incoming());
+}
+
 TEST_F(HostSession, AnUnattendedRequestIsAcceptedAtOnceEvenWhileAnotherWaits) {
     incoming("s1", "ana");
     rig.panels->calls.clear();
