@@ -35,7 +35,9 @@ public:
 
     void start(milliseconds delay) override {
         // A zero expiry would disarm the timer: the shortest delay is 1 ns.
-        const nanoseconds wait = std::max<nanoseconds>(delay, nanoseconds(1));
+        // The longest is what nanoseconds can count; more would overflow.
+        static constexpr milliseconds longest = std::chrono::duration_cast<milliseconds>(nanoseconds::max());
+        const nanoseconds wait = std::max<nanoseconds>(std::min(delay, longest), nanoseconds(1));
         itimerspec spec{};
         spec.it_value.tv_sec = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
         spec.it_value.tv_nsec = (wait % std::chrono::seconds(1)).count();

@@ -231,6 +231,8 @@ private:
     void apply(const host_event::Disconnected& event);
     void apply(const host_event::ServerLost& event);
     void remember(const QString& label);
+    // The pending request goes from the panel, and its time-out with it.
+    void forgetIncoming();
     QString viewerLabel() const;
     // Ends this side's part of a session: panel, clipboard, audio, held input, capture.
     void stopSessionWork();
@@ -309,6 +311,9 @@ private:
     kit::VideoCodec sessionCodec_ = kit::VideoCodec::hevc;
     // Capture restarts after a pipeline error in the current session.
     int captureRestarts_ = 0;
+    // Counts each start and end of a session: a capture restart goes on only
+    // within the session it was asked in.
+    std::uint64_t sessionNumber_ = 0;
     // Starts and stops of the pipeline, one at a time in the order asked.
     // Last: it waits for its work before anything that work uses goes.
     QThreadPool pipelineWork_;

@@ -112,6 +112,7 @@ void HostService::dropEngineHost() {
     const std::shared_ptr<bindings::HostProtocol> old = core_;
     setCore(nullptr);
     bridge_.reset();
+    forgetIncoming();
     // Stopping the old engine host ends its session: this side's part of it
     // ends now too.
     if (state_.isSharing()) {
@@ -201,6 +202,8 @@ void HostService::injectInto(std::uint32_t displayID) {
 }
 
 void HostService::connectFailed(const QString& message) {
+    // A request the failed engine host brought while it started has no one to answer it.
+    forgetIncoming();
     setState(State::offline(message.isEmpty() ? noConnection() : message));
     scheduleRetry();
 }

@@ -70,17 +70,28 @@ void HostService::apply(const host_event::Incoming& event) {
 void HostService::accept() {
     if (!incoming_) return;
     const QString id = incoming_->id;
-    setIncoming(std::nullopt);
-    incomingTimeout_.cancel();
-    if (core_) core_->accept(id.toStdString());
+    forgetIncoming();
+    if (core_) {
+        core_->accept(id.toStdString());
+    } else {
+        hostLog.warning(QStringLiteral("a request was accepted with no engine host to take the answer"));
+    }
 }
 
 void HostService::reject() {
     if (!incoming_) return;
     const QString id = incoming_->id;
+    forgetIncoming();
+    if (core_) {
+        core_->reject(id.toStdString(), rejectedReason);
+    } else {
+        hostLog.warning(QStringLiteral("a request was refused with no engine host to take the answer"));
+    }
+}
+
+void HostService::forgetIncoming() {
     setIncoming(std::nullopt);
     incomingTimeout_.cancel();
-    if (core_) core_->reject(id.toStdString(), rejectedReason);
 }
 
 void HostService::apply(const host_event::Connected& event) {
@@ -91,6 +102,7 @@ void HostService::apply(const host_event::Connected& event) {
     setState(State::sharing(viewerLabel(), event.direct));
     panels_->showSharing();
     clipboard_.start();
+    ++sessionNumber_;
     captureRestarts_ = 0;
     startCapture();
 }
@@ -133,7 +145,9 @@ void HostService::apply(const host_event::ServerLost&) {
     setCore(nullptr);
     // The engine host is stopped, not left running without its server: any
     // session it still serves ends with it, and so does this side's part.
+    // A request it brought can no longer be answered.
     if (old) old->stop();
+    forgetIncoming();
     if (state_.isSharing()) {
         stopSessionWork();
     } else {
@@ -144,6 +158,7 @@ void HostService::apply(const host_event::ServerLost&) {
 }
 
 void HostService::stopSessionWork() {
+    ++sessionNumber_;
     panels_->hideSharing();
     clipboard_.stop();
     stopAudioCapture();
@@ -189,8 +204,11 @@ QCoro::Task<std::optional<QString>> HostService::startPipeline(kit::PipelineSett
 
 QCoro::Task<> HostService::restartCapture() {
     const QPointer self(this);
+    const std::uint64_t session = sessionNumber_;
     co_await stopPipeline();
-    if (self) co_await startCapture();
+    // While the pipeline stopped, the viewer may have left (its own stop ran
+    // first) or another may have come (its connect starts capture itself).
+    if (self && self->state_.isSharing() && self->sessionNumber_ == session) co_await startCapture();
 }
 
 QCoro::Task<> HostService::stopPipeline() {

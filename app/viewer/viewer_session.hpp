@@ -148,8 +148,9 @@ public:
     // How long after a loss an attempt may still start.
     static constexpr std::chrono::milliseconds reconnectBudget{std::chrono::seconds(120)};
     static constexpr std::chrono::milliseconds statsInterval{500};
-    // The shortest grant heartbeat, whatever the web service asks for.
+    // The shortest and the longest grant heartbeat, whatever the web service asks for.
     static constexpr std::chrono::seconds shortestHeartbeat{5};
+    static constexpr std::chrono::seconds longestHeartbeat{std::chrono::hours(24)};
     static constexpr std::chrono::milliseconds fileNoticeTime{5000};
     static constexpr std::chrono::milliseconds failedFileNoticeTime{8000};
     static constexpr std::chrono::milliseconds downloadNoticeTime{12000};
@@ -403,6 +404,8 @@ private:
     // The text shown for an error that stopped an opening or a transfer.
     static QString message(const services::ApiError& error);
     static QString message(const std::exception& error);
+    // The text shown for a refused session grant.
+    static QString grantRefusal(const services::ApiError& error);
 
     // Observed setters: each notifies only on a real change.
     void setState(State state);

@@ -9,6 +9,7 @@
 
 #include "app/host/received_paths.hpp"
 #include "app/viewer/viewer_session.hpp"
+#include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
 namespace {
@@ -78,8 +79,10 @@ void ViewerSession::downloadFiles(const QStringList& names) {
         return;
     }
     if (!viewer_) return;
-    if (const std::error_code error = makeFolder(folder)) {
-        showDownloadNotice(QString::fromStdString(error.message()), true, folderUrl(folder));
+    if (makeFolder(folder)) {
+        // The system's own words for the failure are English: the user is told in their language.
+        showDownloadNotice(kit::L(QStringLiteral("No se ha podido crear la carpeta de descargas")), true,
+                           folderUrl(folder));
         return;
     }
     std::vector<std::string> paths;

@@ -8,6 +8,7 @@
 #include "app/viewer/viewer_session.hpp"
 #include "kit/clipboard/clipboard_sync.hpp"
 #include "kit/frames/host_clock.hpp"
+#include "kit/l10n/localisation.hpp"
 #include "services/web/base64url.hpp"
 
 namespace ov::app {
@@ -72,14 +73,14 @@ QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
         if (!identity) co_return failed(noIdentityFailure().userText());
         answer = co_await api->anonymousSession(*identity, remoteID_, key);
     }
-    if (!self) co_return cancelled();
-    if (!answer->ok()) co_return overtaken() ? cancelled() : failed(message(answer->error()));
+    if (!answer->ok()) co_return overtaken() ? cancelled() : failed(grantRefusal(answer->error()));
     const services::RemoteAPI::SessionGrant grant = std::move(*answer).value();
-    if (!useAccount) anonymous_ = identity;
+    const std::optional<services::DeviceIdentity> anonymous = useAccount ? std::nullopt : std::move(identity);
 
-    // A grant this opening does not use is given back at once.
+    // A grant this opening does not use is given back at once, also when
+    // the session is gone meanwhile (closed and let go by its owner).
     std::optional<Grant> held;
-    if (grant.session) held = Grant{api, anonymous_, grant.session->id};
+    if (grant.session) held = Grant{api, anonymous, grant.session->id};
     const auto giveBack = [&] {
         if (held) endGrant(*std::exchange(held, std::nullopt));
     };
@@ -87,6 +88,7 @@ QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
         giveBack();
         co_return cancelled();
     }
+    anonymous_ = anonymous;
 
     const std::optional<QByteArray> hostKey =
         grant.hostKey ? services::fromBase64URL(*grant.hostKey) : std::optional<QByteArray>();
@@ -96,7 +98,6 @@ QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
     }
 
     const auto relay = co_await api->relay();
-    if (!self) co_return cancelled();
     if (overtaken()) {
         giveBack();
         co_return cancelled();
@@ -123,9 +124,19 @@ QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
     co_return std::nullopt;
 }
 
+QString ViewerSession::grantRefusal(const services::ApiError& error) {
+    // No device has the remote ID: said in the user's language, whatever
+    // words the web service chose.
+    const auto* failure = std::get_if<services::Failure>(&error);
+    if (failure && failure->status == 404) return kit::L(QStringLiteral("No hay ningún equipo con ese ID"));
+    return message(error);
+}
+
 void ViewerSession::startHeartbeat(qint64 seconds) {
-    heartbeatInterval_ =
-        std::max<std::chrono::milliseconds>(std::chrono::seconds(seconds), shortestHeartbeat);
+    // Bounded while still a count of seconds: a larger one would overflow
+    // on its way to milliseconds.
+    heartbeatInterval_ = std::chrono::seconds(
+        std::clamp<qint64>(seconds, shortestHeartbeat.count(), longestHeartbeat.count()));
     heartbeat_->start(heartbeatInterval_);
 }
 

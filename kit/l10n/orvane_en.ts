@@ -1163,5 +1163,29 @@
         <source>Se guardan en Descargas › Orvane</source>
         <translation>Files are saved to Downloads › Orvane</translation>
     </message>
+    <message>
+        <source>El servidor no ha respondido a tiempo.</source>
+        <translation>The server did not answer in time.</translation>
+    </message>
+    <message>
+        <source>No se ha encontrado el servidor.</source>
+        <translation>The server could not be found.</translation>
+    </message>
+    <message>
+        <source>No se ha podido establecer una conexión segura con el servidor.</source>
+        <translation>A secure connection to the server could not be made.</translation>
+    </message>
+    <message>
+        <source>No se ha podido conectar con el servidor.</source>
+        <translation>Could not connect to the server.</translation>
+    </message>
+    <message>
+        <source>No se ha podido crear la carpeta de descargas</source>
+        <translation>Could not create the downloads folder</translation>
+    </message>
+    <message>
+        <source>No hay ningún equipo con ese ID</source>
+        <translation>No computer has that ID</translation>
+    </message>
 </context>
 </TS>

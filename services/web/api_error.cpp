@@ -14,6 +14,10 @@ QString DecodeError::userText() const {
     return L(QStringLiteral("No se han podido leer los datos porque no tienen el formato correcto."));
 }
 
+QString TransportError::userText() const {
+    return L(message);
+}
+
 QString userText(const ApiError& error) {
     return std::visit([](const auto& alternative) { return alternative.userText(); }, error);
 }

@@ -31,12 +31,14 @@ struct DecodeError {
     friend bool operator==(const DecodeError&, const DecodeError&) = default;
 };
 
-// A sign-in that got no answer: the network layer's own error, passed on.
+// A sign-in that got no answer: the network layer's own error code, passed
+// on, and what it means for the user. `message` is Spanish and doubles as the
+// localisation key of the user text.
 struct TransportError {
     int code = 0;
-    QString text;
+    QString message;
 
-    QString userText() const { return text; }
+    QString userText() const;
 
     friend bool operator==(const TransportError&, const TransportError&) = default;
 };

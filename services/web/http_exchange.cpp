@@ -36,8 +36,10 @@ QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager* network, QNetworkRequest
         none.errorText = QStringLiteral("the network layer made no reply");
         co_return none;
     }
-    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw](const QUrl& target) {
-        if (isAllowedServiceAddress(target)) {
+    // Qt carries the Authorization header, and on 307 and 308 the body with
+    // its device secret, to the new address: only the service itself may get them.
+    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, origin = request.url()](const QUrl& target) {
+        if (isSameOrigin(target, origin) && isAllowedServiceAddress(target)) {
             emit raw->redirectAllowed();
         } else {
             raw->abort();

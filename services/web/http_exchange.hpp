@@ -27,7 +27,8 @@ struct HttpAnswer {
 };
 
 // Sends one request and waits for its whole answer. A redirect is followed
-// only to an address that requests may go to. Without a payload the request
+// only within the request's own origin, to an address that requests may go
+// to; any other ends the request with the redirect's status. Without a payload the request
 // carries no body and no content type.
 QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager* network, QNetworkRequest request, QByteArray method,
                                  std::optional<QByteArray> payload);

@@ -9,6 +9,25 @@
 #include "services/web/service_address.hpp"
 
 namespace ov::services {
+namespace {
+
+// What a sign-in that got no answer tells the user, by the network layer's
+// error; Spanish, and the key of its translation.
+QString noAnswerMessage(QNetworkReply::NetworkError error) {
+    switch (error) {
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::OperationCanceledError:
+            return QStringLiteral("El servidor no ha respondido a tiempo.");
+        case QNetworkReply::HostNotFoundError:
+            return QStringLiteral("No se ha encontrado el servidor.");
+        case QNetworkReply::SslHandshakeFailedError:
+            return QStringLiteral("No se ha podido establecer una conexión segura con el servidor.");
+        default:
+            return QStringLiteral("No se ha podido conectar con el servidor.");
+    }
+}
+
+}  // namespace
 
 RemoteAPI::RemoteAPI(QNetworkAccessManager& network, QUrl baseURL, std::optional<QString> token,
                      Timeouts timeouts)
@@ -61,7 +80,7 @@ QCoro::Task<ApiResult<RemoteAPI::User>> RemoteAPI::signIn(QString email, QString
             .toJson(QJsonDocument::Compact);
     const std::shared_ptr<State> state = state_;
     const HttpAnswer answer = co_await exchange(network_, std::move(request), "POST", payload);
-    if (!answer.status) co_return ApiError(TransportError{answer.error, answer.errorText});
+    if (!answer.status) co_return ApiError(TransportError{answer.error, noAnswerMessage(answer.error)});
     if (*answer.status != 200) co_return ApiError(failure(*answer.status, answer.body));
     const auto token = answer.header("set-auth-token");
     if (!token) co_return ApiError(noTokenFailure());

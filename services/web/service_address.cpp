@@ -14,6 +14,18 @@ bool isAllowedServiceAddress(const QUrl& address) {
            QHostAddress(host).isLoopback();
 }
 
+bool isSameOrigin(const QUrl& first, const QUrl& second) {
+    const auto defaultPort = [](const QUrl& address) {
+        const QString scheme = address.scheme().toLower();
+        if (scheme == QLatin1String("https")) return 443;
+        if (scheme == QLatin1String("http")) return 80;
+        return -1;
+    };
+    return first.scheme().compare(second.scheme(), Qt::CaseInsensitive) == 0 &&
+           first.host().compare(second.host(), Qt::CaseInsensitive) == 0 &&
+           first.port(defaultPort(first)) == second.port(defaultPort(second));
+}
+
 QUrl requestUrl(const QUrl& base, const QString& relativePath) {
     // Every character a path segment may hold as it stands, and "/".
     static const QByteArray keep = QByteArrayLiteral("/!$&'()*+,;=:@");

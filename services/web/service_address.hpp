@@ -9,6 +9,10 @@ namespace ov::services {
 // to this computer (a loopback address, or the name "localhost").
 bool isAllowedServiceAddress(const QUrl& address);
 
+// Whether two addresses share their origin: scheme, host and port (the
+// scheme's own port where none is written).
+bool isSameOrigin(const QUrl& first, const QUrl& second);
+
 // The base address with `relativePath` appended as further path segments: a
 // "/" is put between them where the base path lacks one, every "/" of the
 // relative path separates segments (a trailing one is kept), and characters

@@ -51,6 +51,22 @@ TEST_F(BootClockTest, RestartingReplacesALongCountdown) {
     EXPECT_EQ(fired, 1);
 }
 
+TEST_F(BootClockTest, ADelayTooLongForTheClockWaitsRatherThanFiringAtOnce) {
+    for (const std::chrono::milliseconds delay :
+         {std::chrono::milliseconds(10'000'000'000'000), std::chrono::milliseconds::max()}) {
+        SCOPED_TRACE(delay.count());
+        auto distant = clock.createTimer();
+        bool distantFired = false;
+        QObject::connect(distant.get(), &ClockTimer::timeout, [&] { distantFired = true; });
+        distant->start(delay);
+        auto near = clock.createTimer();
+        near->start(50ms);
+        ASSERT_TRUE(waitForTimeout(*near));
+        EXPECT_FALSE(distantFired);
+        EXPECT_TRUE(distant->isActive());
+    }
+}
+
 TEST_F(BootClockTest, ATimerMayBeDestroyedByItsOwnTimeout) {
     auto timer = clock.createTimer();
     ClockTimer* raw = timer.get();

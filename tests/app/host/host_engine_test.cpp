@@ -150,12 +150,16 @@ TEST_F(HostEngine, AnUnattendedViewerGetsFramesClipboardAndControl) {
 
 TEST_F(HostEngine, LosingTheServerWhileSharingEndsTheSession) {
     connectUnattended();
+    viewer->sendInput(bindings::InputEvent::mouseButton(bindings::MouseButton::left, true, 0.5f, 0.5f, 1));
+    ASSERT_TRUE(eventually([] { return firstButtonHeld(testXDisplay()); }));
     const auto client = local.signal->host_client(identity.remoteID.toStdString());
     ASSERT_TRUE(client);
     ASSERT_TRUE(local.signal->end_control_stream(*client));
     ASSERT_TRUE(eventually(
         [&] { return rig.host().state() == HostState::offline(QStringLiteral("Reconectando…")); }));
     EXPECT_TRUE(eventually([&] { return hasCall(*events, "onClosed"); }));
+    // The button the viewer held goes up with the session.
+    EXPECT_TRUE(eventually([] { return !firstButtonHeld(testXDisplay()); }));
     rig.clock.advance(3s);
     EXPECT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
 }

@@ -67,6 +67,7 @@ void FakeEngineHost::note(std::string line) {
 struct RecordingEncoders::State {
     std::mutex mutex;
     std::vector<kit::EncoderSettings> made;
+    int running = 0;
     std::function<void(const kit::VideoCodecError&)> onError;
 };
 
@@ -76,8 +77,10 @@ namespace {
 
 class SilentEncoder final : public kit::FrameEncoder {
 public:
-    explicit SilentEncoder(std::function<void(std::function<void(const kit::VideoCodecError&)>)> keepOnError)
-        : keepOnError_(std::move(keepOnError)) {}
+    SilentEncoder(std::function<void(std::function<void(const kit::VideoCodecError&)>)> keepOnError,
+                  std::function<void()> onRelease)
+        : keepOnError_(std::move(keepOnError)), onRelease_(std::move(onRelease)) {}
+    ~SilentEncoder() override { onRelease_(); }
     void setOnFrame(std::function<void(const kit::EncodedFrame&)>) override {}
     void setOnError(std::function<void(const kit::VideoCodecError&)> onError) override {
         keepOnError_(std::move(onError));
@@ -91,6 +94,7 @@ public:
 
 private:
     std::function<void(std::function<void(const kit::VideoCodecError&)>)> keepOnError_;
+    std::function<void()> onRelease_;
 };
 
 }  // namespace
@@ -100,11 +104,16 @@ kit::EncoderFactory RecordingEncoders::factory() {
         {
             std::lock_guard lock(state->mutex);
             state->made.push_back(settings);
+            ++state->running;
         }
         return std::make_unique<SilentEncoder>(
             [state](std::function<void(const kit::VideoCodecError&)> onError) {
                 std::lock_guard lock(state->mutex);
                 state->onError = std::move(onError);
+            },
+            [state] {
+                std::lock_guard lock(state->mutex);
+                --state->running;
             });
     };
 }
@@ -112,6 +121,11 @@ kit::EncoderFactory RecordingEncoders::factory() {
 std::vector<kit::EncoderSettings> RecordingEncoders::made() const {
     std::lock_guard lock(state_->mutex);
     return state_->made;
+}
+
+int RecordingEncoders::running() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->running;
 }
 
 void RecordingEncoders::failLast() {

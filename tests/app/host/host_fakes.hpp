@@ -100,6 +100,8 @@ public:
     RecordingEncoders();
     kit::EncoderFactory factory();
     std::vector<kit::EncoderSettings> made() const;
+    // Encoders made and not yet released: capture runs while there is one.
+    int running() const;
     void failLast();
 
 private:

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "app/host/host_events.hpp"
+#include "kit/clipboard/clipboard_sync.hpp"
 #include "tests/app/host/host_rig.hpp"
 
 namespace ov::app::testing {
@@ -79,6 +82,48 @@ TEST_F(HostSession, AnAnswerActsOnTheRequestShownAndEndsItsTimeOut) {
     EXPECT_EQ(rig.fake().calls().size(), before);
 }
 
+TEST_F(HostSession, ARequestGoesWhenItsEngineHostCanNoLongerAnswerIt) {
+    const struct {
+        const char* name;
+        std::function<void()> loseEngineHost;
+    } cases[] = {
+        {"server lost",
+         [&] {
+             rig.engine().onDisconnected("link lost");
+             HostRig::deliver();
+         }},
+        {"reconnected", [&] { rig.host().reconnect(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        incoming("s1", "ana");
+        ASSERT_TRUE(rig.host().incoming());
+        FakeEngineHost& asked = *rig.fakes.back();
+        c.loseEngineHost();
+        EXPECT_FALSE(rig.host().incoming());
+        // Its time-out went with it: nothing is refused later on anyone's behalf.
+        rig.clock.advance(2min);
+        ASSERT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
+        for (const auto& fake : rig.fakes) {
+            EXPECT_FALSE(fake->called("reject s1: La otra persona ha rechazado la conexión"));
+        }
+        EXPECT_FALSE(asked.called("accept s1"));
+    }
+}
+
+TEST_F(HostSession, ARequestBroughtByAnEngineHostThatFailsToStartGoes) {
+    rig.nextStartWaits = true;
+    rig.host().reconnect();
+    ASSERT_TRUE(eventually([&] { return rig.fakes.size() == 2; }));
+    // The new engine host's bridge is current while it registers: its request is shown.
+    incoming("s2", "bea");
+    ASSERT_TRUE(rig.host().incoming());
+    rig.fake(1).failure = bindings::CoreError::invalidArgument("Sin conexión con el servidor");
+    rig.fake(1).release();
+    ASSERT_TRUE(eventually([&] { return rig.host().state().kind == HostState::Kind::offline; }));
+    EXPECT_FALSE(rig.host().incoming());
+}
+
 TEST_F(HostSession, AnUnattendedRequestIsAcceptedAtOnceEvenWhileAnotherWaits) {
     incoming("s1", "ana");
     rig.panels->calls.clear();
@@ -146,6 +191,61 @@ TEST_F(HostSession, LosingTheServerWhileSharingEndsTheSessionAndReconnects) {
     rig.clock.advance(3s);
     EXPECT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
     EXPECT_EQ(rig.fakes.size(), 2u);
+}
+
+TEST_F(HostSession, EveryEndOfASessionStopsCaptureClipboardWatchingAndAudio) {
+    struct Case {
+        const char* copied;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"tras la salida del visor",
+         [&] {
+             rig.engine().onViewerDisconnected("s1", "closed");
+             HostRig::deliver();
+         }},
+        {"tras perder el servidor",
+         [&] {
+             rig.engine().onDisconnected("link lost");
+             HostRig::deliver();
+             rig.clock.advance(3s);
+         }},
+        {"tras reconectar", [&] { rig.host().reconnect(); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.copied);
+        connected();
+        ASSERT_TRUE(eventually([&] { return rig.encoders.running() == 1; }));
+        rig.engine().onAudioSending(true);
+        HostRig::deliver();
+
+        test.end();
+        EXPECT_TRUE(eventually([&] { return rig.encoders.running() == 0; }));
+        EXPECT_FALSE(rig.host().sendingAudio());
+        ASSERT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
+        // A copy made now belongs to no session: no poll reports it to the engine host.
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(test.copied));
+        QTest::qWait(int(3 * kit::ClipboardSync::pollInterval.count()));
+        EXPECT_FALSE(rig.fakes.back()->called(std::string("sendClipboard ") + test.copied));
+    }
+}
+
+TEST_F(HostSession, ACaptureRestartUnderWayWhenTheViewerLeavesStartsNothing) {
+    connected();
+    ASSERT_TRUE(captureRuns(1));
+    // An encoder error asks for a restart, and the viewer leaves while its stop is under way.
+    rig.encoders.failLast();
+    HostRig::deliver();
+    rig.engine().onViewerDisconnected("s1", "closed");
+    HostRig::deliver();
+    // The next viewer's capture is started by its own connect, not by the old restart.
+    connected();
+    ASSERT_TRUE(eventually([&] { return rig.encoders.made().size() >= 2; }));
+    HostRig::deliver();
+    rig.engine().onViewerDisconnected("s1", "closed");
+    HostRig::deliver();
+    EXPECT_TRUE(eventually([&] { return rig.encoders.running() == 0; }));
+    EXPECT_EQ(rig.encoders.made().size(), 2u);
 }
 
 TEST_F(HostSession, EventsOfAnOlderEngineHostAreDroppedButItsLabelIsKept) {

@@ -3,21 +3,37 @@
 #include <X11/Xlib.h>
 
 namespace ov::app::testing {
+namespace {
 
-std::pair<int, int> pointerPosition(const std::string& display) {
-    Display* connection = XOpenDisplay(display.c_str());
-    if (!connection) return {-1, -1};
-    Window root = 0;
-    Window child = 0;
+struct PointerQuery {
     int x = -1;
     int y = -1;
+    unsigned int mask = 0;
+};
+
+PointerQuery queryPointer(const std::string& display) {
+    PointerQuery query;
+    Display* connection = XOpenDisplay(display.c_str());
+    if (!connection) return query;
+    Window root = 0;
+    Window child = 0;
     int windowX = 0;
     int windowY = 0;
-    unsigned int mask = 0;
-    XQueryPointer(connection, DefaultRootWindow(connection), &root, &child, &x, &y, &windowX, &windowY,
-                  &mask);
+    XQueryPointer(connection, DefaultRootWindow(connection), &root, &child, &query.x, &query.y, &windowX,
+                  &windowY, &query.mask);
     XCloseDisplay(connection);
-    return {x, y};
+    return query;
+}
+
+}  // namespace
+
+std::pair<int, int> pointerPosition(const std::string& display) {
+    const PointerQuery query = queryPointer(display);
+    return {query.x, query.y};
+}
+
+bool firstButtonHeld(const std::string& display) {
+    return (queryPointer(display).mask & Button1Mask) != 0;
 }
 
 }  // namespace ov::app::testing

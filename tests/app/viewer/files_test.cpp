@@ -134,11 +134,20 @@ TEST_F(Files, ADownloadIntoAFolderThatCannotBeMadeSaysSo) {
     QFile blocker(scratch.filePath(QStringLiteral("Descargas")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    session->downloadFiles({QStringLiteral("a.txt")});
-    EXPECT_TRUE(engine().downloads.empty());
-    ASSERT_TRUE(session->downloadNotice());
-    EXPECT_TRUE(session->downloadNotice()->failed);
-    EXPECT_FALSE(session->downloadNotice()->text.isEmpty());
+    const QByteArray language = qgetenv("LANGUAGE");
+    const std::pair<QByteArray, QString> cases[] = {
+        {"es", QStringLiteral("No se ha podido crear la carpeta de descargas")},
+        {"en", QStringLiteral("Could not create the downloads folder")},
+    };
+    for (const auto& [preference, text] : cases) {
+        qputenv("LANGUAGE", preference);
+        session->downloadFiles({QStringLiteral("a.txt")});
+        EXPECT_TRUE(engine().downloads.empty());
+        ASSERT_TRUE(session->downloadNotice());
+        EXPECT_TRUE(session->downloadNotice()->failed);
+        EXPECT_EQ(session->downloadNotice()->text, text);
+    }
+    qputenv("LANGUAGE", language);
 }
 
 TEST_F(Files, ANewerDownloadNoticeLivesItsOwnTwelveSeconds) {

@@ -89,7 +89,15 @@ TEST_F(Opening, OnlyAnUnattendedGrantSkipsTheWaitForTheHostsUser) {
 
 TEST_F(Opening, TheGrantHeartbeatTakesAtLeastFiveSeconds) {
     const std::pair<std::optional<qint64>, std::optional<std::chrono::milliseconds>> cases[] = {
-        {0, 5s}, {3, 5s}, {5, 5s}, {6, 6s}, {30, 30s}, {std::nullopt, std::nullopt},
+        {0, 5s},
+        {3, 5s},
+        {5, 5s},
+        {6, 6s},
+        {30, 30s},
+        {std::nullopt, std::nullopt},
+        // A day at most: longer ones would overflow on their way to the timer.
+        {10'000'000'000, 24h},
+        {100'000'000'000'000'000, 24h},
     };
     for (const auto& [asked, period] : cases) {
         SCOPED_TRACE(asked ? *asked : -1);
@@ -150,6 +158,25 @@ TEST_F(Opening, AFailureOfTheWebServiceClosesWithItsText) {
     EXPECT_EQ(requestsOn(anonymousEnds), 1) << "the grant obtained is given back";
 }
 
+TEST_F(Opening, ARemoteIDNoDeviceHasIsSaidInTheUsersLanguage) {
+    const QByteArray language = qgetenv("LANGUAGE");
+    const std::pair<QByteArray, QString> cases[] = {
+        {"es", QStringLiteral("No hay ningún equipo con ese ID")},
+        {"en", QStringLiteral("No computer has that ID")},
+    };
+    for (const auto& [preference, text] : cases) {
+        qputenv("LANGUAGE", preference);
+        // The service's own words for it are English.
+        ASSERT_TRUE(web.script(
+            "POST", anonymousGrants,
+            {.status = 404, .body = R"({"error":{"code":"NOT_FOUND","message":"device not found"}})"}));
+        makeSession();
+        start();
+        EXPECT_EQ(session->state(), ViewerSession::State::closed(text));
+    }
+    qputenv("LANGUAGE", language);
+}
+
 TEST_F(Opening, ArgumentsTheEngineRefusesCloseTheSessionAndEndTheGrant) {
     prepareViewer = [](FakeViewer& viewer) {
         viewer.connectError = bindings::CoreError::invalidArgument("la huella del servidor no es válida");
@@ -178,6 +205,26 @@ TEST_F(Opening, ClosingWhileTheGrantIsAskedForEndsTheGrantAndConnectsNothing) {
     const auto ended = web.lastRequest(anonymousEnds);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->json().value("deviceId").toString(), viewerComputer.identity.deviceID);
+}
+
+TEST_F(Opening, ASessionClosedAndLetGoWhileItOpensStillEndsItsGrant) {
+    // As the application closes a session: close() and then the session is destroyed.
+    const struct {
+        const char* method;
+        const QString& pending;
+    } cases[] = {{"POST", anonymousGrants}, {"GET", relays}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pending.toStdString());
+        const int ends = requestsOn(anonymousEnds);
+        ASSERT_TRUE(web.script(c.method, c.pending, {.delay = 200ms}));
+        makeSession();
+        session->start(api, viewerComputer.identity, false);
+        session->close();
+        session.reset();
+        EXPECT_TRUE(waitUntil([&] { return requestsOn(anonymousEnds) == ends + 1; }));
+        settle();
+        EXPECT_FALSE(engine().connection);
+    }
 }
 
 TEST_F(Opening, ClosingEndsTheConnectionAndTheGrantOnce) {

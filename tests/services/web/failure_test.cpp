@@ -108,6 +108,26 @@ TEST(ServiceAddress, HttpsAnywhereHttpOnlyToThisComputer) {
     }
 }
 
+TEST(ServiceAddress, AnOriginIsSchemeHostAndPort) {
+    const struct {
+        const char* first;
+        const char* second;
+        bool same;
+    } cases[] = {
+        {"https://orvane.example/api/v1/relay", "https://ORVANE.example:443/otra", true},
+        {"http://127.0.0.1/a", "http://127.0.0.1:80/b", true},
+        {"http://127.0.0.1:8080/", "http://127.0.0.1:8081/", false},
+        {"https://orvane.example/", "http://orvane.example:443/", false},
+        {"https://orvane.example/", "https://cdn.orvane.example/", false},
+        {"http://localhost:8080/", "http://127.0.0.1:8080/", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSameOrigin(QUrl(QString::fromLatin1(c.first)), QUrl(QString::fromLatin1(c.second))),
+                  c.same)
+            << c.first << " " << c.second;
+    }
+}
+
 TEST(RequestPath, AppendsSegmentsToTheBasePath) {
     const struct {
         const char* base;

@@ -85,6 +85,39 @@ TEST_F(OperationsTest, SignInPassesTheNetworkErrorOn) {
     EXPECT_FALSE(userText(result.error()).isEmpty());
 }
 
+TEST_F(OperationsTest, ASignInWithNoAnswerSaysWhyInTheUsersLanguage) {
+    const QByteArray language = qgetenv("LANGUAGE");
+    const struct {
+        const char* name;
+        testing::ScriptedReply reply;
+        const char* spanish;
+        const char* english;
+    } cases[] = {
+        {"connection dropped",
+         {.drop = true, .times = 0},
+         "No se ha podido conectar con el servidor.",
+         "Could not connect to the server."},
+        {"no answer in time",
+         {.delay = 3 * short_timeout, .times = 0},
+         "El servidor no ha respondido a tiempo.",
+         "The server did not answer in time."},
+    };
+    for (const auto& c : cases) {
+        // A service of its own: the network layer may try a dropped request again.
+        testing::WebFixture service;
+        ASSERT_TRUE(service.script("POST", "api/auth/sign-in/email-otp", c.reply));
+        auto api = client(std::nullopt, service.baseUrl());
+        const auto result = await(api.signIn(email, QStringLiteral("123456")));
+        ASSERT_FALSE(result.ok()) << c.name;
+        ASSERT_TRUE(std::holds_alternative<TransportError>(result.error())) << c.name;
+        qputenv("LANGUAGE", "es");
+        EXPECT_EQ(userText(result.error()), QString::fromUtf8(c.spanish)) << c.name;
+        qputenv("LANGUAGE", "en");
+        EXPECT_EQ(userText(result.error()), QString::fromUtf8(c.english)) << c.name;
+    }
+    qputenv("LANGUAGE", language);
+}
+
 TEST_F(OperationsTest, CurrentUserReadsAnythingButAUserAsNone) {
     auto api = client(QStringLiteral("unknown"));
     const auto none = await(api.currentUser());

@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 
+#include <functional>
+
 #include "services/web/failure.hpp"
 #include "tests/services/web/web_test_support.hpp"
 
@@ -249,6 +251,36 @@ TEST_F(RequestTest, RedirectOnThisComputerIsFollowed) {
     const auto result = await(api.relay());
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->port, 4433);
+}
+
+TEST_F(RequestTest, ARedirectToAnotherOriginIsNotFollowed) {
+    // Another service on this computer: a different port is a different origin.
+    testing::WebFixture elsewhere;
+    ASSERT_TRUE(elsewhere.listening());
+    auto api = client(QStringLiteral("token-de-la-cuenta"));
+    const DeviceIdentity identity{QStringLiteral("d1"), QStringLiteral("secreto-del-equipo"),
+                                  QStringLiteral("123456789")};
+    const auto statusOf = [](const auto& result) {
+        return result.ok() ? 0 : failureOf(result.error()).status;
+    };
+    const struct {
+        const char* method;
+        const char* route;
+        int status;
+        std::function<int()> send;
+    } cases[] = {
+        {"GET", "api/v1/devices", 302, [&] { return statusOf(await(api.devices())); }},
+        {"POST", "api/v1/anon/sessions", 307,
+         [&] { return statusOf(await(api.anonymousSession(identity, QStringLiteral("987654321"), "k"))); }},
+        {"POST", "api/v1/anon/devices/{id}/heartbeat", 308,
+         [&] { return statusOf(await(api.anonymousHeartbeat(identity, std::nullopt))); }},
+    };
+    for (const auto& c : cases) {
+        const QByteArray target = elsewhere.baseUrl().toString().toUtf8() + "api/v1/relay";
+        answer(c.method, c.route, c.status, {}, {{"Location", target}});
+        EXPECT_EQ(c.send(), c.status) << c.route;
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 
 TEST_F(RequestTest, AnOperationOutlivesItsClient) {
