@@ -56,7 +56,8 @@ public:
 
     const EncoderSettings& settings() const { return settings_; }
     bool lowLatency() const { return true; }
-    bool hardwareAccelerated() const { return false; }
+    // Encoding is software: a host reads this before it has an encoder.
+    static constexpr bool hardwareAccelerated() { return false; }
 
     // Both may be replaced at any time; called on the encoder's queue.
     void setOnFrame(std::function<void(const EncodedFrame&)> onFrame);
