@@ -82,15 +82,17 @@ EncoderProfile encoderProfile(VideoCodec codec) {
                 0};
     }
     // Measured on 1080p screen content at 30 and 60 frames a second (the
-    // encode and glass benchmarks): ultrafast takes half the CPU of
-    // superfast per frame and, at the same bit rate, keeps the picture as
-    // sharp. Each slice thread more costs a fifth more CPU per frame, and on
-    // a busy machine gains no time from capture to paint: one thread.
+    // encode and glass benchmarks): ultrafast with CABAC and 8x8 transforms
+    // takes about half the CPU of superfast per frame and, at the same bit
+    // rate, a picture within half a dB as sharp (plain ultrafast loses 4 dB
+    // on a picture that changes all over). Each slice thread more costs a
+    // fifth more CPU per frame and, on a busy machine, gains no time from
+    // capture to paint: one thread.
     return {"libx264",
             "ultrafast",
             "zerolatency",
             "x264-params",
-            "open-gop=0:rc-lookahead=0:sync-lookahead=0:aud=0",
+            "open-gop=0:rc-lookahead=0:sync-lookahead=0:aud=0:cabac=1:8x8dct=1:partitions=i8x8,i4x4",
             1};
 }
 
