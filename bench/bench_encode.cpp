@@ -1,10 +1,12 @@
-// Per-frame encode time of the kit's video encoder for 1080p30 at 12 Mb/s,
+// Per-frame encode time of the kit's video encoder for 1080p at 12 Mb/s,
 // colour conversion from BGRA included, next to the ffmpeg command line
 // running the same libavcodec encoder with the same settings on the same
 // frames (raw BGRA piped in), in the same run. Prints one JSON line per
-// codec: encode_ms_p50/p95 (submission to delivery), cpu_ms_per_frame (this
-// process), ffmpeg_ms_per_frame (the command line's wall time per frame)
-// and vs_ffmpeg (our mean time per frame divided by the command line's).
+// codec and frame rate: encode_ms_p50/p95 (submission to delivery),
+// cpu_ms_per_frame (this process), psnr_db (mean luma PSNR of the decoded
+// frames against the exact luma of the screen pixels they were made from),
+// ffmpeg_ms_per_frame (the command line's wall time per frame) and vs_ffmpeg
+// (our mean time per frame divided by the command line's).
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -24,7 +27,9 @@ extern "C" {
 }
 
 #include "kit/capture/synthetic_source.hpp"
+#include "kit/codec/video_decoder.hpp"
 #include "kit/codec/video_encoder.hpp"
+#include "tests/kit/support/luma_psnr.hpp"
 
 namespace ov::kit {
 namespace {
@@ -33,7 +38,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr int kFps = 30;
 constexpr std::int64_t kBitrate = 12'000'000;
 constexpr int kFrames = 300;
 constexpr int kDistinctFrames = 20;  // drawn once, then cycled: 20 BGRA frames are 166 MB
@@ -49,14 +53,40 @@ double cpuMs() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// The synthetic picture as a capture of the X11 screen delivers it: BGRA.
-std::vector<PixelBuffer> bgraFrames() {
-    SyntheticSource source(kWidth, kHeight, kFps);
+// The synthetic picture as a capture of the X11 screen delivers it (BGRA),
+// and the exact BT.709 video-range luma of those pixels, which a perfect
+// encoder would give back (the picture's own luma goes above the video
+// range's white, which screen pixels cannot hold).
+struct SourceFrames {
+    std::vector<PixelBuffer> bgra;
+    std::vector<PixelBuffer> luma;
+};
+
+PixelBuffer exactLuma(const PixelBuffer& bgra) {
+    PixelBuffer luma = PixelBuffer::allocate(PixelFormat::nv12, bgra.width(), bgra.height());
+    for (int y = 0; y < bgra.height(); ++y) {
+        const std::uint8_t* from = bgra.plane(0) + static_cast<std::ptrdiff_t>(y) * bgra.stride(0);
+        std::uint8_t* to = luma.mutablePlane(0) + static_cast<std::ptrdiff_t>(y) * luma.stride(0);
+        for (int x = 0; x < bgra.width(); ++x) {
+            const std::uint8_t* p = from + 4 * x;
+            to[x] = static_cast<std::uint8_t>(
+                std::lround(16 + 219.0 / 255 * (0.2126 * p[2] + 0.7152 * p[1] + 0.0722 * p[0])));
+        }
+    }
+    return luma;
+}
+
+SourceFrames sourceFrames() {
+    SyntheticSource source(kWidth, kHeight, 30);
     std::unique_ptr<SwsContext, void (*)(SwsContext*)> toBgra(
         sws_getContext(kWidth, kHeight, AV_PIX_FMT_NV12, kWidth, kHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR,
                        nullptr, nullptr, nullptr),
         sws_freeContext);
-    std::vector<PixelBuffer> frames;
+    // The synthetic picture's BT.709 video range to full-range screen pixels,
+    // the reverse of what the encoder's colour conversion does.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(toBgra.get(), bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
+    SourceFrames frames;
     for (int i = 0; i < kDistinctFrames; ++i) {
         const auto nv12 = source.makeFrame();
         PixelBuffer bgra = PixelBuffer::allocate(PixelFormat::bgra, kWidth, kHeight);
@@ -66,7 +96,8 @@ std::vector<PixelBuffer> bgraFrames() {
         std::uint8_t* dst[] = {bgra.mutablePlane(0), nullptr, nullptr, nullptr};
         const int dstStride[] = {bgra.stride(0), 0, 0, 0};
         sws_scale(toBgra.get(), src, srcStride, 0, kHeight, dst, dstStride);
-        frames.push_back(std::move(bgra));
+        frames.luma.push_back(exactLuma(bgra));
+        frames.bgra.push_back(std::move(bgra));
     }
     return frames;
 }
@@ -76,16 +107,33 @@ struct OurResult {
     double p95;
     double mean;
     double cpuPerFrame;
+    double psnr;
 };
 
-OurResult runOurs(VideoCodec codec, const std::vector<PixelBuffer>& frames) {
-    VideoEncoder encoder({codec, kWidth, kHeight, kFps, kBitrate, 10.0});
+// Mean luma PSNR of the decoded frames against their sources, the i-th frame made from source i % count.
+double meanPsnr(const std::vector<EncodedFrame>& encoded, const std::vector<PixelBuffer>& sources) {
+    VideoDecoder decoder;
+    double sum = 0;
+    int count = 0;
+    decoder.setOnFrame([&](const DecodedFrame& frame) {
+        sum += testing::lumaPsnr(sources[(frame.source.sequence - 1) % sources.size()], frame.pixelBuffer);
+        ++count;
+    });
+    for (const EncodedFrame& frame : encoded) decoder.decode(frame);
+    return count == static_cast<int>(encoded.size()) ? sum / count : -1.0;
+}
+
+OurResult runOurs(VideoCodec codec, std::int64_t fps, const SourceFrames& sources) {
+    const std::vector<PixelBuffer>& frames = sources.bgra;
+    VideoEncoder encoder({codec, kWidth, kHeight, fps, kBitrate, 10.0});
     std::mutex mutex;
     std::condition_variable delivered;
     std::uint64_t done = 0;
+    std::vector<EncodedFrame> encoded;  // decoded after the timing
     encoder.setOnFrame([&](const EncodedFrame& frame) {
         std::lock_guard lock(mutex);
         done = frame.sequence;
+        encoded.push_back(frame);
         delivered.notify_all();
     });
     std::vector<double> times;
@@ -101,18 +149,20 @@ OurResult runOurs(VideoCodec codec, const std::vector<PixelBuffer>& frames) {
     double sum = 0;
     for (const double t : times) sum += t;
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times[times.size() * 95 / 100], sum / kFrames, cpu / kFrames};
+    return {times[times.size() / 2], times[times.size() * 95 / 100], sum / kFrames, cpu / kFrames,
+            meanPsnr(encoded, sources.luma)};
 }
 
 // Wall time per frame of `ffmpeg` encoding the same frames with the same settings.
-double runFfmpeg(VideoCodec codec, const std::vector<PixelBuffer>& frames) {
+double runFfmpeg(VideoCodec codec, std::int64_t fps, const std::vector<PixelBuffer>& frames) {
     const EncoderProfile profile = encoderProfile(codec);
     const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
     const std::string rate = std::to_string(kBitrate);
     const std::string buffer = std::to_string(kBitrate / 2);
-    const std::string gop = std::to_string(kFps * 10);
-    const std::string fps = std::to_string(kFps);
+    const std::string gop = std::to_string(fps * 10);
+    const std::string rateText = std::to_string(fps);
     const std::string paramsFlag = "-" + std::string(profile.paramsKey);
+    const std::string threads = std::to_string(profile.threads);
     std::vector<const char*> argv{"ffmpeg",
                                   "-hide_banner",
                                   "-loglevel",
@@ -124,7 +174,7 @@ double runFfmpeg(VideoCodec codec, const std::vector<PixelBuffer>& frames) {
                                   "-s",
                                   size.c_str(),
                                   "-r",
-                                  fps.c_str(),
+                                  rateText.c_str(),
                                   "-i",
                                   "-",
                                   "-c:v",
@@ -147,6 +197,8 @@ double runFfmpeg(VideoCodec codec, const std::vector<PixelBuffer>& frames) {
                                   gop.c_str(),
                                   "-bf",
                                   "0",
+                                  "-threads",
+                                  threads.c_str(),
                                   "-qmin",
                                   "0",
                                   "-pix_fmt",
@@ -198,16 +250,18 @@ double runFfmpeg(VideoCodec codec, const std::vector<PixelBuffer>& frames) {
 int main() {
     using namespace ov::kit;
     av_log_set_level(AV_LOG_ERROR);
-    const auto frames = bgraFrames();
-    for (const VideoCodec codec : {VideoCodec::h264, VideoCodec::hevc}) {
-        const OurResult ours = runOurs(codec, frames);
-        const double ffmpeg = runFfmpeg(codec, frames);
+    const auto frames = sourceFrames();
+    const std::pair<VideoCodec, std::int64_t> runs[] = {
+        {VideoCodec::h264, 30}, {VideoCodec::h264, 60}, {VideoCodec::hevc, 30}};
+    for (const auto& [codec, fps] : runs) {
+        const OurResult ours = runOurs(codec, fps, frames);
+        const double ffmpeg = runFfmpeg(codec, fps, frames.bgra);
         std::printf(
-            "{\"codec\": \"%s\", \"encode_ms_p50\": %.2f, \"encode_ms_p95\": %.2f, \"cpu_ms_per_frame\": "
-            "%.2f, "
-            "\"ffmpeg_ms_per_frame\": %.2f, \"vs_ffmpeg\": %.2f}\n",
-            std::string(rawValue(codec)).c_str(), ours.p50, ours.p95, ours.cpuPerFrame, ffmpeg,
-            ffmpeg > 0 ? ours.mean / ffmpeg : -1.0);
+            "{\"codec\": \"%s\", \"fps\": %lld, \"encode_ms_p50\": %.2f, \"encode_ms_p95\": %.2f, "
+            "\"cpu_ms_per_frame\": %.2f, \"psnr_db\": %.2f, \"ffmpeg_ms_per_frame\": %.2f, \"vs_ffmpeg\": "
+            "%.2f}\n",
+            std::string(rawValue(codec)).c_str(), static_cast<long long>(fps), ours.p50, ours.p95,
+            ours.cpuPerFrame, ours.psnr, ffmpeg, ffmpeg > 0 ? ours.mean / ffmpeg : -1.0);
         std::fflush(stdout);
     }
     return 0;

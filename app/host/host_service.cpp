@@ -47,6 +47,7 @@ HostService::HostService(HostServiceParts parts, QObject* parent)
       hasScreenRecording_(kit::ScreenCapturer::hasPermission() || syntheticScreen()),
       hasAccessibility_(kit::InputInjector::isTrusted()),
       pipeline_(std::make_shared<kit::LoopbackPipeline>(std::move(parts.makeEncoder))),
+      hardwareEncoder_(parts.hardwareEncoder),
       injectQueue_(std::make_shared<kit::SerialQueue>("orvane.inject")),
       injector_(std::make_shared<kit::InputInjector>(mainDisplayID_)),
       clipboard_(parts.clipboard),

@@ -64,6 +64,8 @@ struct HostServiceParts {
     QClipboard& clipboard;
     HostFactory makeHost = makeEngineHost;
     kit::EncoderFactory makeEncoder = kit::makeVideoEncoder;
+    // Whether makeEncoder's encoders work in hardware; it decides the session's codec.
+    bool hardwareEncoder = kit::VideoEncoder::hardwareAccelerated();
     // None: the panels are not installed yet and nothing is shown.
     std::shared_ptr<HostPanels> panels = nullptr;
     // None: the desktop's file manager and sound theme.
@@ -295,6 +297,7 @@ private:
     std::shared_ptr<bindings::HostProtocol> core_;
     std::shared_ptr<HostEvents> bridge_;
     const std::shared_ptr<kit::LoopbackPipeline> pipeline_;
+    const bool hardwareEncoder_;
     const std::shared_ptr<kit::SerialQueue> injectQueue_;
     const std::shared_ptr<kit::InputInjector> injector_;
     kit::ClipboardSync clipboard_;

@@ -10,6 +10,7 @@
 #include "app/host/host_events.hpp"
 #include "app/host/host_service.hpp"
 #include "app/host/off_main_thread.hpp"
+#include "app/host/session_video.hpp"
 #include "kit/audio/system_audio_capturer.hpp"
 #include "kit/input/input_injector.hpp"
 #include "kit/l10n/localisation.hpp"
@@ -96,9 +97,7 @@ void HostService::forgetIncoming() {
 
 void HostService::apply(const host_event::Connected& event) {
     setSecurityCode(text(event.securityCode));
-    const bool hevc =
-        std::find(event.codecs.begin(), event.codecs.end(), bindings::VideoCodec::hevc) != event.codecs.end();
-    sessionCodec_ = hevc ? kit::VideoCodec::hevc : kit::VideoCodec::h264;
+    sessionCodec_ = sessionCodec(event.codecs, hardwareEncoder_);
     setState(State::sharing(viewerLabel(), event.direct));
     panels_->showSharing();
     clipboard_.start();
@@ -184,7 +183,7 @@ kit::PipelineSettings HostService::captureSettings() const {
     if (syntheticScreen()) {
         settings.source = kit::SyntheticSettings{1920, 1080, 30};
     } else {
-        settings.source = kit::CaptureSettings{displayID_, 60, 1.0, true, true};
+        settings.source = sessionCapture(displayID_);
     }
     settings.codec = sessionCodec_;
     settings.bitrate = bitrate_;

@@ -5,6 +5,7 @@ extern "C" {
 }
 
 #include "kit/codec/av_frame_buffer.hpp"
+#include "kit/codec/bgra_to_i420.hpp"
 
 namespace ov::kit {
 
@@ -35,7 +36,15 @@ av::Frame borrowFrame(const PixelBuffer& image, AVPixelFormat format) {
 }  // namespace
 
 bool ColourConverter::convert(const PixelBuffer& image, AVFrame& target) {
-    if (!image || !prepare(image, target)) return false;
+    if (!image) return false;
+    if (image.format() == PixelFormat::bgra && target.format == AV_PIX_FMT_YUV420P &&
+        image.width() == target.width && image.height() == target.height) {
+        convertBgraToI420(image.plane(0), image.stride(0), image.width(), image.height(),
+                          {target.data[0], target.linesize[0], target.data[1], target.linesize[1],
+                           target.data[2], target.linesize[2]});
+        return true;
+    }
+    if (!prepare(image, target)) return false;
     const av::Frame source = borrowFrame(image, sourceFormat_);
     return source && sws_scale_frame(context_.get(), &target, source.get()) >= 0;
 }

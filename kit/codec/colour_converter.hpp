@@ -6,9 +6,10 @@
 namespace ov::kit {
 
 // Converts whole images into the format and size of a target picture with
-// BT.709 coefficients, split into horizontal slices over a pool of threads:
-// at 1080p one thread alone spends about 5 ms of a frame's budget here. The
-// scaling context is kept while the source's format and size stay the same.
+// BT.709 coefficients. Screen images (BGRA) going into I420 of their own size
+// take the kit's own converter; everything else libswscale, split into
+// horizontal slices over a pool of threads, whose scaling context is kept
+// while the source's format and size stay the same.
 class ColourConverter {
 public:
     // False when the image cannot be converted (an empty image, a format or

@@ -50,6 +50,7 @@ av::CodecContext openEncoder(const EncoderSettings& s, std::int64_t bitrate, int
     c->max_b_frames = 0;
     c->qmin = 0;
     c->thread_type = FF_THREAD_SLICE;
+    if (profile.threads > 0) c->thread_count = profile.threads;
     c->colorspace = AVCOL_SPC_BT709;
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
@@ -70,14 +71,29 @@ av::CodecContext openEncoder(const EncoderSettings& s, std::int64_t bitrate, int
 }  // namespace
 
 EncoderProfile encoderProfile(VideoCodec codec) {
-    // Zero-latency tuning: no B-frames, no look-ahead, slice threads. The
+    // Zero-latency tuning: no B-frames, no look-ahead, no frame threads. The
     // fastest presets keep a 1080p frame well inside a frame interval.
     if (codec == VideoCodec::hevc) {
-        return {"libx265", "ultrafast", "zerolatency", "x265-params",
-                "log-level=error:open-gop=0:info=0:rc-lookahead=0"};
+        return {"libx265",
+                "ultrafast",
+                "zerolatency",
+                "x265-params",
+                "log-level=error:open-gop=0:info=0:rc-lookahead=0",
+                0};
     }
-    return {"libx264", "superfast", "zerolatency", "x264-params",
-            "open-gop=0:rc-lookahead=0:sync-lookahead=0:aud=0"};
+    // Measured on 1080p screen content at 30 and 60 frames a second (the
+    // encode and glass benchmarks): ultrafast with CABAC and 8x8 transforms
+    // takes about half the CPU of superfast per frame and, at the same bit
+    // rate, a picture within half a dB as sharp (plain ultrafast loses 4 dB
+    // on a picture that changes all over). Each slice thread more costs a
+    // fifth more CPU per frame and, on a busy machine, gains no time from
+    // capture to paint: one thread.
+    return {"libx264",
+            "ultrafast",
+            "zerolatency",
+            "x264-params",
+            "open-gop=0:rc-lookahead=0:sync-lookahead=0:aud=0:cabac=1:8x8dct=1:partitions=i8x8,i4x4",
+            1};
 }
 
 VideoEncoder::VideoEncoder(const EncoderSettings& settings)

@@ -33,12 +33,13 @@ struct EncoderProfile {
     const char* tune;
     const char* paramsKey;  // "x265-params" or "x264-params"
     const char* params;
+    int threads;  // slice threads; 0: the encoder's own choice
 };
 EncoderProfile encoderProfile(VideoCodec codec);
 
 // Turns captured images into compressed frames for interactive screen
 // sharing, with libavcodec's libx265 (HEVC) or libx264 (H.264) encoder tuned
-// for low latency: no B-frames, no look-ahead, slice threads, a closed GOP of
+// for low latency: no B-frames, no look-ahead, no frame threads, a closed GOP of
 // fps × maxKeyframeIntervalSeconds frames, and a bit rate whose one-second
 // windows stay within 1.5 × the average. Conversion to the encoder's YUV
 // happens on the encoder's own queue ("orvane.encode"); frames and errors
@@ -56,7 +57,8 @@ public:
 
     const EncoderSettings& settings() const { return settings_; }
     bool lowLatency() const { return true; }
-    bool hardwareAccelerated() const { return false; }
+    // Encoding is software: a host reads this before it has an encoder.
+    static constexpr bool hardwareAccelerated() { return false; }
 
     // Both may be replaced at any time; called on the encoder's queue.
     void setOnFrame(std::function<void(const EncodedFrame&)> onFrame);

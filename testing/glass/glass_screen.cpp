@@ -39,8 +39,10 @@ private:
 }  // namespace
 
 GlassScreen::GlassScreen(std::function<void(const PaintedFrame&)> on_painted,
-                         std::function<void()> on_need_keyframe)
+                         std::function<void()> on_need_keyframe,
+                         std::function<void(const kit::DecodedFrame&, const PaintedFrame&)> on_decoded)
     : on_painted_(std::move(on_painted)),
+      on_decoded_(std::move(on_decoded)),
       sink_(nullptr, kit::FrameSink::Renderer::automatic),
       paint_watch_(std::make_unique<PaintWatch>([this] { painted(); })) {
     if (auto* view = sink_.findChild<QWidget*>()) view->installEventFilter(paint_watch_.get());
@@ -89,6 +91,7 @@ void GlassScreen::decoded(const kit::DecodedFrame& frame) {
         // Frames the receiver dropped are never decoded.
         captured_.erase(captured_.begin(), captured_.upper_bound(record.sequence));
     }
+    if (on_decoded_) on_decoded_(frame, record);
     // On the GUI thread, the sink's own queued hand-over of the picture to
     // its view runs at once after the enqueue: from then on, the next paint
     // is known to show this picture.

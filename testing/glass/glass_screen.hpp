@@ -33,8 +33,11 @@ struct PaintedFrame {
 // GUI thread of a QApplication.
 class GlassScreen {
 public:
-    // `on_painted` runs on the GUI thread, `on_need_keyframe` on the receiver's queue.
-    GlassScreen(std::function<void(const PaintedFrame&)> on_painted, std::function<void()> on_need_keyframe);
+    // `on_painted` runs on the GUI thread; `on_need_keyframe` and
+    // `on_decoded` (each decoded picture, with what is known of it so far)
+    // on the receiver's queue.
+    GlassScreen(std::function<void(const PaintedFrame&)> on_painted, std::function<void()> on_need_keyframe,
+                std::function<void(const kit::DecodedFrame&, const PaintedFrame&)> on_decoded = {});
     ~GlassScreen();
 
     GlassScreen(const GlassScreen&) = delete;
@@ -52,6 +55,7 @@ private:
     void painted();
 
     std::function<void(const PaintedFrame&)> on_painted_;
+    std::function<void(const kit::DecodedFrame&, const PaintedFrame&)> on_decoded_;
     kit::FrameSink sink_;
     std::unique_ptr<QObject> paint_watch_;
 

@@ -43,7 +43,10 @@ int run_glass_viewer(ViewerChild& child, const GlassViewerOptions& options) {
             child.report(painted_line(frame));
             if (options.after_paint) options.after_paint(frame, child);
         },
-        [&child] { child.request_keyframe(); });
+        [&child] { child.request_keyframe(); },
+        [&child, &options](const kit::DecodedFrame& frame, const PaintedFrame& record) {
+            if (options.after_decode) options.after_decode(frame, record, child);
+        });
     if (!screen.show()) {
         std::fprintf(stderr, "glass viewer: the screen was not shown\n");
         return 1;

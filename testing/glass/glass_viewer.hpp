@@ -13,6 +13,9 @@ struct GlassViewerOptions {
     std::string screen = "1920x1080x24";
     // Runs on the GUI thread after each painted picture has been reported.
     std::function<void(const PaintedFrame&, ViewerChild&)> after_paint;
+    // Runs on the decoder's thread for each decoded picture, with the frame
+    // number it shows and the instants known so far.
+    std::function<void(const kit::DecodedFrame&, const PaintedFrame&, ViewerChild&)> after_decode;
 };
 
 // The main function of a viewer's process that shows what it receives: a

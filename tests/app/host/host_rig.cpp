@@ -62,6 +62,7 @@ HostServiceParts HostRig::parts() {
                            .keychain = keychain,
                            .clipboard = *QGuiApplication::clipboard(),
                            .makeEncoder = encoders.factory(),
+                           .hardwareEncoder = hardwareEncoder,
                            .panels = panels,
                            .revealer = revealer,
                            .sound = sound,

@@ -82,6 +82,8 @@ public:
     // Set before the service is made: a start of the next fakes fails or waits.
     std::optional<bindings::CoreError> nextStartFailure;
     bool nextStartWaits = false;
+    // Set before the service is made: the encoders it is given work in hardware.
+    bool hardwareEncoder = false;
     std::unique_ptr<HostService> service;
 
 private:

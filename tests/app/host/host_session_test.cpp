@@ -134,12 +134,16 @@ TEST_F(HostSession, AnUnattendedRequestIsAcceptedAtOnceEvenWhileAnotherWaits) {
     EXPECT_EQ(rig.sound->plays, 1);
 }
 
+// The encoder here is software: H.264 wherever the viewer decodes it, HEVC
+// only for a viewer that decodes nothing else.
 TEST_F(HostSession, AConnectedViewerIsSharedUnderItsLabelWithTheCodecItOffers) {
     struct Case {
         std::vector<VideoCodec> offered;
         kit::VideoCodec used;
     };
-    const Case cases[] = {{{VideoCodec::h264, VideoCodec::hevc}, kit::VideoCodec::hevc},
+    const Case cases[] = {{{VideoCodec::hevc, VideoCodec::h264}, kit::VideoCodec::h264},
+                          {{VideoCodec::h264, VideoCodec::hevc}, kit::VideoCodec::h264},
+                          {{VideoCodec::hevc}, kit::VideoCodec::hevc},
                           {{VideoCodec::h264}, kit::VideoCodec::h264},
                           {{}, kit::VideoCodec::h264}};
     incoming("s1", "ana", true);
@@ -155,6 +159,28 @@ TEST_F(HostSession, AConnectedViewerIsSharedUnderItsLabelWithTheCodecItOffers) {
         rig.engine().onViewerDisconnected("s1", "bye");
         HostRig::deliver();
         EXPECT_EQ(rig.host().state(), HostState::online());
+    }
+}
+
+// With a hardware encoder HEVC costs no more than H.264 and saves bits.
+TEST_F(HostSession, AHostWithAHardwareEncoderPrefersHevc) {
+    struct Case {
+        std::vector<VideoCodec> offered;
+        kit::VideoCodec used;
+    };
+    const Case cases[] = {{{VideoCodec::h264, VideoCodec::hevc}, kit::VideoCodec::hevc},
+                          {{VideoCodec::h264}, kit::VideoCodec::h264}};
+    rig.hardwareEncoder = true;
+    rig.remake();
+    rig.host().start(local.client(), identity);
+    ASSERT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
+    std::size_t runs = 0;
+    for (const Case& test : cases) {
+        connected(test.offered);
+        ASSERT_TRUE(captureRuns(++runs));
+        EXPECT_EQ(rig.encoders.made().back().codec, test.used);
+        rig.engine().onViewerDisconnected("s1", "bye");
+        HostRig::deliver();
     }
 }
 

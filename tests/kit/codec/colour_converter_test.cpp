@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace ov::kit {
@@ -79,6 +82,64 @@ TEST(ColourConverter, EveryRowKeepsItsOwnLevelAcrossSlices) {
     for (int y = 0; y < kHeight; ++y) {
         const int expected = 16 + (level(y) * 219 + 127) / 255;
         ASSERT_NEAR(sample(*picture, 0, kWidth / 2, y), expected, 2) << "row " << y;
+    }
+}
+
+// Every pixel of a noisy screen image, at sizes that end in part-blocks and
+// part-registers: luma per pixel and chroma from each 2 × 2 block's mean,
+// within one step of the exact BT.709 values.
+TEST(ColourConverter, NoisyScreenImagesMatchTheExactValuesAtEveryPixel) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{kWidth, kHeight}, {37, 21}, {1, 1}, {10, 3}};
+    std::uint32_t noise = 12345;
+    const auto next = [&noise] {
+        noise = noise * 1103515245u + 12345u;
+        return static_cast<std::uint8_t>(noise >> 23);
+    };
+    ColourConverter converter;
+    for (const Size& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        PixelBuffer image = PixelBuffer::allocate(PixelFormat::bgra, size.width, size.height);
+        for (int y = 0; y < size.height; ++y) {
+            std::uint8_t* row = image.mutablePlane(0) + static_cast<std::ptrdiff_t>(y) * image.stride(0);
+            for (int x = 0; x < 4 * size.width; ++x) row[x] = next();
+        }
+        av::Frame picture = i420Picture(size.width, size.height);
+        ASSERT_TRUE(converter.convert(image, *picture));
+        const auto channel = [&](int x, int y, int k) {
+            x = std::min(x, size.width - 1);
+            y = std::min(y, size.height - 1);
+            return double(image.plane(0)[static_cast<std::ptrdiff_t>(y) * image.stride(0) + 4 * x + k]);
+        };
+        const auto lumaOf = [](double r, double g, double b) { return 0.2126 * r + 0.7152 * g + 0.0722 * b; };
+        int wrong = 0;
+        for (int y = 0; y < size.height; ++y) {
+            for (int x = 0; x < size.width; ++x) {
+                const double exact =
+                    16 + 219.0 / 255 * lumaOf(channel(x, y, 2), channel(x, y, 1), channel(x, y, 0));
+                if (std::abs(sample(*picture, 0, x, y) - exact) > 1) ++wrong;
+            }
+        }
+        for (int y = 0; y < (size.height + 1) / 2; ++y) {
+            for (int x = 0; x < (size.width + 1) / 2; ++x) {
+                double mean[3] = {};
+                for (int k = 0; k < 3; ++k) {
+                    for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+                        mean[k] += channel(2 * x + dx, 2 * y + dy, k) / 4;
+                    }
+                }
+                const double l = lumaOf(mean[2], mean[1], mean[0]);
+                const double cb = 128 + 224.0 / 255 * (mean[0] - l) / 1.8556;
+                const double cr = 128 + 224.0 / 255 * (mean[2] - l) / 1.5748;
+                if (std::abs(sample(*picture, 1, x, y) - cb) > 1 ||
+                    std::abs(sample(*picture, 2, x, y) - cr) > 1) {
+                    ++wrong;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
