@@ -38,12 +38,16 @@ function(ov_test)
     TEST_LIST ${T_NAME}_TESTS
     DISCOVERY_TIMEOUT 60)
   # Discovery passes its properties on word by word, which would split a
-  # list of labels, so the labels are set by a script CTest reads after the
-  # discovered tests.
+  # list of labels, so the labels (and, in a ThreadSanitizer build, its
+  # suppressions) are set by a script CTest reads after the discovered tests.
   set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake")
+  set(test_properties "LABELS \"${T_LABELS}\"")
+  if(ORVANE_TSAN)
+    string(APPEND test_properties " ENVIRONMENT \"TSAN_OPTIONS=suppressions=${ORVANE_TSAN_SUPPRESSIONS}\"")
+  endif()
   file(WRITE "${labels_script}"
     "if(${T_NAME}_TESTS)\n"
-    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\n"
+    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES ${test_properties})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
 endfunction()

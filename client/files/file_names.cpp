@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace ov::client::files {
 namespace {
 
 constexpr std::size_t max_extension_bytes = 16;
+constexpr std::string_view fallback_name = "archivo";
 
 bool is_dropped(UChar32 c) {
     return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) ||
@@ -117,9 +119,12 @@ std::string truncate_keeping_extension(std::string_view name, std::size_t max) {
 std::string sanitize_file_name(std::string_view name) {
     const std::string replaced = replace_unsafe_characters(after_last_separator(name));
     std::string result(trim_dots_and_spaces(replaced));
-    if (result.empty()) result = "archivo";
+    if (result.empty()) result = fallback_name;
     if (is_reserved_device_name(result)) result.insert(0, 1, '_');
-    return truncate_keeping_extension(result, max_name_bytes);
+    result = truncate_keeping_extension(result, max_name_bytes);
+    // Cutting a stem of white space leaves only the extension (hidden) or nothing.
+    if (result.empty() || result.front() == '.') result.insert(0, fallback_name);
+    return result;
 }
 
 bool has_entry(int folder_fd, std::string_view name) {
@@ -134,14 +139,36 @@ bool name_taken(int folder_fd, std::string_view name) {
 }
 
 std::string unique_name(int folder_fd, std::string_view name) {
-    if (!name_taken(folder_fd, name)) return std::string(name);
+    return unique_name_among(
+        name, [folder_fd](std::string_view candidate) { return name_taken(folder_fd, candidate); });
+}
+
+std::string unique_name_among(std::string_view name, const std::function<bool(std::string_view)>& taken) {
+    if (!taken(name)) return std::string(name);
     const auto [stem, extension] = split_extension(name);
-    for (std::uint64_t k = 1;; ++k) {
+    auto numbered = [stem, extension](std::uint64_t k) {
         const std::string suffix = " (" + std::to_string(k) + ")" + std::string(extension);
-        const std::string candidate =
-            truncate_keeping_extension(std::string(stem) + suffix, max_name_bytes + suffix.size());
-        if (!name_taken(folder_fd, candidate)) return candidate;
+        return truncate_keeping_extension(std::string(stem) + suffix, max_name_bytes + suffix.size());
+    };
+    constexpr std::uint64_t counted_one_by_one = 8;
+    for (std::uint64_t k = 1; k <= counted_one_by_one; ++k) {
+        if (std::string candidate = numbered(k); !taken(candidate)) return candidate;
     }
+    // Many taken numbers: double until a free one, then halve the gap between
+    // the last taken and the first free, so a folder holding n copies costs
+    // about 2 log2(n) looks instead of n.
+    constexpr std::uint64_t largest = std::uint64_t{1} << 62;
+    std::uint64_t last_taken = counted_one_by_one;
+    std::uint64_t free = 2 * counted_one_by_one;
+    while (free < largest && taken(numbered(free))) {
+        last_taken = free;
+        free *= 2;
+    }
+    while (free - last_taken > 1) {
+        const std::uint64_t middle = last_taken + (free - last_taken) / 2;
+        (taken(numbered(middle)) ? last_taken : free) = middle;
+    }
+    return numbered(free);
 }
 
 }  // namespace ov::client::files

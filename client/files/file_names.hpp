@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,8 @@ NameParts split_extension(std::string_view name);
 // Keeps the last path component only, drops invisible and direction-override
 // characters, replaces control and reserved characters by '_', trims dots and
 // spaces, names an empty result "archivo", prefixes reserved device names
-// with '_' and limits the length to `max_name_bytes`.
+// with '_' and limits the length to `max_name_bytes`. The result is never
+// empty and never starts with a dot.
 std::string sanitize_file_name(std::string_view name);
 
 // `name` cut to at most `max` bytes without cutting its extension or a
@@ -41,8 +43,14 @@ bool has_entry(int folder_fd, std::string_view name);
 // `name` or `name` + ".ovpart". A failure to look counts as not taken.
 bool name_taken(int folder_fd, std::string_view name);
 
-// `name` when it is not taken in the folder, else the first of
-// "stem (1).ext", "stem (2).ext" ... that is not.
+// `name` when it is not taken in the folder, else one of "stem (1).ext",
+// "stem (2).ext" ... that is not: see `unique_name_among`.
 std::string unique_name(int folder_fd, std::string_view name);
+
+// `name` when `taken` says it is free, else a free "stem (k).ext": the first
+// free k up to 8; past that, the first free k after the taken run that
+// doubling and halving find, which asks `taken` about 2 log2(k) times
+// rather than k times.
+std::string unique_name_among(std::string_view name, const std::function<bool(std::string_view)>& taken);
 
 }  // namespace ov::client::files

@@ -60,7 +60,6 @@ Result<std::string, std::error_code> Partial::finish() {
     while (::fsync(file_.get()) != 0) {
         if (errno != EINTR) return last_error();
     }
-    file_.reset();
     const int folder_fd = target_.folder_fd.get();
     bool first = true;
     auto pick = [&]() {
@@ -68,8 +67,12 @@ Result<std::string, std::error_code> Partial::finish() {
         first = false;
         return keep ? target_.name : unique_name(folder_fd, target_.name);
     };
-    auto renamed = rename_no_replace(folder_fd, partial_name_, pick);
-    if (renamed.ok()) partial_name_.clear();
+    // The file stays open until renamed: the rename is checked against it.
+    auto renamed = rename_no_replace(folder_fd, partial_name_, file_.get(), pick);
+    file_.reset();
+    // Published, or the partial name no longer holds our file: either way
+    // nothing under that name is ours to delete.
+    if (renamed.ok() || renamed.error() == std::errc::no_such_file_or_directory) partial_name_.clear();
     return renamed;
 }
 

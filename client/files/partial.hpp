@@ -46,7 +46,9 @@ public:
 
     // Synchronises the file to the disk, closes it and renames it to its
     // final name, or to the next unused one when that name was taken since
-    // the offer. An existing file is never replaced. Returns the name used.
+    // the offer. An existing file is never replaced, and only the file this
+    // Partial wrote is published: a file put in place of the partial file
+    // meanwhile is left where it is. Returns the name used.
     Result<std::string, std::error_code> finish();
 
 private:

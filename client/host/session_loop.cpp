@@ -48,22 +48,35 @@ public:
             // Both ready: a fair coin decides; a frame not taken is dropped.
             if (end && (!frame || randombytes_uniform(2) == 0)) co_return co_await finish(std::move(*end));
 
-            if (!frame->ok()) co_return frame->error().text();
-            Result<proto::SealedRead<proto::ViewerToHost>> read =
-                proto::open_sealed_tolerant<proto::ViewerToHost>(in_.opener, std::move(**frame));
-            if (!read.ok()) co_return read.error().text();
-            proto::SealedRead<proto::ViewerToHost>& outcome = *read;
-            if (std::holds_alternative<proto::StreamEnded>(outcome))
-                co_return std::string(viewer_closed_reason);
-            if (std::holds_alternative<proto::FrameSkipped>(outcome)) continue;
-            auto& message = std::get<proto::ViewerToHost>(outcome);
-            if (std::holds_alternative<in::Close>(message)) co_return std::string(viewer_closed_reason);
-            co_await act_on(std::move(message));
+            std::optional<std::string> viewer_end = co_await take(std::move(*frame));
+            if (!viewer_end) continue;
+            // A viewer that hangs up (or fails) once it is told the session
+            // ends does not change why it ends: an end request already made
+            // keeps its reason and its pause.
+            if (!end) end = in_.ends.try_pop();
+            if (end) co_return co_await finish(std::move(*end));
+            co_return std::move(*viewer_end);
         }
     }
 
 private:
     HostDelegate& app() { return *in_.shared->delegate; }
+
+    // Acts on one frame of the viewer; gives the reason when the frame ends
+    // the session (a read failure, the end of the viewer's stream, a Close).
+    asio::awaitable<std::optional<std::string>> take(ViewerFrame frame) {
+        if (!frame.ok()) co_return frame.error().text();
+        Result<proto::SealedRead<proto::ViewerToHost>> read =
+            proto::open_sealed_tolerant<proto::ViewerToHost>(in_.opener, std::move(*frame));
+        if (!read.ok()) co_return read.error().text();
+        proto::SealedRead<proto::ViewerToHost>& outcome = *read;
+        if (std::holds_alternative<proto::StreamEnded>(outcome)) co_return std::string(viewer_closed_reason);
+        if (std::holds_alternative<proto::FrameSkipped>(outcome)) co_return std::nullopt;
+        auto& message = std::get<proto::ViewerToHost>(outcome);
+        if (std::holds_alternative<in::Close>(message)) co_return std::string(viewer_closed_reason);
+        co_await act_on(std::move(message));
+        co_return std::nullopt;
+    }
 
     // Whether the viewer's requests that need control are acted on: control
     // is allowed, and this session has not been asked to end (a replaced
@@ -134,15 +147,16 @@ private:
         // Asked again: the check's answer is not kept.
         const std::optional<std::string> folder =
             call_delegate("incoming_files_folder", [&] { return app().incoming_files_folder(); });
-        FileJob job = file_job::Offer{folder.value_or(""), offer.name, offer.size,
-                                      offer.id,           offer.index, offer.count};
+        FileJob job =
+            file_job::Offer{folder.value_or(""), offer.name, offer.size, offer.id, offer.index, offer.count};
         co_await files_.send(std::move(job));
     }
 
     // ---- Files from the viewer: chunks, ends and cancels go to the
     // session's file writer; a replaced session's are dropped.
     static bool is_file_step(const proto::ViewerToHost& message) {
-        return std::holds_alternative<in::FileChunk>(message) || std::holds_alternative<in::FileEnd>(message) ||
+        return std::holds_alternative<in::FileChunk>(message) ||
+               std::holds_alternative<in::FileEnd>(message) ||
                std::holds_alternative<in::FileCancel>(message);
     }
 

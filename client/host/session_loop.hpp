@@ -39,7 +39,8 @@ struct SessionLoopInputs {
 // reason it ended with: the viewer's `Close` or the end of its stream, a
 // read failure's text, or an end request (after `end_drain_pause` when it
 // asks for one). When a frame and an end request are both ready, neither is
-// preferred; an end request is never lost.
+// preferred; an end request is never lost, and a frame that would end the
+// session while one is waiting ends it with the request's reason instead.
 asio::awaitable<std::string> run_session_loop(SessionLoopInputs inputs);
 
 }  // namespace ov::client

@@ -99,6 +99,8 @@ Result<void, CoreError> Viewer::connect(const ServerInfo& server, const std::str
 
     close();
 
+    // Making the endpoint enters the runtime, which its own threads cannot wait for.
+    refuse_blocking_on_runtime("Viewer::connect");
     auto bound = QuicEndpoint::bind_any();
     if (!bound.ok()) return CoreError::network(bound.error());
     auto endpoint = std::make_shared<QuicEndpoint>(std::move(*bound));

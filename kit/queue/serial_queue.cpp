@@ -125,11 +125,11 @@ SerialQueue::~SerialQueue() {
 }
 
 void SerialQueue::async(std::function<void()> work) {
-    {
-        std::lock_guard lock(core_->mutex);
-        if (core_->stopped) return;
-        core_->work.push_back(std::move(work));
-    }
+    // Woken under the lock: once it is released, the closure may run and drop
+    // this queue, so nothing of it is read afterwards.
+    std::lock_guard lock(core_->mutex);
+    if (core_->stopped) return;
+    core_->work.push_back(std::move(work));
     core_->wake.notify_one();
 }
 
@@ -159,13 +159,16 @@ QueueTimer SerialQueue::scheduleRepeating(Clock::time_point first, std::chrono::
     timer->handler = std::move(handler);
     timer->first = first;
     timer->interval = std::max(interval, std::chrono::nanoseconds(1));
+    // A handler due at once may drop this queue as soon as the lock is
+    // released: the core is held here rather than read from it afterwards.
+    auto core = core_;
     {
-        std::lock_guard lock(core_->mutex);
-        if (core_->stopped) return {};
-        core_->timers.push_back(timer);
+        std::lock_guard lock(core->mutex);
+        if (core->stopped) return {};
+        core->timers.push_back(timer);
     }
-    core_->wake.notify_one();
-    return QueueTimer(core_, std::move(timer));
+    core->wake.notify_one();
+    return QueueTimer(std::move(core), std::move(timer));
 }
 
 bool SerialQueue::isCurrent() const {

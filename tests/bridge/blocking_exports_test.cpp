@@ -51,5 +51,22 @@ TEST(BridgeBlockingExports, HostStartOnAnEngineThreadIsAnUnexpectedFailure) {
     EXPECT_EQ(rec_frees(REC_HOST, 40), 1u);
 }
 
+TEST(BridgeBlockingExports, ViewerConnectOnAnEngineThreadIsAnUnexpectedFailure) {
+    ov_client_fn_init_callback_vtable_viewerdelegate(&rec_viewer_table);
+    CallStatus status{};
+    OvClientViewer* viewer = ov_client_fn_constructor_viewer_new(41, &status);
+    buffer_release(
+        ov_client_fn_method_viewer_new_session_key(ov_client_fn_clone_viewer(viewer, &status), &status));
+    ASSERT_EQ(status.code, 0);
+    const std::string text = status_on_runtime_thread([&](CallStatus* on_engine) {
+        const client::ServerInfo server{"127.0.0.1", 1, std::string(64, '0')};
+        ov_client_fn_method_viewer_connect(ov_client_fn_clone_viewer(viewer, on_engine), lower(server),
+                                           buffer_copy("token"), bytes32(), on_engine);
+    });
+    EXPECT_EQ(text, "Viewer::connect cannot block one of the engine runtime's threads");
+    ov_client_fn_free_viewer(viewer, &status);
+    EXPECT_EQ(rec_frees(REC_VIEWER, 41), 1u);
+}
+
 }  // namespace
 }  // namespace ov::bridge

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
 
 #include "proto/messages/reader.hpp"
@@ -73,6 +75,23 @@ TEST(TruncateTest, CutStemLosesTrailingWhiteSpace) {
     EXPECT_EQ(truncate_keeping_extension(name, 200), std::string(191, 'x') + ".jpeg");
 }
 
+TEST(SanitizeLongWhiteSpaceTest, CutStemNeverLeavesAHiddenOrEmptyName) {
+    // Ideographic spaces survive the trimming of the ends; cutting the name to
+    // length then removes them all, which left ".bashrc" or "".
+    std::string spaces;
+    for (int i = 0; i < 70; ++i) spaces += "\u3000";
+    struct Case {
+        std::string offered, saved;
+    };
+    const Case cases[] = {
+        {spaces + ".bashrc", "archivo.bashrc"},
+        {spaces + ".txt", "archivo.txt"},
+        {spaces, "archivo"},
+        {spaces + "\u3000\u3000", "archivo"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sanitize_file_name(c.offered), c.saved) << c.offered.size();
+}
+
 TEST(TruncateTest, NameWithinTheLimitIsUnchanged) {
     const std::string name = std::string(195, 'x') + ".jpeg";
     EXPECT_EQ(truncate_keeping_extension(name, 200), name);
@@ -130,6 +149,37 @@ TEST(UniqueNameTest, CountsOnPastEveryTakenNumber) {
     folder.write("report (1).pdf", "x");
     folder.write("report (2).pdf.ovpart", "x");
     EXPECT_EQ(unique_name(folder.open().get(), "report.pdf"), "report (3).pdf");
+}
+
+// The number k of "a (k).txt", or 0 for any other name.
+std::uint64_t copy_number(std::string_view candidate) {
+    if (!candidate.starts_with("a (") || !candidate.ends_with(").txt")) return 0;
+    return std::stoull(std::string(candidate.substr(3, candidate.size() - 3 - 5)));
+}
+
+TEST(UniqueNameTest, FolderFullOfCopiesCostsFewLooks) {
+    // "a.txt" and "a (1).txt" to "a (n).txt" are taken.
+    for (const std::uint64_t n : {3ull, 8ull, 9ull, 100ull, 4097ull, 1000000ull}) {
+        int looks = 0;
+        auto taken = [&](std::string_view candidate) {
+            ++looks;
+            return candidate == "a.txt" || copy_number(candidate) <= n;
+        };
+        EXPECT_EQ(unique_name_among("a.txt", taken), "a (" + std::to_string(n + 1) + ").txt");
+        EXPECT_LE(looks, 64) << n;
+    }
+}
+
+TEST(UniqueNameTest, TakenNumbersWithGapsStillGiveAFreeName) {
+    // Taken: "a.txt" and "a (1).txt" to "a (400).txt" but for three gaps.
+    const std::set<std::uint64_t> gaps{21, 57, 300};
+    auto taken = [&](std::string_view candidate) {
+        const auto k = copy_number(candidate);
+        return candidate == "a.txt" || (k >= 1 && k <= 400 && !gaps.contains(k));
+    };
+    const std::string chosen = unique_name_among("a.txt", taken);
+    EXPECT_GE(copy_number(chosen), 1u) << chosen;
+    EXPECT_FALSE(taken(chosen)) << chosen;
 }
 
 TEST(UniqueNameTest, LongestNameStillGetsItsNumberAndExtension) {

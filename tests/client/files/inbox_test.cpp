@@ -266,6 +266,17 @@ TEST_F(InboxTest, FileThatAppearsDuringTheTransferIsNeverReplaced) {
     EXPECT_EQ(saved->batch->names, std::vector<std::string>{"informe (1).pdf"});
 }
 
+TEST_F(InboxTest, NameOfOnlyWhiteSpaceIsSavedVisibleUnderAUsableName) {
+    std::string spaces;
+    for (int i = 0; i < 80; ++i) spaces += "\u3000";
+    const auto data = bytes_of(10);
+    EXPECT_EQ(offer(1, spaces, data.size()), "archivo");
+    EXPECT_EQ(offer(2, spaces + ".profile", data.size()), "archivo.profile");
+    send(2, data, data.size());
+    ASSERT_TRUE(inbox.end(2).ok());
+    EXPECT_EQ(entries_of(folder.path()), std::vector<std::string>{"archivo.profile"});
+}
+
 TEST_F(InboxTest, FolderThatCannotBeCreatedIsASaveFailure) {
     folder.write("ocupado", "a file where the folder should go");
     log::Capture capture;

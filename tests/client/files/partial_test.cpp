@@ -1,10 +1,12 @@
 #include "client/files/partial.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "client/files/rename_no_replace.hpp"
 #include "tests/client/files/scratch_folder.hpp"
@@ -46,9 +48,15 @@ TEST(PartialTest, ExistingPartialFileIsNotOpenedAgain) {
     EXPECT_EQ(folder.read("x.txt.ovpart"), "another transfer's data");
 }
 
+// The partial file as the receiving side holds it open.
+client::UniqueFd open_written(const testing::ScratchFolder& folder, const std::string& name) {
+    return client::UniqueFd(::open((folder / name).c_str(), O_WRONLY | O_CLOEXEC));
+}
+
 TEST(RenameNoReplaceTest, NameTakenBetweenChoosingAndRenamingIsSkipped) {
     testing::ScratchFolder folder;
     folder.write("a.txt.ovpart", "received");
+    const auto written = open_written(folder, "a.txt.ovpart");
     const auto fd = folder.open();
     int picks = 0;
     // The first name is chosen free, then someone creates it before the rename.
@@ -59,7 +67,7 @@ TEST(RenameNoReplaceTest, NameTakenBetweenChoosingAndRenamingIsSkipped) {
         }
         return "a (1).txt";
     };
-    auto renamed = rename_no_replace(fd.get(), "a.txt.ovpart", pick);
+    auto renamed = rename_no_replace(fd.get(), "a.txt.ovpart", written.get(), pick);
     ASSERT_TRUE(renamed.ok());
     EXPECT_EQ(*renamed, "a (1).txt");
     EXPECT_EQ(picks, 2);
@@ -72,12 +80,59 @@ TEST(RenameNoReplaceTest, GivesUpWhenEveryPickIsTakenWithoutReplacingAny) {
     testing::ScratchFolder folder;
     folder.write("a.txt.ovpart", "received");
     folder.write("a.txt", "theirs");
-    auto renamed =
-        rename_no_replace(folder.open().get(), "a.txt.ovpart", [] { return std::string("a.txt"); });
+    const auto written = open_written(folder, "a.txt.ovpart");
+    auto renamed = rename_no_replace(folder.open().get(), "a.txt.ovpart", written.get(),
+                                     [] { return std::string("a.txt"); });
     ASSERT_FALSE(renamed.ok());
     EXPECT_EQ(renamed.error(), std::errc::file_exists);
     EXPECT_EQ(folder.read("a.txt"), "theirs");
     EXPECT_EQ(folder.read("a.txt.ovpart"), "received");
+}
+
+TEST(RenameNoReplaceTest, FileSwappedInForThePartialFileIsNeverPublished) {
+    struct Case {
+        const char* what;
+        void (*swap)(const testing::ScratchFolder&);
+    };
+    const Case cases[] = {
+        {"another file",
+         [](const testing::ScratchFolder& f) {
+             std::filesystem::remove(f / "a.txt.ovpart");
+             f.write("a.txt.ovpart", "swapped in");
+         }},
+        {"a link",
+         [](const testing::ScratchFolder& f) {
+             std::filesystem::remove(f / "a.txt.ovpart");
+             std::filesystem::create_symlink("/etc/passwd", f / "a.txt.ovpart");
+         }},
+        {"nothing", [](const testing::ScratchFolder& f) { std::filesystem::remove(f / "a.txt.ovpart"); }},
+    };
+    for (const auto& c : cases) {
+        testing::ScratchFolder folder;
+        folder.write("a.txt.ovpart", "received");
+        const auto written = open_written(folder, "a.txt.ovpart");
+        c.swap(folder);
+        auto renamed = rename_no_replace(folder.open().get(), "a.txt.ovpart", written.get(),
+                                         [] { return std::string("a.txt"); });
+        ASSERT_FALSE(renamed.ok()) << c.what;
+        EXPECT_EQ(renamed.error(), std::errc::no_such_file_or_directory) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / "a.txt"))) << c.what;
+    }
+}
+
+TEST(PartialTest, FileSwappedInDuringTheTransferIsLeftAloneAndNotPublished) {
+    testing::ScratchFolder folder;
+    {
+        auto created = Partial::create(target_in(folder, "x.txt"));
+        ASSERT_TRUE(created.ok());
+        const std::vector<std::uint8_t> data{'o', 'u', 'r', 's'};
+        ASSERT_TRUE(created->append(data).ok());
+        std::filesystem::remove(folder / "x.txt.ovpart");
+        folder.write("x.txt.ovpart", "theirs");
+        EXPECT_FALSE(created->finish().ok());
+    }  // the Partial is dropped as a failed transfer drops it
+    EXPECT_FALSE(std::filesystem::exists(folder / "x.txt"));
+    EXPECT_EQ(folder.read("x.txt.ovpart"), "theirs");
 }
 
 }  // namespace

@@ -191,8 +191,15 @@ TEST(SerialQueue, CancelledTimerNeverRunsAgain) {
 
 TEST(SerialQueue, DroppingATimerCancelsIt) {
     SerialQueue queue("orvane.capture");
+    std::promise<void> busy;
     std::promise<void> release;
-    queue.async([go = release.get_future().share()] { go.wait(); });
+    queue.async([&busy, go = release.get_future().share()] {
+        busy.set_value();
+        go.wait();
+    });
+    // The queue looks at due timers before queued closures: the timer below
+    // may only be made once the closure holds the queue.
+    busy.get_future().wait();
     std::atomic<int> runs = 0;
     {
         // Due at once, but the queue is busy until after the timer is dropped.
