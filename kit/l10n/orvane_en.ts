@@ -112,10 +112,6 @@
         <translation>You can send up to 100 files at a time</translation>
     </message>
     <message>
-        <source>No se ha podido crear la carpeta de descargas</source>
-        <translation>The downloads folder could not be created</translation>
-    </message>
-    <message>
         <source>No se ha podido leer uno de los archivos</source>
         <translation>One of the files could not be read</translation>
     </message>

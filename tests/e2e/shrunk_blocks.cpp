@@ -18,18 +18,21 @@ bool near(QRgb pixel, const QColor& colour) {
 
 // Where the widest patch of one colour lies in a picture, and how many of
 // its pixels there are. The picture of the screen holds the session window,
-// and so itself again, smaller: the smaller copies are left out.
+// and so itself again, smaller: only the runs joined to the widest one, row
+// by row, belong to its patch, so the smaller copies are left out whatever
+// the picture's scale.
 struct Found {
     QRect bounds;
     int count = 0;
 };
 
-Found find(const QImage& picture, const QColor& colour) {
-    struct Run {
-        int y, x, width;
-    };
+struct Run {
+    int y, x, width;
+    bool overlaps(const Run& other) const { return x < other.x + other.width && other.x < x + width; }
+};
+
+std::vector<Run> runsOf(const QImage& picture, const QColor& colour) {
     std::vector<Run> runs;
-    int widest = 0;
     for (int y = 0; y < picture.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
         for (int x = 0; x < picture.width();) {
@@ -40,14 +43,37 @@ Found find(const QImage& picture, const QColor& colour) {
             const int start = x;
             while (x < picture.width() && near(line[x], colour)) ++x;
             runs.push_back({y, start, x - start});
-            widest = std::max(widest, x - start);
         }
     }
+    return runs;
+}
+
+Found find(const QImage& picture, const QColor& colour) {
+    const std::vector<Run> runs = runsOf(picture, colour);
+    if (runs.empty()) return {};
+    const auto widest = std::max_element(runs.begin(), runs.end(),
+                                         [](const Run& a, const Run& b) { return a.width < b.width; });
+    // Runs come row by row, so the patch grows from the widest run upwards
+    // and downwards, a row at a time.
+    std::vector<bool> joined(runs.size(), false);
+    joined[widest - runs.begin()] = true;
+    const auto grow = [&](auto first, auto last) {
+        for (auto run = first; run != last; ++run) {
+            for (auto other = first; other != run; ++other) {
+                if (joined[&*other - runs.data()] && std::abs(other->y - run->y) == 1 && other->overlaps(*run)) {
+                    joined[&*run - runs.data()] = true;
+                    break;
+                }
+            }
+        }
+    };
+    grow(widest, runs.end());
+    grow(std::make_reverse_iterator(widest + 1), runs.rend());
     Found found;
-    for (const Run& run : runs) {
-        if (run.width * 3 < widest * 2) continue;
-        found.bounds = found.bounds.united(QRect(run.x, run.y, run.width, 1));
-        found.count += run.width;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        if (!joined[i]) continue;
+        found.bounds = found.bounds.united(QRect(runs[i].x, runs[i].y, runs[i].width, 1));
+        found.count += runs[i].width;
     }
     return found;
 }

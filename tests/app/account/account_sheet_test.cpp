@@ -161,7 +161,7 @@ TEST_F(AccountSheetTest, ThisComputerAddedWhileTheDeviceListFailsIsSaidToBeInThe
     ASSERT_TRUE(web.script("GET", QStringLiteral("api/v1/devices"), {.status = 500, .times = 0}));
     signInThroughTheSheet(*sheet, web);
     EXPECT_TRUE(model->myDevices().isEmpty());
-    EXPECT_EQ(sheet->title(), QStringLiteral("Este Mac está en tu cuenta"));
+    EXPECT_EQ(sheet->title(), QStringLiteral("Este equipo está en tu cuenta"));
     EXPECT_FALSE(sheet->error().has_value());
 }
 
@@ -169,13 +169,13 @@ TEST_F(AccountSheetTest, AFailedAddIsSaidUntilTheDeviceListShowsThisComputer) {
     ASSERT_TRUE(web.script("POST", QStringLiteral("api/v1/devices/claim"), {.status = 500}));
     signInThroughTheSheet(*sheet, web);
     EXPECT_EQ(sheet->title(), QStringLiteral("Has iniciado sesión"));
-    EXPECT_EQ(sheet->subtitle(), QStringLiteral("Este Mac no se ha podido añadir a tu cuenta."));
+    EXPECT_EQ(sheet->subtitle(), QStringLiteral("Este equipo no se ha podido añadir a tu cuenta."));
 
     // Added from elsewhere; the model's next list shows it, and so does the sheet.
     services::RemoteAPI other(network, web.baseUrl(), model->api()->token());
     ASSERT_TRUE(await(other.claim(*model->identity(), std::nullopt)).ok());
     await(model->refreshDevices());
-    EXPECT_EQ(sheet->title(), QStringLiteral("Este Mac está en tu cuenta"));
+    EXPECT_EQ(sheet->title(), QStringLiteral("Este equipo está en tu cuenta"));
 }
 
 TEST_F(AccountRig, InDemoModeTheSheetSendsNoAddressOut) {

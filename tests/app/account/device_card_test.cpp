@@ -180,7 +180,7 @@ TEST_F(DeviceCardTest, ThisComputersCardIsNoButtonAndOffersOnlyRenaming) {
     QAccessibleInterface* element = QAccessible::queryAccessibleInterface(card.get());
     ASSERT_NE(element, nullptr);
     EXPECT_NE(element->role(), QAccessible::Button);
-    EXPECT_TRUE(element->text(QAccessible::Name).contains(QStringLiteral("Este Mac")));
+    EXPECT_TRUE(element->text(QAccessible::Name).contains(QStringLiteral("Este equipo")));
     const QStringList names = element->actionInterface()->actionNames();
     EXPECT_FALSE(names.contains(QAccessibleActionInterface::pressAction()));
     EXPECT_FALSE(names.contains(QStringLiteral("Encender")));
