@@ -60,7 +60,8 @@ Found find(const QImage& picture, const QColor& colour) {
     const auto grow = [&](auto first, auto last) {
         for (auto run = first; run != last; ++run) {
             for (auto other = first; other != run; ++other) {
-                if (joined[&*other - runs.data()] && std::abs(other->y - run->y) == 1 && other->overlaps(*run)) {
+                if (joined[&*other - runs.data()] && std::abs(other->y - run->y) == 1 &&
+                    other->overlaps(*run)) {
                     joined[&*run - runs.data()] = true;
                     break;
                 }
