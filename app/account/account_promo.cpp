@@ -20,9 +20,10 @@ AccountPromo::AccountPromo(std::function<void()> signIn, QWidget* parent) : QWid
     texts->setSpacing(3);
     texts->addWidget(
         styledLabel(L(u"Ten todos tus equipos a un clic"_s), TextStyle::Headline, false, content));
-    texts->addWidget(wrappingLabel(L(u"Inicia sesión con tu email: este equipo se añade a tu cuenta y verás tus "
-                                     u"otros equipos aquí, listos para entrar."_s),
-                                   TextStyle::Callout, true, content));
+    texts->addWidget(
+        wrappingLabel(L(u"Inicia sesión con tu email: este equipo se añade a tu cuenta y verás tus "
+                        u"otros equipos aquí, listos para entrar."_s),
+                      TextStyle::Callout, true, content));
     signIn_ = new QPushButton(L(u"Iniciar sesión"_s), content);
 
     auto* row = new QHBoxLayout(content);

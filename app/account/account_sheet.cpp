@@ -191,7 +191,8 @@ QString AccountSheet::title() const {
         case Step::code:
             return L(u"Revisa tu correo"_s);
         case Step::done:
-            return thisComputerInAccount() ? L(u"Este equipo está en tu cuenta"_s) : L(u"Has iniciado sesión"_s);
+            return thisComputerInAccount() ? L(u"Este equipo está en tu cuenta"_s)
+                                           : L(u"Has iniciado sesión"_s);
     }
     return {};
 }

@@ -24,7 +24,8 @@ ClaimBanner::ClaimBanner(AppModel& model, QWidget* parent)
     auto* content = new QWidget;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(styledLabel(L(u"Este equipo no está en tu cuenta"_s), TextStyle::Headline, false, content));
+    texts->addWidget(
+        styledLabel(L(u"Este equipo no está en tu cuenta"_s), TextStyle::Headline, false, content));
     message_ = wrappingLabel({}, TextStyle::Callout, true, content);
     texts->addWidget(message_);
     retry_ = new QPushButton(L(u"Reintentar"_s), content);

@@ -68,7 +68,8 @@ ThisComputerCard::ThisComputerCard(AppModel& model, HostStatus& host, Clock& clo
     layout()->setAlignment(content(), Qt::Alignment());
 
     auto* header = new QHBoxLayout;
-    header->addWidget(styledLabel(kit::L(QStringLiteral("Este equipo")), TextStyle::Headline, false, content()));
+    header->addWidget(
+        styledLabel(kit::L(QStringLiteral("Este equipo")), TextStyle::Headline, false, content()));
     header->addStretch(1);
     header->addWidget(pill_);
 

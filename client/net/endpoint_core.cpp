@@ -49,11 +49,9 @@ void EndpointCore::start() {
 
 asio::awaitable<void> EndpointCore::receive_loop(std::shared_ptr<EndpointCore> self) {
     std::vector<std::shared_ptr<QuicConnection>> touched;
-    const UdpSocket::DatagramHandler handler = [&self, &touched](const asio::ip::udp::endpoint& from,
-                                                                 const asio::ip::address& to,
-                                                                 std::span<std::uint8_t> datagram) {
-        self->dispatch(from, to, datagram, touched);
-    };
+    const UdpSocket::DatagramHandler handler =
+        [&self, &touched](const asio::ip::udp::endpoint& from, const asio::ip::address& to,
+                          std::span<std::uint8_t> datagram) { self->dispatch(from, to, datagram, touched); };
     while (!self->closed_) {
         auto [ec] = co_await self->socket_.socket().async_wait(
             asio::ip::udp::socket::wait_read, asio::experimental::as_tuple(asio::use_awaitable));

@@ -605,7 +605,8 @@ void QuicConnection::flush() {
     ngtcp2_pkt_info info{};
     for (auto& entry : streams_) entry.second->blocked = false;
 
-    DatagramTrains trains({tx_.get(), tx_buffer_bytes}, room, std::min(max_train_packets, tx_buffer_bytes / room),
+    DatagramTrains trains({tx_.get(), tx_buffer_bytes}, room,
+                          std::min(max_train_packets, tx_buffer_bytes / room),
                           [this](const asio::ip::udp::endpoint& to, std::span<const std::uint8_t> datagrams,
                                  std::size_t segment) { return send_batch(to, datagrams, segment); });
     std::size_t sent = 0;

@@ -116,20 +116,20 @@ Result<void, CoreError> Viewer::connect(const ServerInfo& server, const std::str
         flags_ = flags;
     }
 
-    TaskHandle task = TaskHandle::spawn(
-        "viewer connection",
-        viewer::run_connection(viewer::AttemptInputs{
-            server, session_token, std::move(codecs), std::move(*session_key), *host_identity, endpoint,
-            delegate_, viewer::Queues{std::move(receiver), std::move(download_commands), outgoing,
-                                      std::move(file_commands)},
-            flags, force_relay, timing_, abandoned}));
+    TaskHandle task = TaskHandle::spawn("viewer connection",
+                                        viewer::run_connection(viewer::AttemptInputs{
+                                            server, session_token, std::move(codecs), std::move(*session_key),
+                                            *host_identity, endpoint, delegate_,
+                                            viewer::Queues{std::move(receiver), std::move(download_commands),
+                                                           outgoing, std::move(file_commands)},
+                                            flags, force_relay, timing_, abandoned}));
 
     std::optional<Running> replaced;
     {
         std::lock_guard lock(running_mutex_);
-        replaced = std::exchange(running_, Running{endpoint, std::move(outgoing), std::move(downloads),
-                                                   std::move(files), std::make_shared<viewer::InputGate>(),
-                                                   std::move(task), std::move(abandoned)});
+        replaced = std::exchange(
+            running_, Running{endpoint, std::move(outgoing), std::move(downloads), std::move(files),
+                              std::make_shared<viewer::InputGate>(), std::move(task), std::move(abandoned)});
     }
     // A connection found there (none after the close above) is dropped here, outside the lock.
     return {};
