@@ -57,7 +57,7 @@ void HostEvents::onViewerDisconnected(std::string, std::string) {
 }
 
 void HostEvents::onKeyframeRequested() {
-    pipeline_->requestKeyframe();
+    if (const auto pipeline = pipeline_.lock()) pipeline->requestKeyframe();
 }
 
 void HostEvents::onError(std::string message) {
@@ -69,7 +69,11 @@ void HostEvents::onDisconnected(std::string) {
 }
 
 void HostEvents::onInput(bindings::InputEvent event) {
-    queue_->async([injector = injector_, input = bindings::remoteInput(event)] { injector->handle(input); });
+    const auto queue = queue_.lock();
+    if (!queue) return;
+    queue->async([injector = injector_, input = bindings::remoteInput(event)] {
+        if (const auto live = injector.lock()) live->handle(input);
+    });
 }
 
 void HostEvents::onClipboard(std::string text) {

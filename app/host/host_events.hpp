@@ -25,8 +25,12 @@ class HostService;
 // settings; keyframe requests go straight to the pipeline and the viewer's
 // input straight to the injection queue; every other callback is posted to
 // the host service on the main thread, which applies it only while this
-// bridge is its current one. The bridge reaches the host service only
-// through a guarded pointer and keeps nothing of it alive.
+// bridge is its current one. The bridge reaches the host service and its
+// parts only through guarded and weak pointers and keeps nothing of them
+// alive: the engine may hold the bridge after the service is gone and let it
+// go on one of its threads, as late as the process's exit, while the
+// injector's X connection and the pipeline's encoder close with the service.
+// What arrives for a part that is gone is dropped.
 class HostEvents final : public bindings::HostDelegate, public std::enable_shared_from_this<HostEvents> {
 public:
     HostEvents(std::shared_ptr<kit::InputInjector> injector, std::shared_ptr<kit::SerialQueue> queue,
@@ -63,9 +67,9 @@ private:
     // are applied in that order.
     void post(HostEvent event);
 
-    const std::shared_ptr<kit::InputInjector> injector_;
-    const std::shared_ptr<kit::SerialQueue> queue_;
-    const std::shared_ptr<kit::LoopbackPipeline> pipeline_;
+    const std::weak_ptr<kit::InputInjector> injector_;
+    const std::weak_ptr<kit::SerialQueue> queue_;
+    const std::weak_ptr<kit::LoopbackPipeline> pipeline_;
     const QPointer<HostService> service_;
 
     std::mutex folderLock_;  // guards the three answers below

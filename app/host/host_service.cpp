@@ -85,6 +85,9 @@ HostService::~HostService() {
     pipeline_->setOnError({});
     clipboard_.stop();
     audioCapturer_.reset();
+    // No injection runs or waits once this returns: the injector, and its X
+    // connection, go with this service on this thread.
+    injectQueue_->stop();
 }
 
 bool HostService::syntheticScreen() {
