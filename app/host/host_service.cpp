@@ -148,6 +148,10 @@ void HostService::setIncoming(std::optional<Incoming> incoming) {
     updateProperty(this, &HostService::incomingChanged, incoming_, std::move(incoming));
 }
 
+void HostService::setAnswerFailure(QString failure) {
+    updateProperty(this, &HostService::answerFailureChanged, answerFailure_, std::move(failure));
+}
+
 void HostService::setSecurityCode(std::optional<QString> code) {
     updateProperty(this, &HostService::securityCodeChanged, securityCode_, std::move(code));
 }
@@ -164,6 +168,8 @@ void HostService::setCore(std::shared_ptr<bindings::HostProtocol> core) {
     // Written only here; every write tells the readers.
     core_ = std::move(core);
     emit coreChanged();
+    // An answer that found no engine host can now be given.
+    if (core_) setAnswerFailure({});
 }
 
 }  // namespace ov::app

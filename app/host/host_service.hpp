@@ -122,6 +122,9 @@ public:
     const State& state() const { return state_; }
     const std::optional<QString>& remoteID() const { return remoteID_; }
     const std::optional<Incoming>& incoming() const { return incoming_; }
+    // Why the user's answer to the pending request could not be given; empty
+    // while there is none to tell.
+    const QString& answerFailure() const { return answerFailure_; }
     const std::optional<QString>& securityCode() const { return securityCode_; }
     bool hasScreenRecording() const { return hasScreenRecording_; }
     bool hasAccessibility() const { return hasAccessibility_; }
@@ -189,6 +192,7 @@ signals:
     void stateChanged();
     void remoteIDChanged();
     void incomingChanged();
+    void answerFailureChanged();
     void securityCodeChanged();
     void hasScreenRecordingChanged();
     void hasAccessibilityChanged();
@@ -255,6 +259,7 @@ private:
     void setState(State state);
     void setRemoteID(std::optional<QString> remoteID);
     void setIncoming(std::optional<Incoming> incoming);
+    void setAnswerFailure(QString failure);
     void setSecurityCode(std::optional<QString> code);
     void setReceived(std::optional<ReceivedFiles> received);
     void setDownloaded(std::optional<DownloadedFiles> downloaded);
@@ -278,6 +283,7 @@ private:
     State state_;
     std::optional<QString> remoteID_;
     std::optional<Incoming> incoming_;
+    QString answerFailure_;
     std::optional<QString> securityCode_;
     bool hasScreenRecording_ = false;
     bool hasAccessibility_ = false;

@@ -52,6 +52,11 @@ void HostService::apply(const host_event::Incoming& event) {
         if (core_) core_->accept(event.sessionId);
         return;
     }
+    if (!core_ && state_.kind != State::Kind::starting) {
+        // Its engine host was lost or failed to start: nobody could take the answer.
+        hostLog.info(QStringLiteral("a request came from an engine host that is gone"));
+        return;
+    }
     if (incoming_) {
         // The panel's answer belongs to the request it shows: a later one is
         // turned away rather than put in its place.
@@ -70,13 +75,17 @@ void HostService::apply(const host_event::Incoming& event) {
 
 void HostService::accept() {
     if (!incoming_) return;
+    if (!core_ && !demo_) {
+        // The engine host that brought the request is still registering: the
+        // request stays, and the user may accept again once it is online.
+        hostLog.warning(QStringLiteral("a request was accepted with no engine host to take the answer"));
+        setAnswerFailure(kit::L(
+            QStringLiteral("No se ha podido aceptar: este equipo aún no está conectado al servidor.")));
+        return;
+    }
     const QString id = incoming_->id;
     forgetIncoming();
-    if (core_) {
-        core_->accept(id.toStdString());
-    } else {
-        hostLog.warning(QStringLiteral("a request was accepted with no engine host to take the answer"));
-    }
+    if (core_) core_->accept(id.toStdString());
 }
 
 void HostService::reject() {
@@ -92,6 +101,7 @@ void HostService::reject() {
 
 void HostService::forgetIncoming() {
     setIncoming(std::nullopt);
+    setAnswerFailure({});
     incomingTimeout_.cancel();
 }
 

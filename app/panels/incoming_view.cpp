@@ -21,6 +21,15 @@ using kit::L;
 constexpr int logoSize = 40;
 constexpr int symbolSize = 16;
 
+// A line in the warning colour.
+QLabel* warningLabel(const QString& text) {
+    QLabel* label = wrappingLabel(text, TextStyle::Callout);
+    QPalette signal = label->palette();
+    signal.setColor(QPalette::WindowText, Brand::signal());
+    label->setPalette(signal);
+    return label;
+}
+
 QWidget* header(QLabel* name) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -57,11 +66,12 @@ QWidget* abilities(QCheckBox* control) {
 IncomingView::IncomingView(HostService& host, QWidget* parent)
     : HostPanelView(host,
                     {&HostService::incomingChanged, &HostService::allowControlChanged,
-                     &HostService::hasScreenRecordingChanged},
+                     &HostService::hasScreenRecordingChanged, &HostService::answerFailureChanged},
                     parent),
       name_(weightedLabel({}, TextStyle::Title3, QFont::DemiBold)),
       control_(new QCheckBox(buttonText(L(QStringLiteral("Podrá usar tu ratón y teclado"))))),
       permissionRow_(new QWidget),
+      answerFailure_(warningLabel({})),
       reject_(new QPushButton(buttonText(L(QStringLiteral("Rechazar"))))),
       accept_(prominentButton(L(QStringLiteral("Aceptar")))) {
     setFixedWidth(kWidth);
@@ -73,15 +83,12 @@ IncomingView::IncomingView(HostService& host, QWidget* parent)
 
     auto* permission = new QHBoxLayout(permissionRow_);
     permission->setContentsMargins(0, 0, 0, 0);
-    QLabel* warning = wrappingLabel(L(QStringLiteral("Antes, activa la Grabación de pantalla para Orvane.")),
-                                    TextStyle::Callout);
-    QPalette signal = warning->palette();
-    signal.setColor(QPalette::WindowText, Brand::signal());
-    warning->setPalette(signal);
+    QLabel* warning = warningLabel(L(QStringLiteral("Antes, activa la Grabación de pantalla para Orvane.")));
     auto* enable = new QPushButton(buttonText(L(QStringLiteral("Activar…"))));
     permission->addWidget(warning, 1);
     permission->addWidget(enable);
     layout->addWidget(permissionRow_);
+    layout->addWidget(answerFailure_);
 
     auto* answers = new QHBoxLayout;
     QLabel* caution =
@@ -116,6 +123,8 @@ void IncomingView::sync() {
     control_->setChecked(host().allowControl());
     const bool mayRecord = host().hasScreenRecording();
     permissionRow_->setVisible(!mayRecord);
+    answerFailure_->setText(host().answerFailure());
+    answerFailure_->setVisible(!host().answerFailure().isEmpty());
     accept_->setEnabled(mayRecord);
 }
 

@@ -26,6 +26,8 @@ public:
     QLabel* nameLabel() const { return name_; }
     QCheckBox* controlCheckBox() const { return control_; }
     QWidget* permissionRow() const { return permissionRow_; }
+    // Why the last answer could not be given; hidden while there is nothing to tell.
+    QLabel* answerFailureLabel() const { return answerFailure_; }
     QPushButton* rejectButton() const { return reject_; }
     QPushButton* acceptButton() const { return accept_; }
 
@@ -38,6 +40,7 @@ private:
     QLabel* name_;
     QCheckBox* control_;
     QWidget* permissionRow_;
+    QLabel* answerFailure_;
     QPushButton* reject_;
     QPushButton* accept_;
     // The request shown now.

@@ -480,6 +480,10 @@
         <translation>No connection to the server</translation>
     </message>
     <message>
+        <source>No se ha podido aceptar: este equipo aún no está conectado al servidor.</source>
+        <translation>Could not accept: this computer is not connected to the server yet.</translation>
+    </message>
+    <message>
         <source>Preparando…</source>
         <translation>Preparing…</translation>
     </message>

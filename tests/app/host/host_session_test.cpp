@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -122,6 +123,85 @@ TEST_F(HostSession, ARequestBroughtByAnEngineHostThatFailsToStartGoes) {
     rig.fake(1).release();
     ASSERT_TRUE(eventually([&] { return rig.host().state().kind == HostState::Kind::offline; }));
     EXPECT_FALSE(rig.host().incoming());
+}
+
+TEST_F(HostSession, AnAcceptanceBeforeTheEngineHostIsOnlineSaysWhyAndCanBeGivenAgain) {
+    rig.nextStartWaits = true;
+    rig.host().reconnect();
+    ASSERT_TRUE(eventually([&] { return rig.fakes.size() == 2; }));
+    // A failed check must not leave the start waiting for ever.
+    const auto releaseStart = qScopeGuard([&] { rig.fake(1).release(); });
+    incoming("s2", "bea");
+    QSignalSpy failureChanges(&rig.host(), &HostService::answerFailureChanged);
+
+    rig.host().accept();
+    EXPECT_EQ(rig.host().answerFailure(),
+              QStringLiteral("No se ha podido aceptar: este equipo aún no está conectado al servidor."));
+    EXPECT_EQ(failureChanges.count(), 1);
+    // The request stays for another try; nothing went to an engine host.
+    ASSERT_TRUE(rig.host().incoming());
+    EXPECT_EQ(rig.host().incoming()->id, QStringLiteral("s2"));
+    EXPECT_FALSE(rig.fake(1).called("accept s2"));
+
+    rig.fake(1).release();
+    ASSERT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
+    EXPECT_TRUE(rig.host().answerFailure().isEmpty());
+    rig.host().accept();
+    EXPECT_TRUE(rig.fake(1).called("accept s2"));
+    EXPECT_FALSE(rig.host().incoming());
+}
+
+TEST_F(HostSession, ARefusalOrTimeOutBeforeTheEngineHostIsOnlineTakesTheRequestAway) {
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } cases[] = {
+        {"refused", [&] { rig.host().reject(); }},
+        {"timed out", [&] { rig.clock.advance(HostService::incomingTimeoutDelay); }},
+    };
+    rig.nextStartWaits = true;
+    rig.host().reconnect();
+    ASSERT_TRUE(eventually([&] { return rig.fakes.size() == 2; }));
+    const auto releaseStart = qScopeGuard([&] { rig.fake(1).release(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        incoming("s2", "bea");
+        rig.host().accept();
+        ASSERT_FALSE(rig.host().answerFailure().isEmpty());
+        c.end();
+        EXPECT_FALSE(rig.host().incoming());
+        EXPECT_TRUE(rig.host().answerFailure().isEmpty());
+    }
+    rig.fake(1).release();
+    ASSERT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
+    EXPECT_FALSE(rig.fake(1).called("accept s2"));
+}
+
+TEST_F(HostSession, ARequestFromAnEngineHostThatIsGoneIsNotShown) {
+    const struct {
+        const char* name;
+        std::function<void()> loseEngineHost;
+    } cases[] = {
+        {"server lost",
+         [&] {
+             rig.engine().onDisconnected("link lost");
+             HostRig::deliver();
+         }},
+        {"failed to start",
+         [&] {
+             rig.nextStartFailure = bindings::CoreError::invalidArgument("Sin conexión con el servidor");
+             rig.host().reconnect();
+             ASSERT_TRUE(eventually([&] { return rig.host().state().kind == HostState::Kind::offline; }));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.loseEngineHost();
+        ASSERT_EQ(rig.host().state().kind, HostState::Kind::offline);
+        incoming("s1", "ana");
+        EXPECT_FALSE(rig.host().incoming());
+        EXPECT_FALSE(rig.panels->calls.contains(QStringLiteral("showIncoming")));
+    }
 }
 
 TEST_F(HostSession, AnUnattendedRequestIsAcceptedAtOnceEvenWhileAnotherWaits) {

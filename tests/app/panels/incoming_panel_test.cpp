@@ -2,6 +2,7 @@
 // the user means it.
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,6 +51,31 @@ TEST_F(IncomingPanel, AnAnswerGoesToTheRequestShownAndTakesThePanelAway) {
         EXPECT_FALSE(rig.host().incoming());
         EXPECT_TRUE(eventually([&] { return !panelShown(); })) << test.button;
     }
+}
+
+TEST_F(IncomingPanel, AnAcceptanceThatCannotBeGivenStaysOnThePanelWithWhy) {
+    rig.nextStartWaits = true;
+    rig.host().reconnect();
+    ASSERT_TRUE(eventually([&] { return rig.fakes.size() == 2; }));
+    // A failed check must not leave the start waiting for ever.
+    const auto releaseStart = qScopeGuard([&] { rig.fakes.at(1)->release(); });
+    incoming("s1", "ana@ejemplo.com");
+    ASSERT_TRUE(panelShown());
+    EXPECT_FALSE(view()->answerFailureLabel()->isVisible());
+
+    QTest::mouseClick(view()->acceptButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return view()->answerFailureLabel()->isVisible(); }));
+    EXPECT_EQ(view()->answerFailureLabel()->text(),
+              QStringLiteral("No se ha podido aceptar: este equipo aún no está conectado al servidor."));
+    EXPECT_TRUE(panelShown());
+    expectRoomForEveryText(*rig.panels().incoming().window());
+
+    // Once the engine host is online the line goes and the answer is given.
+    rig.engineHost().release();
+    ASSERT_TRUE(eventually([&] { return !view()->answerFailureLabel()->isVisible(); }));
+    QTest::mouseClick(view()->acceptButton(), Qt::LeftButton);
+    EXPECT_TRUE(rig.engineHost().called("accept s1"));
+    EXPECT_TRUE(eventually([&] { return !panelShown(); }));
 }
 
 TEST_F(IncomingPanel, AReturnTypedInAnotherWindowNeverAccepts) {

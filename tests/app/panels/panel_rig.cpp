@@ -17,6 +17,7 @@ PanelRig::PanelRig() {
                            .makeHost =
                                [this](std::shared_ptr<bindings::HostDelegate> delegate) {
                                    auto host = std::make_shared<FakeEngineHost>(std::move(delegate));
+                                   host->waitForRelease = nextStartWaits;
                                    fakes.push_back(host);
                                    return host;
                                },

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/core/virtual_clock.hpp"
+#include "app/host/host_panels_relay.hpp"
 #include "app/host/host_service.hpp"
 #include "app/panels/floating_panels.hpp"
-#include "app/host/host_panels_relay.hpp"
 #include "tests/app/host/host_fakes.hpp"
 #include "tests/app/host/host_rig.hpp"
 
@@ -46,6 +46,8 @@ public:
     std::shared_ptr<HostPanelsRelay> relay = std::make_shared<HostPanelsRelay>();
     RecordingEncoders encoders;
     std::vector<std::shared_ptr<FakeEngineHost>> fakes;
+    // The next engine host's start waits until released.
+    bool nextStartWaits = false;
     std::unique_ptr<HostService> service;
     std::shared_ptr<FloatingPanels> floating;
 };
