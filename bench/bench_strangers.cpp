@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -25,6 +24,7 @@
 #include "testing/peers/server_process.hpp"
 #include "testing/peers/silent_strangers.hpp"
 #include "testing/peers/viewer_process.hpp"
+#include "tests/support/resident_memory.hpp"
 
 namespace {
 
@@ -44,12 +44,9 @@ constexpr auto session_time = 3s;
 constexpr std::size_t session_frame_bytes = 1'000'000;
 
 double resident_mib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    throw std::runtime_error("no VmRSS in /proc/self/status");
+    const std::size_t bytes = ov::testing::resident_bytes();
+    if (bytes == 0) throw std::runtime_error("no resident size in /proc/self/statm");
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
 // The strangers' process: on "connect <port> <pin>" it connects and pushes,

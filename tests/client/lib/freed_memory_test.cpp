@@ -5,13 +5,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/lib/runtime.hpp"
+#include "tests/support/resident_memory.hpp"
 
 namespace ov::client {
 namespace {
@@ -21,12 +21,7 @@ using namespace std::chrono_literals;
 constexpr std::size_t freed_mib = 48;
 
 std::size_t resident_mib_now() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) / 1024;
-    }
-    return 0;
+    return ov::testing::resident_bytes() / (1024 * 1024);
 }
 
 asio::awaitable<void> do_nothing() {

@@ -2,7 +2,6 @@
 // stays bounded, unproven addresses are asked to retry, and real clients
 // still get through.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "tests/client/net/quic_fixture.hpp"
+#include "tests/support/resident_memory.hpp"
 
 namespace ov::client::testing {
 namespace {
@@ -40,14 +40,6 @@ std::vector<std::uint8_t> forged_initial() {
     datagram[at++] = static_cast<std::uint8_t>(0x40 | (length >> 8));
     datagram[at++] = static_cast<std::uint8_t>(length & 0xFF);
     return datagram;
-}
-
-std::size_t resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 // Bytes waiting in the receive queue of the IPv4 UDP socket bound to `port`.
@@ -113,10 +105,10 @@ TEST(HandshakeFlood, TwentyThousandForgedInitialsCostUnder32MiB) {
     const auto target = peers.server.local_endpoint();
     Strangers strangers(64);
     connect(peers);  // the endpoint's own first costs are paid before measuring
-    const std::size_t before = resident_bytes();
+    const std::size_t before = ov::testing::resident_bytes();
 
     strangers.flood(target, 20'000);
-    const std::size_t after = resident_bytes();
+    const std::size_t after = ov::testing::resident_bytes();
     const std::size_t growth = after > before ? after - before : 0;
     RecordProperty("resident_growth_bytes", std::to_string(growth));
     EXPECT_LT(growth, std::size_t{32} << 20);
