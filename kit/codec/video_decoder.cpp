@@ -92,7 +92,12 @@ void VideoDecoder::setOnFrame(std::function<void(const DecodedFrame&)> onFrame) 
 }
 
 void VideoDecoder::decode(const EncodedFrame& frame) {
-    if (frame.isKeyframe && !frame.parameterSets.empty()) {
+    // A keyframe's sets are checked and taken when they differ from those
+    // held; sets already held were checked when they came.
+    const bool bringsNewSets = frame.isKeyframe && !frame.parameterSets.empty() &&
+                               (!session_ || !format_ || format_->codec != frame.codec ||
+                                format_->parameterSets != frame.parameterSets);
+    if (bringsNewSets) {
         Format format = makeFormat(frame);
         if (!session_ || format_->codec != format.codec) {
             invalidate();
