@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "kit/capture/readable_watch.hpp"
 #include "kit/capture/x_monitors.hpp"
 #include "kit/capture/x_screen_grabber.hpp"
 #include "kit/frames/host_clock.hpp"
@@ -37,10 +38,21 @@ ScreenCapturer::FrameSize ScreenCapturer::start(const CaptureSettings& settings)
         try {
             auto grabber = std::make_unique<XScreenGrabber>(settings);
             size = {grabber->width(), grabber->height()};
-            std::lock_guard lock(mutex_);
-            if (stopped_) return;  // a stop came while the server answered: nothing starts
+            {
+                std::lock_guard lock(mutex_);
+                if (stopped_) return;  // a stop came while the server answered: nothing starts
+            }
             grabber_ = std::move(grabber);
-            timer_ = queue_.scheduleRepeating(SerialQueue::Clock::now(), interval, [this] { look(); });
+            interval_ = interval;
+            nextDue_ = {};
+            lastTake_ = {};
+            serverWatch_ = std::make_unique<ReadableWatch>(grabber_->connectionFd(), [this] {
+                queue_.async([this] {
+                    look();
+                    if (serverWatch_) serverWatch_->rearm();
+                });
+            });
+            lookEveryIntervalFrom(SerialQueue::Clock::now());
         } catch (...) {
             failure = std::current_exception();
         }
@@ -76,28 +88,53 @@ std::vector<DisplayInfo> ScreenCapturer::displays() {
 
 void ScreenCapturer::endRun() {
     timer_.cancel();
+    serverWatch_.reset();
     grabber_.reset();
+}
+
+void ScreenCapturer::endWith(std::exception_ptr error) {
+    endRun();
+    std::function<void(std::exception_ptr)> onStop;
+    {
+        std::lock_guard lock(mutex_);
+        onStop = onStop_;
+    }
+    if (onStop) onStop(error);
+}
+
+// Frames are due one interval apart on average: the due instant moves on by
+// an interval with each frame (from the frame, when it came after it was
+// due). A frame may come up to two intervals early, but never sooner than
+// half an interval after the one before. A source that draws at the capture
+// rate is so followed at once whatever its phase and jitter, and over any
+// span frames come at most `fps` times a second, and three more.
+SerialQueue::Clock::time_point ScreenCapturer::earliestTake() const {
+    return std::max(lastTake_ + interval_ / 2, nextDue_ - 2 * interval_);
+}
+
+void ScreenCapturer::lookEveryIntervalFrom(SerialQueue::Clock::time_point from) {
+    timer_ = queue_.scheduleRepeating(from, interval_, [this] { look(); });
 }
 
 void ScreenCapturer::look() {
     if (!grabber_) return;
-    const std::uint64_t arrival = HostClock::now();
+    if (auto ended = grabber_->update()) return endWith(ended);
+    if (!grabber_->changed() && !frameRequested_.load(std::memory_order_relaxed)) return;
+    // Too soon after the last frame: the regular look at that instant takes it.
+    const auto now = SerialQueue::Clock::now();
+    if (now < earliestTake()) return;
     const bool forced = frameRequested_.exchange(false, std::memory_order_relaxed);
-    XScreenGrabber::Grab grab = grabber_->grab(forced);
-    if (grab.ended) {
-        endRun();
-        std::function<void(std::exception_ptr)> onStop;
-        {
-            std::lock_guard lock(mutex_);
-            onStop = onStop_;
-        }
-        if (onStop) onStop(grab.ended);
-        return;
-    }
+    const std::uint64_t arrival = HostClock::now();
+    XScreenGrabber::Grab grab = grabber_->take();
+    if (grab.ended) return endWith(grab.ended);
     if (!grab.image) {
         if (forced) frameRequested_.store(true, std::memory_order_relaxed);  // no free image yet: next look
         return;
     }
+    // Regular looks go on from this frame, the first one when the next frame may be taken.
+    lastTake_ = now;
+    nextDue_ = std::max(nextDue_, now) + interval_;
+    lookEveryIntervalFrom(earliestTake());
     std::function<void(const CapturedFrame&)> onFrame;
     {
         std::lock_guard lock(mutex_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -14,13 +15,15 @@
 
 namespace ov::kit {
 
+class ReadableWatch;
 class XScreenGrabber;
 
 // Captures one display of the X server that DISPLAY names and hands every
 // new image to its owner as a CapturedFrame (BGRA, over shared memory: no
-// copy), on its own queue "orvane.capture", at most `fps` times a second.
-// A screen that has not changed yields no frame, unless a frame is
-// requested. Made fresh for each run: once stopped it never starts again.
+// copy), on its own queue "orvane.capture". A change is taken as soon as the
+// server tells of it, at most `fps` times a second; the pointer is looked at
+// every 1/`fps` s. A screen that has not changed yields
+// no frame, unless a frame is requested. Made fresh for each run: once stopped it never starts again.
 // The picture is the X screen as shown: without a compositor, windows of
 // this application cannot be left out (`excludeOwnWindows` has no effect).
 class ScreenCapturer {
@@ -67,7 +70,12 @@ public:
 
 private:
     void look();
+    // On the queue.
     void endRun();
+    void endWith(std::exception_ptr error);  // endRun, then onStop
+    SerialQueue::Clock::time_point earliestTake() const;
+    // Regular looks, every 1/fps s from `from`.
+    void lookEveryIntervalFrom(SerialQueue::Clock::time_point from);
 
     std::mutex mutex_;  // guards the three fields below
     bool stopped_ = false;
@@ -78,6 +86,10 @@ private:
 
     // On the queue only.
     std::unique_ptr<XScreenGrabber> grabber_;
+    std::unique_ptr<ReadableWatch> serverWatch_;  // the server told of a change: look at once
+    std::chrono::nanoseconds interval_{0};
+    SerialQueue::Clock::time_point nextDue_;   // when the next frame is due at the highest rate
+    SerialQueue::Clock::time_point lastTake_;  // when the last frame was taken
     QueueTimer timer_;
 
     SerialQueue queue_{"orvane.capture"};  // last: stopped before anything it uses goes

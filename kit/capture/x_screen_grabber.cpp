@@ -95,20 +95,26 @@ XScreenGrabber::XScreenGrabber(const CaptureSettings& settings)
 // Closing the connection frees the server's side (damage, region, segments).
 XScreenGrabber::~XScreenGrabber() = default;
 
-XScreenGrabber::Grab XScreenGrabber::grab(bool force) {
+int XScreenGrabber::connectionFd() const {
+    return ConnectionNumber(connection_->display());
+}
+
+std::exception_ptr XScreenGrabber::update() {
     const Changes changes = readEvents();
-    if (connection_->lost()) return {{}, endedError()};
+    if (connection_->lost()) return endedError();
     // The server tells of screen resizes but not of monitors set by hand: those are looked at once a second.
     const auto now = std::chrono::steady_clock::now();
     if (changes.monitorsChanged || now - layoutCheckedAt_ >= kLayoutCheckInterval) {
         layoutCheckedAt_ = now;
-        if (auto ended = followMonitor()) return {{}, ended};
+        if (auto ended = followMonitor()) return ended;
     }
     if (changes.damaged && damageTouchesMonitor()) changed_ = true;
     if (showsCursor_ && cursorMoved()) changed_ = true;
-    if (connection_->lost()) return {{}, endedError()};
-    if (!changed_ && !force) return {};
+    if (connection_->lost()) return endedError();
+    return nullptr;
+}
 
+XScreenGrabber::Grab XScreenGrabber::take() {
     PixelBuffer image = pool_->grab(monitor_.x, monitor_.y);
     if (connection_->lost()) return {{}, endedError()};
     if (connection_->takeProtocolError() != 0) {

@@ -24,7 +24,7 @@ class XScreenGrabber {
 public:
     // What one look at the screen gives.
     struct Grab {
-        PixelBuffer image;         // empty: nothing new to deliver
+        PixelBuffer image;         // empty: none to deliver
         std::exception_ptr ended;  // set when capture cannot go on (server lost, display changed)
     };
 
@@ -38,9 +38,17 @@ public:
     int width() const { return monitor_.width; }
     int height() const { return monitor_.height; }
 
-    // The screen as it is now when it changed since the last image handed
-    // out (the first call always gives one), or when `force` is set.
-    Grab grab(bool force);
+    // The connection's file descriptor: readable when the server has told of a change.
+    int connectionFd() const;
+
+    // Reads what the server told since the last call (changes, a new screen
+    // layout) and where the pointer is. Set when capture cannot go on.
+    std::exception_ptr update();
+    // Whether the screen changed since the last image handed out, as of the
+    // last update(); true before the first image.
+    bool changed() const { return changed_; }
+    // The screen as it is now; empty when the server refused it for now.
+    Grab take();
 
 private:
     struct Changes {

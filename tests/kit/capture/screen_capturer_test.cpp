@@ -9,6 +9,7 @@
 // clang-format on
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/frames/host_clock.hpp"
 #include "tests/kit/support/xvfb_server.hpp"
 
 namespace ov::kit {
@@ -237,6 +239,46 @@ TEST_F(ScreenCapturerOnXvfb, OneChangedPixelGivesAFrameShowingIt) {
     EXPECT_EQ(framePixel(changed, 778, 333), 0x000000u);
     // The first frame is intact: the changed one went into another image.
     EXPECT_EQ(framePixel(sink_.frames()[0].pixelBuffer, 777, 333), 0x000000u);
+}
+
+// At one frame a second, a drawing 1.6 s after the first frame comes 0.4 s
+// before the next whole second after it and 0.9 s before the next regular
+// look: a frame within a quarter of a second can only follow the server's
+// own report of the change.
+TEST_F(ScreenCapturerOnXvfb, AChangeIsTakenWhenTheServerTellsOfItRatherThanAtTheNextLook) {
+    client_->fill(0, 0, 1280, 720, 0x000000);
+    auto capturer = makeCapturer();
+    capturer->start(CaptureSettings{{}, 1, 1.0, false, true});
+    ASSERT_TRUE(sink_.waitFor(1));
+    const std::uint64_t first = sink_.frames()[0].arrivalTime;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(1'600'000'000 - (HostClock::now() - first)));
+
+    client_->fill(500, 300, 40, 40, 0xffffff);
+    const auto drawn = static_cast<std::int64_t>(HostClock::now());
+    ASSERT_TRUE(sink_.waitFor(2));
+    // A look under way as the drawing ended may take it a moment before the client knows it is done.
+    EXPECT_LT(static_cast<std::int64_t>(sink_.frames()[1].arrivalTime) - drawn, 250'000'000);
+}
+
+TEST_F(ScreenCapturerOnXvfb, DrawingWithoutPauseGivesFramesAtMostAtTheFrameRate) {
+    client_->fill(0, 0, 1280, 720, 0x000000);
+    // Counted, not kept: kept frames would hold every image of the capturer's pool.
+    std::atomic<std::size_t> frames{0};
+    ScreenCapturer capturer;
+    capturer.setOnFrame([&](const CapturedFrame&) { ++frames; });
+    capturer.start(CaptureSettings{{}, 10, 1.0, false, true});
+    std::this_thread::sleep_for(200ms);  // the first frame, of the screen as it was
+
+    const std::size_t before = frames;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::uint32_t n = 0; std::chrono::steady_clock::now() - start < 2s; ++n) {
+        client_->fill(0, 0, 64, 64, n % 2 == 0 ? 0xffffff : 0x000000);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::size_t during = frames - before;
+    // Ten a second, and the few frames a source may be ahead by.
+    EXPECT_LE(static_cast<double>(during), 10 * seconds + 4);
+    EXPECT_GE(during, 5u);
 }
 
 TEST_F(ScreenCapturerOnXvfb, CursorIsDrawnOnlyWhenAsked) {

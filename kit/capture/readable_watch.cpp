@@ -1,0 +1,61 @@
+#include "kit/capture/readable_watch.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <system_error>
+
+namespace ov::kit {
+
+namespace {
+
+int makeWakeFd() {
+    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "eventfd for a readable watch");
+    return fd;
+}
+
+}  // namespace
+
+ReadableWatch::ReadableWatch(int fd, std::function<void()> onReadable)
+    : fd_(fd), wake_(makeWakeFd()), onReadable_(std::move(onReadable)), thread_([this] { run(); }) {}
+
+ReadableWatch::~ReadableWatch() {
+    stopping_.store(true, std::memory_order_release);
+    wake();
+    thread_.join();
+    close(wake_);
+}
+
+void ReadableWatch::rearm() {
+    armed_.store(true, std::memory_order_release);
+    wake();
+}
+
+void ReadableWatch::wake() {
+    const std::uint64_t one = 1;
+    // A full counter already wakes the thread: nothing is lost when this write fails.
+    [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
+}
+
+void ReadableWatch::run() {
+    while (!stopping_.load(std::memory_order_acquire)) {
+        const bool armed = armed_.load(std::memory_order_acquire);
+        pollfd fds[2] = {{fd_, static_cast<short>(armed ? POLLIN : 0), 0}, {wake_, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;  // cannot wait: the owner's own timer still looks
+        }
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = read(wake_, &count, sizeof count);
+        }
+        // A hang-up or error counts as readable: the owner's read finds out.
+        if (armed && fds[0].revents != 0 && armed_.exchange(false, std::memory_order_acq_rel)) onReadable_();
+    }
+}
+
+}  // namespace ov::kit
