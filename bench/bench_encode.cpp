@@ -155,7 +155,7 @@ OurResult runOurs(VideoCodec codec, std::int64_t fps, const SourceFrames& source
 
 // Wall time per frame of `ffmpeg` encoding the same frames with the same settings.
 double runFfmpeg(VideoCodec codec, std::int64_t fps, const std::vector<PixelBuffer>& frames) {
-    const EncoderProfile profile = encoderProfile(codec, fps);
+    const EncoderProfile profile = encoderProfile(codec);
     const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
     const std::string rate = std::to_string(kBitrate);
     const std::string buffer = std::to_string(kBitrate / 2);

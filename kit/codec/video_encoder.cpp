@@ -30,7 +30,7 @@ void setRate(AVCodecContext& c, std::int64_t bitrate) {
 }
 
 av::CodecContext openEncoder(const EncoderSettings& s, std::int64_t bitrate, int& status) {
-    const EncoderProfile profile = encoderProfile(s.codec, s.fps);
+    const EncoderProfile profile = encoderProfile(s.codec);
     const AVCodec* codec = avcodec_find_encoder_by_name(profile.encoder);
     if (codec == nullptr) {
         status = AVERROR_ENCODER_NOT_FOUND;
@@ -70,7 +70,7 @@ av::CodecContext openEncoder(const EncoderSettings& s, std::int64_t bitrate, int
 
 }  // namespace
 
-EncoderProfile encoderProfile(VideoCodec codec, std::int64_t fps) {
+EncoderProfile encoderProfile(VideoCodec codec) {
     // Zero-latency tuning: no B-frames, no look-ahead, no frame threads. The
     // fastest presets keep a 1080p frame well inside a frame interval.
     if (codec == VideoCodec::hevc) {
@@ -85,18 +85,18 @@ EncoderProfile encoderProfile(VideoCodec codec, std::int64_t fps) {
     // encode and glass benchmarks): ultrafast with CABAC and 8x8 transforms
     // takes about half the CPU of superfast per frame and, at the same bit
     // rate, a picture within half a dB as sharp (plain ultrafast loses 4 dB
-    // on a picture that changes all over). A second slice thread costs a
-    // tenth to a fifth more CPU per frame and takes about 5 ms off capture to
-    // paint (the viewer decodes the two slices in parallel too). At 30 frames
-    // a second one thread keeps within the frame interval: one thread. At 60
-    // it leaves no slack, and frames arrive late or are dropped: two threads.
-    constexpr std::int64_t kOneThreadMaxFps = 30;
+    // on a picture that changes all over). Two slice threads cost a tenth to
+    // a fifth more CPU per frame than one and take 4 to 5 ms off capture to
+    // paint (the viewer decodes the two slices in parallel too). The lowest
+    // quantiser is 6: below it a mostly still screen takes all the bit rate
+    // for changes nobody sees, costing both sides CPU (the viewer's halves),
+    // while a still picture stays within a few hundredths of a dB as sharp.
     return {"libx264",
             "ultrafast",
             "zerolatency",
             "x264-params",
-            "open-gop=0:rc-lookahead=0:sync-lookahead=0:aud=0:cabac=1:8x8dct=1:partitions=i8x8,i4x4",
-            fps > kOneThreadMaxFps ? 2 : 1};
+            "open-gop=0:rc-lookahead=0:sync-lookahead=0:aud=0:cabac=1:8x8dct=1:partitions=i8x8,i4x4:qpmin=6",
+            2};
 }
 
 VideoEncoder::VideoEncoder(const EncoderSettings& settings)

@@ -35,7 +35,7 @@ struct EncoderProfile {
     const char* params;
     int threads;  // slice threads; 0: the encoder's own choice
 };
-EncoderProfile encoderProfile(VideoCodec codec, std::int64_t fps);
+EncoderProfile encoderProfile(VideoCodec codec);
 
 // Turns captured images into compressed frames for interactive screen
 // sharing, with libavcodec's libx265 (HEVC) or libx264 (H.264) encoder tuned
