@@ -15,9 +15,10 @@
 //
 // Prints one JSON line per source: glass_ms_p50/p95 (capture instant to the
 // end of the viewer's paint), drawn_ms_p50/p95 (the client's drawing to the
-// end of the paint, which adds the wait for the next capture tick; the
-// synthetic source draws its picture at its capture instant), host_cpu_cores
-// and viewer_cpu_cores (CPU time of each process per second of video),
+// end of the paint, which adds the wait until the capture takes the
+// drawing; the synthetic source draws its picture at its capture instant),
+// host_cpu_cores and viewer_cpu_cores (CPU time of each process per second
+// of video, the viewer's without its PSNR measurement),
 // fps_painted (pictures the client drew a second), fps_delivered (pictures
 // the viewer painted a second), psnr_db (the moving picture only), the
 // frames measured and the medians of each stage, for finding where the time
@@ -35,6 +36,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -92,11 +94,15 @@ double millis(std::uint64_t from, std::uint64_t to) {
     return (static_cast<double>(to) - static_cast<double>(from)) / 1e6;
 }
 
-std::uint64_t process_cpu_ns() {
+std::uint64_t cpu_ns(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
            static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+std::uint64_t process_cpu_ns() {
+    return cpu_ns(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // One run of the client's painting: picture 1, 2, ... every `period` until
@@ -238,19 +244,25 @@ double mean_of(const std::vector<std::string>& reports) {
     return reports.empty() ? NAN : sum / static_cast<double>(reports.size());
 }
 
+// CPU time the viewer's process spent measuring PSNR for the benchmark: not the viewer's work.
+std::atomic<std::uint64_t> psnr_cpu_ns{0};
+
 // Reports the viewer's CPU time with every paint, and the PSNR of every
 // kPsnrEvery-th moving picture it decodes.
 testing::GlassViewerOptions measuring_viewer(bool moving_picture) {
     testing::GlassViewerOptions options;
     options.after_paint = [](const testing::PaintedFrame& frame, testing::ViewerChild& child) {
-        child.report("cpu " + std::to_string(frame.painted) + " " + std::to_string(process_cpu_ns()));
+        child.report("cpu " + std::to_string(frame.painted) + " " +
+                     std::to_string(process_cpu_ns() - psnr_cpu_ns.load()));
     };
     if (moving_picture) {
         options.after_decode = [](const kit::DecodedFrame& decoded, const testing::PaintedFrame& frame,
                                   testing::ViewerChild& child) {
             if (!frame.number || *frame.number % kPsnrEvery != 0) return;
-            child.report("psnr " +
-                         std::to_string(testing::moving_picture_psnr(*frame.number, decoded.pixelBuffer)));
+            const std::uint64_t start = cpu_ns(CLOCK_THREAD_CPUTIME_ID);
+            const double psnr = testing::moving_picture_psnr(*frame.number, decoded.pixelBuffer);
+            psnr_cpu_ns += cpu_ns(CLOCK_THREAD_CPUTIME_ID) - start;
+            child.report("psnr " + std::to_string(psnr));
         };
     }
     return options;
