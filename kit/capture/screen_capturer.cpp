@@ -37,21 +37,18 @@ ScreenCapturer::FrameSize ScreenCapturer::start(const CaptureSettings& settings)
         endRun();
         try {
             auto grabber = std::make_unique<XScreenGrabber>(settings);
+            auto watch = std::make_unique<ReadableWatch>(
+                grabber->connectionFd(), [this] { queue_.async([this] { lookAsTheServerTold(); }); });
             size = {grabber->width(), grabber->height()};
             {
                 std::lock_guard lock(mutex_);
                 if (stopped_) return;  // a stop came while the server answered: nothing starts
             }
             grabber_ = std::move(grabber);
+            serverWatch_ = std::move(watch);
             interval_ = interval;
             nextDue_ = {};
             lastTake_ = {};
-            serverWatch_ = std::make_unique<ReadableWatch>(grabber_->connectionFd(), [this] {
-                queue_.async([this] {
-                    look();
-                    if (serverWatch_) serverWatch_->rearm();
-                });
-            });
             lookEveryIntervalFrom(SerialQueue::Clock::now());
         } catch (...) {
             failure = std::current_exception();
@@ -114,6 +111,11 @@ SerialQueue::Clock::time_point ScreenCapturer::earliestTake() const {
 
 void ScreenCapturer::lookEveryIntervalFrom(SerialQueue::Clock::time_point from) {
     timer_ = queue_.scheduleRepeating(from, interval_, [this] { look(); });
+}
+
+void ScreenCapturer::lookAsTheServerTold() {
+    look();
+    if (serverWatch_) serverWatch_->rearm();  // what the server said has been read
 }
 
 void ScreenCapturer::look() {

@@ -70,6 +70,7 @@ public:
 
 private:
     void look();
+    void lookAsTheServerTold();
     // On the queue.
     void endRun();
     void endWith(std::exception_ptr error);  // endRun, then onStop
