@@ -114,7 +114,8 @@ void ScreenCapturer::lookEveryIntervalFrom(SerialQueue::Clock::time_point from) 
 }
 
 void ScreenCapturer::lookAsTheServerTold() {
-    look();
+    // The connection is readable for the answers to the looks' own requests too: those need no look.
+    if (grabber_ && grabber_->eventsWaiting()) look();
     if (serverWatch_) serverWatch_->rearm();  // what the server said has been read
 }
 

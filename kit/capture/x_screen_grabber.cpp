@@ -99,6 +99,10 @@ int XScreenGrabber::connectionFd() const {
     return ConnectionNumber(connection_->display());
 }
 
+bool XScreenGrabber::eventsWaiting() const {
+    return XEventsQueued(connection_->display(), QueuedAfterReading) > 0;
+}
+
 std::exception_ptr XScreenGrabber::update() {
     const Changes changes = readEvents();
     if (connection_->lost()) return endedError();

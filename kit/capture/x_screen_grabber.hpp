@@ -41,6 +41,9 @@ public:
     // The connection's file descriptor: readable when the server has told of a change.
     int connectionFd() const;
 
+    // Whether the server has told of anything not yet read by update(); does not wait.
+    bool eventsWaiting() const;
+
     // Reads what the server told since the last call (changes, a new screen
     // layout) and where the pointer is. Set when capture cannot go on.
     std::exception_ptr update();
