@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -80,6 +82,13 @@ struct PlanarChroma {
         crHigh = _mm_unpacklo_epi8(zero, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cr + c)));
     }
 #endif
+#if defined(__x86_64__)
+    // Samples c to c + 15, each in the high byte of a 16-bit lane.
+    __attribute__((target("avx2"))) void load16(int c, __m256i& cbHigh, __m256i& crHigh) const {
+        cbHigh = _mm256_slli_epi16(_mm256_cvtepu8_epi16(load(cb + c)), 8);
+        crHigh = _mm256_slli_epi16(_mm256_cvtepu8_epi16(load(cr + c)), 8);
+    }
+#endif
 };
 
 // One row of chroma as Cb, Cr pairs (NV12).
@@ -95,16 +104,26 @@ struct PairedChroma {
         crHigh = _mm_and_si128(pairs, _mm_set1_epi16(static_cast<short>(0xff00)));
     }
 #endif
+#if defined(__x86_64__)
+    __attribute__((target("avx2"))) void load16(int c, __m256i& cbHigh, __m256i& crHigh) const {
+        const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cbcr + 2 * c));
+        cbHigh = _mm256_slli_epi16(pairs, 8);
+        crHigh = _mm256_and_si256(pairs, _mm256_set1_epi16(static_cast<short>(0xff00)));
+    }
+#endif
 };
 
-// Pixels [from, to) of a pair of rows that share a row of chroma (the same row twice at an odd bottom edge).
+// Pixels [from, to) of a pair of rows that share a row of chroma (the same
+// row twice at an odd bottom edge); `from` is even.
 template <typename Chroma>
 void rowPair(const std::uint8_t* yTop, const std::uint8_t* yBottom, const Chroma& chroma, int from, int to,
              std::uint8_t* top, std::uint8_t* bottom) {
-    for (int x = from; x < to; ++x) {
+    for (int x = from; x < to; x += 2) {
         const ChromaTerms terms = chroma.at(x / 2);
-        pixel(yTop[x], terms, top + 4 * x);
-        pixel(yBottom[x], terms, bottom + 4 * x);
+        for (int column = x; column < std::min(x + 2, to); ++column) {
+            pixel(yTop[column], terms, top + 4 * column);
+            pixel(yBottom[column], terms, bottom + 4 * column);
+        }
     }
 }
 
@@ -171,11 +190,11 @@ void pixels16(__m128i luma, const ChromaTerms8& left, const ChromaTerms8& right,
     _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(blueGreenHigh, redOpaqueHigh));
 }
 
-// A pair of rows, sixteen columns at a time; gives the first column it left.
+// A pair of rows from column `from` on, sixteen columns at a time; gives the first column it left.
 template <typename Chroma>
-int rowPairSse2(const std::uint8_t* yTop, const std::uint8_t* yBottom, const Chroma& chroma, int width,
-                std::uint8_t* top, std::uint8_t* bottom) {
-    int x = 0;
+int rowPairSse2(const std::uint8_t* yTop, const std::uint8_t* yBottom, const Chroma& chroma, int from,
+                int width, std::uint8_t* top, std::uint8_t* bottom) {
+    int x = from;
     for (; x + 16 <= width; x += 16) {
         __m128i cbHigh;
         __m128i crHigh;
@@ -187,6 +206,103 @@ int rowPairSse2(const std::uint8_t* yTop, const std::uint8_t* yBottom, const Chr
         pixels16(load(yBottom + x), left, right, bottom + 4 * x);
     }
     return x;
+}
+
+#endif
+
+#if defined(__x86_64__)
+
+// The SSE2 code's steps on 32 pixels: the same lanes side by side in two
+// 128-bit halves, which AVX2 packs and unpacks each on its own.
+#define OV_AVX2 __attribute__((target("avx2")))
+
+struct ChromaTerms16 {
+    __m256i red;
+    __m256i green;
+    __m256i blue;
+};
+
+OV_AVX2 ChromaTerms16 chromaTerms16(__m256i cbHigh, __m256i crHigh) {
+    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i u = _mm256_xor_si256(cbHigh, flip);
+    const __m256i v = _mm256_xor_si256(crHigh, flip);
+    const __m256i bias = _mm256_set1_epi16(kBias);
+    const __m256i red = _mm256_add_epi16(_mm256_mulhi_epi16(v, _mm256_set1_epi16(kCrR)), bias);
+    const __m256i green = _mm256_sub_epi16(
+        _mm256_sub_epi16(_mm256_set1_epi16(kGreenBias), _mm256_mulhi_epi16(u, _mm256_set1_epi16(kCbG))),
+        _mm256_mulhi_epi16(v, _mm256_set1_epi16(kCrG)));
+    const __m256i blue = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_srai_epi16(u, 1), _mm256_mulhi_epi16(u, _mm256_set1_epi16(kCbB))), bias);
+    return {red, green, blue};
+}
+
+// Each chroma lane twice: pixels 0-7 and 16-23, then 8-15 and 24-31.
+OV_AVX2 ChromaTerms16 lowHalves(const ChromaTerms16& t) {
+    return {_mm256_unpacklo_epi16(t.red, t.red), _mm256_unpacklo_epi16(t.green, t.green),
+            _mm256_unpacklo_epi16(t.blue, t.blue)};
+}
+
+OV_AVX2 ChromaTerms16 highHalves(const ChromaTerms16& t) {
+    return {_mm256_unpackhi_epi16(t.red, t.red), _mm256_unpackhi_epi16(t.green, t.green),
+            _mm256_unpackhi_epi16(t.blue, t.blue)};
+}
+
+OV_AVX2 __m256i channel16(__m256i lumaTerms, __m256i chromaTerms) {
+    return _mm256_srai_epi16(_mm256_adds_epi16(lumaTerms, chromaTerms), kFractionBits);
+}
+
+// Thirty-two pixels of one row.
+OV_AVX2 void pixels32(__m256i luma, const ChromaTerms16& low, const ChromaTerms16& high, std::uint8_t* rgb) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i factor = _mm256_set1_epi16(static_cast<short>(kY));
+    const __m256i lumaLow = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, luma), factor);
+    const __m256i lumaHigh = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, luma), factor);
+    // Pixels 0-31 in order.
+    const __m256i blue = _mm256_packus_epi16(channel16(lumaLow, low.blue), channel16(lumaHigh, high.blue));
+    const __m256i green = _mm256_packus_epi16(channel16(lumaLow, low.green), channel16(lumaHigh, high.green));
+    const __m256i red = _mm256_packus_epi16(channel16(lumaLow, low.red), channel16(lumaHigh, high.red));
+    const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xff));
+    const __m256i blueGreenLow = _mm256_unpacklo_epi8(blue, green);
+    const __m256i blueGreenHigh = _mm256_unpackhi_epi8(blue, green);
+    const __m256i redOpaqueLow = _mm256_unpacklo_epi8(red, opaque);
+    const __m256i redOpaqueHigh = _mm256_unpackhi_epi8(red, opaque);
+    const __m256i pixels0to3 = _mm256_unpacklo_epi16(blueGreenLow, redOpaqueLow);      // and 16-19
+    const __m256i pixels4to7 = _mm256_unpackhi_epi16(blueGreenLow, redOpaqueLow);      // and 20-23
+    const __m256i pixels8to11 = _mm256_unpacklo_epi16(blueGreenHigh, redOpaqueHigh);   // and 24-27
+    const __m256i pixels12to15 = _mm256_unpackhi_epi16(blueGreenHigh, redOpaqueHigh);  // and 28-31
+    auto* out = reinterpret_cast<__m256i*>(rgb);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(pixels0to3, pixels4to7, 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(pixels8to11, pixels12to15, 0x20));
+    _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(pixels0to3, pixels4to7, 0x31));
+    _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(pixels8to11, pixels12to15, 0x31));
+}
+
+// A pair of rows, thirty-two columns at a time; gives the first column it left.
+template <typename Chroma>
+OV_AVX2 int rowPairAvx2(const std::uint8_t* yTop, const std::uint8_t* yBottom, const Chroma& chroma,
+                        int width, std::uint8_t* top, std::uint8_t* bottom) {
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        __m256i cbHigh;
+        __m256i crHigh;
+        chroma.load16(x / 2, cbHigh, crHigh);
+        const ChromaTerms16 terms = chromaTerms16(cbHigh, crHigh);
+        const ChromaTerms16 low = lowHalves(terms);
+        const ChromaTerms16 high = highHalves(terms);
+        pixels32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(yTop + x)), low, high, top + 4 * x);
+        pixels32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(yBottom + x)), low, high,
+                 bottom + 4 * x);
+    }
+    // SSE2 code after this would run slower with the upper halves in use.
+    _mm256_zeroupper();
+    return x;
+}
+
+#undef OV_AVX2
+
+bool processorHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
 }
 
 #endif
@@ -205,8 +321,14 @@ void convertRowPairs(const PixelBuffer& picture, ChromaRow chromaRow, std::uint8
         std::uint8_t* bottom = pair ? top + rgbStride : top;
         const auto chroma = chromaRow(row / 2);
         int done = 0;
+#if defined(__x86_64__)
+        if (kernel == YuvKernel::avx2 && processorHasAvx2()) {
+            done = rowPairAvx2(yTop, yBottom, chroma, width, top, bottom);
+        }
+#endif
 #if defined(__SSE2__)
-        if (kernel == YuvKernel::fastest) done = rowPairSse2(yTop, yBottom, chroma, width, top, bottom);
+        if (kernel != YuvKernel::portable)
+            done = rowPairSse2(yTop, yBottom, chroma, done, width, top, bottom);
 #endif
         rowPair(yTop, yBottom, chroma, done, width, top, bottom);
     }
@@ -217,6 +339,17 @@ const std::uint8_t* chromaRowStart(const PixelBuffer& picture, int plane, int ro
 }
 
 }  // namespace
+
+YuvKernel fastestYuvKernel() {
+#if defined(__x86_64__)
+    if (processorHasAvx2()) return YuvKernel::avx2;
+#endif
+#if defined(__SSE2__)
+    return YuvKernel::sse2;
+#else
+    return YuvKernel::portable;
+#endif
+}
 
 bool convertYuvToRgb32(const PixelBuffer& picture, std::uint8_t* rgb, int rgbStride, YuvKernel kernel) {
     if (!picture) return false;

@@ -6,11 +6,16 @@
 
 namespace ov::kit {
 
-// Which instructions the conversion may use; every choice gives the same bytes.
+// Which instructions the conversion may use; every choice gives the same
+// bytes. A choice the processor cannot run falls back to the next below.
 enum class YuvKernel {
     portable,  // plain C++
-    fastest,   // SSE2 where the processor has it
+    sse2,      // what every x86-64 processor has
+    avx2,      // twice SSE2's width, where the processor has it
 };
+
+// The fastest kernel this processor runs.
+YuvKernel fastestYuvKernel();
 
 // Converts a video-range BT.709 picture in I420 or NV12 into full-range RGB
 // of the same size, laid out as QImage's Format_RGB32 (B, G, R, 0xff in
@@ -20,6 +25,6 @@ enum class YuvKernel {
 // `width` pixels of an RGB row. False, writing nothing, for an empty picture
 // or one in BGRA.
 bool convertYuvToRgb32(const PixelBuffer& picture, std::uint8_t* rgb, int rgbStride,
-                       YuvKernel kernel = YuvKernel::fastest);
+                       YuvKernel kernel = fastestYuvKernel());
 
 }  // namespace ov::kit

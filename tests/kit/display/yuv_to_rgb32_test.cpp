@@ -89,8 +89,9 @@ std::array<double, 3> exactBgr(int y, int cb, int cr) {
     return {std::clamp(blue, 0.0, 255.0), std::clamp(green, 0.0, 255.0), std::clamp(red, 0.0, 255.0)};
 }
 
-const std::pair<YuvKernel, const char*> kKernels[] = {{YuvKernel::portable, "portable"},
-                                                      {YuvKernel::fastest, "fastest"}};
+// Each SIMD kernel runs as what the processor has of it (AVX2 as SSE2 where it lacks AVX2).
+const std::pair<YuvKernel, const char*> kKernels[] = {
+    {YuvKernel::portable, "portable"}, {YuvKernel::sse2, "SSE2"}, {YuvKernel::avx2, "AVX2"}};
 
 // Video-range primaries land on full-range screen colours.
 TEST(YuvToRgb32, VideoRangeColoursBecomeFullRangeScreenColours) {
@@ -157,15 +158,17 @@ TEST(YuvToRgb32, EveryChromaPairUnderNoisyLumaIsWithinOneStepOfTheExactColour) {
     }
 }
 
-// SIMD blocks, the plain tail after them, odd edges and padded rows: the
-// fastest kernel gives the portable one's bytes exactly, NV12 gives what I420
-// with the same samples gives, and nothing past a row's pixels is written.
+// SIMD blocks of 32 and 16 columns, the plain tail after them, odd edges and
+// padded rows: every kernel gives the portable one's bytes exactly, NV12 gives
+// what I420 with the same samples gives, and nothing past a row's pixels is
+// written.
 TEST(YuvToRgb32, EveryKernelAndLayoutGivesTheSameBytesAtEverySize) {
     struct Size {
         int width, height;
     };
-    const Size sizes[] = {{1, 1},  {2, 2},  {3, 3},  {15, 2},  {16, 1},   {17, 5},      {31, 7},
-                          {32, 4}, {33, 9}, {47, 3}, {64, 64}, {100, 33}, {1920, 1080}, {1921, 1081}};
+    const Size sizes[] = {{1, 1},  {2, 2},    {3, 3},       {15, 2},     {16, 1}, {17, 5},
+                          {31, 7}, {32, 4},   {33, 9},      {47, 3},     {48, 3}, {64, 64},
+                          {81, 2}, {100, 33}, {1920, 1080}, {1921, 1081}};
     TestNoise noise;
     for (const Size& size : sizes) {
         for (const int padding : {0, 3, 69}) {
@@ -184,14 +187,13 @@ TEST(YuvToRgb32, EveryKernelAndLayoutGivesTheSameBytesAtEverySize) {
                 paddedYuvPicture(PixelFormat::nv12, size.width, size.height, padding, luma, chroma);
             Rgb32Rows portable(size.width, size.height, padding);
             ASSERT_TRUE(convertYuvToRgb32(i420, portable.bytes.data(), portable.stride, YuvKernel::portable));
-            for (const auto& [picture, kernel] :
-                 {std::pair{i420, YuvKernel::fastest}, std::pair{nv12, YuvKernel::fastest},
-                  std::pair{nv12, YuvKernel::portable}}) {
-                Rgb32Rows rgb(size.width, size.height, padding);
-                ASSERT_TRUE(convertYuvToRgb32(picture, rgb.bytes.data(), rgb.stride, kernel));
-                ASSERT_EQ(rgb.bytes, portable.bytes)
-                    << (picture.format() == PixelFormat::nv12 ? "NV12 " : "I420 ")
-                    << (kernel == YuvKernel::fastest ? "fastest" : "portable");
+            for (const auto& [kernel, kernelName] : kKernels) {
+                for (const PixelBuffer& picture : {i420, nv12}) {
+                    Rgb32Rows rgb(size.width, size.height, padding);
+                    ASSERT_TRUE(convertYuvToRgb32(picture, rgb.bytes.data(), rgb.stride, kernel));
+                    ASSERT_EQ(rgb.bytes, portable.bytes)
+                        << (picture.format() == PixelFormat::nv12 ? "NV12 " : "I420 ") << kernelName;
+                }
             }
             int markersLeft = 0;
             for (int y = 0; y < size.height; ++y) {
