@@ -27,8 +27,9 @@ constexpr int kCrR = 29372;  // 1.7927
 constexpr int kCbG = 3494;   // 0.2132
 constexpr int kCrG = 8731;   // 0.5329
 constexpr int kCbB = 1842;   // 2.1124 - 2
-// Luma's offset of 16 with half a unit for rounding; green's rounded-down
-// chroma parts are two, so its bias is one unit lower.
+// Luma's offset of 16 taken off (16 · 255/219 · 64 = 1192.3) and half a step
+// of the result (32) added for rounding; green has two rounded-down chroma
+// parts, so its bias is one unit lower. Results outside 0-255 are clamped.
 constexpr int kBias = -1160;
 constexpr int kGreenBias = -1161;
 constexpr int kFractionBits = 6;
