@@ -12,13 +12,13 @@ RasterFrameView::RasterFrameView(QWidget* parent) : QWidget(parent) {
 
 void RasterFrameView::showFrame(const PixelBuffer& image) {
     frame_ = image;
-    converted_ = {};
+    converted_ = false;
     update();
 }
 
 void RasterFrameView::clearFrame() {
     frame_ = {};
-    converted_ = {};
+    converted_ = false;
     update();
 }
 
@@ -29,10 +29,13 @@ void RasterFrameView::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     const QRect target = letterbox({frame_.width(), frame_.height()}, rect());
     const QSize pixels = (QSizeF(target.size()) * ratio).toSize();
-    if (converted_.size() != pixels) converted_ = converter_.convert(frame_, pixels);
-    if (converted_.isNull()) return;
-    converted_.setDevicePixelRatio(ratio);
-    painter.drawImage(target.topLeft(), converted_);
+    const QImage* image = &converter_.image();
+    if (!converted_ || image->size() != pixels || image->devicePixelRatio() != ratio) {
+        image = &converter_.convert(frame_, pixels, ratio);
+        converted_ = true;
+    }
+    if (image->isNull()) return;
+    painter.drawImage(target.topLeft(), *image);
 }
 
 }  // namespace ov::kit

@@ -9,8 +9,9 @@
 namespace ov::kit {
 
 // Draws the picture with QPainter after converting it to RGB at the size it
-// is shown at (libswscale): for platforms without OpenGL, such as Qt's
-// offscreen platform in tests. A picture is converted once per size.
+// is shown at: for platforms without OpenGL, such as Qt's offscreen platform
+// in tests. A picture is converted once per size, into the one image the
+// converter keeps.
 class RasterFrameView final : public QWidget, public FrameView {
 public:
     explicit RasterFrameView(QWidget* parent = nullptr);
@@ -24,7 +25,7 @@ protected:
 
 private:
     PixelBuffer frame_;
-    QImage converted_;  // frame_ at the size last painted; null when it must be made again
+    bool converted_ = false;  // whether the converter's image holds frame_
     RgbConverter converter_;
 };
 

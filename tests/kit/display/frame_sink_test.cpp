@@ -112,6 +112,9 @@ TEST_P(FrameSinkRendererTest, FlushLeavesBlack) {
     shown.sink.enqueue(solid(160, 90, 0xFFFFFF));
     shown.sink.flush();
     EXPECT_EQ(shown.grab().pixel(80, 45) & 0xFFFFFF, 0u);
+    // A picture after the black one is drawn again, even at the size before.
+    shown.sink.enqueue(solid(160, 90, 0x0000FF));
+    EXPECT_EQ(shown.grab().pixel(80, 45) & 0xFFFFFF, 0x0000FFu);
 }
 
 // The bounding box of the pixels that pass `test`.
