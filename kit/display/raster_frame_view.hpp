@@ -24,6 +24,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // frame_ at the size it is shown at, converted when not done yet.
+    const QImage& convertedFrame();
+
     PixelBuffer frame_;
     bool converted_ = false;  // whether the converter's image holds frame_
     RgbConverter converter_;
