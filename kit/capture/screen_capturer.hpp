@@ -22,8 +22,9 @@ class XScreenGrabber;
 // new image to its owner as a CapturedFrame (BGRA, over shared memory: no
 // copy), on its own queue "orvane.capture". A change is taken as soon as the
 // server tells of it, at most `fps` times a second; the pointer is looked at
-// every 1/`fps` s. A screen that has not changed yields
-// no frame, unless a frame is requested. Made fresh for each run: once stopped it never starts again.
+// every 1/`fps` s. A screen that has not changed yields no frame, unless a
+// frame is requested. Made fresh for each run: once stopped it never starts
+// again.
 // The picture is the X screen as shown: without a compositor, windows of
 // this application cannot be left out (`excludeOwnWindows` has no effect).
 class ScreenCapturer {
@@ -69,9 +70,9 @@ public:
     static std::vector<DisplayInfo> displays();
 
 private:
+    // On the queue.
     void look();
     void lookAsTheServerTold();
-    // On the queue.
     void endRun();
     void endWith(std::exception_ptr error);  // endRun, then onStop
     SerialQueue::Clock::time_point earliestTake() const;
