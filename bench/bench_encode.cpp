@@ -163,6 +163,7 @@ double runFfmpeg(VideoCodec codec, std::int64_t fps, const std::vector<PixelBuff
     const std::string rateText = std::to_string(fps);
     const std::string paramsFlag = "-" + std::string(profile.paramsKey);
     const std::string threads = std::to_string(profile.threads);
+    const std::string lowestQuantiser = std::to_string(profile.lowestQuantiser);
     std::vector<const char*> argv{"ffmpeg",
                                   "-hide_banner",
                                   "-loglevel",
@@ -200,7 +201,7 @@ double runFfmpeg(VideoCodec codec, std::int64_t fps, const std::vector<PixelBuff
                                   "-threads",
                                   threads.c_str(),
                                   "-qmin",
-                                  "0",
+                                  lowestQuantiser.c_str(),
                                   "-pix_fmt",
                                   "yuv420p",
                                   "-f",

@@ -48,7 +48,7 @@ av::CodecContext openEncoder(const EncoderSettings& s, std::int64_t bitrate, int
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->gop_size = keyframeInterval(s);
     c->max_b_frames = 0;
-    c->qmin = 0;
+    c->qmin = profile.lowestQuantiser;
     c->thread_type = FF_THREAD_SLICE;
     if (profile.threads > 0) c->thread_count = profile.threads;
     c->colorspace = AVCOL_SPC_BT709;
@@ -79,6 +79,7 @@ EncoderProfile encoderProfile(VideoCodec codec) {
                 "zerolatency",
                 "x265-params",
                 "log-level=error:open-gop=0:info=0:rc-lookahead=0",
+                0,
                 0};
     }
     // Measured on 1080p screen content at 30 and 60 frames a second (the
@@ -95,8 +96,9 @@ EncoderProfile encoderProfile(VideoCodec codec) {
             "ultrafast",
             "zerolatency",
             "x264-params",
-            "open-gop=0:rc-lookahead=0:sync-lookahead=0:aud=0:cabac=1:8x8dct=1:partitions=i8x8,i4x4:qpmin=6",
-            2};
+            "open-gop=0:rc-lookahead=0:sync-lookahead=0:aud=0:cabac=1:8x8dct=1:partitions=i8x8,i4x4",
+            2,
+            6};
 }
 
 VideoEncoder::VideoEncoder(const EncoderSettings& settings)

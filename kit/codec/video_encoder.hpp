@@ -33,7 +33,8 @@ struct EncoderProfile {
     const char* tune;
     const char* paramsKey;  // "x265-params" or "x264-params"
     const char* params;
-    int threads;  // slice threads; 0: the encoder's own choice
+    int threads;          // slice threads; 0: the encoder's own choice
+    int lowestQuantiser;  // the quantiser never goes below it
 };
 EncoderProfile encoderProfile(VideoCodec codec);
 
