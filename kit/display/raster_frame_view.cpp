@@ -25,21 +25,20 @@ void RasterFrameView::clearFrame() {
 
 void RasterFrameView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QImage* image = frame_ ? &convertedFrame() : nullptr;
+    const QRect target = frame_ ? letterbox({frame_.width(), frame_.height()}, rect()) : QRect();
+    const QImage* image = frame_ ? &convertedFrame(target.size()) : nullptr;
     if (image == nullptr || image->isNull()) {
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    const QRect target = letterbox({frame_.width(), frame_.height()}, rect());
     // Black only around the picture: filling under it too would cost a whole picture's writing again.
     for (const QRect& bar : QRegion(rect()).subtracted(target)) painter.fillRect(bar, Qt::black);
     painter.drawImage(target.topLeft(), *image);
 }
 
-const QImage& RasterFrameView::convertedFrame() {
+const QImage& RasterFrameView::convertedFrame(QSize shownSize) {
     const qreal ratio = devicePixelRatioF();
-    const QRect target = letterbox({frame_.width(), frame_.height()}, rect());
-    const QSize pixels = (QSizeF(target.size()) * ratio).toSize();
+    const QSize pixels = (QSizeF(shownSize) * ratio).toSize();
     const QImage& image = converter_.image();
     if (converted_ && image.size() == pixels && image.devicePixelRatio() == ratio) return image;
     converted_ = true;

@@ -24,8 +24,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // frame_ at the size it is shown at, converted when not done yet.
-    const QImage& convertedFrame();
+    // frame_ in pixels for `shownSize` (device-independent), converted when not done yet.
+    const QImage& convertedFrame(QSize shownSize);
 
     PixelBuffer frame_;
     bool converted_ = false;  // whether the converter's image holds frame_
