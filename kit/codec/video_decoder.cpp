@@ -6,6 +6,7 @@
 
 #include "kit/codec/av_frame_buffer.hpp"
 #include "kit/codec/frame_unpacking.hpp"
+#include "kit/codec/libav_log.hpp"
 #include "kit/codec/nal_units.hpp"
 #include "kit/codec/sequence_picture_size.hpp"
 #include "kit/frames/host_clock.hpp"
@@ -85,6 +86,10 @@ bool isCorrupt(const AVFrame& picture) {
 }
 
 }  // namespace
+
+VideoDecoder::VideoDecoder() {
+    routeLibavLog();
+}
 
 void VideoDecoder::setOnFrame(std::function<void(const DecodedFrame&)> onFrame) {
     std::lock_guard lock(callbackMutex_);

@@ -33,7 +33,7 @@ public:
     // allocates for it.
     static constexpr std::uint64_t kMaxPictureSide = 16384;
 
-    VideoDecoder() = default;
+    VideoDecoder();
 
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
