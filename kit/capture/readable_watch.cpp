@@ -42,9 +42,13 @@ void ReadableWatch::wake() {
 }
 
 void ReadableWatch::run() {
+    // A hang-up or an error is for good: once told, the descriptor is
+    // watched no more, or poll would report it again at once, over and over.
+    bool ended = false;
     while (!stopping_.load(std::memory_order_acquire)) {
         const bool armed = armed_.load(std::memory_order_acquire);
-        pollfd fds[2] = {{fd_, static_cast<short>(armed ? POLLIN : 0), 0}, {wake_, POLLIN, 0}};
+        // A negative descriptor is left out: poll reports a hang-up even when no event is asked for.
+        pollfd fds[2] = {{armed && !ended ? fd_ : -1, POLLIN, 0}, {wake_, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;  // cannot wait: the owner's own timer still looks
@@ -53,8 +57,9 @@ void ReadableWatch::run() {
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t got = read(wake_, &count, sizeof count);
         }
+        ended = ended || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         // A hang-up or error counts as readable: the owner's read finds out.
-        if (armed && fds[0].revents != 0 && armed_.exchange(false, std::memory_order_acq_rel)) onReadable_();
+        if (fds[0].revents != 0 && armed_.exchange(false, std::memory_order_acq_rel)) onReadable_();
     }
 }
 

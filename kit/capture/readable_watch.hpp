@@ -10,7 +10,8 @@ namespace ov::kit {
 // read, so that a queue can wait for a connection's events rather than look
 // at fixed times. After each call of `onReadable` it stays quiet until
 // rearm(): the owner reads the descriptor in its own time without the watch
-// calling again for the same bytes.
+// calling again for the same bytes. A hang-up or error of the descriptor is
+// told once, as readable, and the descriptor is then watched no more.
 class ReadableWatch {
 public:
     // Throws std::system_error when the thread's wake-up descriptor cannot be made.

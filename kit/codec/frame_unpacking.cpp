@@ -18,8 +18,15 @@ std::size_t readLength(std::span<const std::uint8_t> at) {
     return (std::size_t{at[0]} << 24) | (std::size_t{at[1]} << 16) | (std::size_t{at[2]} << 8) | at[3];
 }
 
-// The NAL units of `data`, checked to be an exact chain of 4-byte lengths.
-std::vector<std::span<const std::uint8_t>> splitLengthPrefixed(std::span<const std::uint8_t> data) {
+std::uint8_t* appendUnit(std::uint8_t* out, std::span<const std::uint8_t> unit) {
+    std::memcpy(out, kStartCode, sizeof kStartCode);
+    std::memcpy(out + sizeof kStartCode, unit.data(), unit.size());
+    return out + sizeof kStartCode + unit.size();
+}
+
+}  // namespace
+
+std::vector<std::span<const std::uint8_t>> lengthPrefixedUnits(std::span<const std::uint8_t> data) {
     std::vector<std::span<const std::uint8_t>> units;
     std::size_t at = 0;
     while (at < data.size()) {
@@ -34,18 +41,10 @@ std::vector<std::span<const std::uint8_t>> splitLengthPrefixed(std::span<const s
     return units;
 }
 
-std::uint8_t* appendUnit(std::uint8_t* out, std::span<const std::uint8_t> unit) {
-    std::memcpy(out, kStartCode, sizeof kStartCode);
-    std::memcpy(out + sizeof kStartCode, unit.data(), unit.size());
-    return out + sizeof kStartCode + unit.size();
-}
-
-}  // namespace
-
-av::Packet unpackFrame(std::span<const SharedBytes> parameterSets, std::span<const std::uint8_t> data) {
-    const auto units = splitLengthPrefixed(data);
-    // Every unit gains a start code as long as the length it loses; each parameter set gains one.
-    std::size_t size = data.size();
+av::Packet unpackFrame(std::span<const SharedBytes> parameterSets,
+                       std::span<const std::span<const std::uint8_t>> units) {
+    std::size_t size = 0;
+    for (const auto unit : units) size += sizeof kStartCode + unit.size();
     for (const SharedBytes& set : parameterSets) {
         if (set.empty()) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
         size += sizeof kStartCode + set.size();

@@ -6,6 +6,7 @@
 
 #include "kit/codec/av_frame_buffer.hpp"
 #include "kit/codec/frame_unpacking.hpp"
+#include "kit/codec/libav_log.hpp"
 #include "kit/codec/nal_units.hpp"
 #include "kit/codec/sequence_picture_size.hpp"
 #include "kit/frames/host_clock.hpp"
@@ -37,19 +38,43 @@ bool usableParameterSets(VideoCodec codec, const std::vector<SharedBytes>& sets)
     return true;
 }
 
-// Every sequence set must be readable and announce pictures of at most
-// kMaxPictureSide a side: the peer's parameter sets decide how much the
+bool isSequenceSet(VideoCodec codec, std::span<const std::uint8_t> nal) {
+    return parameterSetRank(codec, nal) == (codec == VideoCodec::hevc ? 33 : 7);
+}
+
+bool withinBounds(const SequencePictureSize& size) {
+    return size.width <= VideoDecoder::kMaxPictureSide && size.height <= VideoDecoder::kMaxPictureSide &&
+           size.width * size.height <= VideoDecoder::kMaxPictureArea;
+}
+
+// Every sequence set given with a keyframe must be readable and announce
+// pictures within the bounds: the peer's parameter sets decide how much the
 // decoder allocates.
 void checkPictureSizes(VideoCodec codec, const std::vector<SharedBytes>& sets) {
-    const int sequenceSetRank = codec == VideoCodec::hevc ? 33 : 7;
     for (const SharedBytes& set : sets) {
-        if (parameterSetRank(codec, set.view()) != sequenceSetRank) continue;
+        if (!isSequenceSet(codec, set.view())) continue;
         const auto size = sequencePictureSize(codec, set.view());
         if (!size) throw VideoCodecError::formatDescription(AVERROR_INVALIDDATA);
-        if (size->width > VideoDecoder::kMaxPictureSide || size->height > VideoDecoder::kMaxPictureSide) {
-            throw VideoCodecError::decode(AVERROR_INVALIDDATA);
-        }
+        if (!withinBounds(*size)) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
     }
+}
+
+// A sequence set among a frame's own units replaces the held one inside the
+// decoder just the same: it is read and bounded as well.
+void checkPictureSizesIn(VideoCodec codec, std::span<const std::span<const std::uint8_t>> units) {
+    for (const auto unit : units) {
+        if (!isSequenceSet(codec, unit)) continue;
+        const auto size = sequencePictureSize(codec, unit);
+        if (!size || !withinBounds(*size)) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+    }
+}
+
+// The decoder's own limit on a picture's buffer, should it read a sequence
+// set otherwise than sequencePictureSize: the area bound, with room for its
+// rows' alignment.
+void limitPictureBuffers(AVCodecContext& context) {
+    context.max_pixels =
+        static_cast<std::int64_t>(VideoDecoder::kMaxPictureArea + 64 * VideoDecoder::kMaxPictureSide);
 }
 
 // A fresh decoder given the parameter sets as its stream header, failing on
@@ -77,6 +102,7 @@ int openWithParameterSets(VideoCodec codec, const std::vector<SharedBytes>& sets
     }
     probe->thread_count = 1;
     probe->err_recognition |= AV_EF_EXPLODE;
+    limitPictureBuffers(*probe);
     return avcodec_open2(probe.get(), decoder, nullptr);
 }
 
@@ -85,6 +111,10 @@ bool isCorrupt(const AVFrame& picture) {
 }
 
 }  // namespace
+
+VideoDecoder::VideoDecoder() {
+    routeLibavLog();
+}
 
 void VideoDecoder::setOnFrame(std::function<void(const DecodedFrame&)> onFrame) {
     std::lock_guard lock(callbackMutex_);
@@ -97,20 +127,24 @@ void VideoDecoder::decode(const EncodedFrame& frame) {
     const bool bringsNewSets = frame.isKeyframe && !frame.parameterSets.empty() &&
                                (!session_ || !format_ || format_->codec != frame.codec ||
                                 format_->parameterSets != frame.parameterSets);
-    if (bringsNewSets) {
-        Format format = makeFormat(frame);
-        if (!session_ || format_->codec != format.codec) {
+    std::optional<Format> format;
+    if (bringsNewSets) format = makeFormat(frame);
+    if (!format && !session_) throw VideoCodecError::waitingForKeyframe();
+    if (!format && frame.codec != format_->codec) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+    // The frame is read through before anything changes: a refused frame leaves the held format.
+    const auto units = lengthPrefixedUnits(frame.data.view());
+    checkPictureSizesIn(frame.codec, units);
+    if (format) {
+        if (!session_ || format_->codec != format->codec) {
             invalidate();
-            session_ = makeSession(format.codec);
+            session_ = makeSession(format->codec);
         }
         format_ = std::move(format);
     }
-    if (!session_) throw VideoCodecError::waitingForKeyframe();
-    if (frame.codec != format_->codec) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
 
     // A keyframe brings the parameter sets along, so that it decodes on its own.
     const std::vector<SharedBytes> noSets;
-    av::Packet packet = unpackFrame(frame.isKeyframe ? format_->parameterSets : noSets, frame.data.view());
+    av::Packet packet = unpackFrame(frame.isKeyframe ? format_->parameterSets : noSets, units);
     packet->pts = nextPts_++;
     if (frame.isKeyframe) packet->flags |= AV_PKT_FLAG_KEY;
     const int status = avcodec_send_packet(session_.get(), packet.get());
@@ -148,6 +182,7 @@ av::CodecContext VideoDecoder::makeSession(VideoCodec codec) {
     session->thread_count = 0;
     // A damaged bitstream fails the frame instead of being concealed.
     session->err_recognition |= AV_EF_EXPLODE;
+    limitPictureBuffers(*session);
     const int status = avcodec_open2(session.get(), decoder, nullptr);
     if (status < 0) throw VideoCodecError::sessionCreation(status);
     return session;

@@ -28,12 +28,17 @@ namespace ov::kit {
 // before decode() returns.
 class VideoDecoder {
 public:
-    // Larger than any display a host describes: a keyframe whose parameter
-    // sets announce a wider or taller picture is refused before the decoder
-    // allocates for it.
+    // The largest pictures decoded: a sequence set, given with a keyframe or
+    // carried in a frame's own units, that announces a picture wider, taller
+    // or larger is refused before the decoder allocates for it. No side is
+    // longer than 16384 samples, and no picture holds more than 8192 × 4352,
+    // the most the highest level (6.2) of both H.264 and HEVC allows and more
+    // than an 8K display (7680 × 4320) shows: one 4:2:0 picture then takes at
+    // most about 54 MB, where a keyframe of 16240 × 16240 took 400.
     static constexpr std::uint64_t kMaxPictureSide = 16384;
+    static constexpr std::uint64_t kMaxPictureArea = 8192 * 4352;
 
-    VideoDecoder() = default;
+    VideoDecoder();
 
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -43,11 +48,12 @@ public:
 
     // Decodes one frame; its image, when complete, goes to onFrame. Throws
     // formatDescription for a keyframe whose parameter sets are unusable or
-    // that the decoder refuses, and decode for one whose pictures exceed
-    // kMaxPictureSide (in both cases nothing changes); sessionCreation when
-    // no decoder opens (the decoder then waits for the next keyframe),
+    // that the decoder refuses, and decode for one whose pictures exceed the
+    // bounds above (in both cases nothing changes); sessionCreation when no
+    // decoder opens (the decoder then waits for the next keyframe),
     // waitingForKeyframe before any usable keyframe, and decode for malformed
-    // frame bytes, a frame the decoder refuses, a picture it marks as corrupt
+    // frame bytes, a sequence set among them that cannot be read or exceeds
+    // the bounds, a frame the decoder refuses, a picture it marks as corrupt
     // or one in a pixel form the kit cannot show (the session is kept).
     void decode(const EncodedFrame& frame);
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "kit/codec/libav_log.hpp"
 #include "kit/codec/nal_units.hpp"
 #include "kit/frames/host_clock.hpp"
 
@@ -103,6 +104,7 @@ EncoderProfile encoderProfile(VideoCodec codec) {
 
 VideoEncoder::VideoEncoder(const EncoderSettings& settings)
     : settings_(settings), bitrate_(settings.bitrate) {
+    routeLibavLog();
     int status = 0;
     context_ = openEncoder(settings_, bitrate_, status);
     if (!context_) throw VideoCodecError::sessionCreation(status);

@@ -68,7 +68,7 @@ void checkUnpacking(const Input& in) {
     for (const SharedBytes& set : in.sets) setsUsable = setsUsable && !set.empty();
     const bool valid = !units.empty() && setsUsable;
     try {
-        const av::Packet packet = unpackFrame(in.sets, in.data);
+        const av::Packet packet = unpackFrame(in.sets, lengthPrefixedUnits(in.data));
         if (!valid) std::abort();
         std::span<const std::uint8_t> out(packet->data, static_cast<std::size_t>(packet->size));
         const auto expectUnit = [&](std::span<const std::uint8_t> unit) {

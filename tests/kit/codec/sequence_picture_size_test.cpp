@@ -67,7 +67,7 @@ TEST(SequencePictureSize, ReadsLargeSizesAndRefusesWhatIsNoSequenceSet) {
         ASSERT_TRUE(hugeSize) << rawValue(codec);
         EXPECT_EQ(hugeSize->height, 1u << 30) << rawValue(codec);
 
-        EXPECT_FALSE(sequencePictureSize(codec, wide.view().first(wide.size() - 4))) << "cut short";
+        EXPECT_FALSE(sequencePictureSize(codec, wide.view().first(wide.size() / 2))) << "cut short";
         EXPECT_FALSE(sequencePictureSize(codec, {})) << "empty";
         const VideoCodec other = codec == VideoCodec::hevc ? VideoCodec::h264 : VideoCodec::hevc;
         EXPECT_FALSE(sequencePictureSize(other, wide.view())) << "another codec's set";

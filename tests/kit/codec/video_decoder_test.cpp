@@ -80,6 +80,19 @@ EncodedFrame withoutSets(EncodedFrame frame) {
     return frame;
 }
 
+// `frame` with `units` put in front of its own, each preceded by its length as the frame form has it.
+EncodedFrame withUnitsInFront(EncodedFrame frame, const std::vector<SharedBytes>& units) {
+    std::vector<std::uint8_t> data;
+    for (const SharedBytes& unit : units) {
+        data.resize(data.size() + 4);
+        putLength(data, data.size() - 4, static_cast<std::uint32_t>(unit.size()));
+        data.insert(data.end(), unit.view().begin(), unit.view().end());
+    }
+    const std::vector<std::uint8_t> own = bytesOf(frame.data);
+    data.insert(data.end(), own.begin(), own.end());
+    return withData(std::move(frame), std::move(data));
+}
+
 class VideoDecoderTest : public ::testing::TestWithParam<VideoCodec> {};
 
 TEST_P(VideoDecoderTest, RoundTripAt1080pKeepsThePictureAbove35dB) {
@@ -197,9 +210,10 @@ TEST_P(VideoDecoderTest, UnusableParameterSetsLeaveTheHeldSessionInPlace) {
     EXPECT_EQ(r.frames.size(), 3u);
 }
 
-// The peer's sets decide how much the decoder allocates: a picture wider or
-// taller than any display is refused before that, and the held format stays.
-TEST_P(VideoDecoderTest, PicturesBeyondTheSideBoundAreDecodeErrorsAndKeepTheFormat) {
+// The peer's sets decide how much the decoder allocates: a picture wider,
+// taller or larger than any display is refused before that, and the held
+// format stays.
+TEST_P(VideoDecoderTest, PicturesBeyondTheBoundsAreDecodeErrorsAndKeepTheFormat) {
     const VideoCodec codec = GetParam();
     const auto clip = encodeClip(codec, 640, 360, 2);
     const std::uint32_t beyond = VideoDecoder::kMaxPictureSide + 16;
@@ -211,6 +225,8 @@ TEST_P(VideoDecoderTest, PicturesBeyondTheSideBoundAreDecodeErrorsAndKeepTheForm
     const Case cases[] = {
         {"too wide", beyond, 64},
         {"too tall", 64, beyond},
+        {"each side allowed, the area far beyond", 16240, 16240},
+        {"a row of blocks beyond the area", 8192, 4352 + 16},
         {"far too large both ways", 1u << 30, 1u << 30},
     };
 
@@ -225,6 +241,30 @@ TEST_P(VideoDecoderTest, PicturesBeyondTheSideBoundAreDecodeErrorsAndKeepTheForm
     EXPECT_EQ(r.decode(clip[1].encoded), std::nullopt);
     ASSERT_EQ(r.frames.size(), 3u);
     EXPECT_EQ(r.frames.back().pixelBuffer.width(), 640);
+}
+
+// The frame form lets a frame carry parameter sets among its own units, and
+// the decoder takes them from there too: they are read and bounded alike.
+TEST_P(VideoDecoderTest, SequenceSetsAmongAFramesUnitsAreReadAndBounded) {
+    const VideoCodec codec = GetParam();
+    const auto clip = encodeClip(codec, 640, 360, 2);
+    const std::vector<SharedBytes>& sets = clip[0].encoded.parameterSets;
+    const SharedBytes huge = sequenceSet(codec, 16240, 16240);
+    const SharedBytes cutShort(huge.view().first(huge.size() / 2));
+
+    Recorder r;
+    EXPECT_EQ(r.decode(withUnitsInFront(clip[0].encoded, sets)), std::nullopt) << "given and carried";
+    EXPECT_EQ(r.decode(withUnitsInFront(clip[1].encoded, {huge})), VideoCodecError::Kind::decode);
+    EXPECT_EQ(r.decode(withUnitsInFront(withoutSets(clip[0].encoded), {huge})),
+              VideoCodecError::Kind::decode);
+    EXPECT_EQ(r.decode(withUnitsInFront(clip[1].encoded, {cutShort})), VideoCodecError::Kind::decode);
+    EXPECT_EQ(r.frames.size(), 1u);
+    EXPECT_EQ(r.decode(clip[1].encoded), std::nullopt) << "the held format stays";
+    EXPECT_EQ(r.decode(withUnitsInFront(withoutSets(clip[0].encoded), sets)), std::nullopt) << "only carried";
+    EXPECT_EQ(r.decode(clip[1].encoded), std::nullopt);
+    ASSERT_EQ(r.frames.size(), 4u);
+    for (const DecodedFrame& frame : r.frames) EXPECT_EQ(frame.pixelBuffer.width(), 640);
+    EXPECT_GE(lumaPsnr(clip[0].captured.pixelBuffer, r.frames[2].pixelBuffer), 35.0);
 }
 
 TEST_P(VideoDecoderTest, DamagedPictureIsADecodeError) {

@@ -8,8 +8,10 @@
 #include <mutex>
 #include <string>
 
+#include "kit/codec/nal_units.hpp"
 #include "kit/frames/host_clock.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
+#include "tests/kit/support/sequence_sets.hpp"
 
 namespace ov::kit {
 namespace {
@@ -180,6 +182,23 @@ TEST_F(RemoteReceiverTest, OverflowKeepsAWaitingKeyframe) {
     receiver_.reset();
     EXPECT_EQ(observer_.sequences(), (std::vector<std::uint64_t>{1, 1, 1}));
     EXPECT_TRUE(observer_.requestThreads().empty());
+}
+
+// A keyframe from a hostile host whose sequence set announces a picture of
+// 16240 × 16240: each side is allowed, the area is not.
+TEST_F(RemoteReceiverTest, AKeyframeBeyondThePictureBoundAsksForAKeyframeAndKeepsTheFormat) {
+    EncodedFrame hostile = frame(0);
+    for (SharedBytes& set : hostile.parameterSets) {
+        if (parameterSetRank(VideoCodec::h264, set.view()) == 7)
+            set = testing::sequenceSet(VideoCodec::h264, 16240, 16240);
+    }
+    receiver_.receive(frame(0));
+    receiver_.receive(frame(1));
+    receiver_.receive(hostile);
+    receiver_.receive(frame(2));
+    receiver_.reset();  // everything handled
+    EXPECT_EQ(observer_.sequences(), (std::vector<std::uint64_t>{1, 2, 3}));
+    EXPECT_EQ(observer_.requestThreads(), std::vector<std::string>{"orvane.receive"});
 }
 
 }  // namespace

@@ -86,6 +86,27 @@ SharedBytes hevcSequenceSet(std::uint32_t width, std::uint32_t height, std::uint
     out.bits(0, 1);  // no conformance window
     out.ue(0);       // 8-bit luma
     out.ue(0);       // 8-bit chroma
+    out.ue(4);       // log2_max_pic_order_cnt_lsb_minus4
+    out.bits(1, 1);  // sub-layer ordering info present
+    out.ue(1);       // max_dec_pic_buffering_minus1
+    out.ue(0);       // max_num_reorder_pics
+    out.ue(0);       // max_latency_increase_plus1
+    out.ue(0);       // coding blocks from 8 × 8
+    out.ue(3);       // to 64 × 64
+    out.ue(0);       // transform blocks from 4 × 4
+    out.ue(3);       // to 32 × 32
+    out.ue(1);       // max_transform_hierarchy_depth_inter
+    out.ue(1);       // max_transform_hierarchy_depth_intra
+    out.bits(0, 1);  // no scaling lists
+    out.bits(1, 1);  // asymmetric motion partitions
+    out.bits(1, 1);  // sample adaptive offset
+    out.bits(0, 1);  // no PCM
+    out.ue(0);       // no short-term reference picture sets
+    out.bits(0, 1);  // no long-term reference pictures
+    out.bits(1, 1);  // temporal motion vector prediction
+    out.bits(1, 1);  // strong intra smoothing
+    out.bits(0, 1);  // no VUI
+    out.bits(0, 1);  // no extensions
     return nalUnit({0x42, 0x01}, out.finish());
 }
 
