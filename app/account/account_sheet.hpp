@@ -40,8 +40,9 @@ public:
     Step step() const { return step_; }
     bool busy() const { return busy_; }
     const std::optional<QString>& error() const { return error_; }
-    QString title() const;
-    QString subtitle() const;
+    // The heading and the sentence under it, as shown for the step.
+    QLabel* titleLabel() const { return title_; }
+    QLabel* subtitleLabel() const { return subtitle_; }
 
     QLineEdit* emailField() const { return emailField_; }
     QLineEdit* codeField() const { return codeField_; }
@@ -62,6 +63,8 @@ private:
     QWidget* emailPage();
     QWidget* codePage();
     QWidget* donePage();
+    QString title() const;
+    QString subtitle() const;
     void codeEdited(const QString& text);
     void beginOperation();
     void endOperation(std::optional<QString> failure);

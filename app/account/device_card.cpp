@@ -197,6 +197,7 @@ void DeviceCard::commit() {
         return;
     }
     saving_ = true;
+    keepFocusOnCard();
     sync();
     renameTask(name);
 }
@@ -214,7 +215,14 @@ QCoro::Task<> DeviceCard::renameTask(QString name) {
 
 void DeviceCard::endEditing() {
     editing_ = false;
+    keepFocusOnCard();
     sync();
+}
+
+void DeviceCard::keepFocusOnCard() {
+    // Called once the state has changed: the field's loss of focus commits
+    // nothing more.
+    if (nameField_->hasFocus()) setFocus(Qt::OtherFocusReason);
 }
 
 void DeviceCard::wake() {

@@ -79,6 +79,9 @@ private:
     std::optional<AppModel::WakeState> wakeState() const;
     bool online() const;
     void setHovering(bool hovering);
+    // The name field is about to go or to be locked while it has the
+    // keyboard: the focus stays on this card instead of moving to the next.
+    void keepFocusOnCard();
     void sync();
     void syncStatus();
     void syncTrailing();

@@ -11,10 +11,11 @@
 #include "app/core/sleep.hpp"
 #include "app/home/account_area.hpp"
 #include "app/home/connect_card.hpp"
-#include "app/theme/labels.hpp"
+#include "app/home/layout_focus_order.hpp"
 #include "app/home/this_computer_card.hpp"
 #include "app/model/app_model.hpp"
 #include "app/theme/app_logo.hpp"
+#include "app/theme/labels.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -125,6 +126,11 @@ void HomeWindow::showEvent(QShowEvent* event) {
 void HomeWindow::hideEvent(QHideEvent* event) {
     demoStep_.cancel();
     QWidget::hideEvent(event);
+}
+
+bool HomeWindow::focusNextPrevChild(bool next) {
+    orderFocusByLayout(this);
+    return QWidget::focusNextPrevChild(next);
 }
 
 void HomeWindow::openDemoSession(QString remoteID) {

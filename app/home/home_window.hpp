@@ -68,6 +68,9 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Tab and Shift+Tab follow the order on screen, also through rows and
+    // cards made after the window.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget* makeHeader();

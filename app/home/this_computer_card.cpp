@@ -9,7 +9,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "app/core/clock.hpp"
+#include "app/core/shown_text.hpp"
 #include "app/home/host_status.hpp"
 #include "app/model/app_model.hpp"
 #include "app/theme/brand.hpp"
@@ -35,6 +38,13 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
+// The failure's text of an offline host, as the user reads it; none when
+// the host is not offline or gave no reason.
+std::optional<QString> offlineReason(const HostState& state) {
+    if (state.kind != HostState::Kind::offline || state.message.isEmpty()) return std::nullopt;
+    return capped(kit::L(state.message), maxShownMessage);
+}
+
 }  // namespace
 
 HostPill hostPill(const HostState& state, const QPalette& palette) {
@@ -57,6 +67,7 @@ ThisComputerCard::ThisComputerCard(AppModel& model, HostStatus& host, Clock& clo
       host_(host),
       clock_(clock),
       pill_(new StatusPill(QColor(), QString(), content())),
+      reason_(wrappingLabel(QString(), TextStyle::Callout, true, content())),
       number_(styledLabel(QString(), TextStyle::Body, false, content())),
       copy_(new QToolButton(content())),
       explanation_(styledLabel(QString(), TextStyle::Callout, true, content())),
@@ -97,6 +108,7 @@ ThisComputerCard::ThisComputerCard(AppModel& model, HostStatus& host, Clock& clo
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     column->addLayout(header);
+    column->addWidget(reason_);
     column->addLayout(numberBlock);
     column->addWidget(explanation_);
     column->addWidget(divider(content()));
@@ -144,6 +156,10 @@ void ThisComputerCard::sync() {
     const HostPill pill = hostPill(host_.state(), palette());
     pill_->setColor(pill.color);
     pill_->setText(pill.text);
+    const std::optional<QString> reason = offlineReason(host_.state());
+    pill_->setToolTip(reason ? plainToolTip(kit::L(QStringLiteral("Sin conexión: %@"), *reason)) : QString());
+    reason_->setVisible(reason.has_value());
+    reason_->setText(reason.value_or(QString()));
 
     const std::optional<QString> remoteID = host_.remoteID();
     number_->setText(remoteID ? RemoteIDFormat::format(*remoteID) : QString::fromUtf8(kPlaceholder));

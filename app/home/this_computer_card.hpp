@@ -32,9 +32,9 @@ struct HostPill {
 HostPill hostPill(const HostState& state, const QPalette& palette);
 
 // The card that tells the user how others reach this computer: its remote
-// ID in large digits with a copy button, the host's state, what the number
-// is for, and the switch that allows remote control of the mouse and
-// keyboard.
+// ID in large digits with a copy button, the host's state (and why it is
+// offline), what the number is for, and the switch that allows remote
+// control of the mouse and keyboard.
 class ThisComputerCard : public CardBackground {
     Q_OBJECT
 
@@ -48,6 +48,8 @@ public:
     ~ThisComputerCard() override;
 
     StatusPill* statusPill() const { return pill_; }
+    // Why the host is offline, under the pill; hidden in every other state.
+    QLabel* reasonLabel() const { return reason_; }
     QLabel* numberLabel() const { return number_; }
     QToolButton* copyButton() const { return copy_; }
     QLabel* explanationLabel() const { return explanation_; }
@@ -68,6 +70,7 @@ private:
     HostStatus& host_;
     Clock& clock_;
     StatusPill* pill_;
+    QLabel* reason_;
     QLabel* number_;
     QToolButton* copy_;
     QLabel* explanation_;

@@ -66,9 +66,18 @@ SessionOverlay::SessionOverlay(QWidget* parent)
     column->setSpacing(kSpacing);
     column->addStretch();
     for (QWidget* element : {static_cast<QWidget*>(spinner_), static_cast<QWidget*>(symbol_),
-                             static_cast<QWidget*>(reconnectLine_), static_cast<QWidget*>(text_), buttons_}) {
+                             static_cast<QWidget*>(reconnectLine_)}) {
         column->addWidget(element, 0, Qt::AlignHCenter);
     }
+    // A wrapping text is centred by stretches, not by an alignment: the
+    // column gives an aligned item the height of its text at the column's
+    // width, one line where the text's own width needs two.
+    auto* textRow = new QHBoxLayout;
+    textRow->addStretch();
+    textRow->addWidget(text_);
+    textRow->addStretch();
+    column->addLayout(textRow);
+    column->addWidget(buttons_, 0, Qt::AlignHCenter);
     column->addStretch();
     present(content_);
 }

@@ -13,6 +13,8 @@ using namespace std::chrono_literals;
 
 const QStringList kStatsTitles = {QStringLiteral("Imagen"), QStringLiteral("Ancho de banda"),
                                   QStringLiteral("Ida y vuelta"), QStringLiteral("Decodificar")};
+// The first row while the session has no statistics yet.
+const QString kNoStatisticsYet = QStringLiteral("0×0 · 0 fps");
 
 // The values the statistics panel shows, row by row; nothing while it is
 // not shown.
@@ -56,9 +58,17 @@ TEST_F(TwoPrograms, TheStatisticsPanelShowsTheHostsScreenAndFollowsTheStream) {
     EXPECT_FALSE(statsValues(*window)) << "statistics before they are asked for";
     ASSERT_TRUE(switchOn(*desk_, *window, QStringLiteral("Calidad")));
 
-    const auto first = waitFor<QStringList>(10s, [&] { return statsValues(*window); });
+    // The session takes its statistics every half second: until the first
+    // after the first frame, the panel shows the empty ones, as zeros.
+    std::optional<QStringList> shown;
+    const auto first = waitFor<QStringList>(10s, [&]() -> std::optional<QStringList> {
+        shown = statsValues(*window);
+        if (!shown || shown->front() == kNoStatisticsYet) return std::nullopt;
+        return shown;
+    });
     keepScreenshot(session_->rect, QStringLiteral("3-statistics"));
-    ASSERT_TRUE(first) << "the statistics panel did not show";
+    ASSERT_TRUE(first) << (shown ? "the statistics panel stays at " + shown->join(u'|').toStdString()
+                                 : std::string("the statistics panel did not show"));
     EXPECT_TRUE(first->front().startsWith(QStringLiteral("1920×1080 · "))) << first->front().toStdString();
 
     // The host's screen changes, and with it what the rows say.

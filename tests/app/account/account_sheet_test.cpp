@@ -5,6 +5,7 @@
 #include "app/account/account_sheet.hpp"
 #include "services/keychain/secret_service_keychain.hpp"
 #include "tests/app/account/account_rig.hpp"
+#include "tests/kit/support/qstring_printer.hpp"
 #include "tests/services/keychain/private_keyring.hpp"
 
 namespace ov::app {
@@ -80,14 +81,15 @@ TEST_F(AccountSheetTest, TheMailedCodeSignsInListsThisComputerAndStoresTheToken)
     sendCodeTo(QStringLiteral("  Ana@Example.com "));
     EXPECT_EQ(sheet->emailField()->text(), email);
     EXPECT_EQ(settings.value(QStringLiteral("lastEmail")).toString(), email);
-    EXPECT_EQ(sheet->subtitle(), QStringLiteral("Escribe el código que hemos enviado a ana@example.com."));
+    EXPECT_EQ(sheet->subtitleLabel()->text(),
+              QStringLiteral("Escribe el código que hemos enviado a ana@example.com."));
     keepScreenshot(*sheet, QStringLiteral("sign-in-code"));
 
     // The sixth digit submits at once.
     QTest::keyClicks(sheet->codeField(), mailedCode());
     ASSERT_TRUE(waitUntil([&] { return sheet->step() == Step::done && !sheet->busy(); }));
     EXPECT_FALSE(sheet->error().has_value());
-    EXPECT_EQ(sheet->title(), QStringLiteral("Este equipo está en tu cuenta"));
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Este equipo está en tu cuenta"));
     EXPECT_FALSE(sheet->primaryButton()->isVisible());
     EXPECT_EQ(sheet->closeButton()->text(), QStringLiteral("Cerrar"));
     ASSERT_EQ(model->myDevices().size(), 1);
@@ -161,21 +163,24 @@ TEST_F(AccountSheetTest, ThisComputerAddedWhileTheDeviceListFailsIsSaidToBeInThe
     ASSERT_TRUE(web.script("GET", QStringLiteral("api/v1/devices"), {.status = 500, .times = 0}));
     signInThroughTheSheet(*sheet, web);
     EXPECT_TRUE(model->myDevices().isEmpty());
-    EXPECT_EQ(sheet->title(), QStringLiteral("Este equipo está en tu cuenta"));
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Este equipo está en tu cuenta"));
     EXPECT_FALSE(sheet->error().has_value());
 }
 
 TEST_F(AccountSheetTest, AFailedAddIsSaidUntilTheDeviceListShowsThisComputer) {
     ASSERT_TRUE(web.script("POST", QStringLiteral("api/v1/devices/claim"), {.status = 500}));
     signInThroughTheSheet(*sheet, web);
-    EXPECT_EQ(sheet->title(), QStringLiteral("Has iniciado sesión"));
-    EXPECT_EQ(sheet->subtitle(), QStringLiteral("Este equipo no se ha podido añadir a tu cuenta."));
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Has iniciado sesión"));
+    EXPECT_EQ(sheet->subtitleLabel()->text(),
+              QStringLiteral("Este equipo no se ha podido añadir a tu cuenta."));
 
     // Added from elsewhere; the model's next list shows it, and so does the sheet.
     services::RemoteAPI other(network, web.baseUrl(), model->api()->token());
     ASSERT_TRUE(await(other.claim(*model->identity(), std::nullopt)).ok());
     await(model->refreshDevices());
-    EXPECT_EQ(sheet->title(), QStringLiteral("Este equipo está en tu cuenta"));
+    EXPECT_EQ(sheet->titleLabel()->text(), QStringLiteral("Este equipo está en tu cuenta"));
+    EXPECT_EQ(sheet->subtitleLabel()->text(),
+              QStringLiteral("Ya puedes conectarte a él desde cualquier equipo con tu cuenta."));
 }
 
 TEST_F(AccountRig, InDemoModeTheSheetSendsNoAddressOut) {

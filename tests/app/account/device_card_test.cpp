@@ -456,6 +456,51 @@ TEST_F(RenameTest, AFailedWakeIsShownAndTheCardCanWakeAgain) {
     EXPECT_FALSE(other.wakeError().has_value());
 }
 
+// However renaming by keyboard ends, the focus stays on the renamed card and
+// does not move on to what follows it.
+struct KeyboardRenameCase {
+    const char* name;
+    QString typed;
+    Qt::Key key;
+};
+
+void PrintTo(const KeyboardRenameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeyboardRenameTest : public RenameTest, public ::testing::WithParamInterface<KeyboardRenameCase> {};
+
+TEST_P(KeyboardRenameTest, TheFocusStaysOnTheRenamedCard) {
+    const KeyboardRenameCase& c = GetParam();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* renamed = new DeviceCard(*model, model->myDevices().front(), false, [] {});
+    column->addWidget(renamed);
+    column->addWidget(new QPushButton(QStringLiteral("Siguiente")));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    renamed->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(renamed, Qt::Key_F2);
+    ASSERT_TRUE(waitUntil([&] { return renamed->nameField()->hasFocus(); }));
+    if (!c.typed.isEmpty()) renamed->nameField()->setText(c.typed);
+    QTest::keyClick(renamed->nameField(), c.key);
+    ASSERT_TRUE(waitUntil([&] { return !renamed->editing() && !renamed->saving(); }));
+    EXPECT_TRUE(renamed->hasFocus()) << "the focus is on "
+                                     << (QApplication::focusWidget()
+                                             ? QApplication::focusWidget()->metaObject()->className()
+                                             : "nothing");
+    EXPECT_EQ(requestCount(renameRoute), c.typed.isEmpty() ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, KeyboardRenameTest,
+                         ::testing::Values(KeyboardRenameCase{"escape", QString(), Qt::Key_Escape},
+                                           KeyboardRenameCase{"unchanged", QString(), Qt::Key_Return},
+                                           KeyboardRenameCase{"new_name", QStringLiteral("Estudio"),
+                                                              Qt::Key_Return}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(RenameTest, EscapeEndsEditingWithoutARequest) {
     card->startRenaming();
     card->nameField()->setText(QStringLiteral("Otro"));

@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
+
+#include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/home/account_area.hpp"
 #include "app/home/connect_card.hpp"
 #include "app/home/home_window.hpp"
+#include "app/home/recent_row.hpp"
+#include "app/home/recents_section.hpp"
 #include "app/home/remote_id_field.hpp"
 #include "app/home/this_computer_card.hpp"
 #include "app/theme/brand.hpp"
@@ -108,6 +116,67 @@ TEST_F(HomeWindowTest, AccountSectionsFollowTheUserAndSignInIsAskedFor) {
     settle();
     EXPECT_TRUE(devices->isVisible());
     EXPECT_FALSE(invitation->isVisible());
+}
+
+// What Tab (or Shift+Tab) reaches of `expected`, once round the window from
+// the first of them: each widget by its place in `expected`.
+QList<qsizetype> tabRound(const QList<QWidget*>& expected, bool forward) {
+    expected.front()->setFocus(Qt::TabFocusReason);
+    QList<qsizetype> reached{0};
+    for (int press = 0; press < 100; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+        const qsizetype at = expected.indexOf(QApplication::focusWidget());
+        if (at == 0) break;
+        if (at > 0) reached.append(at);
+    }
+    return reached;
+}
+
+// Tab goes through the window as it shows: the banners, this computer's
+// card, the connect card with its recent connections, then the account's
+// devices, also after the recent connections were listed again.
+TEST_F(HomeWindowTest, TabFollowsTheOrderOnScreen) {
+    remakeModelWith(
+        {Recent{QStringLiteral("111111111"), QStringLiteral("Uno"), QDateTime::currentDateTimeUtc()}});
+    window = std::make_unique<HomeWindow>(*model, hostStatus, clock);
+    auto* permissions = new QPushButton(QStringLiteral("Abrir ajustes"));
+    auto* claim = new QPushButton(QStringLiteral("Reintentar"));
+    window->setBanners(permissions, claim);
+    auto* devices = new QWidget;
+    auto* deviceColumn = new QVBoxLayout(devices);
+    auto* firstDevice = new QPushButton(QStringLiteral("Estudio"), devices);
+    auto* secondDevice = new QPushButton(QStringLiteral("Salón"), devices);
+    deviceColumn->addWidget(firstDevice);
+    deviceColumn->addWidget(secondDevice);
+    window->setAccountSections(devices, new QWidget);
+    signIn();
+    showWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // A new connection lists the recent ones again, in new rows.
+    ASSERT_TRUE(model->connect(QStringLiteral("222222222")));
+    settle();
+    const QList<RecentRow*> rows = window->connectCard()->recentsSection()->rows();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows[0]->isVisible() && rows[1]->isVisible(); }));
+
+    ThisComputerCard* thisComputer = window->thisComputerCard();
+    const QList<QWidget*> onScreen{permissions,
+                                   claim,
+                                   thisComputer->copyButton(),
+                                   thisComputer->allowControlSwitch(),
+                                   window->connectCard()->idField(),
+                                   rows[0],
+                                   rows[1],
+                                   firstDevice,
+                                   secondDevice};
+    QList<qsizetype> inOrder(onScreen.size());
+    std::iota(inOrder.begin(), inOrder.end(), 0);
+    EXPECT_EQ(tabRound(onScreen, true), inOrder);
+    QList<QWidget*> backwards(onScreen.crbegin(), onScreen.crend());
+    backwards.prepend(backwards.takeLast());
+    EXPECT_EQ(tabRound(backwards, false), inOrder);
 }
 
 TEST_F(HomeWindowTest, TheDemoSessionOpensOnceAfterTheWindowIsFirstShown) {

@@ -10,6 +10,7 @@
 
 #include "app/home/this_computer_card.hpp"
 #include "app/theme/brand.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/palette.hpp"
 #include "app/theme/status_pill.hpp"
 #include "tests/app/home/home_test_support.hpp"
@@ -53,6 +54,55 @@ INSTANTIATE_TEST_SUITE_P(
                       PillCase{HostState::offline(QString()), "Sin conexión"},
                       PillCase{HostState::sharing(QStringLiteral("ana"), true), "En sesión"},
                       PillCase{HostState::sharing(QStringLiteral("ana"), false), "En sesión"}));
+
+// An offline host says why where the user looks, not only in the tray: in
+// a line under the pill and in the pill's tooltip.
+struct ReasonCase {
+    const char* name;
+    HostState state;
+    std::optional<QString> line;
+    QString tooltip;
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReasonTest : public ThisComputerCardTest, public ::testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(ReasonTest, AnOfflineHostShowsWhyUnderItsPill) {
+    const ReasonCase& c = GetParam();
+    card->show();
+    hostStatus.setState(HostState::offline(QStringLiteral("Sin conexión con el servidor")));
+    settle();
+    hostStatus.setState(c.state);
+    settle();
+    QLabel* line = card->reasonLabel();
+    EXPECT_EQ(line->isVisible(), c.line.has_value());
+    if (c.line) {
+        EXPECT_EQ(line->text(), *c.line);
+        EXPECT_EQ(line->textFormat(), Qt::PlainText);
+        EXPECT_GT(line->mapTo(card.get(), QPoint()).y(),
+                  card->statusPill()->mapTo(card.get(), QPoint(0, card->statusPill()->height())).y() - 1)
+            << "the line is not under the pill";
+        screenshot(*card, QStringLiteral("this-computer-offline-") + QLatin1String(c.name));
+    }
+    EXPECT_EQ(card->statusPill()->toolTip(), c.tooltip);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, ReasonTest,
+    ::testing::Values(ReasonCase{"keychain",
+                                 HostState::offline(QStringLiteral("El llavero no está disponible")),
+                                 QStringLiteral("El llavero no está disponible"),
+                                 QStringLiteral("Sin conexión: El llavero no está disponible")},
+                      ReasonCase{"markup", HostState::offline(QStringLiteral("<b>caído</b>")),
+                                 QStringLiteral("<b>caído</b>"),
+                                 plainToolTip(QStringLiteral("Sin conexión: <b>caído</b>"))},
+                      ReasonCase{"no_reason", HostState::offline(QString()), std::nullopt, QString()},
+                      ReasonCase{"online", HostState::online(), std::nullopt, QString()},
+                      ReasonCase{"starting", HostState::starting(), std::nullopt, QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostPillColours, FollowTheBrandAndTheSecondaryColour) {
     const QPalette palette = paletteFor(Appearance::Light);

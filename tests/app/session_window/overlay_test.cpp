@@ -1,6 +1,8 @@
 // The status overlay: which panel, texts and buttons each session state shows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -164,6 +166,52 @@ TEST(Overlay, ALongReasonWrapsWithinItsWidth) {
     EXPECT_GT((*found)->height(), 2 * (*found)->fontMetrics().height())
         << "the text wraps onto several lines";
 }
+
+// A text a little wider than the text width: two lines, each drawn whole
+// and centred, in either panel.
+struct WrappedTextCase {
+    const char* name;
+    State state;
+};
+
+void PrintTo(const WrappedTextCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WrappedText : public ::testing::TestWithParam<WrappedTextCase> {};
+
+TEST_P(WrappedText, EveryLineIsShownWholeAndCentred) {
+    SessionOverlay overlay;
+    overlay.resize(1200, 700);
+    overlay.show();
+    overlay.present(overlayContent(GetParam().state, 0, false));
+    QCoreApplication::processEvents();
+    const QString text = overlay.content().text.value_or(QString());
+    QLabel* label = nullptr;
+    for (QLabel* candidate : overlay.findChildren<QLabel*>()) {
+        if (candidate->text() == text) label = candidate;
+    }
+    ASSERT_NE(label, nullptr);
+    ASSERT_GT(label->fontMetrics().horizontalAdvance(text), SessionOverlay::kTextWidth)
+        << "the text is meant to wrap";
+
+    const QRect drawn = label->fontMetrics().boundingRect(QRect(0, 0, label->contentsRect().width(), 10000),
+                                                          Qt::TextWordWrap | Qt::AlignHCenter, text);
+    EXPECT_GE(drawn.height(), 2 * label->fontMetrics().lineSpacing()) << "the text wraps onto two lines";
+    EXPECT_GE(label->contentsRect().height(), drawn.height()) << "lines are cut off";
+    EXPECT_LE(label->width(), SessionOverlay::kTextWidth);
+    EXPECT_TRUE(label->alignment() & Qt::AlignHCenter);
+    const int labelCentre = label->mapTo(&overlay, label->rect().center()).x();
+    EXPECT_LE(std::abs(labelCentre - overlay.rect().center().x()), 1) << "the text is not centred";
+}
+
+const QString timedOut =
+    QStringLiteral("read message length: connection timed out: no packet from the peer for 20000 ms");
+
+INSTANTIATE_TEST_SUITE_P(Panels, WrappedText,
+                         ::testing::Values(WrappedTextCase{"Reason", State::closed(timedOut)},
+                                           WrappedTextCase{"Status", State::connecting(timedOut)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Overlay, AShortStatusTextShowsWholeOnOneLineAfterTheTextBefore) {
     SessionOverlay overlay;
