@@ -172,7 +172,9 @@ QCoro::Task<services::Expected<services::DeviceIdentity, QString>> AppModel::ens
     const services::KeychainRead<services::DeviceIdentity> stored =
         identityStore_.value<services::DeviceIdentity>(account);
     if (stored.isFound()) {
-        setIdentity(stored.value());
+        // A run that waited while a new address was committed keeps its
+        // identity off the model, which now belongs to that address.
+        if (account == server_) setIdentity(stored.value());
         co_return stored.value();
     }
     if (stored.isUnavailable()) {
