@@ -183,7 +183,7 @@ QCoro::Task<services::Expected<services::DeviceIdentity, QString>> AppModel::ens
         co_return kit::L(QStringLiteral("El llavero no está disponible"));
     }
 
-    const QString name = computerName_.isEmpty() ? QStringLiteral("Mac") : computerName_;
+    const QString name = computerName_.isEmpty() ? kit::L(QStringLiteral("Equipo")) : computerName_;
     // Held by the task: a registration that ends after the model is gone is still kept.
     const services::KeychainStore store = identityStore_;
     QPointer self(this);

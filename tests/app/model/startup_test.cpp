@@ -184,13 +184,24 @@ TEST_F(StartupTest, TheServerSettingIsWrittenOnEveryAssignmentAndAnInvalidOneFal
     EXPECT_EQ(invalid->api()->baseURL(), QUrl(AppModel::defaultServer));
 }
 
-TEST_F(StartupTest, AComputerWithoutANameRegistersAsMacWithTheDevelopmentVersion) {
+TEST_F(StartupTest, AComputerWithoutANameRegistersUnderTheWordForComputerInTheUsersLanguage) {
+    const QByteArray language = qgetenv("LANGUAGE");
+    const struct {
+        const char* language;
+        const char* name;
+    } cases[] = {{"es", "Equipo"}, {"en", "Computer"}};
     computerName.clear();
-    auto model = makeModel(keychain);
-    await(model->start());
-    const auto registered = web.lastRequest(QString::fromLatin1(registerRoute))->json();
-    EXPECT_EQ(registered.value(QLatin1String("name")).toString(), "Mac");
-    EXPECT_EQ(registered.value(QLatin1String("appVersion")).toString(), "dev");
+    for (const auto& c : cases) {
+        keychain->items.clear();
+        qputenv("LANGUAGE", c.language);
+        auto model = makeModel(keychain);
+        await(model->start());
+        const auto registered = web.lastRequest(QString::fromLatin1(registerRoute))->json();
+        EXPECT_EQ(registered.value(QLatin1String("name")).toString(), QString::fromLatin1(c.name))
+            << c.language;
+        EXPECT_EQ(registered.value(QLatin1String("appVersion")).toString(), "dev");
+    }
+    qputenv("LANGUAGE", language);
 }
 
 TEST_F(StartupTest, WithoutAStoredTokenNoAccountIsAskedFor) {
