@@ -34,8 +34,8 @@ TEST(UpdatesTest, VersionTextOfInstalledAndDevelopmentBuilds) {
 
 TEST(UpdatesTest, ThisBuildIsADevelopmentBuild) {
     // The tests are built without a build number.
-    EXPECT_EQ(Updates::version(), QStringLiteral("dev (0)"));
-    EXPECT_FALSE(Updates::isEnabled());
+    EXPECT_EQ(Updates::version(BuildInfo::current()), QStringLiteral("dev (0)"));
+    EXPECT_FALSE(Updates::isEnabled(BuildInfo::current()));
 }
 
 TEST(UpdatesTest, OnlyAPackagedReleaseWithAFeedCanCheck) {
