@@ -24,8 +24,7 @@ bool Updates::isEnabled(const BuildInfo& build) {
 }
 
 QString Updates::version(const BuildInfo& build) {
-    return QStringLiteral("%1 (%2)").arg(build.shortVersion.value_or(QStringLiteral("dev")),
-                                         build.build.value_or(QStringLiteral("0")));
+    return QStringLiteral("%1 (%2)").arg(build.versionText(), build.build.value_or(QStringLiteral("0")));
 }
 
 void Updates::checkForUpdates() {

@@ -61,7 +61,7 @@ Application::Application(const DemoMode& demo, QSettings& settings, const BuildI
           .makeSession = viewerSessionFactory(ViewerSessionServices{
               .clock = clock_, .clipboard = QGuiApplication::clipboard(), .demo = demo.viewer()}),
           .computerName = QHostInfo::localHostName(),
-          .appVersion = BuildInfo::programVersion(),
+          .appVersion = build.versionText(),
           .demo = demo.enabled,
       })),
       hostSettings_(host_.get()),
