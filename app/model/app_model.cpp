@@ -172,7 +172,9 @@ QCoro::Task<services::Expected<services::DeviceIdentity, QString>> AppModel::ens
     const services::KeychainRead<services::DeviceIdentity> stored =
         identityStore_.value<services::DeviceIdentity>(account);
     if (stored.isFound()) {
-        setIdentity(stored.value());
+        // A run that waited while a new address was committed keeps its
+        // identity off the model, which now belongs to that address.
+        if (account == server_) setIdentity(stored.value());
         co_return stored.value();
     }
     if (stored.isUnavailable()) {
@@ -181,7 +183,7 @@ QCoro::Task<services::Expected<services::DeviceIdentity, QString>> AppModel::ens
         co_return kit::L(QStringLiteral("El llavero no está disponible"));
     }
 
-    const QString name = computerName_.isEmpty() ? QStringLiteral("Mac") : computerName_;
+    const QString name = computerName_.isEmpty() ? kit::L(QStringLiteral("Equipo")) : computerName_;
     // Held by the task: a registration that ends after the model is gone is still kept.
     const services::KeychainStore store = identityStore_;
     QPointer self(this);

@@ -12,16 +12,15 @@ std::optional<QString> compiledText(const char* value) {
 
 BuildInfo BuildInfo::current() {
     BuildInfo info;
-    // A build number is given only when a release is packaged; without it
-    // this is a development build and its version is not a release's.
+    info.shortVersion = compiledText(ORVANE_SHORT_VERSION);
+    // A build number is given only when a release is packaged.
     info.build = compiledText(ORVANE_BUILD_NUMBER);
-    if (info.build) info.shortVersion = compiledText(ORVANE_SHORT_VERSION);
     if (const auto feed = compiledText(ORVANE_UPDATE_FEED)) info.feedAddress = QUrl(*feed);
     return info;
 }
 
-QString BuildInfo::programVersion() {
-    return QString::fromUtf8(ORVANE_SHORT_VERSION);
+QString BuildInfo::versionText() const {
+    return shortVersion.value_or(QStringLiteral("dev"));
 }
 
 }  // namespace ov::app

@@ -10,11 +10,11 @@
 namespace ov::app {
 
 // What this copy of the program knows about itself, fixed when it was built.
-// A packaged build carries its release version and build number and may name
-// the feed that announces new versions; a development build carries neither.
+// Every build carries the program's version ("0.1.0"); a packaged build also
+// carries its build number and may name the feed that announces new versions.
 struct BuildInfo {
-    // The release's version: only a packaged build has one.
     std::optional<QString> shortVersion;
+    // Only a packaged build has one.
     std::optional<QString> build;
     std::optional<QUrl> feedAddress;
     // The key the feed's announcements must be signed with.
@@ -22,8 +22,10 @@ struct BuildInfo {
 
     // The values compiled into this program.
     static BuildInfo current();
-    // The program's version as it was built, released or not ("0.1.0").
-    static QString programVersion();
+
+    // The version alone, as this computer registers with it: "dev" stands in
+    // when the build does not carry one.
+    QString versionText() const;
 };
 
 }  // namespace ov::app

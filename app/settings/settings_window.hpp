@@ -42,7 +42,7 @@ public:
         ServerSetting* server;
         LoginItem* loginItem;
         Updates* updates;
-        // Updates::version() of this program, and the engine's version.
+        // Updates::version() of this build, and the engine's version.
         QString appVersion;
         QString coreVersion;
     };

@@ -1,23 +1,8 @@
 #include "app/settings/updates.hpp"
 
-#include <QCoreApplication>
-
 #include "app/core/property.hpp"
-#include "app/settings/update_dialogs.hpp"
 
 namespace ov::app {
-
-Updates& Updates::shared() {
-    // Children of the application object: they last as long as the program.
-    static Updates* const instance = [] {
-        QObject* application = QCoreApplication::instance();
-        auto* network = new QNetworkAccessManager(application);
-        auto* settings = new QSettings(application);
-        auto* dialogs = new UpdateDialogs(application);
-        return new Updates(BuildInfo::current(), network, settings, dialogs, application);
-    }();
-    return *instance;
-}
 
 Updates::Updates(const BuildInfo& build, QNetworkAccessManager* network, QSettings* settings,
                  UpdateUser* user, QObject* parent)
@@ -39,8 +24,7 @@ bool Updates::isEnabled(const BuildInfo& build) {
 }
 
 QString Updates::version(const BuildInfo& build) {
-    return QStringLiteral("%1 (%2)").arg(build.shortVersion.value_or(QStringLiteral("dev")),
-                                         build.build.value_or(QStringLiteral("0")));
+    return QStringLiteral("%1 (%2)").arg(build.versionText(), build.build.value_or(QStringLiteral("0")));
 }
 
 void Updates::checkForUpdates() {

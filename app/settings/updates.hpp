@@ -16,10 +16,6 @@ class Updates : public QObject {
     Q_PROPERTY(bool canCheck READ canCheck NOTIFY canCheckChanged)
 
 public:
-    // The program's single instance, made (and its updater started) on the
-    // first call, which must come after the application object exists.
-    static Updates& shared();
-
     // Makes and starts the updater when `build` can be updated; otherwise
     // there is none and canCheck() stays false. `network`, `settings` and
     // `user` must outlive this object.
@@ -29,11 +25,9 @@ public:
     // Whether a copy built like `build` can look for updates: a packaged
     // release that names its update feed.
     static bool isEnabled(const BuildInfo& build);
-    static bool isEnabled() { return isEnabled(BuildInfo::current()); }
     // The version and build as the program shows and reports them:
     // "2.1 (45)"; "dev" and "0" stand in for what the build does not carry.
     static QString version(const BuildInfo& build);
-    static QString version() { return version(BuildInfo::current()); }
 
     // The updater; none when update checking is not possible for this copy.
     Updater* controller() const { return controller_.get(); }

@@ -24,20 +24,31 @@ std::shared_ptr<services::Keychain> keychainFor(const DemoMode& demo) {
     return std::make_shared<services::SecretServiceKeychain>();
 }
 
+// What the update checks may look at in this run: demo mode reaches no
+// network, so it has no feed.
+BuildInfo updatableIn(const DemoMode& demo, BuildInfo build) {
+    if (demo.enabled) build.feedAddress.reset();
+    return build;
+}
+
 }  // namespace
 
 Application::Application(const DemoMode& demo, QSettings& settings, QObject* parent)
+    : Application(demo, settings, BuildInfo::current(), parent) {}
+
+Application::Application(const DemoMode& demo, QSettings& settings, const BuildInfo& build, QObject* parent)
     : QObject(parent),
       demo_(demo),
       settings_(settings),
       clock_(std::make_shared<BootClock>()),
+      updates_(updatableIn(demo, build), &network_, &settings_, &updateDialogs_),
       keychain_(keychainFor(demo)),
       host_(std::make_unique<HostService>(HostServiceParts{.clock = *clock_,
                                                            .settings = settings_,
                                                            .keychain = keychain_,
                                                            .clipboard = *QGuiApplication::clipboard(),
                                                            .panels = panels_,
-                                                           .appVersion = Updates::version()})),
+                                                           .appVersion = Updates::version(build)})),
       model_(std::make_unique<AppModel>(AppModelDependencies{
           .settings = settings_,
           .clock = *clock_,
@@ -50,7 +61,7 @@ Application::Application(const DemoMode& demo, QSettings& settings, QObject* par
           .makeSession = viewerSessionFactory(ViewerSessionServices{
               .clock = clock_, .clipboard = QGuiApplication::clipboard(), .demo = demo.viewer()}),
           .computerName = QHostInfo::localHostName(),
-          .appVersion = BuildInfo::programVersion(),
+          .appVersion = build.versionText(),
           .demo = demo.enabled,
       })),
       hostSettings_(host_.get()),
@@ -69,8 +80,8 @@ Application::Application(const DemoMode& demo, QSettings& settings, QObject* par
                                            .host = &hostSettings_,
                                            .server = &serverSetting_,
                                            .loginItem = &loginItem_,
-                                           .updates = &Updates::shared(),
-                                           .appVersion = Updates::version(),
+                                           .updates = &updates_,
+                                           .appVersion = Updates::version(build),
                                            .coreVersion = QString::fromStdString(bindings::coreVersion()),
                                        })) {
     panels_->install(std::make_shared<FloatingPanels>(*host_));
@@ -92,7 +103,7 @@ void Application::launch() {
     scenes_->openHome();
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray_ = std::make_unique<Tray>(
-            *host_, Updates::shared(),
+            *host_, updates_,
             TrayCommands{.openHome = [this] { scenes_->openHome(); },
                          .openSettings = [this] { scenes_->openSettings(); },
                          .quit =

@@ -7,15 +7,16 @@
 
 #include <memory>
 
+#include "app/account/host_service_permissions.hpp"
 #include "app/core/clock.hpp"
+#include "app/home/host_status.hpp"
+#include "app/host/host_panels_relay.hpp"
 #include "app/host/host_service.hpp"
 #include "app/model/app_model.hpp"
-#include "app/account/host_service_permissions.hpp"
-#include "app/home/host_status.hpp"
 #include "app/settings/autostart_entry.hpp"
 #include "app/settings/settings_adapters.hpp"
+#include "app/settings/update_dialogs.hpp"
 #include "app/settings/updates.hpp"
-#include "app/host/host_panels_relay.hpp"
 #include "app/shell/demo_mode.hpp"
 #include "app/shell/scenes.hpp"
 #include "app/shell/tray.hpp"
@@ -34,6 +35,10 @@ public:
 
     // `settings` holds the user's defaults and outlives this object.
     Application(const DemoMode& demo, QSettings& settings, QObject* parent = nullptr);
+    // The same as a copy built as `build` says: this computer registers and
+    // reports with its version, and out of demo mode its update feed is
+    // looked at.
+    Application(const DemoMode& demo, QSettings& settings, const BuildInfo& build, QObject* parent = nullptr);
     // Closes the windows (ending their sessions) and stops the host first.
     ~Application() override;
 
@@ -47,6 +52,7 @@ public:
     AppModel& model() { return *model_; }
     HostService& host() { return *host_; }
     Scenes& scenes() { return *scenes_; }
+    Updates& updates() { return updates_; }
     // None when the desktop has no tray.
     Tray* tray() { return tray_.get(); }
 
@@ -57,6 +63,8 @@ private:
     QSettings& settings_;
     std::shared_ptr<Clock> clock_;
     QNetworkAccessManager network_;
+    UpdateDialogs updateDialogs_;
+    Updates updates_;
     std::shared_ptr<services::Keychain> keychain_;
     std::shared_ptr<HostPanelsRelay> panels_ = std::make_shared<HostPanelsRelay>();
     std::unique_ptr<HostService> host_;

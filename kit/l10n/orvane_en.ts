@@ -612,6 +612,10 @@
         <translation>Computer %@</translation>
     </message>
     <message>
+        <source>Equipo</source>
+        <translation>Computer</translation>
+    </message>
+    <message>
         <source>000 000 000</source>
         <translation>000 000 000</translation>
     </message>

@@ -150,6 +150,25 @@ TEST_F(StartupTest, TheIdentityIsStoredUnderTheAddressCommittedWhenTheRunBegan) 
     EXPECT_FALSE(keychain->items.contains({AppModel::identityService, model->server()}));
 }
 
+TEST_F(StartupTest, AStoredIdentityIsNotTakenWhenANewAddressWasCommittedWhileTheRunWaited) {
+    const QString first = server();
+    const services::DeviceIdentity firstIdentity{.deviceID = QStringLiteral("device-1"),
+                                                 .secret = QStringLiteral("secret-1"),
+                                                 .remoteID = QStringLiteral("123456789")};
+    ASSERT_TRUE(services::KeychainStore(AppModel::identityService, keychain).set(firstIdentity, first).ok());
+    // The account's question keeps the run waiting on the first service.
+    storeToken(QStringLiteral("stored-token"));
+    ASSERT_TRUE(web.script("GET", QString::fromLatin1(sessionRoute), {.status = 500, .delay = 200ms}));
+    auto model = makeModel(keychain);
+    QCoro::Task<> running = model->start();
+    model->setServer(QStringLiteral("http://127.0.0.1:1/"));
+    await(std::move(running));
+
+    // A later sign-in at the second service would hand it the first one's secret.
+    EXPECT_FALSE(model->identity().has_value());
+    EXPECT_EQ(requestCount(registerRoute), 0);
+}
+
 TEST_F(StartupTest, TheServerSettingIsWrittenOnEveryAssignmentAndAnInvalidOneFallsBack) {
     settings().remove(QStringLiteral("server"));
     auto model = makeModel(keychain);
@@ -165,13 +184,24 @@ TEST_F(StartupTest, TheServerSettingIsWrittenOnEveryAssignmentAndAnInvalidOneFal
     EXPECT_EQ(invalid->api()->baseURL(), QUrl(AppModel::defaultServer));
 }
 
-TEST_F(StartupTest, AComputerWithoutANameRegistersAsMacWithTheDevelopmentVersion) {
+TEST_F(StartupTest, AComputerWithoutANameRegistersUnderTheWordForComputerInTheUsersLanguage) {
+    const QByteArray language = qgetenv("LANGUAGE");
+    const struct {
+        const char* language;
+        const char* name;
+    } cases[] = {{"es", "Equipo"}, {"en", "Computer"}};
     computerName.clear();
-    auto model = makeModel(keychain);
-    await(model->start());
-    const auto registered = web.lastRequest(QString::fromLatin1(registerRoute))->json();
-    EXPECT_EQ(registered.value(QLatin1String("name")).toString(), "Mac");
-    EXPECT_EQ(registered.value(QLatin1String("appVersion")).toString(), "dev");
+    for (const auto& c : cases) {
+        keychain->items.clear();
+        qputenv("LANGUAGE", c.language);
+        auto model = makeModel(keychain);
+        await(model->start());
+        const auto registered = web.lastRequest(QString::fromLatin1(registerRoute))->json();
+        EXPECT_EQ(registered.value(QLatin1String("name")).toString(), QString::fromLatin1(c.name))
+            << c.language;
+        EXPECT_EQ(registered.value(QLatin1String("appVersion")).toString(), "dev");
+    }
+    qputenv("LANGUAGE", language);
 }
 
 TEST_F(StartupTest, WithoutAStoredTokenNoAccountIsAskedFor) {

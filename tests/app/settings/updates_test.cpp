@@ -32,10 +32,12 @@ TEST(UpdatesTest, VersionTextOfInstalledAndDevelopmentBuilds) {
     }
 }
 
-TEST(UpdatesTest, ThisBuildIsADevelopmentBuild) {
+TEST(UpdatesTest, ThisBuildIsADevelopmentBuildOfTheProgramsVersion) {
     // The tests are built without a build number.
-    EXPECT_EQ(Updates::version(), QStringLiteral("dev (0)"));
-    EXPECT_FALSE(Updates::isEnabled());
+    const BuildInfo build = BuildInfo::current();
+    ASSERT_TRUE(build.shortVersion.has_value());
+    EXPECT_EQ(Updates::version(build), *build.shortVersion + QStringLiteral(" (0)"));
+    EXPECT_FALSE(Updates::isEnabled(build));
 }
 
 TEST(UpdatesTest, OnlyAPackagedReleaseWithAFeedCanCheck) {

@@ -59,7 +59,9 @@ TEST_F(HostQuit, StoppingDuringASessionEndsThisSidesPartOfIt) {
 }
 
 TEST_F(HostQuit, TheTrayMenusDisconnectEntryEndsTheViewersSessionAndThenHides) {
-    TrayMenu menu(rig.host(), Updates::shared(), {});
+    // A build without a feed has no updater, and uses none of these.
+    Updates noUpdates(BuildInfo{}, nullptr, nullptr, nullptr);
+    TrayMenu menu(rig.host(), noUpdates, {});
     ASSERT_TRUE(menu.disconnectAction()->isVisible());
     EXPECT_EQ(menu.statusLine()->text(), QStringLiteral("Portátil está viendo este equipo"));
 

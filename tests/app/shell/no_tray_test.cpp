@@ -18,12 +18,17 @@ TEST_F(NoTray, ClosingTheLastWindowQuitsTheProgram) {
     expectQuitAsTheQuitEntryDoes();
 }
 
-TEST_F(NoTray, ThisComputerRegistersWithTheVersionOfTheBuild) {
+TEST_F(NoTray, ThisComputerRegistersAndGoesOnlineWithTheVersionOfTheBuild) {
     const auto registration = local.web.lastRequest(QStringLiteral("api/v1/anon/devices"));
+    const auto token = local.web.lastRequest(QStringLiteral("api/v1/anon/devices/{id}/token"));
     ASSERT_TRUE(registration);
-    const QString version = registration->json().value(QLatin1String("appVersion")).toString();
-    EXPECT_EQ(version, BuildInfo::programVersion());
-    EXPECT_NE(version, QStringLiteral("dev"));
+    ASSERT_TRUE(token);
+    const QString registered = registration->json().value(QLatin1String("appVersion")).toString();
+    const QString reported = token->json().value(QLatin1String("appVersion")).toString();
+    EXPECT_EQ(registered, BuildInfo::current().shortVersion);
+    EXPECT_NE(registered, QStringLiteral("dev"));
+    // The same version, with the build number of a development build.
+    EXPECT_EQ(reported, registered + QStringLiteral(" (0)"));
 }
 
 }  // namespace

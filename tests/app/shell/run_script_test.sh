@@ -3,9 +3,15 @@
 # tray register, unlocked keyring), without building:
 #   run_script_test.sh <source dir> <build dir> online
 #     with no server set, the tray shows a nine-digit number within 20 s, and
-#     the stand-ins' signing seed is readable by its owner only;
+#     the stand-ins' signing seed and their output with the sign-in codes are
+#     readable by their owner only;
 #   run_script_test.sh <source dir> <build dir> restart
 #     started a second time, the computer shows the same number;
+#   run_script_test.sh <source dir> <build dir> exposed-seed
+#     a signing seed that others could read is replaced by a new one;
+#   run_script_test.sh <source dir> <build dir> server
+#     with ORVANE_SERVER set, Orvane's profile names that server and no
+#     stand-in is started;
 #   run_script_test.sh <source dir> <build dir> no-display
 #     without a display it says so and fails.
 set -euo pipefail
@@ -75,12 +81,48 @@ number_of_a_run() {
   echo "$number"
 }
 
+servers=$ORVANE_RUN_DIR/local-servers
+expect_mode() { local mode; mode=$(stat -c %a "$1"); [[ $mode == "$2" ]] || { echo "$1 has mode $mode"; exit 1; }; }
+
+if [[ $case == server ]]; then
+  # An address where nothing answers: Orvane only has to be pointed at it.
+  export ORVANE_SERVER=http://127.0.0.1:9/
+  "$source_dir/scripts/run" --no-build >"$work/run.log" 2>&1 &
+  run_pid=$!
+  for (( i = 0; i < 100; i++ )); do [[ -n $(pgrep -x orvane -P "$run_pid") ]] && break; sleep 0.1; done
+  children=$(pgrep -l -P "$run_pid" || true)
+  profile_server=$(sed -n 's/^server=//p' "$ORVANE_RUN_DIR/profiles/first/config/Orvane/Orvane.conf" 2>/dev/null || true)
+  kill $(pgrep -P "$run_pid") 2>/dev/null || true
+  wait "$run_pid" 2>/dev/null || true
+  [[ $(wc -l <<<"$children") == 1 && $children == *" orvane" ]] || { echo "scripts/run started: $children"; cat "$work/run.log"; exit 1; }
+  [[ $profile_server == "$ORVANE_SERVER" ]] || { echo "the profile names the server \"$profile_server\""; exit 1; }
+  [[ ! -e $servers/web.out && ! -e $servers/seed ]] || { echo "the stand-ins were started"; exit 1; }
+  exit 0
+fi
+
+if [[ $case == exposed-seed ]]; then
+  # A seed another user could have read, and the public key it signs with.
+  mkdir -p "$servers"
+  printf '%064d' 5 >"$servers/seed"
+  chmod 644 "$servers/seed"
+  "$build_dir/testing/web_fixture/orvane-test-web" 0 "$servers/seed" >"$work/key.out" 2>&1 &
+  pids+=($!)
+  for (( i = 0; i < 100; i++ )); do (( $(wc -l <"$work/key.out") >= 2 )) && break; sleep 0.1; done
+  exposed_key=$(sed -n 2p "$work/key.out")
+  [[ ${#exposed_key} == 64 ]] || { echo "no public key for the planted seed: $(cat "$work/key.out")"; exit 1; }
+fi
+
 first=$(number_of_a_run)
 echo "$first"
 case $case in
   online)
-    mode=$(stat -c %a "$ORVANE_RUN_DIR/local-servers/seed")
-    [[ $mode == 600 ]] || { echo "the signing seed has mode $mode"; exit 1; }
+    expect_mode "$servers/seed" 600
+    expect_mode "$servers/web.out" 600
+    ;;
+  exposed-seed)
+    expect_mode "$servers/seed" 600
+    [[ $(cat "$servers/seed") != $(printf '%064d' 5) ]] || { echo "the exposed seed was kept"; exit 1; }
+    [[ $(cat "$servers/public-key") != "$exposed_key" ]] || { echo "the exposed signing key is still in use"; exit 1; }
     ;;
   restart)
     again=$(number_of_a_run)

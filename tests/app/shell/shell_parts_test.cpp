@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -278,6 +279,35 @@ TEST_F(DemoScenes, ASessionWindowHasItsToolbarAndOpensTheFileBrowserWhenTheSessi
     window->findChild<FileBrowserSheet*>()->close();
     EXPECT_FALSE(session->showFileBrowser());
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<FileBrowserSheet*>() == nullptr; }));
+}
+
+TEST(DemoUpdates, ABuildWithAnUpdateFeedLooksAtItOnlyOutOfDemoMode) {
+    // The feed: a port on this computer that counts who knocks.
+    QTcpServer feed;
+    ASSERT_TRUE(feed.listen(QHostAddress::LocalHost));
+    const BuildInfo build{
+        .shortVersion = QStringLiteral("2.1"),
+        .build = QStringLiteral("45"),
+        .feedAddress = QUrl(QStringLiteral("http://127.0.0.1:%1/feed.json").arg(feed.serverPort()))};
+    QTemporaryDir folder;
+    QSettings settings(folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("OV_DEMO"), QString());
+
+    {
+        Application demo(DemoMode::read(environment), settings, build);
+        EXPECT_EQ(demo.updates().controller(), nullptr);
+        EXPECT_FALSE(demo.updates().canCheck());
+        demo.updates().checkForUpdates();
+        QTest::qWait(300);
+        EXPECT_FALSE(feed.hasPendingConnections());
+    }
+
+    // The same build out of demo mode looks at once: the feed would have seen a demo's look.
+    QNetworkAccessManager network;
+    UpdateDialogs dialogs;
+    Updates outOfDemo(build, &network, &settings, &dialogs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return feed.hasPendingConnections(); }, 5000));
 }
 
 TEST_F(DemoScenes, TheSettingsWindowOpensOnceAndShowsTheHostSettings) {

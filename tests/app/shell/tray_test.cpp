@@ -167,7 +167,7 @@ TEST_F(DemoTray, QuittingClosesTheWindowsAndSessionsAndEndsTheEventLoop) {
 TEST_F(DemoTray, TheMenuIsInEnglishWhenTheUserPrefersIt) {
     qputenv("LANGUAGE", "en");
     launch();
-    TrayMenu english(orvane->host(), Updates::shared(), {});
+    TrayMenu english(orvane->host(), orvane->updates(), {});
     qputenv("LANGUAGE", "es");
     EXPECT_EQ(english.numberLine()->text(), QStringLiteral("Your number: 205 718 643"));
     EXPECT_EQ(english.statusLine()->text(), QStringLiteral("Available for connections"));
