@@ -83,6 +83,11 @@ HostService::~HostService() {
     // this service, so that the engine host can go too.
     pipeline_->setOnEncoded({});
     pipeline_->setOnError({});
+    // Capture ends here, on this thread: the engine's keyframe request may
+    // hold the pipeline on the encoder's own thread, which must not be the
+    // one to end the encoder. Starts and stops already asked for run first.
+    pipelineWork_.waitForDone();
+    pipeline_->stop();
     clipboard_.stop();
     audioCapturer_.reset();
     // No injection runs or waits once this returns: the injector, and its X

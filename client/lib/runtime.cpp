@@ -33,6 +33,12 @@ void make_error_categories() {
     (void)asio::error::get_addrinfo_category();
 }
 
+// Set as the engine is loaded, before the program's main runs and so before
+// any thread of the process exists. Set when the runtime is built, it would
+// come after the application's toolkit had started threads, each of which
+// keeps an arena of its own, and the freed memory in it, for good.
+[[maybe_unused]] const bool allocator_set_up = (keep_freed_blocks_for_reuse(), true);
+
 }  // namespace
 
 Runtime& Runtime::get() {
@@ -48,7 +54,6 @@ bool Runtime::on_runtime_thread() {
 
 Runtime::Runtime()
     : workers_(worker_threads), process_(getpid()), threads_running_(worker_threads + blocking_threads) {
-    keep_freed_blocks_for_reuse();
     make_error_categories();
     std::atexit([] { get().stop_for_exit(); });
     try {

@@ -8,10 +8,10 @@ namespace ov::client {
 // 128 KiB afresh and gives freed memory straight back to the system, so each
 // buffer of each frame pays page faults on first touch. Blocks up to 32 MiB
 // (above the 16 MiB frame limit) then come from the heap, and up to 64 MiB of
-// freed memory stays there for the next ones, in one arena shared by the
-// threads started afterwards, so that `return_freed_memory_soon` can give it
-// all back once a burst is over. Process-wide; called once, when the engine
-// runtime is built.
+// freed memory stays there for the next ones, in one arena shared by every
+// thread, so that `return_freed_memory_soon` can give it all back once a
+// burst is over. Process-wide; called once, as the engine runtime's code is
+// loaded, before the process has a second thread.
 void keep_freed_blocks_for_reuse();
 
 }  // namespace ov::client

@@ -147,17 +147,21 @@ int ViewerChild::serve() {
         }
         const std::string verb = next_word(command);
         if (verb == "connect") {
-            // connect <relayed> <server address> <server port> <server fingerprint> <host key>,
-            // answered with the viewer's session key; the grant for it comes next.
+            // connect <relayed> <server address> <server port> <server fingerprint>, answered
+            // with the viewer's session key; "<grant> <host key>" for it comes next.
             viewer_->set_force_relay(next_word(command) == "1");
             report("key " + proto::to_hex(viewer_->new_session_key()));
-            const std::string grant = channel_.receive();
+            std::string granted = channel_.receive();
+            const std::string grant = next_word(granted);
+            const auto host_key = key_from_hex(granted);
             client::ServerInfo server;
             server.host = next_word(command);
             server.port = static_cast<std::uint16_t>(std::stoul(next_word(command)));
             server.cert_sha256 = next_word(command);
-            const auto host_key = key_from_hex(next_word(command));
             if (!viewer_->connect(server, grant, host_key).ok()) throw std::runtime_error("connect refused");
+        } else if (verb == "close") {
+            viewer_->close();
+            report("ended");
         } else if (verb == "send_file") {
             if (!viewer_->send_files({command}).ok()) throw std::runtime_error("send_files refused");
         } else if (verb == "download") {
@@ -246,14 +250,27 @@ std::string ViewerProcess::wait_for(const std::string& kind, std::chrono::second
 }
 
 void ViewerProcess::connect(LocalHost& host, bool relayed) {
-    const client::ServerInfo info = host.server_info();
-    process_.channel().send("connect " + std::string(relayed ? "1" : "0") + " " + info.host + " " +
-                            std::to_string(info.port) + " " + info.cert_sha256 + " " +
-                            proto::to_hex(host.identity.public_key));
-    const proto::PublicKey viewer_key = key_from_hex(wait_for("key", 10s));
-    process_.channel().send(host.grant(session_id, viewer_key));
+    begin_connect(host.server_info(), relayed, [&host](const proto::PublicKey& viewer_key) {
+        return ViewerGrant{host.grant(session_id, viewer_key), host.identity.public_key};
+    });
+    wait_connected(relayed);
+}
+
+void ViewerProcess::begin_connect(const client::ServerInfo& server, bool relayed, const GrantFor& grant_for) {
+    process_.channel().send("connect " + std::string(relayed ? "1" : "0") + " " + server.host + " " +
+                            std::to_string(server.port) + " " + server.cert_sha256);
+    const ViewerGrant grant = grant_for(key_from_hex(wait_for("key", 10s)));
+    process_.channel().send(grant.token + " " + proto::to_hex(grant.host_key));
+}
+
+void ViewerProcess::wait_connected(bool relayed) {
     const std::string direct = wait_for("connected", 30s);
     if ((direct == "1") == relayed) throw std::runtime_error("the session took the other path");
+}
+
+void ViewerProcess::close() {
+    process_.channel().send("close");
+    wait_for("ended", 10s);
 }
 
 void ViewerProcess::send_file(const std::string& path) {

@@ -59,6 +59,14 @@ private:
 // What the viewer's process runs: by default `serve` and nothing else.
 using ViewerMain = std::function<int(ViewerChild&)>;
 
+// What lets a viewer into a host's session: the session token granted for
+// the viewer's session key, and the host's identity key.
+struct ViewerGrant {
+    std::string token;
+    proto::PublicKey host_key{};
+};
+using GrantFor = std::function<ViewerGrant(const proto::PublicKey& viewer_key)>;
+
 class ViewerProcess {
 public:
     // Forks the viewer's process; it waits for `connect`. Build it before
@@ -72,6 +80,14 @@ public:
     // `relayed`, and waits for the session; throws when it does not come up
     // by the path asked for.
     void connect(LocalHost& host, bool relayed);
+    // The same in two steps, for a host that asks its user meanwhile:
+    // starts connecting through `server` with the grant `grant_for` gives
+    // for the viewer's session key, then waits for the session.
+    void begin_connect(const client::ServerInfo& server, bool relayed, const GrantFor& grant_for);
+    void wait_connected(bool relayed);
+    // Ends the session from the viewer's side, as its user closing the
+    // session does, and waits until the viewer has let it go.
+    void close();
 
     // The viewer's `send_files` of one file.
     void send_file(const std::string& path);

@@ -103,6 +103,8 @@ protected:
     std::unique_ptr<Program> startOrvane(const QString& name, const QString& server) const;
     // The tray register's next item: the one of the program started last.
     QString nextTrayItem();
+    // The web service's address, the one the programs' settings name.
+    const QString& serviceUrl() const { return standIns_->url(); }
 
     const QRect screen_{0, 0, 1920, 1080};
     // Below the session window, which opens at 1280 × 820 in the top left corner.

@@ -4,6 +4,12 @@
 
 namespace ov::app::testing {
 
+bool FakeEngineHost::sendFrame(const bindings::VideoFrame&) {
+    if (!dropsFrames.load()) return true;
+    delegate->onKeyframeRequested();
+    return false;
+}
+
 void FakeEngineHost::accept(std::string_view sessionId) {
     note("accept " + std::string(sessionId));
 }

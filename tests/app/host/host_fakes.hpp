@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -65,7 +66,7 @@ public:
     void pushAudio(std::span<const float>, std::uint32_t, std::uint32_t) override {}
     void reject(std::string_view sessionId, std::string_view reason) override;
     void sendClipboard(std::string_view text) override;
-    bool sendFrame(const bindings::VideoFrame&) override { return true; }
+    bool sendFrame(const bindings::VideoFrame&) override;
     void setControlAllowed(bool allowed) override;
     void setDisplays(const std::vector<bindings::DisplayInfo>& displays, std::uint32_t current) override;
     void setResolutions(const std::vector<bindings::Resolution>&) override {}
@@ -83,6 +84,9 @@ public:
     // Set before start: it throws this, or waits for release().
     std::optional<bindings::CoreError> failure;
     bool waitForRelease = false;
+    // While set, every frame is dropped and asks for a keyframe, as the
+    // engine does when its queue is full.
+    std::atomic<bool> dropsFrames{false};
 
 private:
     void note(std::string line);

@@ -61,7 +61,7 @@ HostServiceParts HostRig::parts() {
                            .settings = settings,
                            .keychain = keychain,
                            .clipboard = *QGuiApplication::clipboard(),
-                           .makeEncoder = encoders.factory(),
+                           .makeEncoder = makeEncoder ? makeEncoder : encoders.factory(),
                            .hardwareEncoder = hardwareEncoder,
                            .panels = panels,
                            .revealer = revealer,

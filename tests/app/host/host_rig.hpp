@@ -84,6 +84,8 @@ public:
     bool nextStartWaits = false;
     // Set before the service is made: the encoders it is given work in hardware.
     bool hardwareEncoder = false;
+    // Set before the service is made: its encoders, in place of the recording ones.
+    kit::EncoderFactory makeEncoder;
     std::unique_ptr<HostService> service;
 
 private:
