@@ -93,6 +93,7 @@ std::shared_ptr<QuicConnection> EndpointCore::admit(const asio::ip::udp::endpoin
     const ngtcp2_tstamp now = quic_now();
     const auto verdict = handshake_gate_.admit(from, initial, now);
     if (verdict.kind == HandshakeGate::Verdict::Kind::drop) return nullptr;
+    if (verdict.kind == HandshakeGate::Verdict::Kind::replace && !give_up_stalled_handshake()) return nullptr;
     if (verdict.kind == HandshakeGate::Verdict::Kind::retry) {
         const auto retry = handshake_gate_.retry_packet(from, initial, now);
         Error error("");
@@ -111,13 +112,27 @@ std::shared_ptr<QuicConnection> EndpointCore::admit(const asio::ip::udp::endpoin
         return nullptr;
     }
     connections_.insert(*accepted);
-    handshaking_.insert(*accepted);
+    handshaking_.push_back(*accepted);
     handshake_gate_.opened(from.address());
     return std::move(*accepted);
 }
 
+bool EndpointCore::give_up_stalled_handshake() {
+    auto stalled = std::ranges::find_if(
+        handshaking_, [](const auto& connection) { return !connection->handshake_progressed(); });
+    if (stalled == handshaking_.end()) return false;
+    // Held: giving up takes it out of the list.
+    const std::shared_ptr<QuicConnection> connection = *stalled;
+    connection->give_up_handshake(
+        Error("handshake given up", Error("no progress, and its place went to a proven address")));
+    return true;
+}
+
 void EndpointCore::left_handshake(const std::shared_ptr<QuicConnection>& connection) {
-    if (handshaking_.erase(connection) > 0) handshake_gate_.closed(connection->remote_endpoint().address());
+    auto it = std::ranges::find(handshaking_, connection);
+    if (it == handshaking_.end()) return;
+    handshaking_.erase(it);
+    handshake_gate_.closed(connection->remote_endpoint().address());
 }
 
 asio::awaitable<Result<std::shared_ptr<QuicConnection>>> EndpointCore::connect(

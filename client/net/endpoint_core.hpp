@@ -53,6 +53,8 @@ private:
     // A connection for a client's first Initial, if the handshake gate lets it in.
     std::shared_ptr<QuicConnection> admit(const asio::ip::udp::endpoint& from, const asio::ip::address& to,
                                           std::span<const std::uint8_t> datagram);
+    // Gives up the oldest handshake that has made no progress; false if none.
+    bool give_up_stalled_handshake();
     void left_handshake(const std::shared_ptr<QuicConnection>& connection);
 
     asio::any_io_executor strand_;
@@ -62,7 +64,8 @@ private:
 
     std::unordered_set<std::shared_ptr<QuicConnection>> connections_;  // until closed and drained
     HandshakeGate handshake_gate_;
-    std::unordered_set<std::shared_ptr<QuicConnection>> handshaking_;  // accepted, handshake not complete
+    // Accepted, handshake not complete; oldest first.
+    std::vector<std::shared_ptr<QuicConnection>> handshaking_;
     WakeSignal idle_signal_;
     std::unordered_map<CidKey, std::shared_ptr<QuicConnection>, CidKey::Hash> routes_;
     std::deque<std::shared_ptr<QuicConnection>> accepted_;

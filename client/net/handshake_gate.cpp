@@ -34,9 +34,13 @@ HandshakeGate::Verdict HandshakeGate::admit(const asio::ip::udp::endpoint& from,
         if (!original_dcid) return {Verdict::Kind::drop, std::nullopt};
     }
     if (!original_dcid && total_ >= limits_.retry_from) return {Verdict::Kind::retry, std::nullopt};
-    if (total_ >= limits_.max_handshakes ||
-        handshakes_from(from.address()) >= limits_.max_handshakes_per_address) {
+    if (handshakes_from(from.address()) >= limits_.max_handshakes_per_address) {
         return {Verdict::Kind::drop, std::nullopt};
+    }
+    if (total_ >= limits_.max_handshakes) {
+        // Only a proven address may take another handshake's place.
+        if (!original_dcid) return {Verdict::Kind::drop, std::nullopt};
+        return {Verdict::Kind::replace, original_dcid};
     }
     return {Verdict::Kind::accept, original_dcid};
 }

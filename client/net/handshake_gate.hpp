@@ -21,7 +21,9 @@ namespace ov::client {
 // nothing has proven yet. The gate keeps their number bounded overall and per
 // source address, and once enough of them are open it asks unproven
 // addresses to come back with a Retry token: a token the gate sealed itself,
-// so checking it needs no state.
+// so checking it needs no state. When every place is taken, a proven address
+// may have the place of a handshake that has made no progress: handshakes a
+// path lets no further than their Initials must not keep real clients out.
 class HandshakeGate {
 public:
     struct Limits {
@@ -33,8 +35,10 @@ public:
     };
 
     struct Verdict {
-        enum class Kind { accept, retry, drop } kind;
-        // For an accepted Initial that carried our token: the destination ID
+        // `replace`: accept once a handshake that has made no progress has
+        // made room (the oldest of them); drop when there is none.
+        enum class Kind { accept, replace, retry, drop } kind;
+        // For an Initial that carried our token: the destination ID
         // of the client's first Initial, before the Retry.
         std::optional<ngtcp2_cid> original_dcid;
     };

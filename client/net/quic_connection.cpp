@@ -30,6 +30,13 @@ constexpr std::size_t vecs_per_packet = 16;
 // The loopback device carries datagrams up to its 64 KiB MTU less the IPv6
 // and UDP headers.
 constexpr std::size_t loopback_datagram_bytes = 65536 - 40 - 8;
+// A server's handshake ends if by then the client has sent nothing beyond its
+// Initials. Our first flight goes out at once and again at each probe
+// timeout, about 1 s while no round trip has been measured and doubling: 3 s
+// gives a client two of them and its own retried Initial to get through,
+// is past the viewer's 2.5 s window for a direct path, and stays well under
+// the 10 s in which a client gives up its handshake.
+constexpr auto handshake_progress_limit = std::chrono::seconds(3);
 
 ngtcp2_cid random_cid() {
     ngtcp2_cid cid{};
@@ -68,6 +75,14 @@ struct Ngtcp2Callbacks {
         auto& streams = self(user_data).streams_;
         auto it = streams.find(id);
         return it == streams.end() ? nullptr : it->second.get();
+    }
+
+    // Handshake data above the Initial level comes from a peer that has our
+    // first flight and the keys agreed with it.
+    static int recv_crypto_data(ngtcp2_conn* raw, ngtcp2_crypto_level level, std::uint64_t offset,
+                                const std::uint8_t* data, std::size_t length, void* user_data) {
+        if (level != NGTCP2_CRYPTO_LEVEL_INITIAL) self(user_data).handshake_progressed_ = true;
+        return ngtcp2_crypto_recv_crypto_data_cb(raw, level, offset, data, length, user_data);
     }
 
     static int recv_stream_data(ngtcp2_conn* raw, std::uint32_t flags, std::int64_t id, std::uint64_t,
@@ -181,7 +196,7 @@ struct Ngtcp2Callbacks {
             cb.client_initial = ngtcp2_crypto_client_initial_cb;
             cb.recv_retry = ngtcp2_crypto_recv_retry_cb;
         }
-        cb.recv_crypto_data = ngtcp2_crypto_recv_crypto_data_cb;
+        cb.recv_crypto_data = recv_crypto_data;
         cb.encrypt = ngtcp2_crypto_encrypt_cb;
         cb.decrypt = ngtcp2_crypto_decrypt_cb;
         cb.hp_mask = ngtcp2_crypto_hp_mask_cb;
@@ -216,7 +231,8 @@ QuicConnection::QuicConnection(std::shared_ptr<ConnectionHost> host, asio::any_i
       // Left unwritten: pages are touched only as packets fill them.
       tx_(std::make_unique_for_overwrite<std::uint8_t[]>(tx_buffer_bytes)),
       timer_(strand),
-      drain_timer_(strand) {}
+      drain_timer_(strand),
+      progress_timer_(strand) {}
 
 QuicConnection::~QuicConnection() = default;
 
@@ -258,6 +274,7 @@ Result<std::shared_ptr<QuicConnection>> QuicConnection::accept(
         conn->routes_.emplace_back(cid->data, cid->data + cid->datalen);
         host->add_route(bytes_of(*cid), conn);
     }
+    conn->expect_progress_within(handshake_progress_limit);
     return conn;
 }
 
@@ -324,8 +341,18 @@ Result<void> QuicConnection::start(const ngtcp2_cid& dcid, const ngtcp2_cid& sci
     return {};
 }
 
+void QuicConnection::expect_progress_within(std::chrono::nanoseconds limit) {
+    progress_timer_.expires_after(limit);
+    progress_timer_.async_wait([self = shared_from_this(), limit](asio::error_code ec) {
+        if (ec || self->handshake_progressed_) return;
+        self->give_up_handshake(Error(
+            "connection timed out", Error("the handshake made no progress in " + milliseconds_text(limit))));
+    });
+}
+
 void QuicConnection::established() {
     if (phase_ != Phase::handshaking) return;
+    progress_timer_.cancel();
     phase_ = Phase::open;
     state_changed_.notify();
     if (ngtcp2_conn_is_server(conn_.get())) host_->established(shared_from_this());
@@ -704,6 +731,13 @@ void QuicConnection::close_now(std::uint64_t code, const std::string& reason) {
     end(reason.empty() ? Error(what) : Error(what, Error(reason)), true, &ccerr);
 }
 
+void QuicConnection::give_up_handshake(Error why) {
+    if (phase_ == Phase::gone || ngtcp2_conn_get_handshake_completed(conn_.get())) return;
+    end(std::move(why), false, nullptr);  // a handshake that failed already keeps its reason
+    drain_timer_.cancel();
+    drained();
+}
+
 void QuicConnection::fail(int liberr) {
     switch (liberr) {
         case NGTCP2_ERR_DRAINING:
@@ -765,6 +799,7 @@ void QuicConnection::end(Error why, bool send_close, const ngtcp2_connection_clo
     ended_ = std::move(why);
     phase_ = Phase::closing;
     timer_.cancel();
+    progress_timer_.cancel();
 
     if (send_close) {
         ngtcp2_path_storage ps;

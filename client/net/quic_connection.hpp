@@ -7,6 +7,7 @@
 #include <asio/ip/udp.hpp>
 #include <asio/steady_timer.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -84,6 +85,13 @@ public:
     void after_receive();
     void on_writable();
     void close_now(std::uint64_t code, const std::string& reason);
+    // Whether a server's handshake has gone past the client's Initials: the
+    // client sent handshake data under the keys agreed with our first flight.
+    bool handshake_progressed() const { return handshake_progressed_; }
+    // Ends a server's handshake that made no progress (or failed and is
+    // lingering), sending nothing, since the path may carry nothing back,
+    // and at once: its peer's next Initial finds no trace of it.
+    void give_up_handshake(Error why);
 
     asio::any_io_executor strand() const { return strand_; }
     // Our connection IDs that the endpoint routes to this connection.
@@ -113,6 +121,8 @@ private:
                        std::uint32_t version, std::unique_ptr<proto::TlsSession> tls);
     ngtcp2_path path();
     void established();
+    // A server ends its handshake if it has made no progress after `limit`.
+    void expect_progress_within(std::chrono::nanoseconds limit);
 
     // Stream operations, on the strand.
     asio::awaitable<Result<bool>> read_exact(std::shared_ptr<StreamState> stream,
@@ -156,6 +166,7 @@ private:
     Phase phase_ = Phase::handshaking;
     bool confirmed_ = false;  // a client's handshake is confirmed (servers never set it)
     bool held_ = false;       // a server's peer not admitted yet: see admit()
+    bool handshake_progressed_ = false;
     std::optional<Error> ended_;
     WakeSignal state_changed_;  // handshake done, connection ended
 
@@ -184,6 +195,7 @@ private:
     asio::steady_timer timer_;
     ngtcp2_tstamp armed_for_ = UINT64_MAX;
     asio::steady_timer drain_timer_;
+    asio::steady_timer progress_timer_;  // a server's handshake without progress ends
 
     std::vector<std::vector<std::uint8_t>> routes_;  // our connection IDs in the endpoint's map
 };

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/peers/half_open_handshakes.hpp"
 #include "tests/client/net/quic_fixture.hpp"
 #include "tests/support/resident_memory.hpp"
 
@@ -132,6 +133,18 @@ TEST(HandshakeFlood, PastTheThresholdAForgedInitialOnlyGetsARetry) {
 
     auto [dialled, accepted] = connect(peers);
     EXPECT_EQ(ping(dialled, accepted, "hola"), "hola");
+}
+
+TEST(HandshakeFlood, AHandshakeThatMakesNoProgressEndsWellBeforeTheHandshakeTimeout) {
+    using namespace std::chrono_literals;
+    Peers peers;
+    {
+        // Gone silent once the server holds its handshake.
+        ov::testing::HalfOpenHandshakes half_open(peers.server.local_endpoint(), peer_alpn, 1, 1);
+    }
+    // Left alone, the library would hold it for its 10 s handshake timeout.
+    const auto idle = Runtime::get().block_on_for(peers.server.wait_idle(), 6s);
+    EXPECT_TRUE(idle && idle->ok()) << "the server still holds the handshake";
 }
 
 }  // namespace

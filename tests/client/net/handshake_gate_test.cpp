@@ -126,15 +126,28 @@ TEST(HandshakeGate, RefusesTokensThatDoNotProveTheAddress) {
     EXPECT_EQ(gate.admit(from, with_token(foreign), 2 * second_ns).kind, Kind::drop);
 }
 
-TEST(HandshakeGate, AFullGateDropsEvenProvenAddresses) {
+TEST(HandshakeGate, AFullGateLetsOnlyAProvenAddressWithinItsShareTakeAPlace) {
     HandshakeGate gate({});
     for (int i = 0; i < 8; ++i) open_many(gate, "127.0.1." + std::to_string(i), 8);
     ASSERT_EQ(gate.handshakes(), 64u);
-    const auto from = client_at("127.0.0.1");
-    Retried back = answer_to(gate.retry_packet(from, first_initial(), second_ns));
-    EXPECT_EQ(gate.admit(from, with_token(back), 2 * second_ns).kind, Kind::drop);
+
+    const auto proven = client_at("127.0.0.1");
+    Retried back = answer_to(gate.retry_packet(proven, first_initial(), second_ns));
+    const auto verdict = gate.admit(proven, with_token(back), 2 * second_ns);
+    EXPECT_EQ(verdict.kind, Kind::replace);
+    ASSERT_TRUE(verdict.original_dcid.has_value());
+    const ngtcp2_cid first = first_initial().dcid;
+    EXPECT_TRUE(ngtcp2_cid_eq(&*verdict.original_dcid, &first));
+
+    EXPECT_EQ(gate.admit(client_at("127.0.0.2"), first_initial(), 2 * second_ns).kind, Kind::retry);
+
+    // An address holding its whole share takes no other's place, proven or not.
+    const auto crowded = client_at("127.0.1.0");
+    Retried crowded_back = answer_to(gate.retry_packet(crowded, first_initial(), second_ns));
+    EXPECT_EQ(gate.admit(crowded, with_token(crowded_back), 2 * second_ns).kind, Kind::drop);
+
     gate.closed(asio::ip::make_address("127.0.1.0"));
-    EXPECT_EQ(gate.admit(from, with_token(back), 2 * second_ns).kind, Kind::accept);
+    EXPECT_EQ(gate.admit(proven, with_token(back), 2 * second_ns).kind, Kind::accept);
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+// Client handshakes that reach a QUIC server no further than their Initial
+// packets, as behind a middlebox that lets only Initials and Retries
+// through: the clients answer a Retry and never hear the server's answer.
+// For hardening tests.
+namespace ov::testing {
+
+class HalfOpenHandshakes {
+public:
+    // Starts `count` handshakes with the server at `server`, offering
+    // `alpn`, from loopback addresses 127.0.9.1 upwards, `per_address` from
+    // each, and returns once the server has answered every one (it holds
+    // them all). Throws when that does not happen within `limit`.
+    HalfOpenHandshakes(const asio::ip::udp::endpoint& server, std::string_view alpn, std::size_t count,
+                       std::size_t per_address, std::chrono::milliseconds limit = std::chrono::seconds(5));
+    // The clients go silent: the server hears nothing more from them.
+    ~HalfOpenHandshakes();
+    HalfOpenHandshakes(const HalfOpenHandshakes&) = delete;
+    HalfOpenHandshakes& operator=(const HalfOpenHandshakes&) = delete;
+
+    class Client;
+
+private:
+    void stop();
+
+    asio::io_context io_;
+    std::vector<std::shared_ptr<Client>> clients_;
+    std::thread thread_;
+};
+
+}  // namespace ov::testing
