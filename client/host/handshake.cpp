@@ -45,7 +45,7 @@ asio::awaitable<Result<proto::to_host::Hello>> read_hello(proto::RecvStream& rec
 }
 
 asio::awaitable<Result<Admission>> admit_viewer(Shared& shared, proto::SendStream& send,
-                                                proto::RecvStream& recv) {
+                                                proto::RecvStream& recv, const std::function<void()>& taken) {
     Result<proto::to_host::Hello> read = co_await read_hello(recv);
     if (!read.ok()) co_return std::move(read).error();
     proto::to_host::Hello& hello = *read;
@@ -53,6 +53,7 @@ asio::awaitable<Result<Admission>> admit_viewer(Shared& shared, proto::SendStrea
 
     Result<VerifiedSession> admitted = shared.pending.admit(hello.session_id, hello.secret, hello.viewer_key);
     if (!admitted.ok()) co_return std::move(admitted).error();
+    if (taken) taken();
 
     const proto::SecretKey ephemeral = proto::generate_secret();
     Result<proto::SessionKeys> keys =

@@ -3,6 +3,7 @@
 #include <asio/awaitable.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,11 @@ asio::awaitable<Result<proto::to_host::Hello>> read_hello(proto::RecvStream& rec
 
 // Reads Hello, takes the accepted pending entry it matches (or fails with
 // "sesión no autorizada", leaving the entry), derives the session keys with a
-// fresh ephemeral key and writes the plain `HostKey`.
+// fresh ephemeral key and writes the plain `HostKey`. `taken`, when given,
+// runs as soon as the entry is taken: from then on the viewer has nothing
+// left to retry with, so its connection must no longer count as waiting.
 asio::awaitable<Result<Admission>> admit_viewer(Shared& shared, proto::SendStream& send,
-                                                proto::RecvStream& recv);
+                                                proto::RecvStream& recv,
+                                                const std::function<void()>& taken = nullptr);
 
 }  // namespace ov::client

@@ -34,8 +34,7 @@ void attach(Shared& shared, const std::string& session_id, std::shared_ptr<Viewe
         earlier = std::exchange(shared.viewer, ViewerLink{session_id, std::move(channel)});
     }
     if (!earlier) return;
-    earlier->channel->notify(proto::to_viewer::Closed{std::string(replaced_reason)});
-    earlier->channel->request_end({std::string(replaced_reason), true});
+    earlier->channel->end_and_tell({std::string(replaced_reason), true}, std::string(replaced_reason));
     log::info("replaced by a new viewer", {{"session", earlier->session_id}});
 }
 
@@ -69,9 +68,10 @@ void end_relayed_stream(proto::SendStream& send, proto::RecvStream& recv) {
 
 // The handshake, given up at `limit` when there is one.
 asio::awaitable<Result<Admission>> admit(Shared& shared, proto::SendStream& send, proto::RecvStream& recv,
+                                         const std::function<void()>& admitted,
                                          std::optional<std::chrono::milliseconds> limit) {
-    if (!limit) co_return co_await admit_viewer(shared, send, recv);
-    auto admitting = admit_viewer(shared, send, recv);
+    if (!limit) co_return co_await admit_viewer(shared, send, recv, admitted);
+    auto admitting = admit_viewer(shared, send, recv, admitted);
     auto admission = co_await within_limit(*limit, std::move(admitting));
     if (!admission) co_return Error(std::string(hello_late));
     co_return std::move(*admission);
@@ -84,14 +84,13 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
                                           std::shared_ptr<proto::RecvStream> recv, bool direct,
                                           std::function<void()> admitted,
                                           std::optional<std::chrono::milliseconds> hello_limit) {
-    Result<Admission> admission = co_await admit(*shared, *send, *recv, hello_limit);
+    Result<Admission> admission = co_await admit(*shared, *send, *recv, admitted, hello_limit);
     if (!admission.ok()) {
         // Nothing was written: the stream is finished as it is dropped, and
         // the viewer is asked to stop sending.
         if (!direct) recv->stop(session_over_code);
         co_return std::move(admission).error();
     }
-    if (admitted) admitted();
     const std::string session_id = admission->session_id;
 
     // Queues made here are new and empty, so the opening messages always fit.

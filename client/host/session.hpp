@@ -16,7 +16,7 @@ namespace ov::client {
 // Where every viewer stream of a run goes: a direct connection's first
 // stream (`direct` true) or a relay stream on the server connection (`direct`
 // false). The viewer's Hello must match an accepted pending entry before
-// anything else happens; `admitted`, when given, runs once it has. A viewer
+// anything else happens; `admitted`, when given, runs as soon as it has. A viewer
 // not admitted within `hello_limit`, when one is given, fails the session
 // with "no Hello in time". The new viewer replaces any earlier one, whose
 // session ends. Completes when the session is over and

@@ -104,6 +104,11 @@ void ViewerChannel::request_end(EndRequest request) {
     if (end.try_push(std::move(request)) == PushResult::pushed) end_requested_ = true;
 }
 
+void ViewerChannel::end_and_tell(EndRequest request, std::string told) {
+    request_end(std::move(request));
+    notify(proto::to_viewer::Closed{std::move(told)});
+}
+
 void ViewerChannel::close() {
     std::lock_guard lock(mutex_);
     control_.reset();

@@ -55,6 +55,12 @@ public:
     // acts on it, however busy it is; later ones change nothing.
     void request_end(EndRequest request);
 
+    // Asks the session to end, then queues `Closed` with `told` for the viewer,
+    // which the session's pause on ending leaves time to write. In this
+    // order, a viewer that hangs up the moment it reads `Closed` finds the
+    // session already ending for `request`'s reason.
+    void end_and_tell(EndRequest request, std::string told);
+
     // Whether the session has been asked to end: it then acts on nothing
     // more that the viewer sends.
     bool end_requested() const { return end_requested_.load(); }

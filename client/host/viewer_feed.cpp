@@ -110,8 +110,7 @@ void set_control_allowed(Shared& shared, bool allowed) {
 void disconnect_viewer(Shared& shared, std::string reason) {
     std::shared_ptr<ViewerChannel> channel = viewer_channel(shared);
     if (!channel) return;
-    channel->notify(proto::to_viewer::Closed{std::move(reason)});
-    channel->request_end({std::string(host_closed_reason), true});
+    channel->end_and_tell({std::string(host_closed_reason), true}, std::move(reason));
 }
 
 std::optional<proto::HostToViewer> resolutions_msg(Shared& shared) {

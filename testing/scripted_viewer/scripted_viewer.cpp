@@ -3,6 +3,7 @@
 #include <asio/ip/address_v4.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -76,6 +77,7 @@ struct ScriptedViewer::State {
     std::unique_ptr<proto::RecvStream> recv;
     std::optional<proto::Sealer> sealer;
     Inbox<proto::HostToViewer> from_host;
+    std::atomic<bool> hang_up_on_closed{false};
 };
 
 namespace {
@@ -99,8 +101,12 @@ asio::awaitable<void> read_host(std::shared_ptr<ScriptedViewer::State> state, pr
             state->from_host.end("");
             co_return;
         }
-        if (auto* message = std::get_if<proto::HostToViewer>(&*read))
-            state->from_host.add(std::move(*message));
+        auto* message = std::get_if<proto::HostToViewer>(&*read);
+        if (message == nullptr) continue;
+        if (state->hang_up_on_closed && std::holds_alternative<proto::to_viewer::Closed>(*message) && state->peer) {
+            state->peer->close(0, "");
+        }
+        state->from_host.add(std::move(*message));
     }
 }
 
@@ -254,6 +260,10 @@ bool ScriptedViewer::send_sealed_bytes(std::span<const std::uint8_t> plaintext) 
 
 bool ScriptedViewer::finish() {
     return written(run(state_->send->finish()));
+}
+
+void ScriptedViewer::hang_up_on_closed() {
+    state_->hang_up_on_closed = true;
 }
 
 std::optional<proto::HostToViewer> ScriptedViewer::next(Millis limit) {

@@ -69,6 +69,9 @@ public:
     bool send_sealed_bytes(std::span<const std::uint8_t> plaintext);
     // Finishes the viewer's direction of the session stream.
     bool finish();
+    // From now on, closes the direct connection the moment the host's
+    // `Closed` arrives, before the test sees it, as a viewer quick to leave does.
+    void hang_up_on_closed();
 
     // The next sealed message from the host, waiting at most `limit`.
     std::optional<proto::HostToViewer> next(Millis limit);
