@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "tests/kit/support/qstring_printer.hpp"
+
 namespace ov::testing {
 
 // One object of a program's accessibility tree, read over the accessibility
