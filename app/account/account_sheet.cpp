@@ -115,7 +115,7 @@ AccountSheet::AccountSheet(AppModel& model, QSettings& settings, QWidget* parent
 QWidget* AccountSheet::emailPage() {
     auto* page = new QWidget;
     emailField_ = new QLineEdit(settings_.value(lastEmailKey).toString(), page);
-    emailField_->setPlaceholderText(u"nombre@ejemplo.com"_s);
+    emailField_->setPlaceholderText(L(u"nombre@ejemplo.com"_s));
     emailField_->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     emailField_->setMinimumHeight(30);
     auto* layout = new QVBoxLayout(page);

@@ -1,8 +1,15 @@
 #include "app/core/shown_text.hpp"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTextBoundaryFinder>
 
 namespace ov::app {
+
+QString shownFolderName(const QString& folder) {
+    const QFileInfo shown(QDir::cleanPath(folder));
+    return QFileInfo(shown.path()).fileName() + QStringLiteral(" › ") + shown.fileName();
+}
 
 QString capped(QString text, qsizetype limit) {
     if (text.size() <= limit) return text;

@@ -16,4 +16,9 @@ inline constexpr qsizetype maxShownName = 120;
 QString capped(QString text, qsizetype limit);
 QString capped(const std::string& text, qsizetype limit);
 
+// How texts name a folder of this computer: its parent's name and its own,
+// as the file manager shows them ("Descargas › Orvane", on an English
+// desktop "Downloads › Orvane").
+QString shownFolderName(const QString& folder);
+
 }  // namespace ov::app

@@ -14,14 +14,14 @@ const QString fileManagerService = QStringLiteral("org.freedesktop.FileManager1"
 
 class DesktopFileRevealer final : public FileRevealer {
 public:
-    void reveal(const QStringList& files) override {
-        if (files.isEmpty()) return;
-        if (showItems(files)) return;
-        openFolder(QFileInfo(files.first()).absolutePath());
+    bool reveal(const QStringList& files) override {
+        if (files.isEmpty()) return false;
+        return showItems(files) || openFolder(QFileInfo(files.first()).absolutePath());
     }
 
-    void openFolder(const QString& folder) override {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    // False when no launcher for documents is found (no xdg-open, no browser).
+    bool openFolder(const QString& folder) override {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
     }
 
 private:

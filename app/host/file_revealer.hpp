@@ -8,15 +8,17 @@
 namespace ov::app {
 
 // Shows files in the desktop's file manager. Requests are sent and not
-// followed up: what the file manager does with them is not looked at.
+// followed up: what the file manager does with them is not looked at. Each
+// call says whether the request went anywhere: false when the desktop has
+// nothing that takes it.
 class FileRevealer {
 public:
     virtual ~FileRevealer() = default;
 
     // Opens the file manager with these files (absolute paths) selected.
-    virtual void reveal(const QStringList& files) = 0;
+    virtual bool reveal(const QStringList& files) = 0;
     // Opens a folder (absolute path).
-    virtual void openFolder(const QString& folder) = 0;
+    virtual bool openFolder(const QString& folder) = 0;
 };
 
 // The freedesktop file manager interface (org.freedesktop.FileManager1

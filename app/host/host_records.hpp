@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What the host service publishes to the rest of the application: its state,
 // the request waiting for an answer and the notices of files.
 namespace ov::app {
@@ -47,6 +49,9 @@ struct ReceivedFiles {
     // The folder the files were written to, as an absolute path.
     QString folder;
     QStringList names;
+    // The folder that showing the files tried to open, when nothing on this
+    // desktop could.
+    std::optional<QString> unopenedFolder;
 
     friend bool operator==(const ReceivedFiles&, const ReceivedFiles&) = default;
 };

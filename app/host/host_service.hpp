@@ -169,7 +169,9 @@ public:
     // this one stays) when the new one could not be started.
     bool relaunch();
 
-    // Shows the received files in the file manager and ends their notice.
+    // Shows the received files in the file manager and ends their notice;
+    // when nothing on this desktop opens folders, the notice stays and names
+    // the folder instead.
     void revealReceived();
     // The received-files panel's close buttons: end one notice.
     void closeReceived();

@@ -1,4 +1,6 @@
 // The notices of received and downloaded files and showing received files.
+#include <QFileInfo>
+
 #include "app/core/log.hpp"
 #include "app/core/sleep.hpp"
 #include "app/host/host_service.hpp"
@@ -17,7 +19,8 @@ QStringList texts(const std::vector<std::string>& names) {
 
 void HostService::apply(const host_event::FilesReceived& event) {
     // A batch is announced even when it names no file.
-    setReceived(ReceivedFiles{viewerLabel(), QString::fromStdString(event.folder), texts(event.names)});
+    setReceived(
+        ReceivedFiles{viewerLabel(), QString::fromStdString(event.folder), texts(event.names), std::nullopt});
     showFilesPanel();
     sound_->play();
     startNoticeTimeout(receivedTimeout_, &HostService::clearReceived);
@@ -73,14 +76,23 @@ void HostService::revealReceived() {
     // only what lies inside the files folder is shown.
     const QString root = filesFolder();
     const QStringList files = revealableFiles(root, received_->folder, received_->names);
-    if (!files.isEmpty()) {
-        revealer_->reveal(files);
-    } else if (folderInside(root, received_->folder)) {
-        revealer_->openFolder(received_->folder);
-    } else {
+    if (files.isEmpty() && !folderInside(root, received_->folder)) {
         hostLog.warning(QStringLiteral("received files lie outside %1: not shown").arg(root));
+        closeReceived();
+        return;
     }
-    closeReceived();
+    const QString folder = files.isEmpty() ? received_->folder : QFileInfo(files.first()).absolutePath();
+    const bool shown = files.isEmpty() ? revealer_->openFolder(folder) : revealer_->reveal(files);
+    if (shown) {
+        closeReceived();
+        return;
+    }
+    // Nothing here opens folders: the notice tells where the files are, for its whole time again.
+    ReceivedFiles unopened = *received_;
+    unopened.unopenedFolder = folder;
+    setReceived(std::move(unopened));
+    showFilesPanel();
+    startNoticeTimeout(receivedTimeout_, &HostService::clearReceived);
 }
 
 }  // namespace ov::app

@@ -32,7 +32,10 @@ QToolButton* closeButton(QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setIcon(symbol(u"xmark"));
-    button->setToolTip(kit::L(QStringLiteral("Cerrar")));
+    const QString help = kit::L(QStringLiteral("Cerrar"));
+    button->setToolTip(help);
+    // A screen reader finds no name in an icon, nor reads the tip as one.
+    button->setAccessibleName(help);
     return button;
 }
 

@@ -19,7 +19,8 @@ QLabel* weightedLabel(const QString& text, TextStyle style, QFont::Weight weight
 QColor destructiveColor();
 // A button filled with the brand's accent colour.
 QPushButton* prominentButton(const QString& text, QWidget* parent = nullptr);
-// A borderless button showing the symbol "xmark", with the help "Cerrar".
+// A borderless button showing the symbol "xmark", with the help and the
+// accessible name "Cerrar".
 QToolButton* closeButton(QWidget* parent = nullptr);
 // `text` for a button: "&" shown as itself, never as a shortcut mark.
 QString buttonText(const QString& text);

@@ -49,6 +49,15 @@ QString receivedText(const ReceivedFiles& files) {
     return L(QStringLiteral("%@ te ha enviado %d archivos"), from, files.names.size());
 }
 
+// The folder the files are in, named as the desktop shows it; its whole
+// path when the file manager could not be opened on it.
+QString placeText(const ReceivedFiles& files) {
+    if (files.unopenedFolder) {
+        return L(QStringLiteral("No se ha podido abrir la carpeta. Está en %@"), *files.unopenedFolder);
+    }
+    return L(QStringLiteral("En %@"), shownFolderName(HostService::filesFolder()));
+}
+
 QString downloadedText(const DownloadedFiles& files) {
     const QString by = capped(files.by, maxShownName);
     if (files.names.size() == 1) {
@@ -69,6 +78,7 @@ ReceivedFilesView::ReceivedFilesView(HostService& host, QWidget* parent)
     : HostPanelView(host, {&HostService::receivedChanged, &HostService::downloadedChanged}, parent),
       receivedRow_(new QWidget),
       receivedTitle_(weightedLabel({}, TextStyle::Callout, QFont::Medium)),
+      receivedPlace_(styledLabel({}, TextStyle::Caption, true)),
       reveal_(prominentButton(L(QStringLiteral("Mostrar en la carpeta")))),
       closeReceived_(closeButton()),
       divider_(new QFrame),
@@ -82,10 +92,7 @@ ReceivedFilesView::ReceivedFilesView(HostService& host, QWidget* parent)
 
     QHBoxLayout* received = rowLayout(receivedRow_);
     received->addWidget(symbolLabel(QStringLiteral("arrow.down.doc.fill"), rowSymbolSize, Brand::accent()));
-    textColumn(
-        received,
-        {receivedTitle_, styledLabel(L(QStringLiteral("En Descargas › Orvane")), TextStyle::Caption, true)},
-        kReceivedTextWidth);
+    textColumn(received, {receivedTitle_, receivedPlace_}, kReceivedTextWidth);
     received->addWidget(reveal_, 0, Qt::AlignVCenter);
     received->addWidget(closeReceived_, 0, Qt::AlignVCenter);
     layout->addWidget(receivedRow_);
@@ -117,6 +124,9 @@ void ReceivedFilesView::sync() {
     if (received) {
         receivedTitle_->setText(
             twoLineMiddleElided(receivedText(*received), receivedTitle_->font(), kReceivedTextWidth));
+        receivedPlace_->setText(
+            twoLineMiddleElided(placeText(*received), receivedPlace_->font(), kReceivedTextWidth));
+        reveal_->setVisible(!received->unopenedFolder);
     }
     if (downloaded) {
         downloadedTitle_->setText(

@@ -10,8 +10,9 @@
 namespace ov::app {
 
 // The received-files panel's content: a row for the files the viewer sent
-// (with "Mostrar en la carpeta"), a row for the files the viewer downloaded,
-// each while its notice lasts and each with a close button.
+// (with "Mostrar en la carpeta", and the folder they are in), a row for the
+// files the viewer downloaded, each while its notice lasts and each with a
+// close button.
 class ReceivedFilesView final : public HostPanelView {
     Q_OBJECT
 
@@ -23,6 +24,8 @@ public:
 
     QWidget* receivedRow() const { return receivedRow_; }
     QLabel* receivedTitle() const { return receivedTitle_; }
+    // Where the files are: the folder's name, or why it did not open.
+    QLabel* receivedPlace() const { return receivedPlace_; }
     QPushButton* revealButton() const { return reveal_; }
     QToolButton* closeReceivedButton() const { return closeReceived_; }
     QWidget* divider() const { return divider_; }
@@ -37,6 +40,7 @@ protected:
 private:
     QWidget* receivedRow_;
     QLabel* receivedTitle_;
+    QLabel* receivedPlace_;
     QPushButton* reveal_;
     QToolButton* closeReceived_;
     QFrame* divider_;

@@ -116,8 +116,11 @@ void SharingView::sync() {
     const QSignalBlocker blocker(control_);
     control_->setChecked(allowed);
     control_->setIcon(symbol(allowed ? u"cursorarrow" : u"cursorarrow.slash"));
-    control_->setToolTip(allowed ? L(QStringLiteral("Quitar el control del ratón y teclado"))
-                                 : L(QStringLiteral("Permitir control del ratón y teclado")));
+    const QString help = allowed ? L(QStringLiteral("Quitar el control del ratón y teclado"))
+                                 : L(QStringLiteral("Permitir control del ratón y teclado"));
+    control_->setToolTip(help);
+    // An icon alone: a screen reader names the toggle by what it does.
+    control_->setAccessibleName(help);
 }
 
 void SharingView::disconnectViewer() {

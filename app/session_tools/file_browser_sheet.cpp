@@ -225,7 +225,7 @@ QWidget* FileBrowserSheet::footer() {
     row->setSpacing(12);
     status_ = new QStackedWidget(bar);
     status_->setObjectName(u"footerStatus"_s);
-    info_ = plainLabel(L(u"Se guardan en Descargas › Orvane"_s), status_);
+    info_ = plainLabel(L(u"Se guardan en %@"_s, session_.filesFolderName()), status_);
     info_->setObjectName(u"info"_s);
     info_->setFont(ov::app::font(TextStyle::Callout));
     dim(info_);

@@ -26,19 +26,19 @@ QLabel* captionLabel(const QString& text, bool secondary, QWidget* parent) {
     return label;
 }
 
-ToggleRow::ToggleRow(const QString& titleKey, const QString& descriptionKey, QWidget* parent)
+ToggleRow::ToggleRow(const QString& titleKey, const QString& description, QWidget* parent)
     : QWidget(parent), toggle_(new QCheckBox(kit::L(titleKey), this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addWidget(toggle_);
-    if (!descriptionKey.isEmpty()) {
-        QLabel* description = captionLabel(kit::L(descriptionKey), true, this);
+    if (!description.isEmpty()) {
+        QLabel* text = captionLabel(description, true, this);
         // Under the title, not under the box.
         const int indent = toggle_->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
                            toggle_->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
-        description->setContentsMargins(indent, 0, 0, 0);
-        column->addWidget(description);
+        text->setContentsMargins(indent, 0, 0, 0);
+        column->addWidget(text);
     }
 }
 

@@ -21,6 +21,8 @@ public:
     virtual void setAllowAudio(bool on) = 0;
     virtual bool shareFiles() const = 0;
     virtual void setShareFiles(bool on) = 0;
+    // Where received files are saved, as an absolute path.
+    virtual QString filesFolder() const = 0;
     // Bits per second of the video this computer sends.
     virtual qint64 bitrate() const = 0;
     virtual void setBitrate(qint64 bitsPerSecond) = 0;

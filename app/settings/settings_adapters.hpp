@@ -23,6 +23,7 @@ public:
     void setAllowAudio(bool on) override { host_->setAllowAudio(on); }
     bool shareFiles() const override { return host_->shareFiles(); }
     void setShareFiles(bool on) override { host_->setShareFiles(on); }
+    QString filesFolder() const override { return host_->filesFolder(); }
     qint64 bitrate() const override { return host_->bitrate(); }
     void setBitrate(qint64 bitsPerSecond) override { host_->setBitrate(bitsPerSecond); }
 

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/core/shown_text.hpp"
 #include "app/settings/form_rows.hpp"
 #include "app/theme/card_background.hpp"
 #include "app/theme/fonts.hpp"
@@ -82,24 +83,25 @@ QWidget* SettingsWindow::generalSection() {
     general.rows->addWidget(launchAtLogin_);
     allowControl_ = addHostToggle(general.rows, u"Permitir control de ratón y teclado"_s, {},
                                   &HostSettings::setAllowControl);
-    receiveFiles_ = addHostToggle(general.rows, u"Permitir recibir archivos"_s,
-                                  u"Lo que te envíen desde una sesión se guarda en Descargas › Orvane."_s,
-                                  &HostSettings::setReceiveFiles);
+    receiveFiles_ = addHostToggle(
+        general.rows, u"Permitir recibir archivos"_s,
+        L(u"Lo que te envíen desde una sesión se guarda en %@."_s, shownFolderName(host_->filesFolder())),
+        &HostSettings::setReceiveFiles);
     allowAudio_ = addHostToggle(general.rows, u"Permitir que oigan el sonido de este equipo"_s,
-                                u"Quien se conecte podrá activar el sonido de este equipo desde su sesión. "
-                                u"Siempre empieza silenciado."_s,
+                                L(u"Quien se conecte podrá activar el sonido de este equipo desde su sesión. "
+                                  u"Siempre empieza silenciado."_s),
                                 &HostSettings::setAllowAudio);
     shareFiles_ =
         addHostToggle(general.rows, u"Permitir que descarguen archivos de este equipo"_s,
-                      u"Quien pueda controlar este equipo también podrá ver los archivos de tu carpeta "
-                      u"de inicio y descargarlos."_s,
+                      L(u"Quien pueda controlar este equipo también podrá ver los archivos de tu carpeta "
+                        u"de inicio y descargarlos."_s),
                       &HostSettings::setShareFiles);
     return general.frame;
 }
 
 QCheckBox* SettingsWindow::addHostToggle(QVBoxLayout* rows, const QString& titleKey,
-                                         const QString& descriptionKey, void (HostSettings::*set)(bool)) {
-    auto* row = new ToggleRow(titleKey, descriptionKey);
+                                         const QString& description, void (HostSettings::*set)(bool)) {
+    auto* row = new ToggleRow(titleKey, description);
     rows->addWidget(row);
     connect(row->toggle(), &QCheckBox::clicked, this, [this, set](bool on) { (host_->*set)(on); });
     return row->toggle();

@@ -70,7 +70,7 @@ private:
     QWidget* qualitySection();
     QWidget* advancedSection(const Parts& parts);
     // A toggle row added to `rows` whose changes go to `set`.
-    QCheckBox* addHostToggle(QVBoxLayout* rows, const QString& titleKey, const QString& descriptionKey,
+    QCheckBox* addHostToggle(QVBoxLayout* rows, const QString& titleKey, const QString& description,
                              void (HostSettings::*set)(bool));
 
     // Makes the window as tall as its content at its fixed width: wrapped

@@ -79,9 +79,9 @@ struct ViewerSessionServices {
     QSettings* settings = nullptr;
     // Where downloads go: the folder of received and downloaded files.
     QString filesFolder = hostFilesFolder();
-    // Opens a local folder in the file manager.
-    std::function<void(const QString& folder)> openFolder = [](const QString& folder) {
-        makeDesktopFileRevealer()->openFolder(folder);
+    // Opens a local folder in the file manager; false when nothing could.
+    std::function<bool(const QString& folder)> openFolder = [](const QString& folder) {
+        return makeDesktopFileRevealer()->openFolder(folder);
     };
 };
 
@@ -201,6 +201,8 @@ public:
     const std::optional<QString>& browseError() const { return browseError_; }
     bool browseLoading() const { return browseLoading_; }
     const std::optional<FileTransfer>& download() const { return download_; }
+    // The files folder as texts name it ("Descargas › Orvane").
+    QString filesFolderName() const;
     // Stops the running download: the engine's reports end it, and a demo
     // download goes at once.
     void cancelDownload();
@@ -269,7 +271,8 @@ public:
     void browseUp();
     // Downloads these entries of the folder shown into the files folder.
     void downloadFiles(const QStringList& names);
-    // Opens the folder of the last download and drops its notice.
+    // Opens the folder of the last download and drops its notice; when no
+    // file manager opens it, the notice says so and where the folder is.
     void revealDownloads();
     // Sends these local files to the host as one batch.
     void sendFiles(const QList<QUrl>& urls);

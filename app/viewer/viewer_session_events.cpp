@@ -97,8 +97,8 @@ void ViewerSession::apply(const ViewerEvents::DownloadFinished& event) {
     }
     showDownloadNotice(
         event.count == 1 && lastName
-            ? L(QStringLiteral("«%@» descargado en Descargas › Orvane"), *lastName)
-            : L(QStringLiteral("%d archivos descargados en Descargas › Orvane"), event.received),
+            ? L(QStringLiteral("«%@» descargado en %@"), *lastName, filesFolderName())
+            : L(QStringLiteral("%d archivos descargados en %@"), event.received, filesFolderName()),
         false, folder);
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/core/shown_text.hpp"
 #include "app/host/received_paths.hpp"
 #include "app/viewer/viewer_session.hpp"
 #include "kit/l10n/localisation.hpp"
@@ -103,9 +104,17 @@ void ViewerSession::revealDownloads() {
     QString folder = downloadNotice_ ? QDir::cleanPath(downloadNotice_->folder.toLocalFile()) : filesFolder;
     // The engine named that folder: only one inside the files folder is opened.
     if (folder != filesFolder && !folderInside(filesFolder, folder)) folder = filesFolder;
-    services_.openFolder(folder);
+    if (!services_.openFolder(folder)) {
+        showDownloadNotice(kit::L(QStringLiteral("No se ha podido abrir la carpeta. Está en %@"), folder),
+                           true, folderUrl(folder));
+        return;
+    }
     downloadNoticeTask_.cancel();
     setDownloadNotice(std::nullopt);
+}
+
+QString ViewerSession::filesFolderName() const {
+    return shownFolderName(services_.filesFolder);
 }
 
 void ViewerSession::sendFiles(const QList<QUrl>& urls) {

@@ -316,8 +316,8 @@
         <translation>Allow receiving files</translation>
     </message>
     <message>
-        <source>Lo que te envíen desde una sesión se guarda en Descargas › Orvane.</source>
-        <translation>Files sent to you in a session are saved in Downloads › Orvane.</translation>
+        <source>Lo que te envíen desde una sesión se guarda en %@.</source>
+        <translation>Files sent to you in a session are saved in %@.</translation>
     </message>
     <message>
         <source>Permitir que oigan el sonido de este equipo</source>
@@ -528,12 +528,12 @@
         <translation>%d of %d files sent. %@</translation>
     </message>
     <message>
-        <source>«%@» descargado en Descargas › Orvane</source>
-        <translation>“%@” downloaded to Downloads › Orvane</translation>
+        <source>«%@» descargado en %@</source>
+        <translation>“%@” downloaded to %@</translation>
     </message>
     <message>
-        <source>%d archivos descargados en Descargas › Orvane</source>
-        <translation>%d files downloaded to Downloads › Orvane</translation>
+        <source>%d archivos descargados en %@</source>
+        <translation>%d files downloaded to %@</translation>
     </message>
     <message>
         <source>%d de %d archivos descargados. %@</source>
@@ -813,7 +813,7 @@
     </message>
     <message>
         <source>Después de activarlos, pulsa «Reabrir». Si en Ajustes ya aparecen activados y aquí no, pulsa «Reparar permisos» y vuelve a darlos.</source>
-        <translation>After turning them on, press «Reopen». If Settings shows them on but this does not, press «Repair Permissions» and grant them again.</translation>
+        <translation>After turning them on, press “Reopen”. If Settings shows them on but this does not, press “Repair Permissions” and grant them again.</translation>
     </message>
     <message>
         <source>Reparar permisos</source>
@@ -957,15 +957,15 @@
     </message>
     <message>
         <source>%@ te ha enviado «%@»</source>
-        <translation>%@ sent you «%@»</translation>
+        <translation>%@ sent you “%@”</translation>
     </message>
     <message>
         <source>%@ te ha enviado %d archivos</source>
         <translation>%@ sent you %d files</translation>
     </message>
     <message>
-        <source>En Descargas › Orvane</source>
-        <translation>In Downloads › Orvane</translation>
+        <source>En %@</source>
+        <translation>In %@</translation>
     </message>
     <message>
         <source>Mostrar en la carpeta</source>
@@ -973,7 +973,7 @@
     </message>
     <message>
         <source>%@ ha descargado «%@» de este equipo</source>
-        <translation>%@ downloaded «%@» from this computer</translation>
+        <translation>%@ downloaded “%@” from this computer</translation>
     </message>
     <message>
         <source>%@ ha descargado %d archivos de este equipo</source>
@@ -1164,8 +1164,8 @@
         <translation>This folder is empty</translation>
     </message>
     <message>
-        <source>Se guardan en Descargas › Orvane</source>
-        <translation>Files are saved to Downloads › Orvane</translation>
+        <source>Se guardan en %@</source>
+        <translation>Files are saved to %@</translation>
     </message>
     <message>
         <source>El servidor no ha respondido a tiempo.</source>
@@ -1190,6 +1190,130 @@
     <message>
         <source>No hay ningún equipo con ese ID</source>
         <translation>No computer has that ID</translation>
+    </message>
+    <message>
+        <source>nombre@ejemplo.com</source>
+        <translation>name@example.com</translation>
+    </message>
+    <message>
+        <source>no se ha podido enviar la orden de encendido</source>
+        <translation>the wake command could not be sent</translation>
+    </message>
+    <message>
+        <source>No se ha podido abrir la carpeta. Está en %@</source>
+        <translation>The folder could not be opened. It is at %@</translation>
+    </message>
+    <message>
+        <source>salida de sonido</source>
+        <translation>sound output</translation>
+    </message>
+    <message>
+        <source>no hay salida de sonido</source>
+        <translation>there is no sound output</translation>
+    </message>
+    <message>
+        <source>PulseAudio sin memoria</source>
+        <translation>PulseAudio ran out of memory</translation>
+    </message>
+    <message>
+        <source>el dispositivo no respondió a tiempo</source>
+        <translation>the device did not answer in time</translation>
+    </message>
+    <message>
+        <source>faltan las claves de la API</source>
+        <translation>the API keys are missing</translation>
+    </message>
+    <message>
+        <source>la clave debe tener 32 bytes</source>
+        <translation>the key must be 32 bytes long</translation>
+    </message>
+    <message>
+        <source>el servidor no respondió al registro</source>
+        <translation>the server did not answer the registration</translation>
+    </message>
+    <message>
+        <source>sesión cambiada</source>
+        <translation>session changed</translation>
+    </message>
+    <message>
+        <source>sesión desconocida</source>
+        <translation>unknown session</translation>
+    </message>
+    <message>
+        <source>sesión no aceptada</source>
+        <translation>session not accepted</translation>
+    </message>
+    <message>
+        <source>sesión no autorizada</source>
+        <translation>session not authorised</translation>
+    </message>
+    <message>
+        <source>clave no válida</source>
+        <translation>invalid key</translation>
+    </message>
+    <message>
+        <source>algoritmo de token inesperado</source>
+        <translation>unexpected token algorithm</translation>
+    </message>
+    <message>
+        <source>firma mal formada</source>
+        <translation>malformed signature</translation>
+    </message>
+    <message>
+        <source>token de otro emisor</source>
+        <translation>token from another issuer</translation>
+    </message>
+    <message>
+        <source>token mal formado</source>
+        <translation>malformed token</translation>
+    </message>
+    <message>
+        <source>token para otro servicio</source>
+        <translation>token for another service</translation>
+    </message>
+    <message>
+        <source>token ilegible</source>
+        <translation>unreadable token</translation>
+    </message>
+    <message>
+        <source>no es un token de sesión</source>
+        <translation>not a session token</translation>
+    </message>
+    <message>
+        <source>la sesión es para otro equipo</source>
+        <translation>the session is for another computer</translation>
+    </message>
+    <message>
+        <source>la sesión espera otra clave para este equipo</source>
+        <translation>the session expects another key for this computer</translation>
+    </message>
+    <message>
+        <source>la sesión ha caducado</source>
+        <translation>the session has expired</translation>
+    </message>
+    <message>
+        <source>la sesión no está firmada por Orvane</source>
+        <translation>the session is not signed by Orvane</translation>
+    </message>
+    <message>
+        <source>la sesión no se pudo verificar (posible manipulación)</source>
+        <translation>the session could not be verified (possible tampering)</translation>
+    </message>
+    <message>
+        <source>Descarga cancelada</source>
+        <translation>Download cancelled</translation>
+    </message>
+    <message>
+        <source>Demasiadas sesiones pendientes</source>
+        <translation>Too many sessions waiting</translation>
+    </message>
+    <message>
+        <source>La sesión no se pudo verificar</source>
+        <translation>The session could not be verified</translation>
+    </message>
+    <message>
+        <source>falta new_session_key()</source>
+        <translation>new_session_key() is missing</translation>
     </message>
 </context>
 </TS>

@@ -159,6 +159,19 @@ std::vector<Accessible> Accessible::findAll(const std::function<bool(const Acces
     return found;
 }
 
+std::vector<QString> Accessible::unnamedControls() const {
+    std::vector<QString> unnamed;
+    for (const auto& control : findAll([](const Accessible& node) {
+             const QString role = node.role();
+             return (role == QStringLiteral("push button") || role == QStringLiteral("toggle button") ||
+                     role == QStringLiteral("check box")) &&
+                    node.has(State::showing) && node.name().trimmed().isEmpty();
+         })) {
+        unnamed.push_back(control.role() + QLatin1Char(' ') + control.path());
+    }
+    return unnamed;
+}
+
 AccessibilityBus::AccessibilityBus(QDBusConnection bus) : bus_(std::move(bus)) {}
 
 std::optional<AccessibilityBus> AccessibilityBus::connect() {

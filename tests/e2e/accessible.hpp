@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "tests/kit/support/qstring_printer.hpp"
+
 namespace ov::testing {
 
 // One object of a program's accessibility tree, read over the accessibility
@@ -46,6 +48,9 @@ public:
     // this role and a name that holds `name` (any name when empty).
     std::optional<Accessible> find(const QString& role, const QString& name = {}) const;
     std::vector<Accessible> findAll(const std::function<bool(const Accessible&)>& matches) const;
+    // The shown controls of this subtree that a user can press (buttons,
+    // toggles, check boxes) and that have no name, each as its role and path.
+    std::vector<QString> unnamedControls() const;
 
     const QString& path() const { return path_; }
 

@@ -51,20 +51,6 @@ protected:
         });
     }
 
-    // The home window's shown controls a user can press that have no name.
-    std::vector<QString> unnamedControls() const {
-        std::vector<QString> unnamed;
-        for (const auto& control : home_->findAll([](const Accessible& node) {
-                 const QString role = node.role();
-                 return (role == QStringLiteral("push button") || role == QStringLiteral("toggle button") ||
-                         role == QStringLiteral("check box")) &&
-                        node.has(Accessible::State::showing) && node.name().trimmed().isEmpty();
-             })) {
-            unnamed.push_back(control.role() + QLatin1Char(' ') + control.path());
-        }
-        return unnamed;
-    }
-
     std::optional<TopLevel> homeWindow() const {
         for (const auto& window : shownWindowsOf(*viewer_)) {
             if (window.title == "Orvane") return window;
@@ -88,7 +74,7 @@ TEST_F(HomeWithoutAMouse, TheHostsCardIsOneButtonThatRenamesAndConnectsFromTheKe
     ASSERT_FALSE(actions.isEmpty());
     EXPECT_TRUE(actions.contains(QStringLiteral("Cambiar nombre"))) << actions.join(u',').toStdString();
     EXPECT_FALSE(actions.contains(QStringLiteral("Encender")));
-    EXPECT_EQ(unnamedControls(), std::vector<QString>{});
+    EXPECT_EQ(home_->unnamedControls(), std::vector<QString>{});
 
     // Renaming: the action puts the focus in the name field, the keyboard types.
     const auto home = homeWindow();
@@ -151,7 +137,7 @@ TEST_F(HomeWithoutAMouse, TheHostsCardIsOneButtonThatRenamesAndConnectsFromTheKe
         return rows.front();
     });
     EXPECT_TRUE(recent) << "no recent row named after the host";
-    EXPECT_EQ(unnamedControls(), std::vector<QString>{});
+    EXPECT_EQ(home_->unnamedControls(), std::vector<QString>{});
 }
 
 }  // namespace

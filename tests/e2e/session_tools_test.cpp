@@ -273,7 +273,8 @@ TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDow
     ASSERT_NO_FATAL_FAILURE(download(*table, QStringLiteral("acta.pdf")));
     EXPECT_TRUE(viewerShows(QStringLiteral("Descargando «acta.pdf»"), 5s)) << "no progress was shown";
     keepScreenshot(screen_, QStringLiteral("4-downloading"));
-    EXPECT_TRUE(viewerShows(QStringLiteral("«acta.pdf» descargado en Descargas › Orvane"), 60s));
+    // The viewer's home names no download folder of its own: its files go to "Downloads".
+    EXPECT_TRUE(viewerShows(QStringLiteral("«acta.pdf» descargado en Downloads › Orvane"), 60s));
     keepScreenshot(screen_, QStringLiteral("5-downloaded"));
     EXPECT_TRUE(arrives(downloadedOnViewer() + QStringLiteral("acta.pdf"), minutes, 5s));
 }
@@ -328,6 +329,40 @@ TEST_F(SessionTools, FilesDroppedOnTheRemoteScreenUploadWithProgressAndArriveWho
 
     EXPECT_TRUE(arrives(receivedOnHost() + QStringLiteral("informe.pdf"), report, 5s));
     EXPECT_TRUE(arrives(receivedOnHost() + QStringLiteral("notas de reunión.txt"), notes, 5s));
+}
+
+// A screen reader finds a name for every control that the host's panels
+// and the session window show: the sharing panel and the session window's
+// toolbar during the session, the received-files panel once files came.
+TEST_F(SessionTools, EveryShownControlOfTheHostsPanelsAndTheSessionWindowHasAName) {
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    const auto hostRoot = accessibleOf(*host_);
+    ASSERT_TRUE(hostRoot) << "the host is not on the accessibility bus";
+    const auto hostShows = [&](const QString& name) {
+        return waitFor<bool>(20s,
+                             [&]() -> std::optional<bool> {
+                                 if (!firstMatch(*hostRoot, button(name))) return std::nullopt;
+                                 return true;
+                             })
+            .has_value();
+    };
+
+    ASSERT_TRUE(hostShows(QStringLiteral("Desconectar"))) << "the host shows no sharing panel";
+    EXPECT_EQ(hostRoot->unnamedControls(), std::vector<QString>{});
+    ASSERT_TRUE(awaitWidget(button(QStringLiteral("Controlar")))) << "the session window shows no toolbar";
+    std::vector<QString> unnamedInSession;
+    for (const auto& window : accessibleOf(*viewer_)->children()) {
+        if (window.name() == QStringLiteral("Orvane")) continue;
+        for (QString& control : window.unnamedControls()) unnamedInSession.push_back(std::move(control));
+    }
+    EXPECT_EQ(unnamedInSession, std::vector<QString>{});
+
+    writeFile(viewerDocuments() + QStringLiteral("nota.txt"), 100);
+    ASSERT_NO_FATAL_FAILURE(dropOnSession({viewerDocuments() + QStringLiteral("nota.txt")}));
+    ASSERT_TRUE(hostShows(QStringLiteral("Mostrar en la carpeta"))) << "the host shows no received files";
+    keepScreenshot(screen_, QStringLiteral("3-received"));
+    EXPECT_EQ(hostRoot->unnamedControls(), std::vector<QString>{});
 }
 
 TEST_F(SessionTools, CancellingADownloadEndsItWithItsNoticeAndLeavesNoFile) {

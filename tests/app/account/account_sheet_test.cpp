@@ -44,6 +44,18 @@ TEST(AccountSheetEmail, TrimsSpacesAndTabsAndLowersCase) {
               QStringLiteral("ana@example.com"));
 }
 
+// The address field's example is an address of the user's language.
+TEST_F(AccountRig, TheAddressFieldsExampleIsInTheUsersLanguage) {
+    auto model = makeModel(std::make_shared<MemoryKeychain>(), true);
+    for (const auto& [language, example] :
+         {std::pair{"es", "nombre@ejemplo.com"}, {"en", "name@example.com"}}) {
+        qputenv("LANGUAGE", language);
+        const AccountSheet sheet(*model, settings);
+        EXPECT_EQ(sheet.emailField()->placeholderText(), QString::fromUtf8(example)) << language;
+    }
+    qputenv("LANGUAGE", "es");
+}
+
 // The sheet against the web fixture, with the account token kept in a real
 // GNOME Keyring on a private bus.
 class AccountSheetTest : public AccountRig {

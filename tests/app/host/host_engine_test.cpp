@@ -177,7 +177,7 @@ TEST_F(HostEngine, FilesAViewerSendsLandInTheDownloadFolderAndAreAnnounced) {
     ASSERT_TRUE(eventually([&] { return rig.host().received().has_value(); }));
     const QString folder = HostService::filesFolder();
     EXPECT_EQ(rig.host().received(),
-              (ReceivedFiles{QStringLiteral("Ana"), folder, {QStringLiteral("informe.txt")}}));
+              (ReceivedFiles{QStringLiteral("Ana"), folder, {QStringLiteral("informe.txt")}, std::nullopt}));
     QFile landed(folder + QStringLiteral("/informe.txt"));
     ASSERT_TRUE(landed.open(QIODevice::ReadOnly));
     EXPECT_EQ(landed.readAll(), QByteArray("contenido del informe"));

@@ -39,11 +39,19 @@ public:
 
 class RecordingRevealer final : public FileRevealer {
 public:
-    void reveal(const QStringList& files) override { revealed << files; }
-    void openFolder(const QString& folder) override { opened << folder; }
+    bool reveal(const QStringList& files) override {
+        revealed << files;
+        return fileManager;
+    }
+    bool openFolder(const QString& folder) override {
+        opened << folder;
+        return fileManager;
+    }
 
     QList<QStringList> revealed;
     QStringList opened;
+    // Whether the desktop has something that shows files and folders.
+    bool fileManager = true;
 };
 
 class CountingSound final : public AlertSound {

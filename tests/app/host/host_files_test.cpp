@@ -45,10 +45,11 @@ protected:
 
 TEST_F(HostFiles, AReceivedBatchIsAnnouncedForTwentySeconds) {
     received({"informe.pdf", "foto.jpg"});
-    ASSERT_EQ(
-        rig.host().received(),
-        (ReceivedFiles{
-            QStringLiteral("ana"), folder, {QStringLiteral("informe.pdf"), QStringLiteral("foto.jpg")}}));
+    ASSERT_EQ(rig.host().received(),
+              (ReceivedFiles{QStringLiteral("ana"),
+                             folder,
+                             {QStringLiteral("informe.pdf"), QStringLiteral("foto.jpg")},
+                             std::nullopt}));
     EXPECT_EQ(rig.panels->calls, QStringList{QStringLiteral("showReceivedFiles")});
     EXPECT_EQ(rig.sound->plays, 1);
 
@@ -96,6 +97,35 @@ TEST_F(HostFiles, RevealingShowsTheFilesThatStillExistElseTheFolder) {
     rig.host().revealReceived();
     EXPECT_EQ(rig.revealer->opened, QStringList{folder});
     EXPECT_FALSE(rig.host().received());
+}
+
+// With nothing on this desktop that shows files or opens folders, the notice
+// stays for its whole time again and names the folder the files are in.
+TEST_F(HostFiles, RevealingWithNoFileManagerKeepsTheNoticeWithTheFolder) {
+    rig.revealer->fileManager = false;
+    touch(folder + QStringLiteral("/informe.pdf"));
+    struct Case {
+        QStringList names;
+        QString folderTried;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("informe.pdf")}, QFileInfo(folder + QStringLiteral("/informe.pdf")).canonicalPath()},
+        {{QStringLiteral("borrado.txt")}, folder},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> names;
+        for (const QString& name : c.names) names.push_back(name.toStdString());
+        received(names);
+        rig.clock.advance(10s);
+        rig.host().revealReceived();
+        ASSERT_TRUE(rig.host().received());
+        EXPECT_EQ(rig.host().received()->unopenedFolder, std::optional<QString>(c.folderTried));
+        EXPECT_EQ(rig.host().received()->names, c.names);
+        rig.clock.advance(HostService::noticeTimeoutDelay - 1ms);
+        EXPECT_TRUE(rig.host().received());
+        rig.clock.advance(1ms);
+        EXPECT_FALSE(rig.host().received());
+    }
 }
 
 TEST_F(HostFiles, NothingOutsideTheFilesFolderIsRevealed) {

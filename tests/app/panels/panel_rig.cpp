@@ -8,6 +8,23 @@
 #include "tests/support/memory_keychain.hpp"
 
 namespace ov::app::testing {
+namespace {
+
+// The desktop's file revealer, on a desktop that may have nothing to show
+// files with.
+class DesktopRevealer final : public FileRevealer {
+public:
+    explicit DesktopRevealer(const bool& present) : present_(present) {}
+
+    bool reveal(const QStringList& files) override { return present_ && desktop_->reveal(files); }
+    bool openFolder(const QString& folder) override { return present_ && desktop_->openFolder(folder); }
+
+private:
+    const bool& present_;
+    std::unique_ptr<FileRevealer> desktop_ = makeDesktopFileRevealer();
+};
+
+}  // namespace
 
 PanelRig::PanelRig() {
     HostServiceParts parts{.clock = clock,
@@ -23,7 +40,7 @@ PanelRig::PanelRig() {
                                },
                            .makeEncoder = encoders.factory(),
                            .panels = relay,
-                           .revealer = makeDesktopFileRevealer(),
+                           .revealer = std::make_shared<DesktopRevealer>(desktopShowsFiles),
                            .sound = std::make_shared<CountingSound>()};
     service = std::make_unique<HostService>(std::move(parts));
     floating = std::make_shared<FloatingPanels>(*service);

@@ -24,7 +24,8 @@ namespace ov::app::testing {
 const std::string& testXDisplay();
 
 // A host service on a virtual clock with the real floating panels, the
-// desktop's file revealer (on the tests' private bus), a keychain in
+// desktop's file revealer (on the tests' private bus; none while
+// `desktopShowsFiles` is false), a keychain in
 // memory, settings in a file of its own, encoders that make nothing and
 // stand-ins for the engine hosts.
 class PanelRig {
@@ -48,6 +49,8 @@ public:
     std::vector<std::shared_ptr<FakeEngineHost>> fakes;
     // The next engine host's start waits until released.
     bool nextStartWaits = false;
+    // Whether the desktop has anything that shows files and folders.
+    bool desktopShowsFiles = true;
     std::unique_ptr<HostService> service;
     std::shared_ptr<FloatingPanels> floating;
 };

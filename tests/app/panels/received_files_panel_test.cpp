@@ -111,6 +111,31 @@ TEST_F(ReceivedFilesPanel, ShowsInTheFileManagerOnlyReceivedFilesInsideTheFilesF
     EXPECT_FALSE(panelShown());
 }
 
+// The row names the folder the files went to as the desktop shows it (the
+// tests' home names no download folder: "Downloads"); where nothing opens
+// folders, showing them says so and where they are instead of going.
+TEST_F(ReceivedFilesPanel, NamesTheFolderTheFilesAreInAndWhereWhenItCannotBeOpened) {
+    ASSERT_TRUE(touch(folder + QStringLiteral("/informe.pdf")));
+    received(folder, {"informe.pdf"});
+    ASSERT_TRUE(panelShown());
+    EXPECT_EQ(view()->receivedPlace()->text(), QStringLiteral("En Downloads › Orvane"));
+
+    rig.desktopShowsFiles = false;
+    QTest::mouseClick(view()->revealButton(), Qt::LeftButton);
+    ASSERT_TRUE(panelShown());
+    ASSERT_TRUE(eventually([&] { return !view()->revealButton()->isVisibleTo(view()); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.panels().receivedFiles().window()));
+    PanelRig::deliver();
+    const QString place = view()->receivedPlace()->text().replace(u'\n', u' ');
+    EXPECT_TRUE(place.startsWith(QStringLiteral("No se ha podido abrir la carpeta. Está en /")))
+        << place.toStdString();
+    EXPECT_TRUE(place.endsWith(QStringLiteral("Downloads/Orvane"))) << place.toStdString();
+    expectRoomForEveryText(*rig.panels().receivedFiles().window());
+    keep(rig.panels().receivedFiles().window()->grab().toImage(),
+         QStringLiteral("received-files-folder-unopened"));
+    EXPECT_TRUE(fileManager.shown.isEmpty());
+}
+
 TEST_F(ReceivedFilesPanel, EachNoticeEndsTwentySecondsAfterItCame) {
     received(folder, {"informe.pdf"});
     EXPECT_EQ(view()->receivedTitle()->text(), QStringLiteral("Alguien te ha enviado «informe.pdf»"));

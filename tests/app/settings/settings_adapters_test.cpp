@@ -30,6 +30,7 @@ public:
     void setShareFiles(bool on) {
         updateProperty(this, &ObservableModel::shareFilesChanged, shareFiles_, on);
     }
+    QString filesFolder() const { return QStringLiteral("/home/ana/Descargas/Orvane"); }
     qint64 bitrate() const { return bitrate_; }
     void setBitrate(qint64 value) { updateProperty(this, &ObservableModel::bitrateChanged, bitrate_, value); }
     QString server() const { return server_; }
@@ -68,6 +69,7 @@ TEST(SettingsAdaptersTest, EveryHostSettingIsReadWrittenAndObserved) {
                      model.shareFiles());
         EXPECT_FALSE(host.allowControl() || host.receiveFiles() || host.allowAudio() || host.shareFiles());
         EXPECT_EQ(host.bitrate(), 25'000'000);
+        EXPECT_EQ(host.filesFolder(), model.filesFolder());
     }
     model.setAllowControl(true);  // the context is gone: nobody is called
     EXPECT_EQ(changes, 5);

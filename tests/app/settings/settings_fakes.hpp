@@ -32,6 +32,7 @@ class FakeHostSettings : public HostSettings {
 public:
     bool control = true, receive = true, audio = true, share = true;
     qint64 rate = 12'000'000;
+    QString folder = QStringLiteral("/home/ana/Descargas/Orvane");
     QStringList writes;
 
     bool allowControl() const override { return control; }
@@ -42,6 +43,7 @@ public:
     void setAllowAudio(bool on) override { write(audio, on, "allowAudio"); }
     bool shareFiles() const override { return share; }
     void setShareFiles(bool on) override { write(share, on, "shareFiles"); }
+    QString filesFolder() const override { return folder; }
     qint64 bitrate() const override { return rate; }
     void setBitrate(qint64 bitsPerSecond) override { write(rate, bitsPerSecond, "bitrate"); }
     void observe(QObject* context, std::function<void()> onChange) override {

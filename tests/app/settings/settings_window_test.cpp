@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +70,22 @@ TEST_F(SettingsWindowTest, HostTogglesShowAndWriteTheHostSettings) {
         EXPECT_EQ(host.writes, QStringList{QString::fromLatin1(c.write)});
         EXPECT_EQ(c.value, !before);
         EXPECT_EQ(c.toggle->isChecked(), !before);
+    }
+}
+
+// Receiving names the folder the host saves into as the desktop shows it.
+TEST_F(SettingsWindowTest, ReceivingNamesTheFolderFilesAreSavedIn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/home/ana/Descargas/Orvane", "Lo que te envíen desde una sesión se guarda en Descargas › Orvane."},
+        {"/home/ann/Downloads/Orvane", "Lo que te envíen desde una sesión se guarda en Downloads › Orvane."},
+    };
+    for (const auto& [folder, description] : cases) {
+        host.folder = QString::fromUtf8(folder);
+        auto subject = window();
+        QStringList texts;
+        for (const QLabel* label : subject->receiveFilesToggle()->parentWidget()->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_EQ(texts, QStringList{QString::fromUtf8(description)});
     }
 }
 

@@ -180,6 +180,26 @@ TEST_F(Events, TheEndOfADownloadShowsItsNoticeWithItsFolder) {
     EXPECT_FALSE(session->downloadNotice());
 }
 
+// The notice names the folder the files went to as the desktop shows it:
+// an English desktop's download folder is "Downloads".
+TEST_F(Events, TheDownloadNoticeNamesTheFolderTheFilesWentTo) {
+    ViewerSessionServices elsewhere = services();
+    elsewhere.filesFolder = scratch.filePath(QStringLiteral("Downloads/Orvane"));
+    makeSession(std::move(elsewhere));
+    startConnected();
+    report([](Engine& engine) { engine.onDownloadProgress("acta.pdf", 0, 1, 5, 9); });
+    report([&](Engine& engine) { engine.onDownloadFinished(1, 1, "/tmp/Orvane", std::nullopt); });
+    ASSERT_TRUE(session->downloadNotice());
+    EXPECT_EQ(session->downloadNotice()->text, QStringLiteral("«acta.pdf» descargado en Downloads › Orvane"));
+    report([&](Engine& engine) { engine.onDownloadFinished(2, 2, "/tmp/Orvane", std::nullopt); });
+    EXPECT_EQ(session->downloadNotice()->text,
+              QStringLiteral("2 archivos descargados en Downloads › Orvane"));
+    // What was sent went to the other computer's folder, named as it always is.
+    report([](Engine& engine) { engine.onFilesFinished(1, 1, std::nullopt); });
+    EXPECT_EQ(session->fileNotice(),
+              std::optional<FileNotice>(FileNotice{"Enviado a Descargas › Orvane del otro equipo", false}));
+}
+
 TEST_F(Events, AListingThatAnswersNoPendingRequestChangesNothing) {
     int changes = 0;
     QObject::connect(session.get(), &ViewerSession::browseItemsChanged, [&] { ++changes; });

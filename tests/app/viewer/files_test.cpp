@@ -185,6 +185,20 @@ TEST_F(Files, RevealingOpensOnlyAFolderInsideTheFilesFolder) {
     }
 }
 
+// A desktop with no file manager: the notice stays, failed, and says where
+// the folder is, so that the user can look for it.
+TEST_F(Files, RevealingWithNothingToOpenFoldersSaysWhereTheFolderIs) {
+    folderOpens = false;
+    report(
+        [&](Engine& engine) { engine.onDownloadFinished(2, 2, filesFolder().toStdString(), std::nullopt); });
+    session->revealDownloads();
+    EXPECT_EQ(openedFolders, std::vector<QString>{filesFolder()});
+    EXPECT_EQ(session->downloadNotice(),
+              std::optional<DownloadNotice>(
+                  DownloadNotice{QStringLiteral("No se ha podido abrir la carpeta. Está en ") + filesFolder(),
+                                 true, QUrl::fromLocalFile(filesFolder() + u'/')}));
+}
+
 TEST_F(Files, DroppedFilesGoToTheHostAsOneBatchWithProgressAtOnce) {
     session->sendFiles({QUrl::fromLocalFile("/datos/a.txt"), QUrl::fromLocalFile("/datos/b.txt")});
     EXPECT_EQ(engine().sentBatches,

@@ -113,7 +113,10 @@ protected:
         made.demo = std::move(demo);
         made.settings = &settings;
         made.filesFolder = filesFolder();
-        made.openFolder = [this](const QString& folder) { openedFolders.push_back(folder); };
+        made.openFolder = [this](const QString& folder) {
+            openedFolders.push_back(folder);
+            return folderOpens;
+        };
         return made;
     }
 
@@ -179,6 +182,8 @@ protected:
     QTemporaryDir scratch;
     QSettings settings{scratch.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
     std::vector<QString> openedFolders;
+    // Whether this desktop has a file manager that opens folders.
+    bool folderOpens = true;
     Computer viewerComputer;
     Computer hostComputer;
 
