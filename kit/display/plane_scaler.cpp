@@ -1,0 +1,412 @@
+#include "kit/display/plane_scaler.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ov::kit {
+
+namespace {
+
+constexpr int kWeightBits = 14;
+constexpr int kWholeWeight = 1 << kWeightBits;
+// Down the columns a sum of samples times weights keeps six bits below a
+// sample's step (at most 255 · 64, which fits a signed 16-bit lane); along
+// the rows the sum of those times weights is rounded to whole steps.
+constexpr int kColumnShift = 8;
+constexpr int kRowShift = 20;
+// Target samples per group of the filter's weights.
+constexpr int kGroup = 8;
+
+int columnSum(int sum) {
+    return (sum + (1 << (kColumnShift - 1))) >> kColumnShift;
+}
+
+int rowSum(int sum) {
+    return (sum + (1 << (kRowShift - 1))) >> kRowShift;
+}
+
+// The overlap of source sample `sample` with the window [from, to).
+double overlap(int sample, double from, double to) {
+    return std::max(std::min(to, sample + 1.0) - std::max(from, static_cast<double>(sample)), 0.0);
+}
+
+// Weights in units of 2^-14 that add up to 2^14, from shares that add up to one.
+std::vector<int> fixedPointWeights(const std::vector<double>& shares) {
+    std::vector<int> weights(shares.size());
+    int sum = 0;
+    for (std::size_t t = 0; t < shares.size(); ++t) {
+        weights[t] = static_cast<int>(std::lround(shares[t] * kWholeWeight));
+        sum += weights[t];
+    }
+    // What rounding lost or added goes to the heaviest weight, where it weighs least.
+    *std::max_element(weights.begin(), weights.end()) += kWholeWeight - sum;
+    return weights;
+}
+
+// A filtered row for the row pass: the source's samples, then zeros for taps
+// past its end, and what the AVX2 code loads past a group's last tap.
+std::size_t paddedRowLength(const ResampleFilter& columns) {
+    return static_cast<std::size_t>(columns.sourceLength + columns.taps + 2 * kGroup);
+}
+
+// Where `tap`'s weight of `target` lies in ResampleFilter::weights.
+std::size_t weightIndex(int taps, int target, int tap) {
+    return static_cast<std::size_t>(target / kGroup) * kGroup * taps +
+           static_cast<std::size_t>(tap / 2 * 2 * kGroup + target % kGroup * 2 + tap % 2);
+}
+
+#if defined(__SSE2__)
+
+__m128i load(const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+void store(void* p, __m128i value) {
+    _mm_storeu_si128(static_cast<__m128i*>(p), value);
+}
+
+__m128i load32(const std::int16_t* p) {
+    int value = 0;
+    std::memcpy(&value, p, sizeof value);
+    return _mm_cvtsi32_si128(value);
+}
+
+#endif
+
+// The weights of a pair of taps in one 32-bit lane, the first in the low half.
+int weightPair(int first, int second) {
+    return static_cast<int>(static_cast<std::uint32_t>(first) | static_cast<std::uint32_t>(second) << 16);
+}
+
+bool runsAvx2(YuvKernel kernel) {
+    return kernel == YuvKernel::avx2 && fastestYuvKernel() == YuvKernel::avx2;
+}
+
+// Down the columns: `length` filtered samples from the source rows a target
+// row's taps read, with the taps' weights.
+struct ColumnTaps {
+    const std::uint8_t* const* rows;
+    const int* weights;
+    int count;  // even
+};
+
+#if defined(__SSE2__)
+
+__m128i roundedColumnSum(__m128i sum) {
+    return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (kColumnShift - 1))), kColumnShift);
+}
+
+// Sixteen columns at a time; gives the first column it left.
+int columnPassSse2(const ColumnTaps& taps, int from, int length, std::int16_t* out) {
+    const __m128i zero = _mm_setzero_si128();
+    int x = from;
+    for (; x + 16 <= length; x += 16) {
+        __m128i sum0 = zero;
+        __m128i sum1 = zero;
+        __m128i sum2 = zero;
+        __m128i sum3 = zero;
+        for (int t = 0; t < taps.count; t += 2) {
+            const __m128i weights = _mm_set1_epi32(weightPair(taps.weights[t], taps.weights[t + 1]));
+            const __m128i a = load(taps.rows[t] + x);
+            const __m128i b = load(taps.rows[t + 1] + x);
+            const __m128i aLow = _mm_unpacklo_epi8(a, zero);
+            const __m128i bLow = _mm_unpacklo_epi8(b, zero);
+            const __m128i aHigh = _mm_unpackhi_epi8(a, zero);
+            const __m128i bHigh = _mm_unpackhi_epi8(b, zero);
+            sum0 = _mm_add_epi32(sum0, _mm_madd_epi16(_mm_unpacklo_epi16(aLow, bLow), weights));
+            sum1 = _mm_add_epi32(sum1, _mm_madd_epi16(_mm_unpackhi_epi16(aLow, bLow), weights));
+            sum2 = _mm_add_epi32(sum2, _mm_madd_epi16(_mm_unpacklo_epi16(aHigh, bHigh), weights));
+            sum3 = _mm_add_epi32(sum3, _mm_madd_epi16(_mm_unpackhi_epi16(aHigh, bHigh), weights));
+        }
+        store(out + x, _mm_packs_epi32(roundedColumnSum(sum0), roundedColumnSum(sum1)));
+        store(out + x + 8, _mm_packs_epi32(roundedColumnSum(sum2), roundedColumnSum(sum3)));
+    }
+    return x;
+}
+
+#endif
+
+#if defined(__x86_64__)
+
+__attribute__((target("avx2"))) __m256i roundedColumnSum(__m256i sum) {
+    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << (kColumnShift - 1))), kColumnShift);
+}
+
+// Thirty-two columns at a time; gives the first column it left.
+__attribute__((target("avx2"))) int columnPassAvx2(const ColumnTaps& taps, int length, std::int16_t* out) {
+    int x = 0;
+    for (; x + 32 <= length; x += 32) {
+        __m256i sum0 = _mm256_setzero_si256();
+        __m256i sum1 = sum0;
+        __m256i sum2 = sum0;
+        __m256i sum3 = sum0;
+        for (int t = 0; t < taps.count; t += 2) {
+            const __m256i weights = _mm256_set1_epi32(weightPair(taps.weights[t], taps.weights[t + 1]));
+            // Columns in order as 16-bit lanes; unpacking pairs them within
+            // each 128-bit half, and packing below puts them back in order.
+            const __m256i a0 = _mm256_cvtepu8_epi16(load(taps.rows[t] + x));
+            const __m256i b0 = _mm256_cvtepu8_epi16(load(taps.rows[t + 1] + x));
+            const __m256i a1 = _mm256_cvtepu8_epi16(load(taps.rows[t] + x + 16));
+            const __m256i b1 = _mm256_cvtepu8_epi16(load(taps.rows[t + 1] + x + 16));
+            sum0 = _mm256_add_epi32(sum0, _mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), weights));
+            sum1 = _mm256_add_epi32(sum1, _mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), weights));
+            sum2 = _mm256_add_epi32(sum2, _mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), weights));
+            sum3 = _mm256_add_epi32(sum3, _mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), weights));
+        }
+        auto* to = reinterpret_cast<__m256i*>(out + x);
+        _mm256_storeu_si256(to, _mm256_packs_epi32(roundedColumnSum(sum0), roundedColumnSum(sum1)));
+        _mm256_storeu_si256(to + 1, _mm256_packs_epi32(roundedColumnSum(sum2), roundedColumnSum(sum3)));
+    }
+    // SSE2 code after this would run slower with the upper halves in use.
+    _mm256_zeroupper();
+    return x;
+}
+
+#endif
+
+void columnPass(const ColumnTaps& taps, int length, std::int16_t* out, [[maybe_unused]] YuvKernel kernel) {
+    int x = 0;
+#if defined(__x86_64__)
+    if (runsAvx2(kernel)) x = columnPassAvx2(taps, length, out);
+#endif
+#if defined(__SSE2__)
+    if (kernel != YuvKernel::portable) x = columnPassSse2(taps, x, length, out);
+#endif
+    for (; x < length; ++x) {
+        int sum = 0;
+        for (int t = 0; t < taps.count; ++t) sum += taps.rows[t][x] * taps.weights[t];
+        out[x] = static_cast<std::int16_t>(columnSum(sum));
+    }
+}
+
+#if defined(__SSE2__)
+
+// Eight target samples from `x` on: the pairs of filtered samples their taps
+// `tap` and `tap + 1` read, times the pairs' weights, summed and rounded.
+__m128i rowSums8Sse2(const ResampleFilter& columns, const std::int16_t* filtered, int x) {
+    __m128i sums[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+    const std::int16_t* weights = columns.weights.data() + weightIndex(columns.taps, x, 0);
+    for (int tap = 0; tap < columns.taps; tap += 2) {
+        for (int quarter = 0; quarter < 2; ++quarter) {
+            const int* first = columns.first.data() + x + 4 * quarter;
+            const __m128i pairs = _mm_unpacklo_epi64(
+                _mm_unpacklo_epi32(load32(filtered + first[0] + tap), load32(filtered + first[1] + tap)),
+                _mm_unpacklo_epi32(load32(filtered + first[2] + tap), load32(filtered + first[3] + tap)));
+            sums[quarter] = _mm_add_epi32(sums[quarter],
+                                          _mm_madd_epi16(pairs, load(weights + tap * kGroup + 8 * quarter)));
+        }
+    }
+    const __m128i half = _mm_set1_epi32(1 << (kRowShift - 1));
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(sums[0], half), kRowShift),
+                           _mm_srai_epi32(_mm_add_epi32(sums[1], half), kRowShift));
+}
+
+// Eight target samples at a time from `from` on; gives the first it left.
+int rowPassSse2(const ResampleFilter& columns, const std::int16_t* filtered, int from, std::uint8_t* out) {
+    int x = from;
+    for (; x + kGroup <= columns.targetLength; x += kGroup) {
+        const __m128i samples = rowSums8Sse2(columns, filtered, x);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(samples, samples));
+    }
+    return x;
+}
+
+#endif
+
+#if defined(__x86_64__)
+
+#define OV_AVX2 __attribute__((target("avx2")))
+
+// The pairs of filtered samples that taps `tap` and `tap + 1` of eight target
+// samples read, where the eight first taps lie within sixteen samples: two
+// loads, one at an even and one at an odd sample, hold every pair in a 32-bit
+// lane, and a permutation of each gives the pairs; `pairAt` is each sample's
+// first tap from the group's, halved, and `odd` has the sign bit of the lanes
+// whose first tap is an odd number of samples on.
+OV_AVX2 __m256i nearPairs(const std::int16_t* groupFirst, int tap, __m256i pairAt, __m256i odd) {
+    const __m256i even = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(groupFirst + tap)), pairAt);
+    const __m256i shifted = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(groupFirst + tap + 1)), pairAt);
+    return _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(even), _mm256_castsi256_ps(shifted), _mm256_castsi256_ps(odd)));
+}
+
+// The SSE2 code's sums for a group of eight target samples, its pairs from
+// two loads where they lie near each other, from a gather where not.
+OV_AVX2 __m256i rowSums8Avx2(const ResampleFilter& columns, const std::int16_t* filtered, int x) {
+    const int* firstTaps = columns.first.data() + x;
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firstTaps));
+    const std::int16_t* weights = columns.weights.data() + weightIndex(columns.taps, x, 0);
+    const bool near = firstTaps[kGroup - 1] - firstTaps[0] < 2 * kGroup;
+    const __m256i fromGroup = _mm256_sub_epi32(first, _mm256_set1_epi32(firstTaps[0]));
+    const __m256i pairAt = _mm256_srli_epi32(fromGroup, 1);
+    const __m256i odd = _mm256_slli_epi32(fromGroup, 31);
+    __m256i sum = _mm256_setzero_si256();
+    for (int tap = 0; tap < columns.taps; tap += 2) {
+        const __m256i pairs =
+            near ? nearPairs(filtered + firstTaps[0], tap, pairAt, odd)
+                 : _mm256_i32gather_epi32(reinterpret_cast<const int*>(filtered),
+                                          _mm256_add_epi32(first, _mm256_set1_epi32(tap)), 2);
+        sum = _mm256_add_epi32(
+            sum, _mm256_madd_epi16(
+                     pairs, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + tap * kGroup))));
+    }
+    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << (kRowShift - 1))), kRowShift);
+}
+
+// Sixteen target samples at a time; gives the first it left.
+OV_AVX2 int rowPassAvx2(const ResampleFilter& columns, const std::int16_t* filtered, std::uint8_t* out) {
+    int x = 0;
+    for (; x + 2 * kGroup <= columns.targetLength; x += 2 * kGroup) {
+        // Packing works within 128-bit halves: samples 0-3, 8-11, 4-7, 12-15, put in order after.
+        const __m256i words =
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(rowSums8Avx2(columns, filtered, x),
+                                                        rowSums8Avx2(columns, filtered, x + kGroup)),
+                                     0xd8);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
+    }
+    _mm256_zeroupper();
+    return x;
+}
+
+#undef OV_AVX2
+
+#endif
+
+// Along a row filtered down the columns: the target's samples of one row.
+void rowPass(const ResampleFilter& columns, const std::int16_t* filtered, std::uint8_t* out,
+             [[maybe_unused]] YuvKernel kernel) {
+    int x = 0;
+#if defined(__x86_64__)
+    if (runsAvx2(kernel)) x = rowPassAvx2(columns, filtered, out);
+#endif
+#if defined(__SSE2__)
+    if (kernel != YuvKernel::portable) x = rowPassSse2(columns, filtered, x, out);
+#endif
+    for (; x < columns.targetLength; ++x) {
+        int sum = 0;
+        for (int t = 0; t < columns.taps; ++t) sum += filtered[columns.first[x] + t] * columns.weight(x, t);
+        out[x] = static_cast<std::uint8_t>(rowSum(sum));
+    }
+}
+
+// A filtered row of `count` pairs into a row of the first of each pair and one of the second.
+void splitPairs(const std::int16_t* pairs, int count, std::int16_t* first, std::int16_t* second,
+                [[maybe_unused]] YuvKernel kernel) {
+    int x = 0;
+#if defined(__SSE2__)
+    if (kernel != YuvKernel::portable) {
+        for (; x + 8 <= count; x += 8) {
+            const __m128i a = load(pairs + 2 * x);
+            const __m128i b = load(pairs + 2 * x + 8);
+            // Every filtered sample is positive and below 2^15: shifts and signed packing keep it.
+            store(first + x, _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                                             _mm_srai_epi32(_mm_slli_epi32(b, 16), 16)));
+            store(second + x, _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16)));
+        }
+    }
+#endif
+    for (; x < count; ++x) {
+        first[x] = pairs[2 * x];
+        second[x] = pairs[2 * x + 1];
+    }
+}
+
+}  // namespace
+
+ResampleFilter::ResampleFilter(int source, int target, double scale)
+    : sourceLength(source), targetLength(target) {
+    const double window = std::max(scale, 1.0);
+    // Every target sample's window and its shares of the source samples it
+    // covers: at most the window's width rounded up, plus one.
+    const int most = static_cast<int>(std::ceil(window)) + 1;
+    std::vector<std::vector<double>> shares(static_cast<std::size_t>(targetLength));
+    first.assign(static_cast<std::size_t>((targetLength + kGroup - 1) / kGroup * kGroup), 0);
+    int used = 1;
+    for (int x = 0; x < targetLength; ++x) {
+        const double centre = (x + 0.5) * scale;
+        const double from = std::clamp(centre - window / 2, 0.0, static_cast<double>(sourceLength));
+        const double to = std::clamp(centre + window / 2, 0.0, static_cast<double>(sourceLength));
+        const int start = std::clamp(static_cast<int>(std::floor(from)), 0, sourceLength - 1);
+        std::vector<double>& share = shares[static_cast<std::size_t>(x)];
+        double total = 0;
+        for (int t = 0; t < most && start + t < sourceLength; ++t) {
+            share.push_back(overlap(start + t, from, to));
+            total += share.back();
+        }
+        if (total <= 0) {  // a window left outside the source: its nearest sample
+            share.assign(1, 1.0);
+            total = 1;
+        }
+        for (double& s : share) s /= total;
+        while (share.size() > 1 && share.back() == 0) share.pop_back();
+        first[static_cast<std::size_t>(x)] = start;
+        used = std::max(used, static_cast<int>(share.size()));
+    }
+    taps = (used + 1) / 2 * 2;
+    weights.assign(first.size() * static_cast<std::size_t>(taps), 0);
+    for (int x = 0; x < targetLength; ++x) {
+        const std::vector<int> fixed = fixedPointWeights(shares[static_cast<std::size_t>(x)]);
+        for (std::size_t t = 0; t < fixed.size(); ++t) {
+            weights[weightIndex(taps, x, static_cast<int>(t))] = static_cast<std::int16_t>(fixed[t]);
+        }
+    }
+}
+
+int ResampleFilter::weight(int target, int tap) const {
+    return weights[weightIndex(taps, target, tap)];
+}
+
+PlaneScaler::PlaneScaler(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight, double scaleX,
+                         double scaleY)
+    : columns_(sourceWidth, targetWidth, scaleX), rows_(sourceHeight, targetHeight, scaleY) {}
+
+void PlaneScaler::filterColumns(const std::uint8_t* source, int stride, int row, int length,
+                                std::int16_t* out, YuvKernel kernel) {
+    tapRows_.clear();
+    tapWeights_.clear();
+    for (int t = 0; t < rows_.taps; ++t) {
+        // Taps past the last row weigh nothing: any row will do.
+        const int sourceRow =
+            std::min(rows_.first[static_cast<std::size_t>(row)] + t, rows_.sourceLength - 1);
+        tapRows_.push_back(source + static_cast<std::ptrdiff_t>(sourceRow) * stride);
+        tapWeights_.push_back(rows_.weight(row, t));
+    }
+    columnPass({tapRows_.data(), tapWeights_.data(), rows_.taps}, length, out, kernel);
+}
+
+void PlaneScaler::scale(const std::uint8_t* source, int sourceStride, std::uint8_t* target, int targetStride,
+                        YuvKernel kernel) {
+    filtered_.assign(paddedRowLength(columns_), 0);
+    for (int y = 0; y < rows_.targetLength; ++y) {
+        filterColumns(source, sourceStride, y, columns_.sourceLength, filtered_.data(), kernel);
+        rowPass(columns_, filtered_.data(), target + static_cast<std::ptrdiff_t>(y) * targetStride, kernel);
+    }
+}
+
+void PlaneScaler::scalePairs(const std::uint8_t* source, int sourceStride, std::uint8_t* first,
+                             std::uint8_t* second, int targetStride, YuvKernel kernel) {
+    const int count = columns_.sourceLength;
+    filtered_.assign(static_cast<std::size_t>(2 * count), 0);
+    firstOfPairs_.assign(paddedRowLength(columns_), 0);
+    secondOfPairs_.assign(firstOfPairs_.size(), 0);
+    for (int y = 0; y < rows_.targetLength; ++y) {
+        filterColumns(source, sourceStride, y, 2 * count, filtered_.data(), kernel);
+        splitPairs(filtered_.data(), count, firstOfPairs_.data(), secondOfPairs_.data(), kernel);
+        const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * targetStride;
+        rowPass(columns_, firstOfPairs_.data(), first + offset, kernel);
+        rowPass(columns_, secondOfPairs_.data(), second + offset, kernel);
+    }
+}
+
+}  // namespace ov::kit
