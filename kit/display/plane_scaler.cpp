@@ -79,16 +79,20 @@ __m128i load32(const std::int16_t* p) {
     return _mm_cvtsi32_si128(value);
 }
 
-#endif
-
 // The weights of a pair of taps in one 32-bit lane, the first in the low half.
 int weightPair(int first, int second) {
     return static_cast<int>(static_cast<std::uint32_t>(first) | static_cast<std::uint32_t>(second) << 16);
 }
 
+#endif
+
+#if defined(__x86_64__)
+
 bool runsAvx2(YuvKernel kernel) {
     return kernel == YuvKernel::avx2 && fastestYuvKernel() == YuvKernel::avx2;
 }
+
+#endif
 
 // Down the columns: `length` filtered samples from the source rows a target
 // row's taps read, with the taps' weights.
@@ -189,24 +193,31 @@ void columnPass(const ColumnTaps& taps, int length, std::int16_t* out, [[maybe_u
 
 #if defined(__SSE2__)
 
+// The pairs of filtered samples that taps `tap` and `tap + 1` of four target
+// samples read, whose first taps are `first`.
+__m128i pairs4(const std::int16_t* filtered, const int* first, int tap) {
+    return _mm_unpacklo_epi64(
+        _mm_unpacklo_epi32(load32(filtered + first[0] + tap), load32(filtered + first[1] + tap)),
+        _mm_unpacklo_epi32(load32(filtered + first[2] + tap), load32(filtered + first[3] + tap)));
+}
+
+__m128i roundedRowSum(__m128i sum) {
+    return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (kRowShift - 1))), kRowShift);
+}
+
 // Eight target samples from `x` on: the pairs of filtered samples their taps
-// `tap` and `tap + 1` read, times the pairs' weights, summed and rounded.
+// read times the pairs' weights, summed and rounded.
 __m128i rowSums8Sse2(const ResampleFilter& columns, const std::int16_t* filtered, int x) {
-    __m128i sums[2] = {_mm_setzero_si128(), _mm_setzero_si128()};
+    const int* first = columns.first.data() + x;
     const std::int16_t* weights = columns.weights.data() + weightIndex(columns.taps, x, 0);
+    __m128i low = _mm_setzero_si128();
+    __m128i high = low;
     for (int tap = 0; tap < columns.taps; tap += 2) {
-        for (int quarter = 0; quarter < 2; ++quarter) {
-            const int* first = columns.first.data() + x + 4 * quarter;
-            const __m128i pairs = _mm_unpacklo_epi64(
-                _mm_unpacklo_epi32(load32(filtered + first[0] + tap), load32(filtered + first[1] + tap)),
-                _mm_unpacklo_epi32(load32(filtered + first[2] + tap), load32(filtered + first[3] + tap)));
-            sums[quarter] = _mm_add_epi32(sums[quarter],
-                                          _mm_madd_epi16(pairs, load(weights + tap * kGroup + 8 * quarter)));
-        }
+        const std::int16_t* pairWeights = weights + tap * kGroup;
+        low = _mm_add_epi32(low, _mm_madd_epi16(pairs4(filtered, first, tap), load(pairWeights)));
+        high = _mm_add_epi32(high, _mm_madd_epi16(pairs4(filtered, first + 4, tap), load(pairWeights + 8)));
     }
-    const __m128i half = _mm_set1_epi32(1 << (kRowShift - 1));
-    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(sums[0], half), kRowShift),
-                           _mm_srai_epi32(_mm_add_epi32(sums[1], half), kRowShift));
+    return _mm_packs_epi32(roundedRowSum(low), roundedRowSum(high));
 }
 
 // Eight target samples at a time from `from` on; gives the first it left.
