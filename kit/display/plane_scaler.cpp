@@ -17,16 +17,24 @@ namespace {
 
 constexpr int kWeightBits = 14;
 constexpr int kWholeWeight = 1 << kWeightBits;
-// Down the columns a sum of samples times weights keeps six bits below a
-// sample's step (at most 255 · 64, which fits a signed 16-bit lane); along
-// the rows the sum of those times weights is rounded to whole steps.
-constexpr int kColumnShift = 8;
-constexpr int kRowShift = 20;
+// Down the columns each tap's product of sample and weight is taken in units
+// of 1/128 of a step, rounded down: what the high half of a 16-bit product
+// gives with the sample in the high byte and twice the weight. Half a unit is
+// added back for each tap, and the sum (at most 255 · 128 and that half unit
+// per tap) fits a signed 16-bit lane. Along the rows the sum of those times
+// weights is rounded to whole steps.
+constexpr int kFilteredBits = 7;
+constexpr int kRowShift = kWeightBits + kFilteredBits;
 // Target samples per group of the filter's weights.
 constexpr int kGroup = 8;
 
-int columnSum(int sum) {
-    return (sum + (1 << (kColumnShift - 1))) >> kColumnShift;
+int tapProduct(int sample, int weight) {
+    return (sample * weight) >> kFilteredBits;
+}
+
+// What makes up on average for `taps` products rounded down.
+int columnBias(int taps) {
+    return taps / 2;
 }
 
 int rowSum(int sum) {
@@ -79,14 +87,12 @@ __m128i load32(const std::int16_t* p) {
     return _mm_cvtsi32_si128(value);
 }
 
-// The weights of a pair of taps in one 32-bit lane, the first in the low half.
-int weightPair(int first, int second) {
-    return static_cast<int>(static_cast<std::uint32_t>(first) | static_cast<std::uint32_t>(second) << 16);
-}
-
 #endif
 
 #if defined(__x86_64__)
+
+#define OV_AVX2 __attribute__((target("avx2")))
+#define OV_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 bool runsAvx2(YuvKernel kernel) {
     return kernel == YuvKernel::avx2 && fastestYuvKernel() == YuvKernel::avx2;
@@ -99,39 +105,27 @@ bool runsAvx2(YuvKernel kernel) {
 struct ColumnTaps {
     const std::uint8_t* const* rows;
     const int* weights;
-    int count;  // even
+    int count;
 };
 
 #if defined(__SSE2__)
 
-__m128i roundedColumnSum(__m128i sum) {
-    return _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (kColumnShift - 1))), kColumnShift);
-}
-
 // Sixteen columns at a time; gives the first column it left.
 int columnPassSse2(const ColumnTaps& taps, int from, int length, std::int16_t* out) {
     const __m128i zero = _mm_setzero_si128();
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(columnBias(taps.count)));
     int x = from;
     for (; x + 16 <= length; x += 16) {
-        __m128i sum0 = zero;
-        __m128i sum1 = zero;
-        __m128i sum2 = zero;
-        __m128i sum3 = zero;
-        for (int t = 0; t < taps.count; t += 2) {
-            const __m128i weights = _mm_set1_epi32(weightPair(taps.weights[t], taps.weights[t + 1]));
-            const __m128i a = load(taps.rows[t] + x);
-            const __m128i b = load(taps.rows[t + 1] + x);
-            const __m128i aLow = _mm_unpacklo_epi8(a, zero);
-            const __m128i bLow = _mm_unpacklo_epi8(b, zero);
-            const __m128i aHigh = _mm_unpackhi_epi8(a, zero);
-            const __m128i bHigh = _mm_unpackhi_epi8(b, zero);
-            sum0 = _mm_add_epi32(sum0, _mm_madd_epi16(_mm_unpacklo_epi16(aLow, bLow), weights));
-            sum1 = _mm_add_epi32(sum1, _mm_madd_epi16(_mm_unpackhi_epi16(aLow, bLow), weights));
-            sum2 = _mm_add_epi32(sum2, _mm_madd_epi16(_mm_unpacklo_epi16(aHigh, bHigh), weights));
-            sum3 = _mm_add_epi32(sum3, _mm_madd_epi16(_mm_unpackhi_epi16(aHigh, bHigh), weights));
+        __m128i low = bias;
+        __m128i high = bias;
+        for (int t = 0; t < taps.count; ++t) {
+            const __m128i weight = _mm_set1_epi16(static_cast<short>(taps.weights[t] << 1));
+            const __m128i samples = load(taps.rows[t] + x);
+            low = _mm_add_epi16(low, _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, samples), weight));
+            high = _mm_add_epi16(high, _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, samples), weight));
         }
-        store(out + x, _mm_packs_epi32(roundedColumnSum(sum0), roundedColumnSum(sum1)));
-        store(out + x + 8, _mm_packs_epi32(roundedColumnSum(sum2), roundedColumnSum(sum3)));
+        store(out + x, low);
+        store(out + x + 8, high);
     }
     return x;
 }
@@ -140,34 +134,24 @@ int columnPassSse2(const ColumnTaps& taps, int from, int length, std::int16_t* o
 
 #if defined(__x86_64__)
 
-__attribute__((target("avx2"))) __m256i roundedColumnSum(__m256i sum) {
-    return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << (kColumnShift - 1))), kColumnShift);
-}
-
 // Thirty-two columns at a time; gives the first column it left.
-__attribute__((target("avx2"))) int columnPassAvx2(const ColumnTaps& taps, int length, std::int16_t* out) {
+OV_AVX2 int columnPassAvx2(const ColumnTaps& taps, int length, std::int16_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i bias = _mm256_set1_epi16(static_cast<short>(columnBias(taps.count)));
     int x = 0;
     for (; x + 32 <= length; x += 32) {
-        __m256i sum0 = _mm256_setzero_si256();
-        __m256i sum1 = sum0;
-        __m256i sum2 = sum0;
-        __m256i sum3 = sum0;
-        for (int t = 0; t < taps.count; t += 2) {
-            const __m256i weights = _mm256_set1_epi32(weightPair(taps.weights[t], taps.weights[t + 1]));
-            // Columns in order as 16-bit lanes; unpacking pairs them within
-            // each 128-bit half, and packing below puts them back in order.
-            const __m256i a0 = _mm256_cvtepu8_epi16(load(taps.rows[t] + x));
-            const __m256i b0 = _mm256_cvtepu8_epi16(load(taps.rows[t + 1] + x));
-            const __m256i a1 = _mm256_cvtepu8_epi16(load(taps.rows[t] + x + 16));
-            const __m256i b1 = _mm256_cvtepu8_epi16(load(taps.rows[t + 1] + x + 16));
-            sum0 = _mm256_add_epi32(sum0, _mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), weights));
-            sum1 = _mm256_add_epi32(sum1, _mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), weights));
-            sum2 = _mm256_add_epi32(sum2, _mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), weights));
-            sum3 = _mm256_add_epi32(sum3, _mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), weights));
+        // Unpacking works within 128-bit halves: columns 0-7 and 16-23, then 8-15 and 24-31.
+        __m256i low = bias;
+        __m256i high = bias;
+        for (int t = 0; t < taps.count; ++t) {
+            const __m256i weight = _mm256_set1_epi16(static_cast<short>(taps.weights[t] << 1));
+            const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.rows[t] + x));
+            low = _mm256_add_epi16(low, _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, samples), weight));
+            high = _mm256_add_epi16(high, _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, samples), weight));
         }
         auto* to = reinterpret_cast<__m256i*>(out + x);
-        _mm256_storeu_si256(to, _mm256_packs_epi32(roundedColumnSum(sum0), roundedColumnSum(sum1)));
-        _mm256_storeu_si256(to + 1, _mm256_packs_epi32(roundedColumnSum(sum2), roundedColumnSum(sum3)));
+        _mm256_storeu_si256(to, _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(low, high, 0x31));
     }
     // SSE2 code after this would run slower with the upper halves in use.
     _mm256_zeroupper();
@@ -185,9 +169,9 @@ void columnPass(const ColumnTaps& taps, int length, std::int16_t* out, [[maybe_u
     if (kernel != YuvKernel::portable) x = columnPassSse2(taps, x, length, out);
 #endif
     for (; x < length; ++x) {
-        int sum = 0;
-        for (int t = 0; t < taps.count; ++t) sum += taps.rows[t][x] * taps.weights[t];
-        out[x] = static_cast<std::int16_t>(columnSum(sum));
+        int sum = columnBias(taps.count);
+        for (int t = 0; t < taps.count; ++t) sum += tapProduct(taps.rows[t][x], taps.weights[t]);
+        out[x] = static_cast<std::int16_t>(sum);
     }
 }
 
@@ -234,15 +218,13 @@ int rowPassSse2(const ResampleFilter& columns, const std::int16_t* filtered, int
 
 #if defined(__x86_64__)
 
-#define OV_AVX2 __attribute__((target("avx2")))
-
 // The pairs of filtered samples that taps `tap` and `tap + 1` of eight target
 // samples read, where the eight first taps lie within sixteen samples: two
 // loads, one at an even and one at an odd sample, hold every pair in a 32-bit
 // lane, and a permutation of each gives the pairs; `pairAt` is each sample's
 // first tap from the group's, halved, and `odd` has the sign bit of the lanes
 // whose first tap is an odd number of samples on.
-OV_AVX2 __m256i nearPairs(const std::int16_t* groupFirst, int tap, __m256i pairAt, __m256i odd) {
+OV_AVX2_INLINE __m256i nearPairs(const std::int16_t* groupFirst, int tap, __m256i pairAt, __m256i odd) {
     const __m256i even = _mm256_permutevar8x32_epi32(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(groupFirst + tap)), pairAt);
     const __m256i shifted = _mm256_permutevar8x32_epi32(
@@ -251,18 +233,18 @@ OV_AVX2 __m256i nearPairs(const std::int16_t* groupFirst, int tap, __m256i pairA
         _mm256_blendv_ps(_mm256_castsi256_ps(even), _mm256_castsi256_ps(shifted), _mm256_castsi256_ps(odd)));
 }
 
-// The SSE2 code's sums for a group of eight target samples, its pairs from
-// two loads where they lie near each other, from a gather where not.
-OV_AVX2 __m256i rowSums8Avx2(const ResampleFilter& columns, const std::int16_t* filtered, int x) {
-    const int* firstTaps = columns.first.data() + x;
+// The SSE2 code's sums for a group of eight target samples, with their first
+// taps and their weights, its pairs from two loads where they lie near each
+// other, from a gather where not.
+OV_AVX2_INLINE __m256i rowSums8Avx2(const int* firstTaps, const std::int16_t* weights, int taps,
+                                    const std::int16_t* filtered) {
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(firstTaps));
-    const std::int16_t* weights = columns.weights.data() + weightIndex(columns.taps, x, 0);
     const bool near = firstTaps[kGroup - 1] - firstTaps[0] < 2 * kGroup;
     const __m256i fromGroup = _mm256_sub_epi32(first, _mm256_set1_epi32(firstTaps[0]));
     const __m256i pairAt = _mm256_srli_epi32(fromGroup, 1);
     const __m256i odd = _mm256_slli_epi32(fromGroup, 31);
     __m256i sum = _mm256_setzero_si256();
-    for (int tap = 0; tap < columns.taps; tap += 2) {
+    for (int tap = 0; tap < taps; tap += 2) {
         const __m256i pairs =
             near ? nearPairs(filtered + firstTaps[0], tap, pairAt, odd)
                  : _mm256_i32gather_epi32(reinterpret_cast<const int*>(filtered),
@@ -276,13 +258,16 @@ OV_AVX2 __m256i rowSums8Avx2(const ResampleFilter& columns, const std::int16_t* 
 
 // Sixteen target samples at a time; gives the first it left.
 OV_AVX2 int rowPassAvx2(const ResampleFilter& columns, const std::int16_t* filtered, std::uint8_t* out) {
+    const int taps = columns.taps;
+    const int* first = columns.first.data();
+    const std::int16_t* weights = columns.weights.data();
+    const std::size_t groupWeights = static_cast<std::size_t>(kGroup) * taps;
     int x = 0;
-    for (; x + 2 * kGroup <= columns.targetLength; x += 2 * kGroup) {
+    for (; x + 2 * kGroup <= columns.targetLength; x += 2 * kGroup, weights += 2 * groupWeights) {
+        const __m256i low = rowSums8Avx2(first + x, weights, taps, filtered);
+        const __m256i high = rowSums8Avx2(first + x + kGroup, weights + groupWeights, taps, filtered);
         // Packing works within 128-bit halves: samples 0-3, 8-11, 4-7, 12-15, put in order after.
-        const __m256i words =
-            _mm256_permute4x64_epi64(_mm256_packs_epi32(rowSums8Avx2(columns, filtered, x),
-                                                        rowSums8Avx2(columns, filtered, x + kGroup)),
-                                     0xd8);
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xd8);
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm256_castsi256_si128(bytes));
     }
@@ -291,6 +276,7 @@ OV_AVX2 int rowPassAvx2(const ResampleFilter& columns, const std::int16_t* filte
 }
 
 #undef OV_AVX2
+#undef OV_AVX2_INLINE
 
 #endif
 
@@ -387,13 +373,14 @@ void PlaneScaler::filterColumns(const std::uint8_t* source, int stride, int row,
     tapRows_.clear();
     tapWeights_.clear();
     for (int t = 0; t < rows_.taps; ++t) {
-        // Taps past the last row weigh nothing: any row will do.
-        const int sourceRow =
-            std::min(rows_.first[static_cast<std::size_t>(row)] + t, rows_.sourceLength - 1);
-        tapRows_.push_back(source + static_cast<std::ptrdiff_t>(sourceRow) * stride);
-        tapWeights_.push_back(rows_.weight(row, t));
+        const int weight = rows_.weight(row, t);
+        // Taps past the last row weigh nothing, nor do some others: leaving them out costs nothing.
+        if (weight == 0) continue;
+        tapRows_.push_back(
+            source + static_cast<std::ptrdiff_t>(rows_.first[static_cast<std::size_t>(row)] + t) * stride);
+        tapWeights_.push_back(weight);
     }
-    columnPass({tapRows_.data(), tapWeights_.data(), rows_.taps}, length, out, kernel);
+    columnPass({tapRows_.data(), tapWeights_.data(), static_cast<int>(tapRows_.size())}, length, out, kernel);
 }
 
 void PlaneScaler::scale(const std::uint8_t* source, int sourceStride, std::uint8_t* target, int targetStride,

@@ -34,7 +34,7 @@ struct ResampleFilter {
 };
 
 // Scales planes of 8-bit samples from one size to another with a
-// ResampleFilter along each axis: down the columns first, keeping six bits
+// ResampleFilter along each axis: down the columns first, keeping seven bits
 // below a sample's step, then along the rows. Each sample of the result lies
 // within 0.52 of a step of the exact mean. The kernels give the same bytes.
 class PlaneScaler {
