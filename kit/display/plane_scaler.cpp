@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -20,8 +22,8 @@ constexpr int kWholeWeight = 1 << kWeightBits;
 // Down the columns each tap's product of sample and weight is taken in units
 // of 1/128 of a step, rounded down: what the high half of a 16-bit product
 // gives with the sample in the high byte and twice the weight. Half a unit is
-// added back for each tap, and the sum (at most 255 · 128 and that half unit
-// per tap) fits a signed 16-bit lane. Along the rows the sum of those times
+// added back for each tap, the sum saturating at what a signed 16-bit lane
+// holds (the products alone add up to at most 255 · 128). Along the rows the sum of those times
 // weights is rounded to whole steps.
 constexpr int kFilteredBits = 7;
 constexpr int kRowShift = kWeightBits + kFilteredBits;
@@ -37,6 +39,11 @@ int columnBias(int taps) {
     return taps / 2;
 }
 
+// The sum of the products with their bias, at most what a signed 16-bit lane holds.
+std::int16_t biasedColumnSum(int products, int taps) {
+    return static_cast<std::int16_t>(std::min(products + columnBias(taps), 32767));
+}
+
 int rowSum(int sum) {
     return (sum + (1 << (kRowShift - 1))) >> kRowShift;
 }
@@ -46,16 +53,23 @@ double overlap(int sample, double from, double to) {
     return std::max(std::min(to, sample + 1.0) - std::max(from, static_cast<double>(sample)), 0.0);
 }
 
-// Weights in units of 2^-14 that add up to 2^14, from shares that add up to one.
+// Weights in units of 2^-14 that add up to 2^14, from shares that add up to
+// one: each rounded down, and the units left over one each to those that
+// lost most, which keeps every weight within a unit of its share.
 std::vector<int> fixedPointWeights(const std::vector<double>& shares) {
     std::vector<int> weights(shares.size());
+    std::vector<std::pair<double, std::size_t>> lost(shares.size());
     int sum = 0;
     for (std::size_t t = 0; t < shares.size(); ++t) {
-        weights[t] = static_cast<int>(std::lround(shares[t] * kWholeWeight));
+        const double exact = shares[t] * kWholeWeight;
+        weights[t] = static_cast<int>(std::floor(exact));
         sum += weights[t];
+        lost[t] = {exact - weights[t], t};
     }
-    // What rounding lost or added goes to the heaviest weight, where it weighs least.
-    *std::max_element(weights.begin(), weights.end()) += kWholeWeight - sum;
+    std::sort(lost.begin(), lost.end(), std::greater<>());
+    const auto left =
+        static_cast<std::size_t>(std::clamp(kWholeWeight - sum, 0, static_cast<int>(shares.size())));
+    for (std::size_t i = 0; i < left; ++i) ++weights[lost[i].second];
     return weights;
 }
 
@@ -116,16 +130,16 @@ int columnPassSse2(const ColumnTaps& taps, int from, int length, std::int16_t* o
     const __m128i bias = _mm_set1_epi16(static_cast<short>(columnBias(taps.count)));
     int x = from;
     for (; x + 16 <= length; x += 16) {
-        __m128i low = bias;
-        __m128i high = bias;
+        __m128i low = zero;
+        __m128i high = zero;
         for (int t = 0; t < taps.count; ++t) {
             const __m128i weight = _mm_set1_epi16(static_cast<short>(taps.weights[t] << 1));
             const __m128i samples = load(taps.rows[t] + x);
             low = _mm_add_epi16(low, _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, samples), weight));
             high = _mm_add_epi16(high, _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, samples), weight));
         }
-        store(out + x, low);
-        store(out + x + 8, high);
+        store(out + x, _mm_adds_epi16(low, bias));
+        store(out + x + 8, _mm_adds_epi16(high, bias));
     }
     return x;
 }
@@ -141,8 +155,8 @@ OV_AVX2 int columnPassAvx2(const ColumnTaps& taps, int length, std::int16_t* out
     int x = 0;
     for (; x + 32 <= length; x += 32) {
         // Unpacking works within 128-bit halves: columns 0-7 and 16-23, then 8-15 and 24-31.
-        __m256i low = bias;
-        __m256i high = bias;
+        __m256i low = zero;
+        __m256i high = zero;
         for (int t = 0; t < taps.count; ++t) {
             const __m256i weight = _mm256_set1_epi16(static_cast<short>(taps.weights[t] << 1));
             const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.rows[t] + x));
@@ -150,6 +164,8 @@ OV_AVX2 int columnPassAvx2(const ColumnTaps& taps, int length, std::int16_t* out
             high = _mm256_add_epi16(high, _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, samples), weight));
         }
         auto* to = reinterpret_cast<__m256i*>(out + x);
+        low = _mm256_adds_epi16(low, bias);
+        high = _mm256_adds_epi16(high, bias);
         _mm256_storeu_si256(to, _mm256_permute2x128_si256(low, high, 0x20));
         _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(low, high, 0x31));
     }
@@ -169,9 +185,9 @@ void columnPass(const ColumnTaps& taps, int length, std::int16_t* out, [[maybe_u
     if (kernel != YuvKernel::portable) x = columnPassSse2(taps, x, length, out);
 #endif
     for (; x < length; ++x) {
-        int sum = columnBias(taps.count);
-        for (int t = 0; t < taps.count; ++t) sum += tapProduct(taps.rows[t][x], taps.weights[t]);
-        out[x] = static_cast<std::int16_t>(sum);
+        int products = 0;
+        for (int t = 0; t < taps.count; ++t) products += tapProduct(taps.rows[t][x], taps.weights[t]);
+        out[x] = biasedColumnSum(products, taps.count);
     }
 }
 

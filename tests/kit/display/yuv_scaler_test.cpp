@@ -98,7 +98,8 @@ const std::pair<YuvKernel, const char*> kKernels[] = {
 // Shrinking by the session window's ratio and by others, to odd sizes, from
 // odd sizes, by a little and by a lot, and enlarging: every sample of every
 // plane is within about half a step of the exact mean of its window, with
-// chroma's windows scaled by the picture's ratio.
+// chroma's windows scaled by the picture's ratio, even where windows span
+// hundreds of samples (a picture shrunk to a few pixels).
 TEST(YuvScaler, EverySampleIsTheExactMeanOfItsWindowWithinHalfAStep) {
     struct Case {
         Size from;
@@ -114,6 +115,8 @@ TEST(YuvScaler, EverySampleIsTheExactMeanOfItsWindowWithinHalfAStep) {
         {{16, 9}, {40, 23}},
         {{7, 5}, {1, 1}},
         {{1, 1}, {3, 2}},
+        {{1920, 1080}, {3, 2}},
+        {{1920, 1080}, {1, 1}},
     };
     for (const Case& c : cases) {
         const NoisySamples samples(c.from);
