@@ -29,6 +29,9 @@ constexpr int kFilteredBits = 7;
 constexpr int kRowShift = kWeightBits + kFilteredBits;
 // Target samples per group of the filter's weights.
 constexpr int kGroup = 8;
+// The source rows of the target row this many rows on are asked of memory
+// ahead: the picture comes fresh from the decoder, rarely in this core's caches.
+constexpr int kPrefetchAhead = 2;
 
 int tapProduct(int sample, int weight) {
     return (sample * weight) >> kFilteredBits;
@@ -399,10 +402,21 @@ void PlaneScaler::filterColumns(const std::uint8_t* source, int stride, int row,
     columnPass({tapRows_.data(), tapWeights_.data(), static_cast<int>(tapRows_.size())}, length, out, kernel);
 }
 
+void PlaneScaler::prefetchRows(const std::uint8_t* source, int stride, int row, int length) const {
+    if (row >= rows_.targetLength) return;
+    const int first = rows_.first[static_cast<std::size_t>(row)];
+    const int last = std::min(first + rows_.taps, rows_.sourceLength);
+    for (int r = first; r < last; ++r) {
+        const std::uint8_t* start = source + static_cast<std::ptrdiff_t>(r) * stride;
+        for (int x = 0; x < length; x += 64) __builtin_prefetch(start + x);
+    }
+}
+
 void PlaneScaler::scale(const std::uint8_t* source, int sourceStride, std::uint8_t* target, int targetStride,
                         YuvKernel kernel) {
     filtered_.assign(paddedRowLength(columns_), 0);
     for (int y = 0; y < rows_.targetLength; ++y) {
+        prefetchRows(source, sourceStride, y + kPrefetchAhead, columns_.sourceLength);
         filterColumns(source, sourceStride, y, columns_.sourceLength, filtered_.data(), kernel);
         rowPass(columns_, filtered_.data(), target + static_cast<std::ptrdiff_t>(y) * targetStride, kernel);
     }
@@ -415,6 +429,7 @@ void PlaneScaler::scalePairs(const std::uint8_t* source, int sourceStride, std::
     firstOfPairs_.assign(paddedRowLength(columns_), 0);
     secondOfPairs_.assign(firstOfPairs_.size(), 0);
     for (int y = 0; y < rows_.targetLength; ++y) {
+        prefetchRows(source, sourceStride, y + kPrefetchAhead, 2 * count);
         filterColumns(source, sourceStride, y, 2 * count, filtered_.data(), kernel);
         splitPairs(filtered_.data(), count, firstOfPairs_.data(), secondOfPairs_.data(), kernel);
         const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(y) * targetStride;

@@ -58,6 +58,9 @@ private:
     void filterColumns(const std::uint8_t* source, int stride, int row, int length, std::int16_t* out,
                        YuvKernel kernel);
 
+    // Asks memory ahead for the `length` bytes of each source row target row `row` reads.
+    void prefetchRows(const std::uint8_t* source, int stride, int row, int length) const;
+
     ResampleFilter columns_;
     ResampleFilter rows_;
     // A row of the source filtered down the columns, and the same row split
