@@ -402,19 +402,21 @@ void PlaneScaler::filterColumns(const std::uint8_t* source, int stride, int row,
     columnPass({tapRows_.data(), tapWeights_.data(), static_cast<int>(tapRows_.size())}, length, out, kernel);
 }
 
-void PlaneScaler::prefetchRows(const std::uint8_t* source, int stride, int row, int length) const {
+void PlaneScaler::prefetchRows(const std::uint8_t* source, int stride, int row, int length) {
     if (row >= rows_.targetLength) return;
-    const int first = rows_.first[static_cast<std::size_t>(row)];
-    const int last = std::min(first + rows_.taps, rows_.sourceLength);
+    const int first = std::max(rows_.first[static_cast<std::size_t>(row)], prefetchedRows_);
+    const int last = std::min(rows_.first[static_cast<std::size_t>(row)] + rows_.taps, rows_.sourceLength);
     for (int r = first; r < last; ++r) {
         const std::uint8_t* start = source + static_cast<std::ptrdiff_t>(r) * stride;
         for (int x = 0; x < length; x += 64) __builtin_prefetch(start + x);
     }
+    prefetchedRows_ = std::max(prefetchedRows_, last);
 }
 
 void PlaneScaler::scale(const std::uint8_t* source, int sourceStride, std::uint8_t* target, int targetStride,
                         YuvKernel kernel) {
     filtered_.assign(paddedRowLength(columns_), 0);
+    prefetchedRows_ = 0;
     for (int y = 0; y < rows_.targetLength; ++y) {
         prefetchRows(source, sourceStride, y + kPrefetchAhead, columns_.sourceLength);
         filterColumns(source, sourceStride, y, columns_.sourceLength, filtered_.data(), kernel);
@@ -428,6 +430,7 @@ void PlaneScaler::scalePairs(const std::uint8_t* source, int sourceStride, std::
     filtered_.assign(static_cast<std::size_t>(2 * count), 0);
     firstOfPairs_.assign(paddedRowLength(columns_), 0);
     secondOfPairs_.assign(firstOfPairs_.size(), 0);
+    prefetchedRows_ = 0;
     for (int y = 0; y < rows_.targetLength; ++y) {
         prefetchRows(source, sourceStride, y + kPrefetchAhead, 2 * count);
         filterColumns(source, sourceStride, y, 2 * count, filtered_.data(), kernel);

@@ -58,8 +58,9 @@ private:
     void filterColumns(const std::uint8_t* source, int stride, int row, int length, std::int16_t* out,
                        YuvKernel kernel);
 
-    // Asks memory ahead for the `length` bytes of each source row target row `row` reads.
-    void prefetchRows(const std::uint8_t* source, int stride, int row, int length) const;
+    // Asks memory ahead for the `length` bytes of each source row target row
+    // `row` reads that it has not asked for yet.
+    void prefetchRows(const std::uint8_t* source, int stride, int row, int length);
 
     ResampleFilter columns_;
     ResampleFilter rows_;
@@ -72,6 +73,8 @@ private:
     // The source rows a target row's taps read, and their weights.
     std::vector<const std::uint8_t*> tapRows_;
     std::vector<int> tapWeights_;
+    // Source rows below this one have been asked of memory for this plane.
+    int prefetchedRows_ = 0;
 };
 
 }  // namespace ov::kit
