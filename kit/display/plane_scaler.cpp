@@ -23,8 +23,8 @@ constexpr int kWholeWeight = 1 << kWeightBits;
 // of 1/128 of a step, rounded down: what the high half of a 16-bit product
 // gives with the sample in the high byte and twice the weight. Half a unit is
 // added back for each tap, the sum saturating at what a signed 16-bit lane
-// holds (the products alone add up to at most 255 · 128). Along the rows the sum of those times
-// weights is rounded to whole steps.
+// holds (the products alone add up to at most 255 · 128). Along the rows the
+// sum of those times weights is rounded to whole steps.
 constexpr int kFilteredBits = 7;
 constexpr int kRowShift = kWeightBits + kFilteredBits;
 // Target samples per group of the filter's weights.
