@@ -15,7 +15,7 @@ namespace ov::kit {
 // picture made are kept between pictures of the same sizes; the picture is
 // written again unless someone still holds it, who then keeps what it shows.
 // One thread with AVX2 takes about half a millisecond for 1080p to 1280 × 720
-// (a third more with SSE2), where libswscale's bilinear scaler takes two.
+// (twice that with SSE2), where libswscale's bilinear scaler takes two.
 class YuvScaler {
 public:
     // `picture` at `width` × `height`; an empty buffer for an empty picture,
