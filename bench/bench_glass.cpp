@@ -11,7 +11,10 @@
 // capture rate, the codec it takes for a viewer that offers both, its bit
 // rate) on a screen whose every pixel changes 60 times a second: the client
 // paints a moving picture, which the viewer draws again to measure the
-// decoded picture's luma PSNR twice a second.
+// decoded picture's luma PSNR twice a second. The host service's run comes
+// twice: shown over the viewer's whole screen, at the picture's own size,
+// and in a window of the session window's default size (1280 × 820), where
+// the picture is shown scaled.
 //
 // Prints one JSON line per source: glass_ms_p50/p95 (capture instant to the
 // end of the viewer's paint), drawn_ms_p50/p95 (the client's drawing to the
@@ -34,6 +37,8 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <QSize>
 
 #include <algorithm>
 #include <atomic>
@@ -80,6 +85,8 @@ constexpr auto kNumberPeriod = 37ms;
 constexpr auto kMovingPeriod = std::chrono::nanoseconds(1'000'000'000 / app::sessionCaptureFps);
 // Moving pictures whose PSNR the viewer measures: one in this many.
 constexpr std::uint32_t kPsnrEvery = 30;
+// The session window's default size, in which a 1080p picture is shown scaled.
+constexpr QSize kSessionWindow(1280, 820);
 // Long enough for the last frame on its way to be painted.
 constexpr auto kSettle = 500ms;
 
@@ -248,9 +255,11 @@ double mean_of(const std::vector<std::string>& reports) {
 std::atomic<std::uint64_t> psnr_cpu_ns{0};
 
 // Reports the viewer's CPU time with every paint, and the PSNR of every
-// kPsnrEvery-th moving picture it decodes.
-testing::GlassViewerOptions measuring_viewer(bool moving_picture) {
+// kPsnrEvery-th moving picture it decodes; shows the pictures in a window of
+// `window`, or over the whole screen when it is empty.
+testing::GlassViewerOptions measuring_viewer(bool moving_picture, QSize window = {}) {
     testing::GlassViewerOptions options;
+    options.window = window;
     options.after_paint = [](const testing::PaintedFrame& frame, testing::ViewerChild& child) {
         child.report("cpu " + std::to_string(frame.painted) + " " +
                      std::to_string(process_cpu_ns() - psnr_cpu_ns.load()));
@@ -410,6 +419,7 @@ int main(int argc, char** argv) {
         SourceRun screen(measuring_viewer(false));
         SourceRun synthetic(measuring_viewer(false));
         SourceRun host_service(measuring_viewer(true));
+        SourceRun host_service_scaled(measuring_viewer(true, kSessionWindow));
         screen.run({"screen",
                     kit::CaptureSettings{.displayID = std::nullopt,
                                          .fps = kFps,
@@ -425,9 +435,16 @@ int main(int argc, char** argv) {
         const kit::VideoCodec codec =
             app::sessionCodec({bindings::VideoCodec::hevc, bindings::VideoCodec::h264},
                               kit::VideoEncoder::hardwareAccelerated());
-        host_service.run({"host-service", app::sessionCapture(std::nullopt), app::sessionCaptureFps, codec,
-                          app::StoredHostSettings::defaultBitrate, &moving},
-                         length);
+        const auto host_service_plan = [&](const char* name) {
+            return RunPlan{.name = name,
+                           .source = app::sessionCapture(std::nullopt),
+                           .fps = app::sessionCaptureFps,
+                           .codec = codec,
+                           .bitrate = app::StoredHostSettings::defaultBitrate,
+                           .painter = &moving};
+        };
+        host_service.run(host_service_plan("host-service"), length);
+        host_service_scaled.run(host_service_plan("host-service-scaled"), length);
         for (testing::PeerProcess* painter : {&numbers, &moving}) {
             painter->channel().send("done");
             painter->finish();

@@ -55,9 +55,10 @@ GlassScreen::~GlassScreen() {
     receiver_.setOnNeedKeyframe({});
 }
 
-bool GlassScreen::show() {
+bool GlassScreen::show(QSize size) {
     // No window manager runs here to carry out a full-screen request.
-    sink_.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    sink_.setGeometry(size.isEmpty() ? screen : QRect(screen.topLeft(), size));
     sink_.show();
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (sink_.windowHandle() == nullptr || !sink_.windowHandle()->isExposed()) {

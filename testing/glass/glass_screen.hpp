@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,9 +44,10 @@ public:
     GlassScreen(const GlassScreen&) = delete;
     GlassScreen& operator=(const GlassScreen&) = delete;
 
-    // Shows the sink over the whole screen; false unless the window system
-    // showed it within five seconds.
-    bool show();
+    // Shows the sink in a window of `size` at the screen's top left corner,
+    // over the whole screen when `size` is empty; false unless the window
+    // system showed it within five seconds.
+    bool show(QSize size = {});
 
     // A frame from the engine viewer; from any thread.
     void receive(proto::VideoFrame frame);

@@ -47,7 +47,7 @@ int run_glass_viewer(ViewerChild& child, const GlassViewerOptions& options) {
         [&child, &options](const kit::DecodedFrame& frame, const PaintedFrame& record) {
             if (options.after_decode) options.after_decode(frame, record, child);
         });
-    if (!screen.show()) {
+    if (!screen.show(options.window)) {
         std::fprintf(stderr, "glass viewer: the screen was not shown\n");
         return 1;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <functional>
 #include <string>
 
@@ -11,6 +12,9 @@ namespace ov::testing {
 struct GlassViewerOptions {
     // The viewer's private Xvfb screen, as Xvfb's WxHxD.
     std::string screen = "1920x1080x24";
+    // The size of the window that shows the pictures, at the screen's top
+    // left corner; the whole screen when empty.
+    QSize window;
     // Runs on the GUI thread after each painted picture has been reported.
     std::function<void(const PaintedFrame&, ViewerChild&)> after_paint;
     // Runs on the decoder's thread for each decoded picture, with the frame

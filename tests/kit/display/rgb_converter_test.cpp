@@ -12,16 +12,17 @@
 namespace ov::kit {
 namespace {
 
-enum class Chroma { noisy, ramps };
+enum class Pattern { noise, noisyLumaChromaRamps, ramps };
 
-// A picture of noise in every luma sample, the same at every run. Its chroma
-// is noise too, or ramps of Cb across and Cr down, which libswscale's path
-// for NV12 interpolates between samples much as it is.
-PixelBuffer noisyPicture(PixelFormat format, int width, int height, Chroma chroma) {
+// A picture the same at every run: noise in every sample, or noise in luma
+// and ramps of Cb across and Cr down (which libswscale's path for NV12
+// interpolates between samples much as it is), or ramps within video range in
+// every plane, luma across too (where scalers of any filter agree).
+PixelBuffer testPicture(PixelFormat format, int width, int height, Pattern pattern) {
     PixelBuffer picture = PixelBuffer::allocate(format, width, height);
     std::uint32_t state = 77;
     for (int p = 0; p < picture.planeCount(); ++p) {
-        const bool ramps = p > 0 && chroma == Chroma::ramps;
+        const bool ramps = pattern == Pattern::ramps || (p > 0 && pattern == Pattern::noisyLumaChromaRamps);
         const int samplesPerRow = format == PixelFormat::nv12 && p == 1 ? 2 : 1;
         const int columns = picture.planeRowBytes(p) / samplesPerRow;
         for (int y = 0; y < picture.planeHeight(p); ++y) {
@@ -30,7 +31,11 @@ PixelBuffer noisyPicture(PixelFormat format, int width, int height, Chroma chrom
                 state = state * 1103515245u + 12345u;
                 const bool cr = p == 2 || (samplesPerRow == 2 && x % 2 == 1);
                 const int ramp = cr ? y * 255 / picture.planeHeight(p) : x / samplesPerRow * 255 / columns;
-                row[x] = static_cast<std::uint8_t>(ramps ? ramp : state >> 23);
+                // libswscale's scaler overflows on ramps of every plane past video range.
+                const int videoRamp = p == 0 ? 16 + ramp * 219 / 255 : 16 + ramp * 224 / 255;
+                row[x] = static_cast<std::uint8_t>(!ramps                      ? state >> 23
+                                                   : pattern == Pattern::ramps ? videoRamp
+                                                                               : ramp);
             }
         }
     }
@@ -85,28 +90,34 @@ int largestDifference(const QImage& a, const QImage& b) {
     return largest;
 }
 
-// YUV at its own size takes the kit's converter, everything else libswscale:
-// either way the colours are libswscale's. Where the converter is the kit's
-// own they differ by libswscale's rounding, which strays up to three steps
-// from the exact colour (the kit's converter stays within one); a shift of
-// colour, range or chroma position would differ by far more.
-TEST(RgbConverter, GivesLibswscalesColoursForNoisyPictures) {
+// YUV takes the kit's converter, after its scaler at another size; BGRA
+// libswscale: either way the colours are libswscale's. Where the converter is
+// the kit's own they differ by libswscale's rounding, which strays up to
+// three steps from the exact colour (the kit's converter stays within one),
+// and where the kit's scaler shrinks ramps, by a step more where the scalers
+// filter chroma differently (by three more when enlarging, where libswscale
+// also takes the chroma at the picture's edges differently); a shift of
+// colour, range, position or chroma position would differ by far more.
+TEST(RgbConverter, GivesLibswscalesColours) {
     struct Case {
         PixelFormat format;
         QSize picture;
         QSize shown;
-        Chroma chroma;
+        Pattern pattern;
         int tolerance;
     };
     const Case cases[] = {
-        {PixelFormat::i420, {1920, 1080}, {1920, 1080}, Chroma::noisy, 3},
-        {PixelFormat::nv12, {1920, 1080}, {1920, 1080}, Chroma::ramps, 3},
-        {PixelFormat::i420, {1920, 1080}, {1280, 720}, Chroma::noisy, 0},
-        {PixelFormat::bgra, {64, 36}, {64, 36}, Chroma::noisy, 0},
+        {PixelFormat::i420, {1920, 1080}, {1920, 1080}, Pattern::noise, 3},
+        {PixelFormat::nv12, {1920, 1080}, {1920, 1080}, Pattern::noisyLumaChromaRamps, 3},
+        {PixelFormat::i420, {1920, 1080}, {1280, 720}, Pattern::ramps, 4},
+        {PixelFormat::nv12, {1920, 1080}, {1277, 718}, Pattern::ramps, 4},
+        {PixelFormat::nv12, {640, 360}, {1280, 720}, Pattern::ramps, 6},
+        {PixelFormat::bgra, {64, 36}, {64, 36}, Pattern::noise, 0},
+        {PixelFormat::bgra, {64, 36}, {32, 18}, Pattern::noise, 0},
     };
     RgbConverter converter;
     for (const Case& c : cases) {
-        const PixelBuffer picture = noisyPicture(c.format, c.picture.width(), c.picture.height(), c.chroma);
+        const PixelBuffer picture = testPicture(c.format, c.picture.width(), c.picture.height(), c.pattern);
         SCOPED_TRACE(std::to_string(static_cast<int>(c.format)) + " " + std::to_string(c.picture.width()) +
                      " to " + std::to_string(c.shown.width()));
         const QImage& rgb = converter.convert(picture, c.shown);

@@ -6,64 +6,17 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/kit/display/yuv_test_pictures.hpp"
+
 namespace ov::kit {
 namespace {
 
-// Luma of pixel (x, y); Cb and Cr of chroma sample (x, y).
-using LumaAt = std::function<std::uint8_t(int x, int y)>;
-using ChromaAt = std::function<std::pair<std::uint8_t, std::uint8_t>(int x, int y)>;
-
-// A 4:2:0 picture in memory of its own whose rows are `padding` bytes longer than they need.
-PixelBuffer paddedYuvPicture(PixelFormat format, int width, int height, int padding, const LumaAt& luma,
-                             const ChromaAt& chroma) {
-    const int chromaWidth = (width + 1) / 2;
-    const int chromaHeight = (height + 1) / 2;
-    const int chromaPlanes = format == PixelFormat::nv12 ? 1 : 2;
-    const int chromaRow = (format == PixelFormat::nv12 ? 2 * chromaWidth : chromaWidth) + padding;
-    const int lumaRow = width + padding;
-    auto memory = std::make_shared<std::vector<std::uint8_t>>(
-        static_cast<std::size_t>(lumaRow) * height + static_cast<std::size_t>(chromaRow) * chromaHeight * 2,
-        0xee);
-    std::uint8_t* y = memory->data();
-    std::uint8_t* firstChroma = y + static_cast<std::ptrdiff_t>(lumaRow) * height;
-    std::uint8_t* secondChroma = firstChroma + static_cast<std::ptrdiff_t>(chromaRow) * chromaHeight;
-    for (int r = 0; r < height; ++r) {
-        for (int x = 0; x < width; ++x) y[r * lumaRow + x] = luma(x, r);
-    }
-    for (int r = 0; r < chromaHeight; ++r) {
-        for (int x = 0; x < chromaWidth; ++x) {
-            const auto [cb, cr] = chroma(x, r);
-            if (format == PixelFormat::nv12) {
-                firstChroma[r * chromaRow + 2 * x] = cb;
-                firstChroma[r * chromaRow + 2 * x + 1] = cr;
-            } else {
-                firstChroma[r * chromaRow + x] = cb;
-                secondChroma[r * chromaRow + x] = cr;
-            }
-        }
-    }
-    const PlaneMemory planes[3] = {{y, lumaRow}, {firstChroma, chromaRow}, {secondChroma, chromaRow}};
-    return PixelBuffer::wrap(format, width, height, {planes, static_cast<std::size_t>(1 + chromaPlanes)},
-                             std::move(memory));
-}
-
-// Noise that is the same at every run.
-class TestNoise {
-public:
-    std::uint8_t next() {
-        state_ = state_ * 1103515245u + 12345u;
-        return static_cast<std::uint8_t>(state_ >> 23);
-    }
-
-private:
-    std::uint32_t state_ = 2024;
-};
+using testing::paddedYuvPicture;
+using testing::TestNoise;
 
 // RGB32 rows `padding` bytes longer than the pixels, filled with a marker byte.
 struct Rgb32Rows {
