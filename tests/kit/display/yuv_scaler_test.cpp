@@ -14,6 +14,7 @@
 namespace ov::kit {
 namespace {
 
+using testing::kKernels;
 using testing::paddedYuvPicture;
 using testing::TestNoise;
 
@@ -91,9 +92,6 @@ double largestError(const SourceAt& source, int sourceWidth, int sourceHeight, c
     }
     return largest;
 }
-
-const std::pair<YuvKernel, const char*> kKernels[] = {
-    {YuvKernel::portable, "portable"}, {YuvKernel::sse2, "SSE2"}, {YuvKernel::avx2, "AVX2"}};
 
 // Shrinking by the session window's ratio and by others, to odd sizes, from
 // odd sizes, by a little and by a lot, and enlarging: every sample of every

@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "kit/display/yuv_to_rgb32.hpp"
 #include "kit/frames/pixel_buffer.hpp"
 
 namespace ov::kit::testing {
@@ -16,6 +17,10 @@ using ChromaAt = std::function<std::pair<std::uint8_t, std::uint8_t>(int x, int 
 // than they need, filled with 0xee there.
 PixelBuffer paddedYuvPicture(PixelFormat format, int width, int height, int padding, const LumaAt& luma,
                              const ChromaAt& chroma);
+
+// Each SIMD kernel runs as what the processor has of it (AVX2 as SSE2 where it lacks AVX2).
+inline const std::pair<YuvKernel, const char*> kKernels[] = {
+    {YuvKernel::portable, "portable"}, {YuvKernel::sse2, "SSE2"}, {YuvKernel::avx2, "AVX2"}};
 
 // Noise that is the same at every run.
 class TestNoise {

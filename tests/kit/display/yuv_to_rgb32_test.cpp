@@ -15,6 +15,7 @@
 namespace ov::kit {
 namespace {
 
+using testing::kKernels;
 using testing::paddedYuvPicture;
 using testing::TestNoise;
 
@@ -41,10 +42,6 @@ std::array<double, 3> exactBgr(int y, int cb, int cr) {
     const double green = (luma - kr * red - kb * blue) / (1 - kr - kb);
     return {std::clamp(blue, 0.0, 255.0), std::clamp(green, 0.0, 255.0), std::clamp(red, 0.0, 255.0)};
 }
-
-// Each SIMD kernel runs as what the processor has of it (AVX2 as SSE2 where it lacks AVX2).
-const std::pair<YuvKernel, const char*> kKernels[] = {
-    {YuvKernel::portable, "portable"}, {YuvKernel::sse2, "SSE2"}, {YuvKernel::avx2, "AVX2"}};
 
 // Video-range primaries land on full-range screen colours.
 TEST(YuvToRgb32, VideoRangeColoursBecomeFullRangeScreenColours) {
