@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -52,37 +53,44 @@ TEST(PixelBufferPool, OutlivedByTheBuffersItHandedOut) {
 }
 
 // A reader on another thread lets go of each picture after reading it, and
-// the pool hands the buffer back to the writer for a later picture. Nothing
-// but the pool tells the writer that the reader is done (the pictures go out
-// through slots that are never reused), so the hand-back must order the
-// reads before the rewrite; the thread sanitizer reports a reuse it cannot
-// see ordered so.
+// the pool hands the buffer back to the writer for the next picture. The
+// writer waits for the reader through a relaxed counter, which orders
+// nothing, so only the pool's hand-back orders the reads before the
+// rewrite; the thread sanitizer reports a reuse it cannot see ordered so.
 TEST(PixelBufferPool, AReaderOnAnotherThreadIsDoneBeforeItsBufferIsRewritten) {
-    constexpr int kPictures = 400;
-    PixelBufferPool pool(PixelFormat::bgra, 32, 8, 3);
-    std::vector<PixelBuffer> sent(kPictures);
+    constexpr int kPictures = 200;
+    PixelBufferPool pool(PixelFormat::bgra, 32, 8, 2);
+    std::vector<PixelBuffer> sent(kPictures);  // never reused: the pictures go out through them
     std::atomic<int> published{0};
+    std::atomic<int> read{0};
     int torn = 0;
     std::thread reader([&] {
         for (int picture = 0; picture < kPictures; ++picture) {
             while (published.load(std::memory_order_acquire) <= picture) std::this_thread::yield();
-            const PixelBuffer buffer = std::move(sent[picture]);
-            if (!buffer) continue;
-            const std::uint8_t* row = buffer.plane(0);
-            for (int i = 1; i < buffer.planeRowBytes(0); ++i) {
-                if (row[i] != row[0]) ++torn;
+            if (const PixelBuffer buffer = std::move(sent[picture])) {
+                const std::uint8_t* row = buffer.plane(0);
+                for (int i = 1; i < buffer.planeRowBytes(0); ++i) {
+                    if (row[i] != row[0]) ++torn;
+                }
             }
+            read.store(picture + 1, std::memory_order_relaxed);
         }
     });
+    std::set<const std::uint8_t*> memory;
     for (int picture = 0; picture < kPictures; ++picture) {
+        while (read.load(std::memory_order_relaxed) < picture) std::this_thread::yield();
         PixelBuffer buffer = pool.acquire();
         EXPECT_TRUE(buffer);
-        if (buffer) std::memset(buffer.mutablePlane(0), picture & 0xff, buffer.planeRowBytes(0));
+        if (buffer) {
+            memory.insert(buffer.plane(0));
+            std::memset(buffer.mutablePlane(0), picture & 0xff, buffer.planeRowBytes(0));
+        }
         sent[picture] = std::move(buffer);
         published.store(picture + 1, std::memory_order_release);
     }
     reader.join();
     EXPECT_EQ(torn, 0);
+    EXPECT_EQ(memory.size(), 1u);  // each picture reused the buffer the reader had let go of
 }
 
 }  // namespace
