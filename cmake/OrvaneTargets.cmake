@@ -10,6 +10,21 @@ endfunction()
 
 include(GoogleTest)
 
+# What every test of a sanitizer build needs in its environment: in a
+# ThreadSanitizer build, the suppressions.
+set(OV_TEST_ENVIRONMENT "")
+if(ORVANE_TSAN)
+  set(OV_TEST_ENVIRONMENT "TSAN_OPTIONS=suppressions=${ORVANE_TSAN_SUPPRESSIONS}")
+endif()
+
+# ov_test_environment(<test>...): gives tests registered with add_test the
+# environment that ov_test gives its own.
+function(ov_test_environment)
+  if(OV_TEST_ENVIRONMENT)
+    set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT "${OV_TEST_ENVIRONMENT}")
+  endif()
+endfunction()
+
 # A clean build (CI) compiles each test executable's sources as one
 # translation unit: they share most of their headers and templates, which
 # otherwise cost every source file again. Executables whose files clash when
@@ -42,8 +57,8 @@ function(ov_test)
   # suppressions) are set by a script CTest reads after the discovered tests.
   set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake")
   set(test_properties "LABELS \"${T_LABELS}\"")
-  if(ORVANE_TSAN)
-    string(APPEND test_properties " ENVIRONMENT \"TSAN_OPTIONS=suppressions=${ORVANE_TSAN_SUPPRESSIONS}\"")
+  if(OV_TEST_ENVIRONMENT)
+    string(APPEND test_properties " ENVIRONMENT \"${OV_TEST_ENVIRONMENT}\"")
   endif()
   file(WRITE "${labels_script}"
     "if(${T_NAME}_TESTS)\n"

@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "client/net/run_on.hpp"
 #include "proto/base/result.hpp"
 
 namespace ov::client {
@@ -52,14 +53,16 @@ public:
     void spawn(std::string name, asio::awaitable<void> task);
 
     // Runs `work` on the blocking pool and resumes the caller on its own
-    // executor with the result.
+    // executor with the result; a cancellation of the caller reaches the
+    // pool's side on the pool (see run_on).
     template <class F>
     asio::awaitable<std::invoke_result_t<F>> run_blocking(F work) {
         using R = std::invoke_result_t<F>;
         // A named task: GCC 12 destroys a temporary of a co_await expression
         // twice, which would free what `work` captured twice.
         auto task = [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); };
-        co_return co_await asio::co_spawn(blocking_.get_executor(), std::move(task), asio::use_awaitable);
+        auto on_pool = run_on(blocking_.get_executor(), task());
+        co_return co_await std::move(on_pool);
     }
 
     // Blocks the calling application thread until `task` finishes on the

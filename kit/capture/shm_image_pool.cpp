@@ -6,11 +6,12 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "kit/capture/capture_records.hpp"
+#include "kit/frames/reusable_buffer.hpp"
 #include "kit/x11/x_connection.hpp"
 
 namespace ov::kit {
@@ -40,7 +41,7 @@ struct ShmImagePool::Image {
     XShmSegmentInfo segment{};
     XImage* image = nullptr;
     bool attached = false;
-    PixelBuffer buffer;  // over the segment; the pool's own handle
+    std::optional<ReusableBuffer> buffer;  // over the segment
 
     ~Image() {
         if (image != nullptr) {
@@ -85,7 +86,8 @@ ShmImagePool::ShmImagePool(XConnection& connection, int width, int height, int c
         }
         entry->attached = true;
         const PlaneMemory plane{static_cast<std::uint8_t*>(mapping->address), entry->image->bytes_per_line};
-        entry->buffer = PixelBuffer::wrap(PixelFormat::bgra, width, height, std::span(&plane, 1), mapping);
+        entry->buffer.emplace(
+            PixelBuffer::wrap(PixelFormat::bgra, width, height, std::span(&plane, 1), mapping));
         images_.push_back(std::move(entry));
     }
 }
@@ -100,12 +102,11 @@ ShmImagePool::~ShmImagePool() {
 
 PixelBuffer ShmImagePool::grab(int x, int y) {
     for (const auto& entry : images_) {
-        if (entry->buffer.holders() != 1) continue;
-        // The last holder let go with a release; this pairs with it before the server rewrites the pixels.
-        std::atomic_thread_fence(std::memory_order_acquire);
+        PixelBuffer lent = entry->buffer->lend();
+        if (!lent) continue;
         Display* display = connection_.display();
         if (!XShmGetImage(display, DefaultRootWindow(display), entry->image, x, y, AllPlanes)) return {};
-        return entry->buffer;
+        return lent;
     }
     return {};
 }

@@ -61,9 +61,6 @@ public:
     // For the producer only, before the buffer is handed on.
     std::uint8_t* mutablePlane(int plane) const;
 
-    // How many handles share these pixels (for a pool, which reuses a buffer only it holds).
-    long holders() const { return storage_.use_count(); }
-
     // Whether both handles share the same pixels.
     bool sharesPixelsWith(const PixelBuffer& other) const { return storage_ == other.storage_; }
 

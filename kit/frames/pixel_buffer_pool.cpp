@@ -1,7 +1,5 @@
 #include "kit/frames/pixel_buffer_pool.hpp"
 
-#include <atomic>
-
 namespace ov::kit {
 
 PixelBufferPool::PixelBufferPool(PixelFormat format, int width, int height, std::size_t kept)
@@ -9,16 +7,12 @@ PixelBufferPool::PixelBufferPool(PixelFormat format, int width, int height, std:
 
 PixelBuffer PixelBufferPool::acquire() {
     std::lock_guard lock(mutex_);
-    for (const PixelBuffer& buffer : buffers_) {
-        if (buffer.holders() == 1) {
-            // The last holder let go with a release; this pairs with it before the pixels are rewritten.
-            std::atomic_thread_fence(std::memory_order_acquire);
-            return buffer;
-        }
+    for (const ReusableBuffer& buffer : buffers_) {
+        if (PixelBuffer lent = buffer.lend()) return lent;
     }
     PixelBuffer fresh = PixelBuffer::allocate(format_, width_, height_);
-    if (fresh && buffers_.size() < kept_) buffers_.push_back(fresh);
-    return fresh;
+    if (!fresh || buffers_.size() >= kept_) return fresh;
+    return buffers_.emplace_back(std::move(fresh)).lend();
 }
 
 }  // namespace ov::kit

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kit/frames/pixel_buffer.hpp"
+#include "kit/frames/reusable_buffer.hpp"
 
 namespace ov::kit {
 
@@ -24,7 +25,7 @@ private:
     int height_;
     std::size_t kept_;
     std::mutex mutex_;
-    std::vector<PixelBuffer> buffers_;
+    std::vector<ReusableBuffer> buffers_;
 };
 
 }  // namespace ov::kit

@@ -170,10 +170,10 @@ PipelineSettings synthetic(std::int32_t width, std::int32_t height, std::int64_t
 TEST(LoopbackPipeline, Holds1080p30WithLibx264WithoutDrops) {
     constexpr std::uint64_t kSteadyFrom = 46;
     constexpr double kTwoFramesMs = 2 * 1000.0 / 30 - 5;  // less the timer's jitter
-    LoopbackPipeline pipeline;
-    pipeline.setDecodeLocally(false);
     Inbox<EncodedFrame> encoded;
     std::atomic<std::int64_t> mostDropped{0};  // drops stay in a snapshot for a second: none is missed
+    LoopbackPipeline pipeline;                 // after what its callbacks use: destroyed first, it stops them
+    pipeline.setDecodeLocally(false);
     pipeline.setOnEncoded([&](const EncodedFrame& frame) {
         if (frame.sequence >= kSteadyFrom) {
             const std::int64_t dropped = pipeline.stats().snapshot(HostClock::now()).dropped;
@@ -211,11 +211,11 @@ TEST(LoopbackPipeline, Holds1080p30WithLibx264WithoutDrops) {
 }
 
 TEST(LoopbackPipeline, LocalDecodeClosesTheLoopInOrder) {
-    LoopbackPipeline pipeline;
     Inbox<EncodedFrame> encoded;
     Inbox<DecodedFrame> decoded;
-    pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
     std::atomic<int> decodedBeforeSent{0};
+    LoopbackPipeline pipeline;
+    pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
     pipeline.setOnDecoded([&](const DecodedFrame& frame) {
         if (encoded.size() < frame.source.sequence) ++decodedBeforeSent;  // onEncoded comes first
         decoded.add(frame);
@@ -240,9 +240,9 @@ TEST(LoopbackPipeline, LocalDecodeClosesTheLoopInOrder) {
 TEST(LoopbackPipeline, SlowEncoderDropsFramesAndNeverHoldsMoreThanTwo) {
     auto log = std::make_shared<FakeEncoderLog>();
     log->delay = 40ms;  // four frames of a 100 fps source
+    Inbox<EncodedFrame> encoded;
     LoopbackPipeline pipeline(fakeEncoders(log));
     pipeline.setDecodeLocally(false);
-    Inbox<EncodedFrame> encoded;
     pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
     pipeline.start(synthetic(64, 64, 100));
     ASSERT_TRUE(encoded.waitFor(12));
@@ -260,9 +260,9 @@ TEST(LoopbackPipeline, SlowEncoderDropsFramesAndNeverHoldsMoreThanTwo) {
 TEST(LoopbackPipeline, RestartClearsStatisticsAndOnlyNewFramesFollow) {
     auto log = std::make_shared<FakeEncoderLog>();
     log->delay = 20ms;
+    Inbox<EncodedFrame> encoded;
     LoopbackPipeline pipeline(fakeEncoders(log));
     pipeline.setDecodeLocally(false);
-    Inbox<EncodedFrame> encoded;
     pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
     pipeline.start(synthetic(64, 64, 200));
     ASSERT_TRUE(encoded.waitFor(10));
@@ -300,9 +300,9 @@ TEST(LoopbackPipeline, StopDuringStartLeavesNothingRunning) {
         stopped.get_future().wait();
         return fake(settings);
     };
+    Inbox<EncodedFrame> encoded;
     LoopbackPipeline pipeline(makeEncoder);
     pipeline.setDecodeLocally(false);
-    Inbox<EncodedFrame> encoded;
     pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
     std::thread starter([&] { pipeline.start(synthetic(64, 64, 200)); });
     inStart.get_future().wait();
@@ -328,9 +328,9 @@ TEST(LoopbackPipeline, StopDestroysTheEncoderWhileItsOutputThreadAsksForAKeyfram
         requesting.set_value();
         returned.wait_for(300ms);  // a stop that waits for this request does not return meanwhile
     };
+    std::once_flag firstFrame;
     LoopbackPipeline pipeline(fakeEncoders(log));
     pipeline.setDecodeLocally(false);
-    std::once_flag firstFrame;
     pipeline.setOnEncoded(
         [&](const EncodedFrame&) { std::call_once(firstFrame, [&] { pipeline.requestKeyframe(); }); });
     pipeline.start(synthetic(64, 64, 100));
@@ -395,9 +395,9 @@ TEST(LoopbackPipeline, LocalDecodeFailuresAskForAKeyframe) {
     for (const Case& c : cases) {
         auto log = std::make_shared<FakeEncoderLog>();
         log->output = c.output;
-        LoopbackPipeline pipeline(fakeEncoders(log));
         Inbox<std::exception_ptr> errors;
         Inbox<EncodedFrame> encoded;
+        LoopbackPipeline pipeline(fakeEncoders(log));
         pipeline.setOnError([&](std::exception_ptr error) { errors.add(error); });
         pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
         pipeline.start(synthetic(64, 64, 50));
