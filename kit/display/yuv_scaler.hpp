@@ -5,6 +5,7 @@
 #include "kit/display/plane_scaler.hpp"
 #include "kit/display/yuv_to_rgb32.hpp"
 #include "kit/frames/pixel_buffer.hpp"
+#include "kit/frames/reusable_buffer.hpp"
 
 namespace ov::kit {
 
@@ -31,13 +32,14 @@ private:
         int targetHeight = 0;
         bool operator==(const Sizes&) const = default;
     };
-    // The scalers for pictures of `sizes`, and a picture of theirs that only the scaler holds.
-    bool prepare(const Sizes& sizes);
+    // The scalers for pictures of `sizes`, and a picture of theirs that
+    // nobody else holds; empty when none can be made.
+    PixelBuffer prepare(const Sizes& sizes);
 
     Sizes sizes_;
     std::optional<PlaneScaler> luma_;
     std::optional<PlaneScaler> chroma_;
-    PixelBuffer scaled_;
+    std::optional<ReusableBuffer> kept_;
 };
 
 }  // namespace ov::kit
