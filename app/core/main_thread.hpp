@@ -4,7 +4,10 @@
 #include <QMetaObject>
 #include <QObject>
 
+#include <type_traits>
 #include <utility>
+
+#include "app/core/sanitizer_hand_off.hpp"
 
 namespace ov::app {
 
@@ -14,7 +17,8 @@ namespace ov::app {
 // captures it holds until it has run.
 template <class Work>
 void postTo(QObject* context, Work&& work) {
-    QMetaObject::invokeMethod(context, std::forward<Work>(work), Qt::QueuedConnection);
+    HandedOverCall<std::decay_t<Work>> call(std::forward<Work>(work));
+    QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
 }
 
 // Runs `work` later on the main thread; for engine callbacks, which arrive

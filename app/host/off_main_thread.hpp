@@ -6,8 +6,12 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
+
+#include "app/core/sanitizer_hand_off.hpp"
 
 namespace ov::app {
 
@@ -17,12 +21,27 @@ namespace ov::app {
 // A pool of one thread runs the work given to it in order.
 template <class Work>
 auto offMainThread(QThreadPool& pool, Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
-    co_return co_await QtConcurrent::run(&pool, std::move(work));
+    using Result = std::invoke_result_t<Work>;
+    // The result comes back through a box of ours, handed over once written.
+    using Box = std::conditional_t<std::is_void_v<Result>, char, std::optional<Result>>;
+    const auto box = std::make_shared<Box>();
+    HandedOverCall call([box, work = std::move(work)]() mutable {
+        if constexpr (std::is_void_v<Result>) {
+            work();
+        } else {
+            box->emplace(work());
+        }
+        handOver(box.get());
+    });
+    const QFuture<void> running = QtConcurrent::run(&pool, std::move(call));
+    co_await running;
+    takeOver(box.get());
+    if constexpr (!std::is_void_v<Result>) co_return std::move(**box);
 }
 
 template <class Work>
 auto offMainThread(Work work) -> QCoro::Task<std::invoke_result_t<Work>> {
-    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(), std::move(work));
+    return offMainThread(*QThreadPool::globalInstance(), std::move(work));
 }
 
 }  // namespace ov::app
