@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/core/sanitizer_hand_off.hpp"
+#include "kit/queue/sanitizer_hand_off.hpp"
 
 namespace ov::app {
 
@@ -17,7 +17,7 @@ namespace ov::app {
 // captures it holds until it has run.
 template <class Work>
 void postTo(QObject* context, Work&& work) {
-    HandedOverCall<std::decay_t<Work>> call(std::forward<Work>(work));
+    kit::HandedOverCall<std::decay_t<Work>> call(std::forward<Work>(work));
     QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
 }
 

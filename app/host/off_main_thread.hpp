@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/core/sanitizer_hand_off.hpp"
+#include "kit/queue/sanitizer_hand_off.hpp"
 
 namespace ov::app {
 
@@ -25,17 +25,17 @@ auto offMainThread(QThreadPool& pool, Work work) -> QCoro::Task<std::invoke_resu
     // The result comes back through a box of ours, handed over once written.
     using Box = std::conditional_t<std::is_void_v<Result>, char, std::optional<Result>>;
     const auto box = std::make_shared<Box>();
-    HandedOverCall call([box, work = std::move(work)]() mutable {
+    kit::HandedOverCall call([box, work = std::move(work)]() mutable {
         if constexpr (std::is_void_v<Result>) {
             work();
         } else {
             box->emplace(work());
         }
-        handOver(box.get());
+        kit::handOver(box.get());
     });
     const QFuture<void> running = QtConcurrent::run(&pool, std::move(call));
     co_await running;
-    takeOver(box.get());
+    kit::takeOver(box.get());
     if constexpr (!std::is_void_v<Result>) co_return std::move(**box);
 }
 

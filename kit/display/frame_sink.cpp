@@ -9,6 +9,7 @@
 
 #include "kit/display/gl_frame_view.hpp"
 #include "kit/display/raster_frame_view.hpp"
+#include "kit/queue/sanitizer_hand_off.hpp"
 
 namespace ov::kit {
 
@@ -92,7 +93,7 @@ void FrameSink::flush() {
 
 void FrameSink::schedulePresentLocked() {
     if (std::exchange(presentScheduled_, true)) return;
-    QMetaObject::invokeMethod(this, &FrameSink::present, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, HandedOverCall([this] { present(); }), Qt::QueuedConnection);
 }
 
 void FrameSink::present() {

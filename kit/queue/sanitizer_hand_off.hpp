@@ -6,7 +6,7 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
-namespace ov::app {
+namespace ov::kit {
 
 // Qt hands work and results between threads through its event queue and its
 // thread pool, whose locks the thread sanitizer cannot see in a Qt built
@@ -49,4 +49,4 @@ private:
     Work work_;
 };
 
-}  // namespace ov::app
+}  // namespace ov::kit
