@@ -48,6 +48,10 @@
         <translation>unexpected answer from the other computer</translation>
     </message>
     <message>
+        <source>respuesta inesperada del servidor</source>
+        <translation>unexpected answer from the server</translation>
+    </message>
+    <message>
         <source>el otro equipo no ha respondido</source>
         <translation>the other computer did not answer</translation>
     </message>
