@@ -412,6 +412,10 @@
         <translation>%@ · core %@</translation>
     </message>
     <message>
+        <source>%@ (protocolo %@)</source>
+        <translation>%@ (protocol %@)</translation>
+    </message>
+    <message>
         <source>Orvane %@ ya está disponible.</source>
         <translation>Orvane %@ is available.</translation>
     </message>
