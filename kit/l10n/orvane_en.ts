@@ -1236,6 +1236,10 @@
         <translation>the key must be 32 bytes long</translation>
     </message>
     <message>
+        <source>debe tener 32 bytes</source>
+        <translation>must be 32 bytes long</translation>
+    </message>
+    <message>
         <source>el servidor no respondió al registro</source>
         <translation>the server did not answer the registration</translation>
     </message>
