@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/shown_text.hpp"
+#include "app/settings/core_version_text.hpp"
 #include "app/settings/form_rows.hpp"
 #include "app/theme/card_background.hpp"
 #include "app/theme/fonts.hpp"
@@ -139,7 +140,7 @@ QWidget* SettingsWindow::advancedSection(const Parts& parts) {
     advanced.rows->addLayout(serverRow);
     advanced.rows->addWidget(captionLabel(L(u"Cambiar el servidor requiere reiniciar la app."_s), true));
 
-    version_ = plainLabel(L(u"%@ · núcleo %@"_s, parts.appVersion, parts.coreVersion));
+    version_ = plainLabel(L(u"%@ · núcleo %@"_s, parts.appVersion, localizedCoreVersion(parts.coreVersion)));
     version_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* versionRow = new QHBoxLayout;
     versionRow->addWidget(plainLabel(L(u"Versión"_s)));

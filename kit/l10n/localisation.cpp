@@ -2,6 +2,8 @@
 
 #include <QTranslator>
 
+#include <algorithm>
+
 #include "kit/l10n/english_catalog.hpp"
 
 namespace ov::kit {
@@ -35,10 +37,45 @@ QLocale localeFor(bool english) {
     return QLocale(english ? QStringLiteral("en_US") : QStringLiteral("es_ES"));
 }
 
+// The catalogue's English for exactly `key`; empty when it has none.
+QString englishEntry(QStringView key) {
+    return englishTranslator().translate(kContext, key.toUtf8().constData());
+}
+
+// The most links that one catalogue entry joins with ": ", which bounds the
+// look-ups a long chain costs.
+constexpr qsizetype kMostLinksInAnEntry = 4;
+
+// An error's text is its message and each of its causes joined by ": ", and
+// each link is a text of its own: the longest run of links that has an
+// entry is translated, from the left, and a link in none (a peer's or the
+// system's words, which may hold ": " themselves) is kept as it is.
+QString englishChain(const QString& text) {
+    const QStringList links = text.split(QStringLiteral(": "));
+    QStringList shown;
+    for (qsizetype first = 0; first < links.size();) {
+        qsizetype end = std::min(links.size(), first + kMostLinksInAnEntry);
+        QString english;
+        for (; end > first; --end) {
+            english = englishEntry(links.sliced(first, end - first).join(QStringLiteral(": ")));
+            if (!english.isEmpty()) break;
+        }
+        if (end == first) {
+            shown.append(links[first]);
+            ++first;
+        } else {
+            shown.append(english);
+            first = end;
+        }
+    }
+    return shown.join(QStringLiteral(": "));
+}
+
 QString translated(const QString& key, bool english) {
     if (!english) return key;
-    const QString text = englishTranslator().translate(kContext, key.toUtf8().constData());
-    return text.isEmpty() ? key : text;
+    const QString whole = englishEntry(key);
+    if (!whole.isEmpty()) return whole;
+    return key.contains(QStringLiteral(": ")) ? englishChain(key) : key;
 }
 
 }  // namespace

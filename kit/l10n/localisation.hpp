@@ -27,7 +27,9 @@ bool appInEnglish();
 // "en_US" in English, else "es_ES".
 QLocale appLocale();
 
-// The text for `key` in the user's language; the key itself when there is no translation.
+// The text for `key` in the user's language; the key itself when there is no
+// translation. A key with no entry of its own that joins texts with ": ", as
+// an engine error joins its message and causes, is translated text by text.
 QString L(const QString& key);
 
 // L(key) with its placeholders filled from `arguments`, numbers in appLocale().

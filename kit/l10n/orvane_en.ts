@@ -48,6 +48,10 @@
         <translation>unexpected answer from the other computer</translation>
     </message>
     <message>
+        <source>respuesta inesperada del servidor</source>
+        <translation>unexpected answer from the server</translation>
+    </message>
+    <message>
         <source>el otro equipo no ha respondido</source>
         <translation>the other computer did not answer</translation>
     </message>
@@ -406,6 +410,10 @@
     <message>
         <source>%@ · núcleo %@</source>
         <translation>%@ · core %@</translation>
+    </message>
+    <message>
+        <source>%@ (protocolo %@)</source>
+        <translation>%@ (protocol %@)</translation>
     </message>
     <message>
         <source>Orvane %@ ya está disponible.</source>
@@ -1226,6 +1234,10 @@
     <message>
         <source>la clave debe tener 32 bytes</source>
         <translation>the key must be 32 bytes long</translation>
+    </message>
+    <message>
+        <source>debe tener 32 bytes</source>
+        <translation>must be 32 bytes long</translation>
     </message>
     <message>
         <source>el servidor no respondió al registro</source>

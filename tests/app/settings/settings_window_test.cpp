@@ -15,6 +15,7 @@
 #include "feed_fixture.hpp"
 #include "login_item_fakes.hpp"
 #include "settings_fakes.hpp"
+#include "tests/kit/support/qstring_printer.hpp"
 
 namespace ov::app {
 namespace {
@@ -32,14 +33,15 @@ protected:
     testing::ScriptedLoginItem loginItem;
     Updates updates{BuildInfo{}, &network, &settings, &user};
 
-    std::unique_ptr<SettingsWindow> window(Updates* with = nullptr) {
+    std::unique_ptr<SettingsWindow> window(Updates* with = nullptr,
+                                           const QString& coreVersion = u"0.1.0 (protocolo 4)"_s) {
         return std::make_unique<SettingsWindow>(SettingsWindow::Parts{
             .host = &host,
             .server = &server,
             .loginItem = &loginItem,
             .updates = with ? with : &updates,
             .appVersion = u"dev (0)"_s,
-            .coreVersion = u"0.1.0 (protocolo 4)"_s,
+            .coreVersion = coreVersion,
         });
     }
 };
@@ -176,7 +178,30 @@ TEST_F(SettingsWindowTest, InEnglish) {
     EXPECT_EQ(subject->windowTitle(), u"Settings"_s);
     EXPECT_EQ(subject->launchAtLogin()->toggle()->text(), u"Open Orvane when you log in"_s);
     EXPECT_EQ(subject->qualityPicker()->itemText(2), u"Maximum (25 Mbps)"_s);
-    EXPECT_EQ(subject->versionLabel()->text(), u"dev (0) · core 0.1.0 (protocolo 4)"_s);
+    EXPECT_EQ(subject->versionLabel()->text(), u"dev (0) · core 0.1.0 (protocol 4)"_s);
+}
+
+// The engine names its version and protocol in Spanish; the line speaks the
+// user's language, and an engine text of another form is shown as it came.
+TEST_F(SettingsWindowTest, TheVersionLineNamesTheProtocolInTheUsersLanguage) {
+    const struct {
+        const char* language;
+        const char* engine;
+        const char* shown;
+    } cases[] = {
+        {"en", "0.1.0 (protocolo 4)", "dev (0) · core 0.1.0 (protocol 4)"},
+        {"en", "1.12.0-rc.2 (protocolo 17)", "dev (0) · core 1.12.0-rc.2 (protocol 17)"},
+        {"en", "0.1.0", "dev (0) · core 0.1.0"},
+        {"en", "0.1.0 (protocolo cuatro)", "dev (0) · core 0.1.0 (protocolo cuatro)"},
+        {"es", "1.12.0-rc.2 (protocolo 17)", "dev (0) · núcleo 1.12.0-rc.2 (protocolo 17)"},
+    };
+    for (const auto& c : cases) {
+        qputenv("LANGUAGE", c.language);
+        auto subject = window(nullptr, QString::fromUtf8(c.engine));
+        qputenv("LANGUAGE", "es");
+        EXPECT_EQ(subject->versionLabel()->text(), QString::fromUtf8(c.shown))
+            << c.language << " " << c.engine;
+    }
 }
 
 TEST_F(SettingsWindowTest, WithoutUpdaterTheUpdateSectionIsOnlyANote) {

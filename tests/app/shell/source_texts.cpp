@@ -15,16 +15,22 @@ class SourceReader {
 public:
     explicit SourceReader(QStringView source) : source_(source) {}
 
-    std::vector<SourceText> texts() {
-        std::vector<SourceText> found;
+    SourceReading read() {
+        SourceReading found;
         while (position_ < source_.size()) {
-            if (skipCommentOrCharacter()) continue;
-            if (const qsizetype start = literalStart(position_); start >= 0) {
-                found.push_back(joinedText(start));
+            if (skipCommentOrCharacter()) {
+                found.code += u' ';
                 continue;
             }
+            if (const qsizetype start = literalStart(position_); start >= 0) {
+                found.texts.push_back(joinedText(start));
+                found.code += u' ';
+                continue;
+            }
+            found.code += at(position_);
             advance();
         }
+        found.comments = std::move(comments_);
         return found;
     }
 
@@ -40,13 +46,18 @@ private:
 
     bool skipCommentOrCharacter() {
         if (at(position_) == u'/' && at(position_ + 1) == u'/') {
+            advance(2);
+            const qsizetype start = position_;
             while (position_ < source_.size() && at(position_) != u'\n') advance();
+            comments_.push_back(source_.sliced(start, position_ - start).toString());
             return true;
         }
         if (at(position_) == u'/' && at(position_ + 1) == u'*') {
             advance(2);
+            const qsizetype start = position_;
             while (position_ < source_.size() && !(at(position_) == u'*' && at(position_ + 1) == u'/'))
                 advance();
+            comments_.push_back(source_.sliced(start, position_ - start).toString());
             advance(2);
             return true;
         }
@@ -84,7 +95,7 @@ private:
     // Reads the literal whose quote is at `quote`, and the literals right
     // after it, into one text.
     SourceText joinedText(qsizetype quote) {
-        SourceText text{.text = {}, .line = line_, .localised = isLocalisedAt(position_)};
+        SourceText text{.text = {}, .line = line_, .call = callOpenedAt(position_)};
         for (;;) {
             const bool raw = quote > 0 && at(quote - 1) == u'R';
             advance(quote - position_ + 1);
@@ -126,6 +137,7 @@ private:
     qsizetype nextLiteral() {
         const qsizetype saved = position_;
         const int savedLine = line_;
+        const std::size_t savedComments = comments_.size();
         for (;;) {
             while (at(position_).isSpace()) advance();
             if (at(position_) == u'/' && (at(position_ + 1) == u'/' || at(position_ + 1) == u'*')) {
@@ -138,27 +150,43 @@ private:
         if (quote < 0) {
             position_ = saved;
             line_ = savedLine;
+            comments_.resize(savedComments);
         }
         return quote;
     }
 
-    // Whether the code just before `index` opens a call to L.
-    bool isLocalisedAt(qsizetype index) const {
-        static const QRegularExpression call(QStringLiteral(
-            R"((?:^|[^\w])L\(\s*(?:(?:QStringLiteral|QString::fromUtf8|QLatin1String)\(\s*)?$)"));
+    // The function whose call the code just before `index` opens; empty
+    // when it opens none.
+    QString callOpenedAt(qsizetype index) const {
+        static const QRegularExpression call(
+            QStringLiteral(R"((?:^|[^\w:])((?:\w+::)*\w+)\(\s*)"
+                           R"((?:(?:QStringLiteral|QString::fromUtf8|QLatin1String|std::string)\(\s*)?$)"));
+        static const QStringList wrappers{QStringLiteral("QStringLiteral"),
+                                          QStringLiteral("QString::fromUtf8"),
+                                          QStringLiteral("QLatin1String"), QStringLiteral("std::string")};
         const qsizetype from = std::max<qsizetype>(0, index - 120);
-        return call.match(source_.sliced(from, index - from)).hasMatch();
+        const QString name = call.match(source_.sliced(from, index - from)).captured(1);
+        return wrappers.contains(name) ? QString() : name;
     }
 
     QStringView source_;
     qsizetype position_ = 0;
     int line_ = 1;
+    std::vector<QString> comments_;
 };
 
 }  // namespace
 
+bool SourceText::localised() const {
+    return call == u"L" || call.endsWith(u"::L");
+}
+
+SourceReading readSource(QStringView source) {
+    return SourceReader(source).read();
+}
+
 std::vector<SourceText> sourceTexts(QStringView source) {
-    return SourceReader(source).texts();
+    return readSource(source).texts;
 }
 
 }  // namespace ov::app::testing

@@ -85,6 +85,40 @@ TEST(Localisation, EnglishTranslatesAndFallsBackToTheKey) {
     EXPECT_EQ(L(QStringLiteral("%.1f Mbps"), 2.5), QStringLiteral("2.5 Mbps"));
 }
 
+// An engine error reads "message: cause: cause…"; each text of the chain
+// that has an entry is translated, and words of the peer's or the system's
+// are kept even when they hold ": " themselves.
+TEST(Localisation, EnglishTranslatesEachTextOfAnErrorChain) {
+    LocaleEnvironment env(nullptr, "en_US.UTF-8");
+    const std::pair<const char*, const char*> cases[] = {
+        {"salida de sonido: Connection refused", "sound output: Connection refused"},
+        {"salida de sonido: PulseAudio sin memoria", "sound output: PulseAudio ran out of memory"},
+        {"respuesta inesperada del servidor: Some(Registered { remote_id: \"1\" })",
+         "unexpected answer from the server: Some(Registered { remote_id: \"1\" })"},
+        {"salida de sonido: a: b: el dispositivo no respondió a tiempo",
+         "sound output: a: b: the device did not answer in time"},
+        // An entry that holds ": " itself is one text, not two.
+        {"conexión perdida: el otro equipo no responde",
+         "connection lost: the other computer does not answer"},
+        {"el otro equipo no ha respondido: conexión perdida: el otro equipo no responde",
+         "the other computer did not answer: connection lost: the other computer does not answer"},
+        {"salida de sonido: ", "sound output: "},
+        {": salida de sonido", ": sound output"},
+        {"nada: que: traducir", "nada: que: traducir"},
+    };
+    for (const auto& [spanish, english] : cases) {
+        EXPECT_EQ(L(QString::fromUtf8(spanish)), QString::fromUtf8(english)) << spanish;
+    }
+    EXPECT_EQ(L(QStringLiteral("Sin conexión: %@"), L(QStringLiteral("salida de sonido: Broken pipe"))),
+              QStringLiteral("Offline: sound output: Broken pipe"));
+}
+
+TEST(Localisation, SpanishKeepsAnErrorChainAsItIs) {
+    LocaleEnvironment env("es", "es_ES.UTF-8");
+    EXPECT_EQ(L(QStringLiteral("salida de sonido: PulseAudio sin memoria")),
+              QStringLiteral("salida de sonido: PulseAudio sin memoria"));
+}
+
 TEST(Localisation, OtherLanguagesGetSpanish) {
     LocaleEnvironment env("fr", "fr_FR.UTF-8");
     EXPECT_FALSE(appInEnglish());
