@@ -832,6 +832,10 @@
         <translation>The keyring is not available</translation>
     </message>
     <message>
+        <source>La dirección del servidor no es válida</source>
+        <translation>The server address is not valid</translation>
+    </message>
+    <message>
         <source>La otra persona ha cerrado la sesión</source>
         <translation>The other person ended the session</translation>
     </message>
