@@ -10,8 +10,11 @@
 #   run_script_test.sh <source dir> <build dir> exposed-seed
 #     a signing seed that others could read is replaced by a new one;
 #   run_script_test.sh <source dir> <build dir> server
-#     with ORVANE_SERVER set, Orvane's profile names that server and no
-#     stand-in is started;
+#     with ORVANE_SERVER set, Orvane's profile names that server, as it is
+#     written, and no stand-in is started;
+#   run_script_test.sh <source dir> <build dir> malformed-server
+#     an ORVANE_SERVER that is no address Orvane may use, or one given with
+#     --second, is refused in one line with status 2 before anything starts;
 #   run_script_test.sh <source dir> <build dir> no-display
 #     without a display it says so and fails.
 set -euo pipefail
@@ -26,6 +29,25 @@ cleanup() {
 trap cleanup EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config LANGUAGE=es ORVANE_BUILD_DIR=$build_dir ORVANE_RUN_DIR=$work/run
 mkdir -p "$HOME"
+
+if [[ $case == malformed-server ]]; then
+  # A display that is not there: only the check may answer.
+  export DISPLAY=:99
+  refused=("127.0.0.1:8080" "localhost:8080" "servidor.ejemplo" "ftp://x" "http://remote.example"
+    "http://127.0.0.1:9/a|b" "https://orvane.example/a b" $'https://orvane.example/\nserver=http://x')
+  for value in "${refused[@]}" --second; do
+    arguments=(--no-build)
+    if [[ $value == --second ]]; then arguments+=(--second); value=http://127.0.0.1:9/; fi
+    status=0
+    ORVANE_SERVER=$value "$source_dir/scripts/run" "${arguments[@]}" >"$work/out" 2>&1 || status=$?
+    what="ORVANE_SERVER=$(printf %q "$value") ${arguments[*]}"
+    [[ $status == 2 ]] || { echo "$what: status $status"; cat "$work/out"; exit 1; }
+    [[ $(wc -l <"$work/out") == 1 ]] || { echo "$what: not one line:"; cat "$work/out"; exit 1; }
+    grep -q -e "ORVANE_SERVER" "$work/out" || { echo "$what: $(cat "$work/out")"; exit 1; }
+    [[ ! -e $ORVANE_RUN_DIR ]] || { echo "$what: the run folder was made"; exit 1; }
+  done
+  exit 0
+fi
 
 if [[ $case == no-display ]]; then
   unset DISPLAY WAYLAND_DISPLAY
@@ -56,6 +78,12 @@ printf 'orvane test password' | gnome-keyring-daemon --foreground --unlock --com
   >/dev/null 2>&1 &
 pids+=($!)
 
+# The number a tray item shows, if it shows one yet.
+tray_number() {
+  gdbus call --session -d "$1" -o /StatusNotifierItem -m org.freedesktop.DBus.Properties.Get \
+    org.kde.StatusNotifierItem ToolTip 2>/dev/null | grep -o 'Tu número: [0-9]\{3\} [0-9]\{3\} [0-9]\{3\}' || true
+}
+
 # Starts scripts/run, prints the number its tray item shows within 20 s, then
 # ends Orvane, after which scripts/run stops the servers it started.
 number_of_a_run() {
@@ -67,8 +95,7 @@ number_of_a_run() {
   for (( i = 0; i < 200; i++ )); do
     item=$(sed -n 's/^registered //p' "$work/tray" | sed -n "$((earlier + 1))p")
     if [[ -n $item ]]; then
-      number=$(gdbus call --session -d "$item" -o /StatusNotifierItem -m org.freedesktop.DBus.Properties.Get \
-        org.kde.StatusNotifierItem ToolTip 2>/dev/null | grep -o 'Tu número: [0-9]\{3\} [0-9]\{3\} [0-9]\{3\}' || true)
+      number=$(tray_number "$item")
       [[ -n $number ]] && break
     fi
     sleep 0.1
@@ -86,7 +113,12 @@ expect_mode() { local mode; mode=$(stat -c %a "$1"); [[ $mode == "$2" ]] || { ec
 
 if [[ $case == server ]]; then
   # An address where nothing answers: Orvane only has to be pointed at it.
-  export ORVANE_SERVER=http://127.0.0.1:9/
+  # The characters that end a sed command's text or the settings file's
+  # values stay as they are: the value is written quoted.
+  export ORVANE_SERVER='http://127.0.0.1:9/a&b,c;d'
+  # As an earlier run left it: the setting is replaced.
+  mkdir -p "$ORVANE_RUN_DIR/profiles/first/config/Orvane"
+  printf '[General]\nserver=http://127.0.0.1:8/\n' >"$ORVANE_RUN_DIR/profiles/first/config/Orvane/Orvane.conf"
   "$source_dir/scripts/run" --no-build >"$work/run.log" 2>&1 &
   run_pid=$!
   for (( i = 0; i < 100; i++ )); do [[ -n $(pgrep -x orvane -P "$run_pid") ]] && break; sleep 0.1; done
@@ -95,7 +127,7 @@ if [[ $case == server ]]; then
   kill $(pgrep -P "$run_pid") 2>/dev/null || true
   wait "$run_pid" 2>/dev/null || true
   [[ $(wc -l <<<"$children") == 1 && $children == *" orvane" ]] || { echo "scripts/run started: $children"; cat "$work/run.log"; exit 1; }
-  [[ $profile_server == "$ORVANE_SERVER" ]] || { echo "the profile names the server \"$profile_server\""; exit 1; }
+  [[ $profile_server == "\"$ORVANE_SERVER\"" ]] || { echo "the profile names the server $profile_server"; exit 1; }
   [[ ! -e $servers/web.out && ! -e $servers/seed ]] || { echo "the stand-ins were started"; exit 1; }
   exit 0
 fi
