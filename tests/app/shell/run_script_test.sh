@@ -9,6 +9,9 @@
 #     started a second time, the computer shows the same number;
 #   run_script_test.sh <source dir> <build dir> exposed-seed
 #     a signing seed that others could read is replaced by a new one;
+#   run_script_test.sh <source dir> <build dir> together
+#     a first and a second instance started at once share one set of
+#     stand-ins, and both show the same numbers when started again;
 #   run_script_test.sh <source dir> <build dir> server
 #     with ORVANE_SERVER set, Orvane's profile names that server, as it is
 #     written, and no stand-in is started;
@@ -109,7 +112,58 @@ number_of_a_run() {
 }
 
 servers=$ORVANE_RUN_DIR/local-servers
+# The address a profile's settings name, without the quotes scripts/run
+# writes around it.
+profile_server() {
+  sed -n 's/^server="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$ORVANE_RUN_DIR/profiles/$1/config/Orvane/Orvane.conf" \
+    2>/dev/null || true
+}
+
+# Starts a first and a second scripts/run at once and prints the numbers
+# their tray items show within 60 s, in order; they must share one web
+# stand-in, named as 127.0.0.1 by the first and as localhost by the second.
+numbers_of_two_runs() {
+  local earlier
+  earlier=$(grep -c '^registered ' "$work/tray" || true)
+  "$source_dir/scripts/run" --no-build >"$work/first.log" 2>&1 &
+  local first_pid=$!
+  "$source_dir/scripts/run" --no-build --second >"$work/second.log" 2>&1 &
+  local second_pid=$! numbers=() item number
+  for (( i = 0; i < 600 && ${#numbers[@]} < 2; i++ )); do
+    numbers=()
+    while read -r item; do
+      number=$(tray_number "$item")
+      [[ -n $number ]] && numbers+=("$number")
+    done < <(sed -n 's/^registered //p' "$work/tray" | tail -n +$((earlier + 1)))
+    (( ${#numbers[@]} < 2 )) && sleep 0.1
+  done
+  local web_stand_ins first second
+  web_stand_ins=$(pgrep -c -f -- "--devices $servers/devices.json" || true)
+  first=$(profile_server first) second=$(profile_server second)
+  kill $(pgrep -P "$first_pid") $(pgrep -P "$second_pid") 2>/dev/null || true
+  wait "$first_pid" "$second_pid" 2>/dev/null || true
+  if (( ${#numbers[@]} < 2 )); then
+    echo "not two numbers in the tray within 60 s: ${numbers[*]}" >&2
+    tail -n +1 "$work/first.log" "$work/second.log" "$servers/signal.out" "$servers/web.out" >&2
+    return 1
+  fi
+  [[ $web_stand_ins == 1 ]] || { echo "$web_stand_ins web stand-ins ran" >&2; return 1; }
+  [[ $first == http://127.0.0.1:* && $second == "${first/127.0.0.1/localhost}" ]] ||
+    { echo "the first names $first, the second $second" >&2; return 1; }
+  printf '%s\n' "${numbers[@]}" | sort
+}
+
 expect_mode() { local mode; mode=$(stat -c %a "$1"); [[ $mode == "$2" ]] || { echo "$1 has mode $mode"; exit 1; }; }
+
+if [[ $case == together ]]; then
+  numbers=$(numbers_of_two_runs)
+  echo "$numbers"
+  [[ $(uniq <<<"$numbers" | wc -l) == 2 ]] || { echo "both instances show one number"; exit 1; }
+  again=$(numbers_of_two_runs)
+  echo "again: $again"
+  [[ $again == "$numbers" ]] || { echo "started again, they showed other numbers"; exit 1; }
+  exit 0
+fi
 
 if [[ $case == server ]]; then
   # An address where nothing answers: Orvane only has to be pointed at it.
