@@ -119,6 +119,23 @@ profile_server() {
     2>/dev/null || true
 }
 
+# Ends the given runs of scripts/run by ending their children, also those
+# that a run waiting for the other one starts later (for at most 10 s).
+end_runs() {
+  local run running
+  for (( i = 0; i < 100; i++ )); do
+    running=0
+    for run in "$@"; do
+      kill -0 "$run" 2>/dev/null || continue
+      running=1
+      kill $(pgrep -P "$run") 2>/dev/null || true
+    done
+    (( running )) || break
+    sleep 0.1
+  done
+  wait "$@" 2>/dev/null || true
+}
+
 # Starts a first and a second scripts/run at once and prints the numbers
 # their tray items show within 60 s, in order; they must share one web
 # stand-in, named as 127.0.0.1 by the first and as localhost by the second.
@@ -140,8 +157,7 @@ numbers_of_two_runs() {
   local web_stand_ins first second
   web_stand_ins=$(pgrep -c -f -- "--devices $servers/devices.json" || true)
   first=$(profile_server first) second=$(profile_server second)
-  kill $(pgrep -P "$first_pid") $(pgrep -P "$second_pid") 2>/dev/null || true
-  wait "$first_pid" "$second_pid" 2>/dev/null || true
+  end_runs "$first_pid" "$second_pid"
   if (( ${#numbers[@]} < 2 )); then
     echo "not two numbers in the tray within 60 s: ${numbers[*]}" >&2
     tail -n +1 "$work/first.log" "$work/second.log" "$servers/signal.out" "$servers/web.out" >&2
