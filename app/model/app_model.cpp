@@ -121,16 +121,16 @@ QCoro::Task<> AppModel::start() {
 
     // The whole run keeps to the address committed when it began.
     const QString account = server_;
+    auto api = webClientFor(account);
+    setApi(api);
     if (!services::serviceAddressFrom(account)) {
-        // No other server stands in for it.
+        // Its web client sends nothing, and no other server stands in for it.
         startWaitsForAddress_ = true;
         const QString reason = kit::L(QStringLiteral("La dirección del servidor no es válida"));
         setStartupError(reason);
         host_->showStartupFailure(reason);
         co_return;
     }
-    auto api = webClientFor(account);
-    setApi(api);
 
     QPointer self(this);
     co_await restoreAccount(api, account);

@@ -226,6 +226,12 @@ TEST_P(StoredAddressTest, ContactsNoServerSaysWhyAndWaitsForAnotherAddress) {
     EXPECT_TRUE(web.requests().isEmpty());
     EXPECT_EQ(host->startupFailures.size(), 1);
 
+    // Another text that names none is no better.
+    model->setServer(QStringLiteral("orvane.example:443"));
+    EXPECT_EQ(host->startupFailures, (QList<QString>{reason, reason}));
+    EXPECT_EQ(model->api()->baseURL(), QUrl());
+    EXPECT_EQ(clock.activeTimers(), 0u);
+
     // A new address starts it.
     model->setServer(server());
     ASSERT_TRUE(waitUntil([&] { return host->starts.size() == 1; }));
