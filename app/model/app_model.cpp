@@ -11,6 +11,7 @@
 #include "app/model/demo_account.hpp"
 #include "app/model/device_order.hpp"
 #include "kit/l10n/localisation.hpp"
+#include "services/web/service_address.hpp"
 
 namespace ov::app {
 
@@ -23,9 +24,16 @@ constexpr auto startRetryDelay = 15s;
 constexpr auto devicesRefreshInterval = 30s;
 constexpr Logger modelLog{"Orvane model: "};
 
+// The committed address: the setting's text, or `fallback` while the
+// settings name none. A setting that holds no text names no address.
+QString storedServer(const QSettings& settings, const QString& fallback) {
+    if (!settings.contains(serverKey)) return fallback;
+    return readText(settings, serverKey, QString());
+}
+
 }  // namespace
 
-const QString AppModel::defaultServer = QStringLiteral("https://api.orvane.app/");
+const QString builtInServer = QStringLiteral("https://api.orvane.app/");
 const QString AppModel::identityService = QStringLiteral("com.orvane.identity");
 const QString AppModel::accountService = QStringLiteral("com.orvane.account");
 
@@ -39,7 +47,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       computerName_(std::move(dependencies.computerName)),
       appVersion_(std::move(dependencies.appVersion)),
       demo_(dependencies.demo),
-      server_(readText(settings_, serverKey, defaultServer)),
+      server_(storedServer(settings_, dependencies.defaultServer)),
       recents_(loadRecents(settings_)),
       host_(std::move(dependencies.host)),
       api_(makeWebClient_(serviceAddress(server_), std::nullopt)),
@@ -54,9 +62,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
 AppModel::~AppModel() = default;
 
 QUrl AppModel::serviceAddress(const QString& server) {
-    const QUrl address(server, QUrl::StrictMode);
-    if (address.isValid() && !address.isRelative() && !address.host().isEmpty()) return address;
-    return QUrl(defaultServer);
+    return services::serviceAddressFrom(server).value_or(QUrl());
 }
 
 std::shared_ptr<services::RemoteAPI> AppModel::webClientFor(const QString& account) const {
@@ -84,6 +90,11 @@ void AppModel::followServer() {
     const services::KeychainRead<services::DeviceIdentity> identity =
         identityStore_.value<services::DeviceIdentity>(server_);
     setIdentity(identity.isFound() ? std::optional(identity.value()) : std::nullopt);
+    if (std::exchange(startWaitsForAddress_, false)) {
+        // The start-up restores the account.
+        retryStart();
+        return;
+    }
     auto api = webClientFor(server_);
     setApi(api);
     restoreAccount(std::move(api), server_);
@@ -112,6 +123,14 @@ QCoro::Task<> AppModel::start() {
     const QString account = server_;
     auto api = webClientFor(account);
     setApi(api);
+    if (!services::serviceAddressFrom(account)) {
+        // Its web client sends nothing, and no other server stands in for it.
+        startWaitsForAddress_ = true;
+        const QString reason = kit::L(QStringLiteral("La dirección del servidor no es válida"));
+        setStartupError(reason);
+        host_->showStartupFailure(reason);
+        co_return;
+    }
 
     QPointer self(this);
     co_await restoreAccount(api, account);

@@ -31,6 +31,9 @@
 
 namespace ov::app {
 
+// The web service this program uses when its settings name none.
+extern const QString builtInServer;
+
 // Makes the web client for a base address and an optional bearer token.
 using WebClientFactory =
     std::function<std::shared_ptr<services::RemoteAPI>(QUrl baseURL, std::optional<QString> token)>;
@@ -39,6 +42,8 @@ using WebClientFactory =
 struct AppModelDependencies {
     // The user's settings: "server" and "recents".
     QSettings& settings;
+    // The address committed while the settings name none.
+    QString defaultServer = builtInServer;
     // Counts through system sleep: the start-up retry and the device-list refresh.
     Clock& clock;
     std::shared_ptr<services::Keychain> keychain;
@@ -61,7 +66,10 @@ struct AppModelDependencies {
 // viewer sessions. It owns the host service and the web client, and runs
 // the start-up: restore the account, make sure this computer has a device
 // identity, start the host service, refresh the devices every 30 s; a
-// failed start-up is retried 15 s later, as often as it takes.
+// failed start-up is retried 15 s later, as often as it takes. A committed
+// text that names no address requests may go to (see
+// services::serviceAddressFrom) contacts no server: the start-up says so
+// and waits for another address.
 //
 // Keychain items of the model belong to the committed server address: the
 // account token under "com.orvane.account", the identity's JSON under
@@ -80,7 +88,6 @@ public:
 
     enum class WakeState { sending, sent };
 
-    static const QString defaultServer;
     static const QString identityService;
     static const QString accountService;
     static constexpr qsizetype maxRecents = 8;
@@ -95,11 +102,11 @@ public:
     explicit AppModel(AppModelDependencies dependencies, QObject* parent = nullptr);
     ~AppModel() override;
 
-    // The committed web service address. Every assignment is written to the
-    // setting "server". A new address brings its own web client, account
-    // and identity (as stored under it): the account signed in with the
-    // address before is no longer shown, and nothing of it is sent to the
-    // new one.
+    // The committed web service address, as written. Every assignment is
+    // written to the setting "server". A new address brings its own web
+    // client, account and identity (as stored under it): the account signed
+    // in with the address before is no longer shown, and nothing of it is
+    // sent to the new one. A start-up that waits for an address runs again.
     const QString& server() const { return server_; }
     void setServer(const QString& server);
 
@@ -180,7 +187,8 @@ signals:
     void deviceRefreshEnded();
 
 private:
-    // The base address for `server`, or the built-in one when it is no valid address.
+    // The base address `server` names; an empty one, to which the web
+    // client sends nothing, when it names none that requests may go to.
     static QUrl serviceAddress(const QString& server);
     // A web client for `account`'s address, with the token stored under it.
     std::shared_ptr<services::RemoteAPI> webClientFor(const QString& account) const;
@@ -243,6 +251,8 @@ private:
     // One watcher per device woken; a new wake of the device replaces it.
     std::map<QString, TaskSlot> wakeWatchers_;
     bool started_ = false;
+    // The last start-up found no address to go to and waits for a new one.
+    bool startWaitsForAddress_ = false;
     bool signingOut_ = false;
     bool claiming_ = false;
     bool refreshing_ = false;

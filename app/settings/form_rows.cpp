@@ -26,6 +26,15 @@ QLabel* captionLabel(const QString& text, bool secondary, QWidget* parent) {
     return label;
 }
 
+QLabel* errorCaption(QWidget* parent) {
+    QLabel* label = captionLabel({}, false, parent);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, errorColor());
+    label->setPalette(colours);
+    label->hide();
+    return label;
+}
+
 ToggleRow::ToggleRow(const QString& titleKey, const QString& description, QWidget* parent)
     : QWidget(parent), toggle_(new QCheckBox(kit::L(titleKey), this)) {
     auto* column = new QVBoxLayout(this);

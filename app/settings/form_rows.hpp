@@ -13,6 +13,8 @@ QColor errorColor();
 
 // A plain-text label in the caption style; secondary text when `secondary`.
 QLabel* captionLabel(const QString& text, bool secondary, QWidget* parent = nullptr);
+// An empty, hidden caption in the error colour, for a control's failures.
+QLabel* errorCaption(QWidget* parent = nullptr);
 
 // A toggle with a title and, when `description` is not empty, a
 // description in the caption style and secondary colour under it. The title

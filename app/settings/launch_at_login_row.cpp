@@ -11,16 +11,12 @@ LaunchAtLoginRow::LaunchAtLoginRow(LoginItem* item, QWidget* parent)
     : QWidget(parent),
       item_(item),
       row_(new ToggleRow(QStringLiteral("Abrir Orvane al iniciar sesión en el equipo"), {}, this)),
-      error_(captionLabel({}, false, this)) {
+      error_(errorCaption(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     column->addWidget(row_);
     column->addWidget(error_);
-    QPalette colours = error_->palette();
-    colours.setColor(QPalette::WindowText, errorColor());
-    error_->setPalette(colours);
-    error_->hide();
 
     toggle()->setChecked(item_->isEnabled());
     // Only the user's changes reach the login item, never a value set here.

@@ -13,6 +13,7 @@
 #include "app/theme/fonts.hpp"
 #include "app/theme/labels.hpp"
 #include "kit/l10n/localisation.hpp"
+#include "services/web/service_address.hpp"
 
 namespace ov::app {
 namespace {
@@ -138,6 +139,12 @@ QWidget* SettingsWindow::advancedSection(const Parts& parts) {
     serverRow->addWidget(title);
     serverRow->addWidget(serverField_, 1);
     advanced.rows->addLayout(serverRow);
+    serverProblem_ = errorCaption();
+    serverProblem_->setText(
+        L(u"Escribe una dirección completa que empiece por https:// "
+          u"(o por http:// si el servidor está en este equipo)."_s));
+    connect(serverField_, &QLineEdit::textEdited, serverProblem_, &QWidget::hide);
+    advanced.rows->addWidget(serverProblem_);
     advanced.rows->addWidget(captionLabel(L(u"Cambiar el servidor requiere reiniciar la app."_s), true));
 
     version_ = plainLabel(L(u"%@ · núcleo %@"_s, parts.appVersion, localizedCoreVersion(parts.coreVersion)));
@@ -189,11 +196,18 @@ void SettingsWindow::sync() {
 void SettingsWindow::loadServer() {
     loadedServer_ = server_->server();
     serverField_->setText(loadedServer_);
+    // One written outside the program may name no address either.
+    serverProblem_->setVisible(!services::serviceAddressFrom(loadedServer_));
 }
 
 void SettingsWindow::commitServer() {
     const QString draft = serverField_->text();
     if (draft == loadedServer_) return;
+    if (!services::serviceAddressFrom(draft)) {
+        serverProblem_->show();
+        return;
+    }
+    serverProblem_->hide();
     loadedServer_ = draft;
     server_->setServer(draft);
 }

@@ -19,7 +19,9 @@ namespace ov::app {
 // on this computer, the video quality it sends, update checking, the web
 // service's address and the versions. Host settings take effect as they
 // are changed. The server address is a draft while it is edited: it is
-// handed to the model on Return or when the window closes.
+// handed to the model on Return or when the window closes, unless it names
+// no address requests may go to; then a line under the field says which
+// form is expected, and the model keeps its address.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 
@@ -57,6 +59,8 @@ public:
     QComboBox* qualityPicker() const { return quality_; }
     UpdatesSection* updatesSection() const { return updatesSection_; }
     QLineEdit* serverField() const { return serverField_; }
+    // Shown while the field holds an address that is refused.
+    QLabel* serverProblemLabel() const { return serverProblem_; }
     QLabel* versionLabel() const { return version_; }
 
 protected:
@@ -81,7 +85,8 @@ private:
     void sync();
     // The model's address into the field, replacing any draft.
     void loadServer();
-    // The draft to the model, when it differs from what was loaded.
+    // The draft to the model, when it differs from what was loaded and
+    // names an address requests may go to.
     void commitServer();
 
     HostSettings* host_;
@@ -100,6 +105,7 @@ private:
     QComboBox* quality_ = nullptr;
     UpdatesSection* updatesSection_ = nullptr;
     QLineEdit* serverField_ = nullptr;
+    QLabel* serverProblem_ = nullptr;
     QLabel* version_ = nullptr;
 };
 

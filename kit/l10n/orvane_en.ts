@@ -404,6 +404,10 @@
         <translation>Changing the server requires restarting the app.</translation>
     </message>
     <message>
+        <source>Escribe una dirección completa que empiece por https:// (o por http:// si el servidor está en este equipo).</source>
+        <translation>Enter a full address that starts with https:// (or with http:// if the server is on this computer).</translation>
+    </message>
+    <message>
         <source>Versión</source>
         <translation>Version</translation>
     </message>
@@ -838,6 +842,10 @@
     <message>
         <source>El llavero no está disponible</source>
         <translation>The keyring is not available</translation>
+    </message>
+    <message>
+        <source>La dirección del servidor no es válida</source>
+        <translation>The server address is not valid</translation>
     </message>
     <message>
         <source>La otra persona ha cerrado la sesión</source>

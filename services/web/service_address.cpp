@@ -14,6 +14,12 @@ bool isAllowedServiceAddress(const QUrl& address) {
            QHostAddress(host).isLoopback();
 }
 
+std::optional<QUrl> serviceAddressFrom(const QString& text) {
+    QUrl address(text, QUrl::StrictMode);
+    if (!isAllowedServiceAddress(address)) return std::nullopt;
+    return address;
+}
+
 bool isSameOrigin(const QUrl& first, const QUrl& second) {
     const auto defaultPort = [](const QUrl& address) {
         const QString scheme = address.scheme().toLower();

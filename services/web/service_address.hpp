@@ -3,11 +3,17 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace ov::services {
 
 // Whether requests may go to this address: https anywhere, plain http only
 // to this computer (a loopback address, or the name "localhost").
 bool isAllowedServiceAddress(const QUrl& address);
+
+// The address a server text names, read strictly; none when it is no
+// address requests may go to.
+std::optional<QUrl> serviceAddressFrom(const QString& text);
 
 // Whether two addresses share their origin: scheme, host and port (the
 // scheme's own port where none is written).

@@ -51,6 +51,7 @@ protected:
     std::unique_ptr<AppModel> makeModel(std::shared_ptr<services::Keychain> keychain, bool demo = false) {
         return std::make_unique<AppModel>(AppModelDependencies{
             .settings = settings(),
+            .defaultServer = defaultServer,
             .clock = clock,
             .keychain = std::move(keychain),
             .makeWebClient =
@@ -84,6 +85,8 @@ protected:
     SessionLog sessions;
     WakeLog wakes;
     QString computerName = QStringLiteral("Escritorio de prueba");
+    // What the model commits while the settings name no server.
+    QString defaultServer = builtInServer;
 
 private:
     std::unique_ptr<QSettings> settings_;

@@ -169,20 +169,89 @@ TEST_F(StartupTest, AStoredIdentityIsNotTakenWhenANewAddressWasCommittedWhileThe
     EXPECT_EQ(requestCount(registerRoute), 0);
 }
 
-TEST_F(StartupTest, TheServerSettingIsWrittenOnEveryAssignmentAndAnInvalidOneFallsBack) {
+TEST_F(StartupTest, WithNoServerSetTheBuiltInOneIsUsedAndEveryAssignmentIsWritten) {
+    // The built-in service's place is taken by the web fixture.
+    defaultServer = server();
     settings().remove(QStringLiteral("server"));
     auto model = makeModel(keychain);
-    EXPECT_EQ(model->server(), AppModel::defaultServer);
-    EXPECT_EQ(model->api()->baseURL(), QUrl(AppModel::defaultServer));
+    EXPECT_EQ(model->server(), server());
+    EXPECT_EQ(model->api()->baseURL(), web.baseUrl());
+    await(model->start());
+    EXPECT_EQ(requestCount(registerRoute), 1);
+    EXPECT_EQ(host->starts.size(), 1);
 
-    model->setServer(AppModel::defaultServer);
-    EXPECT_EQ(settings().value(QStringLiteral("server")).toString(), AppModel::defaultServer);
-
-    settings().setValue(QStringLiteral("server"), QStringLiteral("no es una dirección"));
-    auto invalid = makeModel(keychain);
-    EXPECT_EQ(invalid->server(), "no es una dirección");
-    EXPECT_EQ(invalid->api()->baseURL(), QUrl(AppModel::defaultServer));
+    // Written even when it changes nothing.
+    EXPECT_FALSE(settings().contains(QStringLiteral("server")));
+    model->setServer(server());
+    EXPECT_EQ(settings().value(QStringLiteral("server")).toString(), server());
 }
+
+// A server setting that names no address requests may go to, as a text
+// edited outside the program leaves it.
+struct StoredAddressCase {
+    const char* name;
+    QVariant stored;
+};
+
+void PrintTo(const StoredAddressCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StoredAddressTest : public StartupTest, public ::testing::WithParamInterface<StoredAddressCase> {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        ASSERT_TRUE(builtIn.listening());
+        defaultServer = builtIn.baseUrl().toString();
+        settings().setValue(QStringLiteral("server"), GetParam().stored);
+    }
+
+    // Stands in for the built-in service.
+    testing::WebFixture builtIn;
+};
+
+TEST_P(StoredAddressTest, ContactsNoServerSaysWhyAndWaitsForAnotherAddress) {
+    const QString reason = QStringLiteral("La dirección del servidor no es válida");
+    auto model = makeModel(keychain);
+    await(model->start());
+    EXPECT_EQ(model->startupError(), reason);
+    EXPECT_EQ(host->startupFailures, QList<QString>{reason});
+    EXPECT_TRUE(host->starts.isEmpty());
+    EXPECT_NE(model->api()->baseURL(), builtIn.baseUrl());
+    // Neither a retry nor a device refresh is due.
+    EXPECT_EQ(clock.activeTimers(), 0u);
+    clock.advance(60s);
+    QTest::qWait(100);
+    EXPECT_TRUE(builtIn.requests().isEmpty()) << builtIn.requests().size() << " requests";
+    EXPECT_TRUE(web.requests().isEmpty());
+    EXPECT_EQ(host->startupFailures.size(), 1);
+
+    // Another text that names none is no better.
+    model->setServer(QStringLiteral("orvane.example:443"));
+    EXPECT_EQ(host->startupFailures, (QList<QString>{reason, reason}));
+    EXPECT_EQ(model->api()->baseURL(), QUrl());
+    EXPECT_EQ(clock.activeTimers(), 0u);
+
+    // A new address starts it.
+    model->setServer(server());
+    ASSERT_TRUE(waitUntil([&] { return host->starts.size() == 1; }));
+    EXPECT_FALSE(model->startupError().has_value());
+    EXPECT_EQ(requestCount(registerRoute), 1);
+    EXPECT_TRUE(builtIn.requests().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StoredAddressTest,
+    ::testing::Values(StoredAddressCase{"no_scheme", QStringLiteral("127.0.0.1:8080")},
+                      StoredAddressCase{"name_and_port", QStringLiteral("localhost:8080")},
+                      StoredAddressCase{"bare_name", QStringLiteral("servidor.ejemplo")},
+                      StoredAddressCase{"other_scheme", QStringLiteral("ftp://x")},
+                      StoredAddressCase{"http_elsewhere", QStringLiteral("http://remote.example")},
+                      StoredAddressCase{"empty", QString()},
+                      // A comma makes the settings file read a list.
+                      StoredAddressCase{"list", QStringList{QStringLiteral("https://a.example/"),
+                                                            QStringLiteral("https://b.example/")}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, AComputerWithoutANameRegistersUnderTheWordForComputerInTheUsersLanguage) {
     const QByteArray language = qgetenv("LANGUAGE");

@@ -151,6 +151,61 @@ TEST_F(SettingsWindowTest, TheServerAddressIsCommittedOnlyOnReturnOrClose) {
     EXPECT_EQ(server.writes, (QStringList{u"https://otro.example"_s, u"https://otro.example/v2"_s}));
 }
 
+TEST_F(SettingsWindowTest, ADraftThatNamesNoAddressIsRefusedWithTheFormExpectedUnderTheField) {
+    const QString expected =
+        u"Escribe una dirección completa que empiece por https:// "
+        u"(o por http:// si el servidor está en este equipo)."_s;
+    auto subject = window();
+    subject->show();
+    QLineEdit* field = subject->serverField();
+    QLabel* problem = subject->serverProblemLabel();
+    EXPECT_FALSE(problem->isVisible());
+    const auto replaceDraft = [&](const QString& text) {
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    };
+
+    const QString refused[] = {u"127.0.0.1:8080"_s, u"localhost:8080"_s,        u"servidor.ejemplo"_s,
+                               u"ftp://x"_s,        u"http://remote.example"_s, QString()};
+    for (const QString& text : refused) {
+        replaceDraft(text);
+        EXPECT_FALSE(problem->isVisible()) << text.toStdString() << ": shown while editing";
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(problem->isVisible()) << text.toStdString();
+        EXPECT_EQ(problem->text(), expected);
+        EXPECT_EQ(field->text(), text);  // left to be mended
+        EXPECT_GE(problem->mapTo(subject.get(), QPoint()).y(),
+                  field->mapTo(subject.get(), QPoint(0, field->height())).y())
+            << "the message is not under the field";
+    }
+    subject->close();
+    EXPECT_TRUE(server.writes.isEmpty()) << server.writes.join(u' ').toStdString();
+    subject->show();
+    EXPECT_EQ(field->text(), u"https://orvane.example"_s);
+    EXPECT_FALSE(problem->isVisible());
+
+    // https anywhere, http on this computer.
+    const QString accepted[] = {u"https://servidor.ejemplo"_s, u"http://127.0.0.1:8080"_s,
+                                u"http://localhost:8080/"_s};
+    for (const QString& text : accepted) {
+        replaceDraft(text);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_FALSE(problem->isVisible()) << text.toStdString();
+    }
+    EXPECT_EQ(server.writes, QStringList(std::begin(accepted), std::end(accepted)));
+}
+
+TEST_F(SettingsWindowTest, AnAddressWrittenOutsideThatNamesNoServerIsFlaggedWhenShown) {
+    server.address = u"127.0.0.1:8080"_s;
+    auto subject = window();
+    subject->show();
+    EXPECT_EQ(subject->serverField()->text(), u"127.0.0.1:8080"_s);
+    EXPECT_TRUE(subject->serverProblemLabel()->isVisible());
+    subject->close();
+    EXPECT_TRUE(server.writes.isEmpty());
+}
+
 TEST_F(SettingsWindowTest, ReopenedTheFieldShowsTheModelsAddress) {
     auto subject = window();
     subject->show();

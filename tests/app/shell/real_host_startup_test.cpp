@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -11,9 +12,13 @@
 #include <memory>
 
 #include "app/core/virtual_clock.hpp"
+#include "app/home/host_status.hpp"
+#include "app/home/this_computer_card.hpp"
 #include "app/model/app_model.hpp"
 #include "app/shell/host_service_adapter.hpp"
+#include "app/shell/tray_texts.hpp"
 #include "app/shell/viewer_session_adapter.hpp"
+#include "app/theme/status_pill.hpp"
 #include "services/keychain/secret_service_keychain.hpp"
 #include "tests/app/host/host_rig.hpp"
 #include "tests/services/keychain/private_keyring.hpp"
@@ -27,13 +32,15 @@ constexpr const char* registerRoute = "api/v1/anon/devices";
 // over the settings and keychain that launches share.
 struct Launch {
     Launch(QSettings& settings, Clock& clock, const std::shared_ptr<services::Keychain>& keychain,
-           QNetworkAccessManager& network, std::shared_ptr<Clock> sessionClock)
+           QNetworkAccessManager& network, std::shared_ptr<Clock> sessionClock,
+           const QString& defaultServer = builtInServer)
         : host(HostServiceParts{.clock = clock,
                                 .settings = settings,
                                 .keychain = keychain,
                                 .clipboard = *QGuiApplication::clipboard()}),
           model(AppModelDependencies{
               .settings = settings,
+              .defaultServer = defaultServer,
               .clock = clock,
               .keychain = keychain,
               .makeWebClient =
@@ -61,8 +68,9 @@ protected:
 
     QString server() const { return local.web.baseUrl().toString(); }
 
-    std::unique_ptr<Launch> launch() {
-        return std::make_unique<Launch>(settings, clock, keychain, local.network, sessionClock);
+    std::unique_ptr<Launch> launch(const QString& defaultServer = builtInServer) {
+        return std::make_unique<Launch>(settings, clock, keychain, local.network, sessionClock,
+                                        defaultServer);
     }
 
     int registrations() const {
@@ -153,6 +161,41 @@ TEST_F(RealHostStartup, ASessionOpenedByTheModelReachesTheOtherHostAndClosingItE
         return !local.signal->host_client(ownID.toStdString()) &&
                !local.signal->host_client(otherIdentity.remoteID.toStdString());
     }));
+}
+
+TEST_F(RealHostStartup, AServerTextThatNamesNoAddressIsShownAsTheReasonOnTheCardAndInTheTray) {
+    // Stands in for the built-in service: nothing may reach it.
+    ov::testing::WebFixture builtIn;
+    ASSERT_TRUE(builtIn.listening());
+    settings.setValue(QStringLiteral("server"), QStringLiteral("127.0.0.1:8080"));
+    auto running = launch(builtIn.baseUrl().toString());
+    await(running->model.start());
+    const HostState offline = HostState::offline(QStringLiteral("La dirección del servidor no es válida"));
+    ASSERT_EQ(running->host.state(), offline) << running->host.state().message.toStdString();
+    clock.advance(std::chrono::seconds(60));
+    EXPECT_EQ(running->host.state(), offline);
+
+    const struct {
+        const char* language;
+        QString reason;
+        QString tray;
+    } cases[] = {
+        {"es", QStringLiteral("La dirección del servidor no es válida"),
+         QStringLiteral("Sin conexión: La dirección del servidor no es válida")},
+        {"en", QStringLiteral("The server address is not valid"),
+         QStringLiteral("Offline: The server address is not valid")},
+    };
+    HostStatusOf<HostService> status(&running->host);
+    for (const auto& c : cases) {
+        qputenv("LANGUAGE", c.language);
+        const ThisComputerCard card(running->model, status, clock);
+        EXPECT_EQ(card.reasonLabel()->text(), c.reason) << c.language;
+        EXPECT_EQ(card.statusPill()->toolTip(), c.tray) << c.language;
+        EXPECT_EQ(trayStatusLine(running->host.state()), c.tray) << c.language;
+    }
+    qputenv("LANGUAGE", "es");
+    EXPECT_TRUE(builtIn.requests().isEmpty()) << builtIn.requests().size() << " requests";
+    EXPECT_TRUE(local.web.requests().isEmpty());
 }
 
 }  // namespace

@@ -9,9 +9,15 @@
 #     started a second time, the computer shows the same number;
 #   run_script_test.sh <source dir> <build dir> exposed-seed
 #     a signing seed that others could read is replaced by a new one;
+#   run_script_test.sh <source dir> <build dir> together
+#     a first and a second instance started at once share one set of
+#     stand-ins, and both show the same numbers when started again;
 #   run_script_test.sh <source dir> <build dir> server
-#     with ORVANE_SERVER set, Orvane's profile names that server and no
-#     stand-in is started;
+#     with ORVANE_SERVER set, Orvane's profile names that server, as it is
+#     written, and no stand-in is started;
+#   run_script_test.sh <source dir> <build dir> malformed-server
+#     an ORVANE_SERVER that is no address Orvane may use, or one given with
+#     --second, is refused in one line with status 2 before anything starts;
 #   run_script_test.sh <source dir> <build dir> no-display
 #     without a display it says so and fails.
 set -euo pipefail
@@ -26,6 +32,25 @@ cleanup() {
 trap cleanup EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config LANGUAGE=es ORVANE_BUILD_DIR=$build_dir ORVANE_RUN_DIR=$work/run
 mkdir -p "$HOME"
+
+if [[ $case == malformed-server ]]; then
+  # A display that is not there: only the check may answer.
+  export DISPLAY=:99
+  refused=("127.0.0.1:8080" "localhost:8080" "servidor.ejemplo" "ftp://x" "http://remote.example"
+    "http://127.0.0.1:9/a|b" "https://orvane.example/a b" $'https://orvane.example/\nserver=http://x')
+  for value in "${refused[@]}" --second; do
+    arguments=(--no-build)
+    if [[ $value == --second ]]; then arguments+=(--second); value=http://127.0.0.1:9/; fi
+    status=0
+    ORVANE_SERVER=$value "$source_dir/scripts/run" "${arguments[@]}" >"$work/out" 2>&1 || status=$?
+    what="ORVANE_SERVER=$(printf %q "$value") ${arguments[*]}"
+    [[ $status == 2 ]] || { echo "$what: status $status"; cat "$work/out"; exit 1; }
+    [[ $(wc -l <"$work/out") == 1 ]] || { echo "$what: not one line:"; cat "$work/out"; exit 1; }
+    grep -q -e "ORVANE_SERVER" "$work/out" || { echo "$what: $(cat "$work/out")"; exit 1; }
+    [[ ! -e $ORVANE_RUN_DIR ]] || { echo "$what: the run folder was made"; exit 1; }
+  done
+  exit 0
+fi
 
 if [[ $case == no-display ]]; then
   unset DISPLAY WAYLAND_DISPLAY
@@ -56,6 +81,12 @@ printf 'orvane test password' | gnome-keyring-daemon --foreground --unlock --com
   >/dev/null 2>&1 &
 pids+=($!)
 
+# The number a tray item shows, if it shows one yet.
+tray_number() {
+  gdbus call --session -d "$1" -o /StatusNotifierItem -m org.freedesktop.DBus.Properties.Get \
+    org.kde.StatusNotifierItem ToolTip 2>/dev/null | grep -o 'Tu número: [0-9]\{3\} [0-9]\{3\} [0-9]\{3\}' || true
+}
+
 # Starts scripts/run, prints the number its tray item shows within 20 s, then
 # ends Orvane, after which scripts/run stops the servers it started.
 number_of_a_run() {
@@ -67,8 +98,7 @@ number_of_a_run() {
   for (( i = 0; i < 200; i++ )); do
     item=$(sed -n 's/^registered //p' "$work/tray" | sed -n "$((earlier + 1))p")
     if [[ -n $item ]]; then
-      number=$(gdbus call --session -d "$item" -o /StatusNotifierItem -m org.freedesktop.DBus.Properties.Get \
-        org.kde.StatusNotifierItem ToolTip 2>/dev/null | grep -o 'Tu número: [0-9]\{3\} [0-9]\{3\} [0-9]\{3\}' || true)
+      number=$(tray_number "$item")
       [[ -n $number ]] && break
     fi
     sleep 0.1
@@ -82,11 +112,83 @@ number_of_a_run() {
 }
 
 servers=$ORVANE_RUN_DIR/local-servers
+# The address a profile's settings name, without the quotes scripts/run
+# writes around it.
+profile_server() {
+  sed -n 's/^server="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' "$ORVANE_RUN_DIR/profiles/$1/config/Orvane/Orvane.conf" \
+    2>/dev/null || true
+}
+
+# Ends the given runs of scripts/run by ending their children, also those
+# that a run waiting for the other one starts later (for at most 10 s).
+end_runs() {
+  local run running
+  for (( i = 0; i < 100; i++ )); do
+    running=0
+    for run in "$@"; do
+      kill -0 "$run" 2>/dev/null || continue
+      running=1
+      kill $(pgrep -P "$run") 2>/dev/null || true
+    done
+    (( running )) || break
+    sleep 0.1
+  done
+  wait "$@" 2>/dev/null || true
+}
+
+# Starts a first and a second scripts/run at once and prints the numbers
+# their tray items show within 60 s, in order; they must share one web
+# stand-in, named as 127.0.0.1 by the first and as localhost by the second.
+numbers_of_two_runs() {
+  local earlier
+  earlier=$(grep -c '^registered ' "$work/tray" || true)
+  "$source_dir/scripts/run" --no-build >"$work/first.log" 2>&1 &
+  local first_pid=$!
+  "$source_dir/scripts/run" --no-build --second >"$work/second.log" 2>&1 &
+  local second_pid=$! numbers=() item number
+  for (( i = 0; i < 600 && ${#numbers[@]} < 2; i++ )); do
+    numbers=()
+    while read -r item; do
+      number=$(tray_number "$item")
+      [[ -n $number ]] && numbers+=("$number")
+    done < <(sed -n 's/^registered //p' "$work/tray" | tail -n +$((earlier + 1)))
+    (( ${#numbers[@]} < 2 )) && sleep 0.1
+  done
+  local web_stand_ins first second
+  web_stand_ins=$(pgrep -c -f -- "--devices $servers/devices.json" || true)
+  first=$(profile_server first) second=$(profile_server second)
+  end_runs "$first_pid" "$second_pid"
+  if (( ${#numbers[@]} < 2 )); then
+    echo "not two numbers in the tray within 60 s: ${numbers[*]}" >&2
+    tail -n +1 "$work/first.log" "$work/second.log" "$servers/signal.out" "$servers/web.out" >&2
+    return 1
+  fi
+  [[ $web_stand_ins == 1 ]] || { echo "$web_stand_ins web stand-ins ran" >&2; return 1; }
+  [[ $first == http://127.0.0.1:* && $second == "${first/127.0.0.1/localhost}" ]] ||
+    { echo "the first names $first, the second $second" >&2; return 1; }
+  printf '%s\n' "${numbers[@]}" | sort
+}
+
 expect_mode() { local mode; mode=$(stat -c %a "$1"); [[ $mode == "$2" ]] || { echo "$1 has mode $mode"; exit 1; }; }
+
+if [[ $case == together ]]; then
+  numbers=$(numbers_of_two_runs)
+  echo "$numbers"
+  [[ $(uniq <<<"$numbers" | wc -l) == 2 ]] || { echo "both instances show one number"; exit 1; }
+  again=$(numbers_of_two_runs)
+  echo "again: $again"
+  [[ $again == "$numbers" ]] || { echo "started again, they showed other numbers"; exit 1; }
+  exit 0
+fi
 
 if [[ $case == server ]]; then
   # An address where nothing answers: Orvane only has to be pointed at it.
-  export ORVANE_SERVER=http://127.0.0.1:9/
+  # The characters that end a sed command's text or the settings file's
+  # values stay as they are: the value is written quoted.
+  export ORVANE_SERVER='http://127.0.0.1:9/a&b,c;d'
+  # As an earlier run left it: the setting is replaced.
+  mkdir -p "$ORVANE_RUN_DIR/profiles/first/config/Orvane"
+  printf '[General]\nserver=http://127.0.0.1:8/\n' >"$ORVANE_RUN_DIR/profiles/first/config/Orvane/Orvane.conf"
   "$source_dir/scripts/run" --no-build >"$work/run.log" 2>&1 &
   run_pid=$!
   for (( i = 0; i < 100; i++ )); do [[ -n $(pgrep -x orvane -P "$run_pid") ]] && break; sleep 0.1; done
@@ -95,7 +197,7 @@ if [[ $case == server ]]; then
   kill $(pgrep -P "$run_pid") 2>/dev/null || true
   wait "$run_pid" 2>/dev/null || true
   [[ $(wc -l <<<"$children") == 1 && $children == *" orvane" ]] || { echo "scripts/run started: $children"; cat "$work/run.log"; exit 1; }
-  [[ $profile_server == "$ORVANE_SERVER" ]] || { echo "the profile names the server \"$profile_server\""; exit 1; }
+  [[ $profile_server == "\"$ORVANE_SERVER\"" ]] || { echo "the profile names the server $profile_server"; exit 1; }
   [[ ! -e $servers/web.out && ! -e $servers/seed ]] || { echo "the stand-ins were started"; exit 1; }
   exit 0
 fi

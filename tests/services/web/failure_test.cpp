@@ -108,6 +108,31 @@ TEST(ServiceAddress, HttpsAnywhereHttpOnlyToThisComputer) {
     }
 }
 
+TEST(ServiceAddress, AServerTextIsReadStrictly) {
+    const struct {
+        const char* text;
+        bool named;
+    } cases[] = {
+        {"https://orvane.example/api/", true},
+        {"http://127.0.0.1:8080", true},
+        {"127.0.0.1:8080", false},
+        {"localhost:8080", false},
+        {"orvane.example", false},
+        {"//orvane.example/", false},
+        {"https://", false},
+        {"https://orvane.example/a b", false},
+        {"http://remote.example", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QUrl> address = serviceAddressFrom(QString::fromLatin1(c.text));
+        EXPECT_EQ(address.has_value(), c.named) << c.text;
+        if (address) {
+            EXPECT_EQ(*address, QUrl(QString::fromLatin1(c.text)));
+        }
+    }
+}
+
 TEST(ServiceAddress, AnOriginIsSchemeHostAndPort) {
     const struct {
         const char* first;
