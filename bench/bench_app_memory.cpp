@@ -45,11 +45,14 @@ constexpr int session_count = 20;
 constexpr std::size_t frames_per_session = 30;
 // How long the host is left alone once online, and after the last session.
 constexpr auto settle_time = 5s;
-// How long the host then sits idle before the last reading. The kernel's
-// huge-page daemon (khugepaged) wakes every 10 s and scans 4096 pages of the
-// ranges processes marked for huge pages, 16 MiB of address space a turn,
-// going round every such process on the machine; a host's heap and its
-// neighbours' spans a few hundred MiB, so a full pass takes minutes.
+// How long the host then sits idle before the last reading. What fills
+// returned ranges again is the kernel's huge-page daemon (khugepaged): as set
+// by default (/sys/kernel/mm/transparent_hugepage/khugepaged) it wakes every
+// 10 s and scans 4096 pages, 16 MiB of the ranges marked for huge pages, in
+// turn over every process on the machine that has such ranges. A pass over
+// them all takes 20 s on a quiet machine, where the creep shows within a
+// minute; six minutes cover a pass over 576 MiB of such ranges, what a
+// machine also running encoders and browsers can have.
 constexpr auto idle_wait = 6min;
 
 // Forked by main before anything here starts a thread; counts the frames it receives.
