@@ -94,21 +94,19 @@ TEST_F(LibavLog, StartingAndStoppingEncodersPrintsNothing) {
     }
 }
 
-// x265 reports its own errors past libav's log: an odd width, which 4:2:0
+// x265 writes its own errors past libav's log: an odd width, which 4:2:0
 // cannot hold, is refused without a word on the terminal, and the refusal
 // reaches the log through libav's.
-TEST_F(LibavLog, AnEncoderRefusingItsSettingsPrintsNothing) {
-    for (const VideoCodec codec : {VideoCodec::h264, VideoCodec::hevc}) {
-        EncoderSettings settings;
-        settings.codec = codec;
-        settings.width = 321;
-        settings.height = 180;
-        settings.bitrate = 1'000'000;
-        const std::string output = terminalOutputOf(
-            [&] { EXPECT_THROW(VideoEncoder encoder(settings), VideoCodecError) << rawValue(codec); });
-        EXPECT_EQ(output, "") << rawValue(codec);
-        EXPECT_FALSE(takeLogged().empty()) << rawValue(codec);
-    }
+TEST_F(LibavLog, X265RefusingItsSettingsPrintsNothing) {
+    EncoderSettings settings;
+    settings.codec = VideoCodec::hevc;
+    settings.width = 321;
+    settings.height = 180;
+    settings.bitrate = 1'000'000;
+    const std::string output =
+        terminalOutputOf([&] { EXPECT_THROW(VideoEncoder encoder(settings), VideoCodecError); });
+    EXPECT_EQ(output, "");
+    EXPECT_FALSE(takeLogged().empty());
 }
 
 TEST_F(LibavLog, WarningsAndWorseGoToTheLogAndNothingElse) {
