@@ -6,9 +6,13 @@
 // own, then opens 20 sessions one after the other: each is accepted on the
 // host's incoming panel, receives video for a moment and is closed by the
 // viewer. The host's resident memory is read once it is online and has
-// settled, and again a moment after the last session has ended.
-// Prints one JSON line: sessions, rss_idle_mib, rss_after_mib and
-// rss_after_mib_over_idle.
+// settled, again a moment after the last session has ended, and once more
+// after the host has then sat idle for some minutes: memory can come back
+// with nothing running (the kernel filling ranges the program gave back with
+// huge pages).
+// Prints one JSON line: sessions, rss_idle_mib, rss_after_mib,
+// rss_after_mib_over_idle, idle_wait_s, rss_after_wait_mib and
+// rss_after_wait_mib_over_idle.
 #include <gtest/gtest.h>
 
 #include <QNetworkAccessManager>
@@ -41,6 +45,15 @@ constexpr int session_count = 20;
 constexpr std::size_t frames_per_session = 30;
 // How long the host is left alone once online, and after the last session.
 constexpr auto settle_time = 5s;
+// How long the host then sits idle before the last reading. What fills
+// returned ranges again is the kernel's huge-page daemon (khugepaged): as set
+// by default (/sys/kernel/mm/transparent_hugepage/khugepaged) it wakes every
+// 10 s and scans 4096 pages, 16 MiB of the ranges marked for huge pages, in
+// turn over every process on the machine that has such ranges. A pass over
+// them all takes 20 s on a quiet machine, where the creep shows within a
+// minute; six minutes cover a pass over 576 MiB of such ranges, what a
+// machine also running encoders and browsers can have.
+constexpr auto idle_wait = 6min;
 
 // Forked by main before anything here starts a thread; counts the frames it receives.
 ViewerProcess* viewer = nullptr;
@@ -145,10 +158,14 @@ TEST_F(AppMemory, TheHostProgramGivesBackWhatItsSessionsUsed) {
     }
     std::this_thread::sleep_for(settle_time);
     const double after = mib(resident_bytes(static_cast<pid_t>(host_->pid())));
+    std::this_thread::sleep_for(idle_wait);
+    const double afterWait = mib(resident_bytes(static_cast<pid_t>(host_->pid())));
     std::printf(
         "{\"name\":\"app_memory\",\"sessions\":%d,\"rss_idle_mib\":%.1f,\"rss_after_mib\":%.1f,"
-        "\"rss_after_mib_over_idle\":%.1f}\n",
-        session_count, idle, after, after - idle);
+        "\"rss_after_mib_over_idle\":%.1f,\"idle_wait_s\":%lld,\"rss_after_wait_mib\":%.1f,"
+        "\"rss_after_wait_mib_over_idle\":%.1f}\n",
+        session_count, idle, after, after - idle,
+        static_cast<long long>(std::chrono::seconds(idle_wait).count()), afterWait, afterWait - idle);
 }
 
 }  // namespace

@@ -10,8 +10,9 @@ namespace ov::client {
 // (above the 16 MiB frame limit) then come from the heap, and up to 64 MiB of
 // freed memory stays there for the next ones, in one arena shared by every
 // thread, so that `return_freed_memory_soon` can give it all back once a
-// burst is over. Process-wide; called once, as the engine runtime's code is
-// loaded, before the process has a second thread.
+// burst is over. No memory of the process comes in transparent huge pages,
+// which would fill the returned ranges again. Process-wide; called once, as
+// the engine runtime's code is loaded, before the process has a second thread.
 void keep_freed_blocks_for_reuse();
 
 }  // namespace ov::client

@@ -39,4 +39,13 @@ void routeLibavLog() {
     }();
 }
 
+namespace {
+
+// Libav speaks before the first encoder or decoder exists too (a converter's
+// set-up, a look for an encoder): routed as this code is loaded, before the
+// program's main runs.
+[[maybe_unused]] const bool routedAtLoad = (routeLibavLog(), true);
+
+}  // namespace
+
 }  // namespace ov::kit

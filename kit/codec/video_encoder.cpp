@@ -73,13 +73,16 @@ av::CodecContext openEncoder(const EncoderSettings& s, std::int64_t bitrate, int
 
 EncoderProfile encoderProfile(VideoCodec codec) {
     // Zero-latency tuning: no B-frames, no look-ahead, no frame threads. The
-    // fastest presets keep a 1080p frame well inside a frame interval.
+    // fastest presets keep a 1080p frame well inside a frame interval. x265
+    // writes its messages to the terminal itself, past libav's log, and has
+    // no way to hand them on: it says nothing, and what it refuses reaches
+    // the log through libav's wrapper and our error.
     if (codec == VideoCodec::hevc) {
         return {"libx265",
                 "ultrafast",
                 "zerolatency",
                 "x265-params",
-                "log-level=error:open-gop=0:info=0:rc-lookahead=0",
+                "log-level=none:open-gop=0:info=0:rc-lookahead=0",
                 0,
                 0};
     }

@@ -19,13 +19,13 @@ namespace {
 
 constexpr int kWeightBits = 14;
 constexpr int kWholeWeight = 1 << kWeightBits;
-// Down the columns each tap's product of sample and weight is taken in units
-// of 1/128 of a step, rounded down: what the high half of a 16-bit product
-// gives with the sample in the high byte and twice the weight. Half a unit is
-// added back for each tap, the sum saturating at what a signed 16-bit lane
-// holds (the products alone add up to at most 255 · 128). Along the rows the
-// sum of those times weights is rounded to whole steps.
+// Down the columns the products of samples and weights are summed exactly and
+// the sum rounded once to 1/128 of a step, at most 255 · 128, what a signed
+// 16-bit lane holds; a flat area so stays exactly flat however many rows meet
+// in one. Along the rows the sum of those times weights is rounded to whole
+// steps.
 constexpr int kFilteredBits = 7;
+constexpr int kColumnShift = kWeightBits - kFilteredBits;
 constexpr int kRowShift = kWeightBits + kFilteredBits;
 // Target samples per group of the filter's weights.
 constexpr int kGroup = 8;
@@ -33,18 +33,8 @@ constexpr int kGroup = 8;
 // ahead: the picture comes fresh from the decoder, rarely in this core's caches.
 constexpr int kPrefetchAhead = 2;
 
-int tapProduct(int sample, int weight) {
-    return (sample * weight) >> kFilteredBits;
-}
-
-// What makes up on average for `taps` products rounded down.
-int columnBias(int taps) {
-    return taps / 2;
-}
-
-// The sum of the products with their bias, at most what a signed 16-bit lane holds.
-std::int16_t biasedColumnSum(int products, int taps) {
-    return static_cast<std::int16_t>(std::min(products + columnBias(taps), 32767));
+int columnSum(int sum) {
+    return (sum + (1 << (kColumnShift - 1))) >> kColumnShift;
 }
 
 int rowSum(int sum) {
@@ -118,7 +108,7 @@ bool runsAvx2(YuvKernel kernel) {
 #endif
 
 // Down the columns: `length` filtered samples from the source rows a target
-// row's taps read, with the taps' weights.
+// row's taps read, with the taps' weights; an even number of taps, read in pairs.
 struct ColumnTaps {
     const std::uint8_t* const* rows;
     const int* weights;
@@ -127,22 +117,36 @@ struct ColumnTaps {
 
 #if defined(__SSE2__)
 
+// The weights of taps `tap` and `tap + 1` in each 32-bit lane, as the
+// products of pairs of 16-bit samples and weights take them.
+int pairedWeights(const ColumnTaps& taps, int tap) {
+    return static_cast<int>(static_cast<std::uint32_t>(taps.weights[tap + 1]) << 16 |
+                            static_cast<std::uint32_t>(taps.weights[tap]));
+}
+
 // Sixteen columns at a time; gives the first column it left.
 int columnPassSse2(const ColumnTaps& taps, int from, int length, std::int16_t* out) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i bias = _mm_set1_epi16(static_cast<short>(columnBias(taps.count)));
+    const __m128i half = _mm_set1_epi32(1 << (kColumnShift - 1));
     int x = from;
     for (; x + 16 <= length; x += 16) {
-        __m128i low = zero;
-        __m128i high = zero;
-        for (int t = 0; t < taps.count; ++t) {
-            const __m128i weight = _mm_set1_epi16(static_cast<short>(taps.weights[t] << 1));
-            const __m128i samples = load(taps.rows[t] + x);
-            low = _mm_add_epi16(low, _mm_mulhi_epu16(_mm_unpacklo_epi8(zero, samples), weight));
-            high = _mm_add_epi16(high, _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, samples), weight));
+        // Columns 0-3, 4-7, 8-11 and 12-15.
+        __m128i sums[4] = {half, half, half, half};
+        for (int t = 0; t < taps.count; t += 2) {
+            const __m128i weights = _mm_set1_epi32(pairedWeights(taps, t));
+            const __m128i first = load(taps.rows[t] + x);
+            const __m128i second = load(taps.rows[t + 1] + x);
+            // Each column's sample of the first tap, then of the second.
+            const __m128i low = _mm_unpacklo_epi8(first, second);
+            const __m128i high = _mm_unpackhi_epi8(first, second);
+            sums[0] = _mm_add_epi32(sums[0], _mm_madd_epi16(_mm_unpacklo_epi8(low, zero), weights));
+            sums[1] = _mm_add_epi32(sums[1], _mm_madd_epi16(_mm_unpackhi_epi8(low, zero), weights));
+            sums[2] = _mm_add_epi32(sums[2], _mm_madd_epi16(_mm_unpacklo_epi8(high, zero), weights));
+            sums[3] = _mm_add_epi32(sums[3], _mm_madd_epi16(_mm_unpackhi_epi8(high, zero), weights));
         }
-        store(out + x, _mm_adds_epi16(low, bias));
-        store(out + x + 8, _mm_adds_epi16(high, bias));
+        for (__m128i& sum : sums) sum = _mm_srai_epi32(sum, kColumnShift);
+        store(out + x, _mm_packs_epi32(sums[0], sums[1]));
+        store(out + x + 8, _mm_packs_epi32(sums[2], sums[3]));
     }
     return x;
 }
@@ -154,21 +158,28 @@ int columnPassSse2(const ColumnTaps& taps, int from, int length, std::int16_t* o
 // Thirty-two columns at a time; gives the first column it left.
 OV_AVX2 int columnPassAvx2(const ColumnTaps& taps, int length, std::int16_t* out) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i bias = _mm256_set1_epi16(static_cast<short>(columnBias(taps.count)));
+    const __m256i half = _mm256_set1_epi32(1 << (kColumnShift - 1));
     int x = 0;
     for (; x + 32 <= length; x += 32) {
-        // Unpacking works within 128-bit halves: columns 0-7 and 16-23, then 8-15 and 24-31.
-        __m256i low = zero;
-        __m256i high = zero;
-        for (int t = 0; t < taps.count; ++t) {
-            const __m256i weight = _mm256_set1_epi16(static_cast<short>(taps.weights[t] << 1));
-            const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.rows[t] + x));
-            low = _mm256_add_epi16(low, _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, samples), weight));
-            high = _mm256_add_epi16(high, _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, samples), weight));
+        // Unpacking works within 128-bit halves: columns 0-3 and 16-19, 4-7
+        // and 20-23, 8-11 and 24-27, then 12-15 and 28-31.
+        __m256i sums[4] = {half, half, half, half};
+        for (int t = 0; t < taps.count; t += 2) {
+            const __m256i weights = _mm256_set1_epi32(pairedWeights(taps, t));
+            const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.rows[t] + x));
+            const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.rows[t + 1] + x));
+            const __m256i low = _mm256_unpacklo_epi8(first, second);
+            const __m256i high = _mm256_unpackhi_epi8(first, second);
+            sums[0] = _mm256_add_epi32(sums[0], _mm256_madd_epi16(_mm256_unpacklo_epi8(low, zero), weights));
+            sums[1] = _mm256_add_epi32(sums[1], _mm256_madd_epi16(_mm256_unpackhi_epi8(low, zero), weights));
+            sums[2] = _mm256_add_epi32(sums[2], _mm256_madd_epi16(_mm256_unpacklo_epi8(high, zero), weights));
+            sums[3] = _mm256_add_epi32(sums[3], _mm256_madd_epi16(_mm256_unpackhi_epi8(high, zero), weights));
         }
+        for (__m256i& sum : sums) sum = _mm256_srai_epi32(sum, kColumnShift);
+        // Columns 0-7 and 16-23, then 8-15 and 24-31.
+        const __m256i low = _mm256_packs_epi32(sums[0], sums[1]);
+        const __m256i high = _mm256_packs_epi32(sums[2], sums[3]);
         auto* to = reinterpret_cast<__m256i*>(out + x);
-        low = _mm256_adds_epi16(low, bias);
-        high = _mm256_adds_epi16(high, bias);
         _mm256_storeu_si256(to, _mm256_permute2x128_si256(low, high, 0x20));
         _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(low, high, 0x31));
     }
@@ -188,9 +199,9 @@ void columnPass(const ColumnTaps& taps, int length, std::int16_t* out, [[maybe_u
     if (kernel != YuvKernel::portable) x = columnPassSse2(taps, x, length, out);
 #endif
     for (; x < length; ++x) {
-        int products = 0;
-        for (int t = 0; t < taps.count; ++t) products += tapProduct(taps.rows[t][x], taps.weights[t]);
-        out[x] = biasedColumnSum(products, taps.count);
+        int sum = 0;
+        for (int t = 0; t < taps.count; ++t) sum += taps.rows[t][x] * taps.weights[t];
+        out[x] = static_cast<std::int16_t>(columnSum(sum));
     }
 }
 
@@ -398,6 +409,11 @@ void PlaneScaler::filterColumns(const std::uint8_t* source, int stride, int row,
         tapRows_.push_back(
             source + static_cast<std::ptrdiff_t>(rows_.first[static_cast<std::size_t>(row)] + t) * stride);
         tapWeights_.push_back(weight);
+    }
+    // The kernels read taps in pairs: the last row once more, weighing nothing.
+    if (tapRows_.size() % 2 != 0) {
+        tapRows_.push_back(tapRows_.back());
+        tapWeights_.push_back(0);
     }
     columnPass({tapRows_.data(), tapWeights_.data(), static_cast<int>(tapRows_.size())}, length, out, kernel);
 }

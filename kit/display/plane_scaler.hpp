@@ -36,7 +36,8 @@ struct ResampleFilter {
 // Scales planes of 8-bit samples from one size to another with a
 // ResampleFilter along each axis: down the columns first, keeping seven bits
 // below a sample's step, then along the rows. Each sample of the result lies
-// within 0.52 of a step of the exact mean. The kernels give the same bytes.
+// within 0.52 of a step of the exact mean, and a flat area keeps its value
+// exactly, however many samples meet in one. The kernels give the same bytes.
 class PlaneScaler {
 public:
     // `scaleX`, `scaleY`: source samples per target sample along each axis,

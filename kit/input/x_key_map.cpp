@@ -15,6 +15,13 @@ namespace {
 
 constexpr int kEvdevOffset = 8;
 
+// The level-3 shift key, AltGr on many layouts, which X keyboards have apart
+// from Right Alt (what xdotool and some keyboards send): read as Right Alt,
+// the key AltGr is on a USB keyboard. Never injected: Right Alt's own key is.
+constexpr std::uint16_t kRightAltUsage = 0xE6;
+constexpr char kLevel3ShiftName[] = "LVL3";
+constexpr int kLevel3ShiftEvdevKeycode = 92;
+
 struct KeyboardFree {
     void operator()(XkbDescPtr xkb) const { XkbFreeKeyboard(xkb, 0, True); }
 };
@@ -56,26 +63,34 @@ void XKeyMap::add(std::uint16_t hid, std::uint8_t keycode) {
     hidByKeycode_[keycode] = hid;
 }
 
+void XKeyMap::addReadOnly(std::uint16_t hid, std::uint8_t keycode) {
+    if (keycode != 0 && hidByKeycode_[keycode] == 0) hidByKeycode_[keycode] = hid;
+}
+
 XKeyMap XKeyMap::fromEvdevNumbering() {
     XKeyMap map;
     for (const LinuxKey& key : kLinuxKeys) {
         const int keycode = key.evdev + kEvdevOffset;
         if (keycode <= 255) map.add(key.hid, static_cast<std::uint8_t>(keycode));
     }
+    map.addReadOnly(kRightAltUsage, kLevel3ShiftEvdevKeycode);
     return map;
 }
 
 XKeyMap XKeyMap::fromServer(_XDisplay* display) {
     const auto names = serverKeyNames(display);
     if (names.empty()) return fromEvdevNumbering();
+    const auto keycodeNamed = [&names](const char* name) -> std::optional<std::uint8_t> {
+        const auto found = names.find(name);
+        if (found == names.end() || found->second < 8 || found->second > 255) return std::nullopt;
+        return static_cast<std::uint8_t>(found->second);
+    };
     XKeyMap map;
     map.fromKeyNames_ = true;
     for (const LinuxKey& key : kLinuxKeys) {
-        const auto found = names.find(key.xkbName);
-        if (found != names.end() && found->second >= 8 && found->second <= 255) {
-            map.add(key.hid, static_cast<std::uint8_t>(found->second));
-        }
+        if (const auto keycode = keycodeNamed(key.xkbName)) map.add(key.hid, *keycode);
     }
+    if (const auto keycode = keycodeNamed(kLevel3ShiftName)) map.addReadOnly(kRightAltUsage, *keycode);
     return map;
 }
 

@@ -13,7 +13,8 @@ namespace ov::kit {
 // keyboard extension), so it holds whatever key codes the server uses; a
 // server without key names gets the evdev numbering (kernel code + 8).
 // Usages outside the key map, and keys the server has no name for, have no
-// key code; key codes of other keys have no usage.
+// key code; key codes of other keys have no usage, but for the level-3 shift
+// key (AltGr), which reads as Right Alt.
 class XKeyMap {
 public:
     static XKeyMap fromServer(_XDisplay* display);
@@ -29,6 +30,8 @@ public:
 private:
     XKeyMap() = default;
     void add(std::uint16_t hid, std::uint8_t keycode);
+    // A further key code that reads as `hid`, unless another usage has it.
+    void addReadOnly(std::uint16_t hid, std::uint8_t keycode);
 
     std::array<std::uint8_t, 256> keycodeByHID_{};   // 0: none (X key codes start at 8)
     std::array<std::uint16_t, 256> hidByKeycode_{};  // 0: none

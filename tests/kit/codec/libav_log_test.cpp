@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/codec/video_encoder.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 
 extern "C" {
@@ -75,12 +76,37 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
+// First in this program: nothing has made an encoder or decoder, nor asked for the routing.
+TEST_F(LibavLog, MessagesBeforeAnyCodecExistsGoToTheLog) {
+    const std::string output =
+        terminalOutputOf([] { av_log(nullptr, AV_LOG_ERROR, "no scaler for this format\n"); });
+    EXPECT_EQ(output, "");
+    const std::vector<LogLine> lines = takeLogged();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "Orvane codec: no scaler for this format");
+}
+
 TEST_F(LibavLog, StartingAndStoppingEncodersPrintsNothing) {
     for (const VideoCodec codec : {VideoCodec::h264, VideoCodec::hevc}) {
         const std::string output = terminalOutputOf([&] { testing::encodeClip(codec, 320, 180, 3); });
         EXPECT_EQ(output, "") << rawValue(codec);
         for (const LogLine& line : takeLogged()) ADD_FAILURE() << rawValue(codec) << " logged: " << line.text;
     }
+}
+
+// x265 writes its own errors past libav's log: an odd width, which 4:2:0
+// cannot hold, is refused without a word on the terminal, and the refusal
+// reaches the log through libav's.
+TEST_F(LibavLog, X265RefusingItsSettingsPrintsNothing) {
+    EncoderSettings settings;
+    settings.codec = VideoCodec::hevc;
+    settings.width = 321;
+    settings.height = 180;
+    settings.bitrate = 1'000'000;
+    const std::string output =
+        terminalOutputOf([&] { EXPECT_THROW(VideoEncoder encoder(settings), VideoCodecError); });
+    EXPECT_EQ(output, "");
+    EXPECT_FALSE(takeLogged().empty());
 }
 
 TEST_F(LibavLog, WarningsAndWorseGoToTheLogAndNothingElse) {

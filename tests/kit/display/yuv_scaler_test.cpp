@@ -161,6 +161,39 @@ std::vector<std::uint8_t> planeBytes(const PixelBuffer& picture) {
     return bytes;
 }
 
+// However many source rows and columns meet in one target sample, a flat
+// picture stays exactly flat, black and white included, in every plane of
+// either layout: 128 and 1080 rows into one, 128 and 1920 columns into one.
+TEST(YuvScaler, FlatPicturesStayFlatAtAnyRatio) {
+    const std::pair<Size, Size> cases[] = {
+        {{1920, 1080}, {1, 1}}, {{16, 1280}, {16, 10}},   {{1920, 1080}, {15, 8}},
+        {{256, 256}, {2, 2}},   {{4096, 2160}, {33, 17}}, {{1920, 1080}, {1280, 720}},
+    };
+    for (const auto& [from, to] : cases) {
+        for (const int value : {0, 1, 127, 254, 255}) {
+            const auto sample = static_cast<std::uint8_t>(value);
+            for (const PixelFormat format : {PixelFormat::i420, PixelFormat::nv12}) {
+                const PixelBuffer flat = paddedYuvPicture(
+                    format, from.width, from.height, 0, [=](int, int) { return sample; },
+                    [=](int, int) {
+                        return std::pair{sample, sample};
+                    });
+                for (const auto& [kernel, kernelName] : kKernels) {
+                    SCOPED_TRACE(describe(from, to) + " at " + std::to_string(value) +
+                                 (format == PixelFormat::nv12 ? " NV12 " : " I420 ") + kernelName);
+                    YuvScaler scaler;
+                    const PixelBuffer scaled = scaler.scale(flat, to.width, to.height, kernel);
+                    ASSERT_TRUE(scaled);
+                    const std::vector<std::uint8_t> bytes = planeBytes(scaled);
+                    const auto other =
+                        std::find_if(bytes.begin(), bytes.end(), [=](std::uint8_t b) { return b != sample; });
+                    EXPECT_EQ(other, bytes.end()) << "a sample of " << int{*other};
+                }
+            }
+        }
+    }
+}
+
 // Widths around the SIMD blocks of the column pass (16 and 32 source bytes)
 // and of the row pass (8 and 16 target samples), source rows with padding:
 // every kernel gives the portable one's bytes, and NV12 what I420 of the same

@@ -316,6 +316,19 @@ TEST_F(RemoteInputViewTest, LeftAndRightModifiersAreToldApart) {
     EXPECT_EQ(take(), (std::vector{RemoteInput::key(0xE5, false)}));
 }
 
+// AltGr comes as Right Alt or, from xdotool and some keyboards, as X's
+// level-3 shift key, which has no kernel code: both are Right Alt.
+TEST_F(RemoteInputViewTest, AltGrIsRightAltFromEitherKey) {
+    constexpr int level3ShiftKeycode = 92;
+    view_->setFocus();
+    key(QEvent::KeyPress, level3ShiftKeycode - static_cast<int>(kEvdevOffset), false, Qt::Key_AltGr);
+    key(QEvent::KeyRelease, level3ShiftKeycode - static_cast<int>(kEvdevOffset), false, Qt::Key_AltGr);
+    key(QEvent::KeyPress, KEY_RIGHTALT, false, Qt::Key_Alt);
+    key(QEvent::KeyRelease, KEY_RIGHTALT, false, Qt::Key_Alt);
+    EXPECT_EQ(take(), (std::vector{RemoteInput::key(0xE6, true), RemoteInput::key(0xE6, false),
+                                   RemoteInput::key(0xE6, true), RemoteInput::key(0xE6, false)}));
+}
+
 TEST_F(RemoteInputViewTest, EndingControlReleasesHeldKeysAndButtonsOnce) {
     view_->setFocus();
     key(QEvent::KeyPress, KEY_A);

@@ -6,6 +6,8 @@
 
 // Xlib after the test framework: its macros (None, Bool) would break it.
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <linux/input-event-codes.h>
 
 #include "kit/input/key_map.hpp"
 #include "kit/input/linux_key_table.hpp"
@@ -65,6 +67,20 @@ TEST_F(XKeyMapOnXvfb, KeysOutsideTheMapHaveNoUsage) {
     EXPECT_FALSE(map.hid(300));
 }
 
+// What xdotool and some keyboards send for AltGr: the server's level-3 shift
+// key reads as Right Alt, while Right Alt's usage still injects Right Alt.
+TEST_F(XKeyMapOnXvfb, TheLevel3ShiftKeyReadsAsRightAlt) {
+    std::unique_ptr<Display, DisplayClose> display(XOpenDisplay(server_->display().c_str()));
+    ASSERT_TRUE(display);
+    const XKeyMap map = XKeyMap::fromServer(display.get());
+    const KeyCode level3Shift = XKeysymToKeycode(display.get(), XK_ISO_Level3_Shift);
+    ASSERT_NE(level3Shift, 0);
+    ASSERT_NE(level3Shift, KEY_RIGHTALT + 8);
+    EXPECT_EQ(map.hid(level3Shift), 0xE6);
+    EXPECT_EQ(map.keycode(0xE6), KEY_RIGHTALT + 8);
+    EXPECT_EQ(map.hid(KEY_RIGHTALT + 8), 0xE6);
+}
+
 TEST(XKeyMap, WithoutKeyNamesUsesEvdevNumbering) {
     const XKeyMap map = XKeyMap::fromEvdevNumbering();
     EXPECT_FALSE(map.fromKeyNames());
@@ -73,6 +89,8 @@ TEST(XKeyMap, WithoutKeyNamesUsesEvdevNumbering) {
         EXPECT_EQ(map.hid(key.evdev + 8), key.hid);
     }
     EXPECT_EQ(map.keycode(0x04), 38);  // A
+    EXPECT_EQ(map.hid(92), 0xE6);      // the level-3 shift key (AltGr) reads as Right Alt
+    EXPECT_EQ(map.keycode(0xE6), 108);
 }
 
 }  // namespace
