@@ -776,12 +776,12 @@ void QuicConnection::close_now(std::uint64_t code, const std::string& reason) {
 void QuicConnection::give_up_handshake(Error why) {
     if (phase_ == Phase::gone || ngtcp2_conn_get_handshake_completed(conn_.get())) return;
     // A client that got as far as the Handshake level may have completed
-    // its side: it is told, once, rather than left waiting.
+    // its side: it is told, once, rather than left waiting. A handshake that
+    // failed already keeps its reason.
     ngtcp2_connection_close_error refused;
     ngtcp2_connection_close_error_default(&refused);
     ngtcp2_connection_close_error_set_transport_error(&refused, NGTCP2_CONNECTION_REFUSED, nullptr, 0);
-    end(std::move(why), client_reached_handshake_level_,
-        &refused);  // one that failed already keeps its reason
+    end(std::move(why), client_reached_handshake_level_, &refused);
     drain_timer_.cancel();
     drained();
 }
