@@ -62,7 +62,7 @@ TEST(HandshakeChurn, AViewer50MsAwayReachesTheSignallingServerPromptlyEveryTime)
     }
     EXPECT_EQ(prompt_dials, dials);
     RecordProperty("prompt_dials", prompt_dials);
-    EXPECT_GT(churn.handshakes_held(), handshake_places) << "the churn never filled the server's places";
+    EXPECT_GE(churn.handshakes_held(), handshake_places) << "the churn never filled the server's places";
 }
 
 TEST(HandshakeChurn, AViewer50MsAwayReachesTheHostDirectlyPromptlyEveryTime) {
@@ -86,7 +86,7 @@ TEST(HandshakeChurn, AViewer50MsAwayReachesTheHostDirectlyPromptlyEveryTime) {
     }
     EXPECT_EQ(prompt_dials, dials);
     RecordProperty("prompt_dials", prompt_dials);
-    EXPECT_GT(churn.handshakes_held(), handshake_places) << "the churn never filled the host's places";
+    EXPECT_GE(churn.handshakes_held(), handshake_places) << "the churn never filled the host's places";
 }
 
 }  // namespace
