@@ -27,6 +27,9 @@ public:
     virtual void add_route(std::span<const std::uint8_t> cid, std::shared_ptr<QuicConnection> connection) = 0;
     virtual void remove_route(std::span<const std::uint8_t> cid) = 0;
 
+    // So many handshakes are open that a server's handshake making no
+    // progress should give up its place.
+    virtual bool handshakes_under_pressure() const = 0;
     // The handshake has completed (server side: the connection can be accepted).
     virtual void established(std::shared_ptr<QuicConnection> connection) = 0;
     // The connection is gone; drop every route to it.

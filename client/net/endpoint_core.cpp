@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "client/lib/freed_memory.hpp"
+#include "client/net/address_group.hpp"
 #include "client/net/quic_clock.hpp"
 #include "client/net/run_on.hpp"
 #include "proto/base/log.hpp"
@@ -93,7 +94,9 @@ std::shared_ptr<QuicConnection> EndpointCore::admit(const asio::ip::udp::endpoin
     const ngtcp2_tstamp now = quic_now();
     const auto verdict = handshake_gate_.admit(from, initial, now);
     if (verdict.kind == HandshakeGate::Verdict::Kind::drop) return nullptr;
-    if (verdict.kind == HandshakeGate::Verdict::Kind::replace && !give_up_stalled_handshake()) return nullptr;
+    if (verdict.kind == HandshakeGate::Verdict::Kind::replace && !make_room_in(*verdict.crowded_group)) {
+        return nullptr;
+    }
     if (verdict.kind == HandshakeGate::Verdict::Kind::retry) {
         const auto retry = handshake_gate_.retry_packet(from, initial, now);
         Error error("");
@@ -113,18 +116,29 @@ std::shared_ptr<QuicConnection> EndpointCore::admit(const asio::ip::udp::endpoin
     }
     connections_.insert(*accepted);
     handshaking_.push_back(*accepted);
-    handshake_gate_.opened(from.address());
+    handshake_gate_.opened(from.address(), initial, now);
     return std::move(*accepted);
 }
 
-bool EndpointCore::give_up_stalled_handshake() {
-    auto stalled = std::ranges::find_if(
-        handshaking_, [](const auto& connection) { return !connection->handshake_progressed(); });
-    if (stalled == handshaking_.end()) return false;
+bool EndpointCore::make_room_in(const asio::ip::address& group) {
+    // The handshake of the group whose client is least far along: one that
+    // has not reached the Handshake level, and of those the one heard from
+    // least recently, so that a client that just got its place keeps it.
+    auto least_along = [](const auto& a, const auto& b) {
+        if (a->client_reached_handshake_level() != b->client_reached_handshake_level()) {
+            return !a->client_reached_handshake_level();
+        }
+        return a->last_heard_ns() < b->last_heard_ns();
+    };
+    std::shared_ptr<QuicConnection> victim;
+    for (const auto& connection : handshaking_) {
+        if (address_group(connection->remote_endpoint().address()) != group) continue;
+        if (!victim || least_along(connection, victim)) victim = connection;
+    }
+    if (!victim) return false;
     // Held: giving up takes it out of the list.
-    const std::shared_ptr<QuicConnection> connection = *stalled;
-    connection->give_up_handshake(
-        Error("handshake given up", Error("no progress, and its place went to a proven address")));
+    victim->give_up_handshake(
+        Error("handshake given up", Error("its place went to a proven address of a less crowded network")));
     return true;
 }
 
@@ -202,6 +216,10 @@ void EndpointCore::add_route(std::span<const std::uint8_t> cid, std::shared_ptr<
 
 void EndpointCore::remove_route(std::span<const std::uint8_t> cid) {
     routes_.erase(CidKey(cid));
+}
+
+bool EndpointCore::handshakes_under_pressure() const {
+    return handshake_gate_.under_pressure();
 }
 
 void EndpointCore::established(std::shared_ptr<QuicConnection> connection) {

@@ -43,6 +43,7 @@ public:
     void when_writable(std::shared_ptr<QuicConnection> connection) override;
     void add_route(std::span<const std::uint8_t> cid, std::shared_ptr<QuicConnection> connection) override;
     void remove_route(std::span<const std::uint8_t> cid) override;
+    bool handshakes_under_pressure() const override;
     void established(std::shared_ptr<QuicConnection> connection) override;
     void finished(std::shared_ptr<QuicConnection> connection) override;
 
@@ -53,8 +54,8 @@ private:
     // A connection for a client's first Initial, if the handshake gate lets it in.
     std::shared_ptr<QuicConnection> admit(const asio::ip::udp::endpoint& from, const asio::ip::address& to,
                                           std::span<const std::uint8_t> datagram);
-    // Gives up the oldest handshake that has made no progress; false if none.
-    bool give_up_stalled_handshake();
+    // Gives up a handshake from the address group `group`; false if none.
+    bool make_room_in(const asio::ip::address& group);
     void left_handshake(const std::shared_ptr<QuicConnection>& connection);
 
     asio::any_io_executor strand_;

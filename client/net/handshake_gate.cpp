@@ -3,6 +3,10 @@
 #include <ngtcp2/ngtcp2_crypto.h>
 #include <sodium.h>
 
+#include <algorithm>
+
+#include "client/net/address_group.hpp"
+
 namespace ov::client {
 namespace {
 
@@ -19,9 +23,24 @@ ngtcp2_socklen socklen_of(const asio::ip::udp::endpoint& endpoint) {
     return static_cast<ngtcp2_socklen>(endpoint.size());
 }
 
+std::span<const std::uint8_t> token_of(const ngtcp2_pkt_hd& initial) {
+    return {initial.token.base, initial.token.len};
+}
+
+std::size_t count_in(const std::map<asio::ip::address, std::size_t>& counts, const asio::ip::address& key) {
+    auto it = counts.find(key);
+    return it == counts.end() ? 0 : it->second;
+}
+
+void count_down(std::map<asio::ip::address, std::size_t>& counts, const asio::ip::address& key) {
+    auto it = counts.find(key);
+    if (--it->second == 0) counts.erase(it);
+}
+
 }  // namespace
 
-HandshakeGate::HandshakeGate(Limits limits) : limits_(limits) {
+HandshakeGate::HandshakeGate(Limits limits)
+    : limits_(limits), spent_tokens_(limits.spent_tokens_kept, limits.token_lifetime) {
     randombytes_buf(token_secret_.data(), token_secret_.size());
 }
 
@@ -29,31 +48,36 @@ HandshakeGate::Verdict HandshakeGate::admit(const asio::ip::udp::endpoint& from,
                                             std::uint64_t now_ns) const {
     std::optional<ngtcp2_cid> original_dcid;
     if (initial.token.len > 0) {
-        // We hand out no other tokens: one that does not verify is forged or stale.
+        // We hand out no other tokens: one that does not verify is forged,
+        // stale or spent.
         original_dcid = verified_token(from, initial, now_ns);
-        if (!original_dcid) return {Verdict::Kind::drop, std::nullopt};
+        if (!original_dcid) return {Verdict::Kind::drop, std::nullopt, std::nullopt};
     }
-    if (!original_dcid && total_ >= limits_.retry_from) return {Verdict::Kind::retry, std::nullopt};
-    if (handshakes_from(from.address()) >= limits_.max_handshakes_per_address) {
-        return {Verdict::Kind::drop, std::nullopt};
+    if (!original_dcid && under_pressure()) return {Verdict::Kind::retry, std::nullopt, std::nullopt};
+    if (count_in(per_address_, from.address()) >= limits_.max_handshakes_per_address) {
+        return {Verdict::Kind::drop, std::nullopt, std::nullopt};
     }
-    if (total_ >= limits_.max_handshakes) {
-        // Only a proven address may take another handshake's place.
-        if (!original_dcid) return {Verdict::Kind::drop, std::nullopt};
-        return {Verdict::Kind::replace, original_dcid};
+    if (total_ < limits_.max_handshakes) return {Verdict::Kind::accept, original_dcid, std::nullopt};
+
+    // Only a proven address may take another handshake's place, and only
+    // from a group that would still hold at least as many as the newcomer's.
+    if (!original_dcid) return {Verdict::Kind::drop, std::nullopt, std::nullopt};
+    const auto [crowded, held] = most_crowded_group();
+    if (held < count_in(per_group_, address_group(from.address())) + 2) {
+        return {Verdict::Kind::drop, std::nullopt, std::nullopt};
     }
-    return {Verdict::Kind::accept, original_dcid};
+    return {Verdict::Kind::replace, original_dcid, crowded};
 }
 
 std::optional<ngtcp2_cid> HandshakeGate::verified_token(const asio::ip::udp::endpoint& from,
                                                         const ngtcp2_pkt_hd& initial,
                                                         std::uint64_t now_ns) const {
+    if (spent_tokens_.contains(token_of(initial))) return std::nullopt;
     ngtcp2_cid original{};
-    const auto lifetime = std::chrono::duration_cast<std::chrono::nanoseconds>(limits_.token_lifetime);
     const int rv = ngtcp2_crypto_verify_retry_token(
         &original, initial.token.base, initial.token.len, token_secret_.data(), token_secret_.size(),
         initial.version, sockaddr_of(from), socklen_of(from), &initial.dcid,
-        static_cast<ngtcp2_duration>(lifetime.count()), now_ns);
+        static_cast<ngtcp2_duration>(spent_tokens_.validity(now_ns).count()), now_ns);
     if (rv != 0) return std::nullopt;
     return original;
 }
@@ -80,21 +104,26 @@ std::vector<std::uint8_t> HandshakeGate::retry_packet(const asio::ip::udp::endpo
     return packet;
 }
 
-void HandshakeGate::opened(const asio::ip::address& address) {
+void HandshakeGate::opened(const asio::ip::address& address, const ngtcp2_pkt_hd& initial,
+                           std::uint64_t now_ns) {
+    if (initial.token.len > 0) spent_tokens_.add(token_of(initial), now_ns);
     ++total_;
     ++per_address_[address];
+    ++per_group_[address_group(address)];
 }
 
 void HandshakeGate::closed(const asio::ip::address& address) {
-    auto it = per_address_.find(address);
-    if (it == per_address_.end()) return;
+    if (count_in(per_address_, address) == 0) return;
     --total_;
-    if (--it->second == 0) per_address_.erase(it);
+    count_down(per_address_, address);
+    count_down(per_group_, address_group(address));
 }
 
-std::size_t HandshakeGate::handshakes_from(const asio::ip::address& address) const {
-    auto it = per_address_.find(address);
-    return it == per_address_.end() ? 0 : it->second;
+std::pair<asio::ip::address, std::size_t> HandshakeGate::most_crowded_group() const {
+    const auto most = std::ranges::max_element(
+        per_group_, [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most == per_group_.end()) return {};
+    return *most;
 }
 
 }  // namespace ov::client

@@ -30,13 +30,18 @@ constexpr std::size_t vecs_per_packet = 16;
 // The loopback device carries datagrams up to its 64 KiB MTU less the IPv6
 // and UDP headers.
 constexpr std::size_t loopback_datagram_bytes = 65536 - 40 - 8;
-// A server's handshake ends if by then the client has sent nothing beyond its
-// Initials. Our first flight goes out at once and again at each probe
+// A server gives up a handshake whose client has sent nothing at the
+// Handshake level once nothing at all has come from the client for this
+// long, or, while the endpoint's handshake places are under pressure, once it
+// is this old. Our first flight goes out at once and again at each probe
 // timeout, about 1 s while no round trip has been measured and doubling: 3 s
 // gives a client two of them and its own retried Initial to get through,
 // is past the viewer's 2.5 s window for a direct path, and stays well under
 // the 10 s in which a client gives up its handshake.
 constexpr auto handshake_progress_limit = std::chrono::seconds(3);
+// A client's dial fails if the server has not confirmed the handshake by
+// then: the library's own limit covers only our side's part of it.
+constexpr auto handshake_confirm_limit = std::chrono::nanoseconds(NGTCP2_DEFAULT_HANDSHAKE_TIMEOUT);
 
 ngtcp2_cid random_cid() {
     ngtcp2_cid cid{};
@@ -77,12 +82,17 @@ struct Ngtcp2Callbacks {
         return it == streams.end() ? nullptr : it->second.get();
     }
 
-    // Handshake data above the Initial level comes from a peer that has our
-    // first flight and the keys agreed with it.
-    static int recv_crypto_data(ngtcp2_conn* raw, ngtcp2_crypto_level level, std::uint64_t offset,
-                                const std::uint8_t* data, std::size_t length, void* user_data) {
-        if (level != NGTCP2_CRYPTO_LEVEL_INITIAL) self(user_data).handshake_progressed_ = true;
-        return ngtcp2_crypto_recv_crypto_data_cb(raw, level, offset, data, length, user_data);
+    // A server lets go of its Initial keys when it first opens a Handshake
+    // packet from its client, a packet that only a client holding our first
+    // flight and the keys agreed with it can protect. Nothing else lets go of
+    // keys before the handshake completes.
+    static void delete_crypto_cipher_ctx(ngtcp2_conn* raw, ngtcp2_crypto_cipher_ctx* cipher_ctx,
+                                         void* user_data) {
+        auto& conn = self(user_data);
+        if (ngtcp2_conn_is_server(raw) && conn.phase_ == QuicConnection::Phase::handshaking) {
+            conn.client_reached_handshake_level_ = true;
+        }
+        ngtcp2_crypto_delete_crypto_cipher_ctx_cb(raw, cipher_ctx, user_data);
     }
 
     static int recv_stream_data(ngtcp2_conn* raw, std::uint32_t flags, std::int64_t id, std::uint64_t,
@@ -151,17 +161,20 @@ struct Ngtcp2Callbacks {
         return 0;
     }
 
-    // The connection counts as up once the handshake completes: a client has
-    // checked the server's certificate and Finished and may send at once; a
-    // server has the client's Finished.
-    static int handshake_completed(ngtcp2_conn*, void* user_data) {
-        self(user_data).established();
+    // A server's connection is up once its handshake completes: it has the
+    // client's Finished.
+    static int handshake_completed(ngtcp2_conn* raw, void* user_data) {
+        if (ngtcp2_conn_is_server(raw)) self(user_data).established();
         return 0;
     }
 
-    // Reported to clients only: a server's handshake is confirmed when it completes.
-    static int handshake_confirmed(ngtcp2_conn*, void* user_data) {
+    // A client's only once the server has confirmed the handshake: until
+    // then its Finished may have been lost and the server may give the
+    // handshake up, leaving the client believing in a connection that is not.
+    static int handshake_confirmed(ngtcp2_conn* raw, void* user_data) {
+        if (ngtcp2_conn_is_server(raw)) return 0;
         self(user_data).confirmed_ = true;
+        self(user_data).established();
         return 0;
     }
 
@@ -196,13 +209,13 @@ struct Ngtcp2Callbacks {
             cb.client_initial = ngtcp2_crypto_client_initial_cb;
             cb.recv_retry = ngtcp2_crypto_recv_retry_cb;
         }
-        cb.recv_crypto_data = recv_crypto_data;
+        cb.recv_crypto_data = ngtcp2_crypto_recv_crypto_data_cb;
         cb.encrypt = ngtcp2_crypto_encrypt_cb;
         cb.decrypt = ngtcp2_crypto_decrypt_cb;
         cb.hp_mask = ngtcp2_crypto_hp_mask_cb;
         cb.update_key = ngtcp2_crypto_update_key_cb;
         cb.delete_crypto_aead_ctx = ngtcp2_crypto_delete_crypto_aead_ctx_cb;
-        cb.delete_crypto_cipher_ctx = ngtcp2_crypto_delete_crypto_cipher_ctx_cb;
+        cb.delete_crypto_cipher_ctx = delete_crypto_cipher_ctx;
         cb.get_path_challenge_data = ngtcp2_crypto_get_path_challenge_data_cb;
         cb.version_negotiation = ngtcp2_crypto_version_negotiation_cb;
         cb.recv_stream_data = recv_stream_data;
@@ -234,7 +247,10 @@ QuicConnection::QuicConnection(std::shared_ptr<ConnectionHost> host, asio::any_i
       drain_timer_(strand),
       progress_timer_(strand) {}
 
-QuicConnection::~QuicConnection() = default;
+QuicConnection::~QuicConnection() {
+    // While every member is there for the callbacks it makes.
+    conn_.reset();
+}
 
 ngtcp2_path QuicConnection::path() {
     return {{const_cast<sockaddr*>(local_.data()), static_cast<ngtcp2_socklen>(local_.size())},
@@ -253,6 +269,7 @@ Result<std::shared_ptr<QuicConnection>> QuicConnection::dial(
     if (!started.ok()) return std::move(started).error();
     conn->routes_.emplace_back(scid.data, scid.data + scid.datalen);
     host->add_route(bytes_of(scid), conn);
+    conn->expect_confirmation_within(handshake_confirm_limit);
     return conn;
 }
 
@@ -274,7 +291,8 @@ Result<std::shared_ptr<QuicConnection>> QuicConnection::accept(
         conn->routes_.emplace_back(cid->data, cid->data + cid->datalen);
         host->add_route(bytes_of(*cid), conn);
     }
-    conn->expect_progress_within(handshake_progress_limit);
+    conn->last_heard_ns_ = quic_now();
+    conn->watch_handshake_progress();
     return conn;
 }
 
@@ -341,12 +359,35 @@ Result<void> QuicConnection::start(const ngtcp2_cid& dcid, const ngtcp2_cid& sci
     return {};
 }
 
-void QuicConnection::expect_progress_within(std::chrono::nanoseconds limit) {
+void QuicConnection::watch_handshake_progress() {
+    const auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(handshake_progress_limit);
+    progress_timer_.expires_at(
+        asio::steady_timer::time_point(std::chrono::nanoseconds(last_heard_ns_) + limit));
+    progress_timer_.async_wait([self = shared_from_this(), limit](asio::error_code ec) {
+        if (ec || self->phase_ != Phase::handshaking || self->client_reached_handshake_level_) return;
+        // At least `limit` old by now.
+        if (quic_now() - self->last_heard_ns_ >= static_cast<std::uint64_t>(limit.count())) {
+            self->give_up_handshake(Error("connection timed out",
+                                          Error("nothing from the client in " + milliseconds_text(limit))));
+        } else if (self->host_->handshakes_under_pressure()) {
+            self->give_up_handshake(
+                Error("connection timed out",
+                      Error("no progress in " + milliseconds_text(limit) + " while handshakes crowd in")));
+        } else {
+            self->watch_handshake_progress();
+        }
+    });
+}
+
+void QuicConnection::expect_confirmation_within(std::chrono::nanoseconds limit) {
     progress_timer_.expires_after(limit);
     progress_timer_.async_wait([self = shared_from_this(), limit](asio::error_code ec) {
-        if (ec || self->handshake_progressed_) return;
-        self->give_up_handshake(Error(
-            "connection timed out", Error("the handshake made no progress in " + milliseconds_text(limit))));
+        if (ec || self->phase_ != Phase::handshaking) return;
+        ngtcp2_connection_close_error ccerr;
+        ngtcp2_connection_close_error_default(&ccerr);
+        self->end(Error("connection timed out",
+                        Error("the server did not confirm the handshake in " + milliseconds_text(limit))),
+                  true, &ccerr);
     });
 }
 
@@ -534,6 +575,7 @@ void QuicConnection::on_datagram(std::span<const std::uint8_t> data) {
         return;
     }
     if (phase_ == Phase::gone) return;
+    last_heard_ns_ = quic_now();
     const ngtcp2_path p = path();
     const ngtcp2_pkt_info info{};
     const int rv = ngtcp2_conn_read_pkt(conn_.get(), &p, &info, data.data(), data.size(), quic_now());
@@ -733,7 +775,13 @@ void QuicConnection::close_now(std::uint64_t code, const std::string& reason) {
 
 void QuicConnection::give_up_handshake(Error why) {
     if (phase_ == Phase::gone || ngtcp2_conn_get_handshake_completed(conn_.get())) return;
-    end(std::move(why), false, nullptr);  // a handshake that failed already keeps its reason
+    // A client that got as far as the Handshake level may have completed
+    // its side: it is told, once, rather than left waiting. A handshake that
+    // failed already keeps its reason.
+    ngtcp2_connection_close_error refused;
+    ngtcp2_connection_close_error_default(&refused);
+    ngtcp2_connection_close_error_set_transport_error(&refused, NGTCP2_CONNECTION_REFUSED, nullptr, 0);
+    end(std::move(why), client_reached_handshake_level_, &refused);
     drain_timer_.cancel();
     drained();
 }
@@ -748,9 +796,15 @@ void QuicConnection::fail(int liberr) {
                       Error("no packet from the peer for " + milliseconds_text(transport_.idle_timeout))),
                 false, nullptr);
             return;
-        case NGTCP2_ERR_HANDSHAKE_TIMEOUT:
-            end(Error("connection timed out", Error("the handshake did not finish")), false, nullptr);
+        case NGTCP2_ERR_HANDSHAKE_TIMEOUT: {
+            Error why("connection timed out", Error("the handshake did not finish"));
+            if (ngtcp2_conn_is_server(conn_.get())) {
+                give_up_handshake(std::move(why));
+            } else {
+                end(std::move(why), false, nullptr);
+            }
             return;
+        }
         case NGTCP2_ERR_DROP_CONN:
             end(Error("connection dropped", Error(ngtcp2_strerror(liberr))), false, nullptr);
             return;

@@ -73,7 +73,8 @@ public:
         const asio::ip::udp::endpoint& local, const asio::ip::udp::endpoint& remote,
         const ngtcp2_pkt_hd& initial, const ngtcp2_cid* retried_dcid, const proto::ServerConfig& config);
 
-    // Waits for the handshake to complete (or the connection to fail).
+    // Waits for the handshake to complete (or the connection to fail); a
+    // client's, for the server to confirm it.
     asio::awaitable<Result<void>> handshake();
     // One datagram for this connection.
     void on_datagram(std::span<const std::uint8_t> data);
@@ -85,12 +86,15 @@ public:
     void after_receive();
     void on_writable();
     void close_now(std::uint64_t code, const std::string& reason);
-    // Whether a server's handshake has gone past the client's Initials: the
-    // client sent handshake data under the keys agreed with our first flight.
-    bool handshake_progressed() const { return handshake_progressed_; }
-    // Ends a server's handshake that made no progress (or failed and is
-    // lingering), sending nothing, since the path may carry nothing back,
-    // and at once: its peer's next Initial finds no trace of it.
+    // Whether a server's client has sent a packet at the Handshake level,
+    // which needs our first flight and the keys agreed with it.
+    bool client_reached_handshake_level() const { return client_reached_handshake_level_; }
+    // When the last datagram for this connection came (the steady clock in ns).
+    std::uint64_t last_heard_ns() const { return last_heard_ns_; }
+    // Ends a server's handshake (or one that failed and is lingering) at
+    // once: its peer's next Initial finds no trace of it. A client that has
+    // not reached the Handshake level is sent nothing, since the path may
+    // carry nothing back; one that has is told the connection was refused.
     void give_up_handshake(Error why);
 
     asio::any_io_executor strand() const { return strand_; }
@@ -121,8 +125,10 @@ private:
                        std::uint32_t version, std::unique_ptr<proto::TlsSession> tls);
     ngtcp2_path path();
     void established();
-    // A server ends its handshake if it has made no progress after `limit`.
-    void expect_progress_within(std::chrono::nanoseconds limit);
+    // A server gives up its handshake as `handshake_progress_limit` says.
+    void watch_handshake_progress();
+    // A client ends its handshake unless the server confirms it within `limit`.
+    void expect_confirmation_within(std::chrono::nanoseconds limit);
 
     // Stream operations, on the strand.
     asio::awaitable<Result<bool>> read_exact(std::shared_ptr<StreamState> stream,
@@ -166,7 +172,8 @@ private:
     Phase phase_ = Phase::handshaking;
     bool confirmed_ = false;  // a client's handshake is confirmed (servers never set it)
     bool held_ = false;       // a server's peer not admitted yet: see admit()
-    bool handshake_progressed_ = false;
+    bool client_reached_handshake_level_ = false;
+    std::uint64_t last_heard_ns_ = 0;
     std::optional<Error> ended_;
     WakeSignal state_changed_;  // handshake done, connection ended
 
@@ -195,7 +202,8 @@ private:
     asio::steady_timer timer_;
     ngtcp2_tstamp armed_for_ = UINT64_MAX;
     asio::steady_timer drain_timer_;
-    asio::steady_timer progress_timer_;  // a server's handshake without progress ends
+    // A server's handshake without progress ends; a client's unconfirmed one.
+    asio::steady_timer progress_timer_;
 
     std::vector<std::vector<std::uint8_t>> routes_;  // our connection IDs in the endpoint's map
 };

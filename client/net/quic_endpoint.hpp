@@ -36,8 +36,9 @@ public:
 
     asio::ip::udp::endpoint local_endpoint() const;
 
-    // A connection to `remote` whose handshake has completed; on failure the
-    // error chain carries the cause (the TLS alert, the pin mismatch).
+    // A connection to `remote` whose handshake the server has confirmed; on
+    // failure the error chain carries the cause (the TLS alert, the pin
+    // mismatch, no confirmation within the handshake timeout).
     asio::awaitable<Result<std::shared_ptr<QuicConnection>>> connect(
         asio::ip::udp::endpoint remote, std::shared_ptr<const proto::ClientConfig> config,
         std::string server_name);

@@ -89,6 +89,14 @@ LinkDirection::Counts ImpairmentRelay::down_counts() const {
     return down_.counts();
 }
 
+std::optional<asio::ip::udp::endpoint> ImpairmentRelay::target_side_of(
+    const asio::ip::udp::endpoint& client) const {
+    std::lock_guard lock(mutex_);
+    auto it = target_sides_.find(client);
+    if (it == target_sides_.end()) return std::nullopt;
+    return it->second;
+}
+
 void ImpairmentRelay::run() {
     std::vector<std::uint8_t> buffer(65536);
     std::vector<pollfd> fds;
@@ -147,6 +155,10 @@ int ImpairmentRelay::back_socket_for(const asio::ip::udp::endpoint& client) {
                                                           : asio::ip::address(asio::ip::address_v6::any()),
                                 0});
     if (::connect(fd.get(), target_.data(), static_cast<socklen_t>(target_.size())) != 0) return -1;
+    {
+        std::lock_guard lock(mutex_);
+        target_sides_.emplace(client, local_address(fd.get()));
+    }
     const int raw = fd.get();
     back_.emplace(client, std::move(fd));
     return raw;

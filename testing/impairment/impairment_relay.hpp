@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <thread>
 #include <vector>
@@ -46,6 +47,10 @@ public:
     LinkDirection::Counts up_counts() const;
     LinkDirection::Counts down_counts() const;
 
+    // The address the target sees `client`'s datagrams come from; none
+    // before the relay has had one from `client`.
+    std::optional<asio::ip::udp::endpoint> target_side_of(const asio::ip::udp::endpoint& client) const;
+
     // At most this many clients are served; datagrams of any further one are dropped.
     static constexpr std::size_t max_clients = 64;
 
@@ -77,9 +82,10 @@ private:
     client::UniqueFd wake_;  // eventfd that ends the thread
     asio::ip::udp::endpoint address_;
 
-    mutable std::mutex mutex_;  // guards the two directions
+    mutable std::mutex mutex_;  // guards the two directions and `target_sides_`
     LinkDirection up_;
     LinkDirection down_;
+    std::map<asio::ip::udp::endpoint, asio::ip::udp::endpoint> target_sides_;  // client: its back socket
 
     // Used by the relay's thread only.
     std::map<asio::ip::udp::endpoint, client::UniqueFd> back_;

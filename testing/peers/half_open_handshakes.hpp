@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/peers/half_open_client.hpp"
+
 // Client handshakes that reach a QUIC server no further than their Initial
 // packets, as behind a middlebox that lets only Initials and Retries
 // through: the clients answer a Retry and never hear the server's answer.
@@ -26,16 +28,20 @@ public:
                        std::size_t per_address, std::chrono::milliseconds limit = std::chrono::seconds(5));
     // The clients go silent: the server hears nothing more from them.
     ~HalfOpenHandshakes();
+
+    // Each client sends the Initial that opened its handshake again.
+    void replay();
+    // The handshakes the server has taken up for the clients so far: more
+    // than there are clients once it gave some up and took them anew.
+    std::size_t handshakes_held() const;
     HalfOpenHandshakes(const HalfOpenHandshakes&) = delete;
     HalfOpenHandshakes& operator=(const HalfOpenHandshakes&) = delete;
-
-    class Client;
 
 private:
     void stop();
 
     asio::io_context io_;
-    std::vector<std::shared_ptr<Client>> clients_;
+    std::vector<std::shared_ptr<HalfOpenClient>> clients_;
     std::thread thread_;
 };
 

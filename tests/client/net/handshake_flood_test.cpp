@@ -147,5 +147,18 @@ TEST(HandshakeFlood, AHandshakeThatMakesNoProgressEndsWellBeforeTheHandshakeTime
     EXPECT_TRUE(idle && idle->ok()) << "the server still holds the handshake";
 }
 
+TEST(HandshakeFlood, AHandshakeWhoseClientKeepsSendingIsKeptWhileFewHandshakesAreOpen) {
+    using namespace std::chrono_literals;
+    Peers peers;
+    ov::testing::HalfOpenHandshakes half_open(peers.server.local_endpoint(), peer_alpn, 1, 1);
+    // Well past the 3 s a handshake may go without progress, never 3 s without a word.
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < until) {
+        half_open.replay();
+        std::this_thread::sleep_for(250ms);
+    }
+    EXPECT_EQ(half_open.handshakes_held(), 1u) << "the server gave the handshake up and took it anew";
+}
+
 }  // namespace
 }  // namespace ov::client::testing

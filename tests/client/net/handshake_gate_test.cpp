@@ -63,7 +63,14 @@ ngtcp2_pkt_hd with_token(Retried& retried) {
 }
 
 void open_many(HandshakeGate& gate, const std::string& address, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) gate.opened(asio::ip::make_address(address));
+    for (std::size_t i = 0; i < count; ++i) gate.opened(asio::ip::make_address(address), first_initial(), 0);
+}
+
+// The verdict on an Initial from `from` that returns the token of a Retry
+// the gate sent it a second ago.
+HandshakeGate::Verdict admit_proven(HandshakeGate& gate, const asio::ip::udp::endpoint& from) {
+    Retried back = answer_to(gate.retry_packet(from, first_initial(), second_ns));
+    return gate.admit(from, with_token(back), 2 * second_ns);
 }
 
 TEST(HandshakeGate, AcceptsFreelyUntilAnAddressReachesItsShare) {
@@ -148,6 +155,118 @@ TEST(HandshakeGate, AFullGateLetsOnlyAProvenAddressWithinItsShareTakeAPlace) {
 
     gate.closed(asio::ip::make_address("127.0.1.0"));
     EXPECT_EQ(gate.admit(proven, with_token(back), 2 * second_ns).kind, Kind::accept);
+}
+
+// A full gate of eight places: which proven newcomer may take a place, and
+// from which network.
+TEST(HandshakeGate, AFullGateTakesAPlaceOnlyFromTheMostCrowdedNetworkAndNeverAnOnlyOne) {
+    const HandshakeGate::Limits limits{.max_handshakes = 8, .max_handshakes_per_address = 8, .retry_from = 4};
+    struct Holding {
+        const char* address;
+        std::size_t count;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Holding> held;
+        const char* newcomer;
+        Kind expected;
+        const char* crowded_group;  // for `replace`
+    };
+    const Case cases[] = {
+        {"eight networks holding one each keep their places",
+         {{"10.0.1.1", 1},
+          {"10.0.2.1", 1},
+          {"10.0.3.1", 1},
+          {"10.0.4.1", 1},
+          {"10.0.5.1", 1},
+          {"10.0.6.1", 1},
+          {"10.0.7.1", 1},
+          {"10.0.8.1", 1}},
+         "10.0.9.1",
+         Kind::drop,
+         nullptr},
+        {"a newcomer takes from the network holding most, not from the one holding one",
+         {{"10.0.1.1", 1}, {"10.0.2.1", 4}, {"10.0.3.1", 3}},
+         "10.0.9.1",
+         Kind::replace,
+         "10.0.2.0"},
+        {"addresses of one /24 count together",
+         {{"10.0.1.1", 1}, {"10.0.2.1", 2}, {"10.0.2.2", 2}, {"10.0.3.1", 3}},
+         "10.0.9.1",
+         Kind::replace,
+         "10.0.2.0"},
+        {"a network gets no place from another holding one more",
+         {{"10.0.1.1", 3}, {"10.0.2.1", 3}, {"10.0.3.1", 2}},
+         "10.0.3.2",
+         Kind::drop,
+         nullptr},
+        {"a network gets a place from another holding two more",
+         {{"10.0.1.1", 4}, {"10.0.2.1", 2}, {"10.0.3.1", 2}},
+         "10.0.3.2",
+         Kind::replace,
+         "10.0.1.0"},
+        {"the most crowded network takes no place from itself",
+         {{"10.0.1.1", 5}, {"10.0.2.1", 3}},
+         "10.0.1.2",
+         Kind::drop,
+         nullptr},
+        {"addresses of one /64 count together",
+         {{"2001:db8:0:1::1", 3}, {"2001:db8:0:1::2", 3}, {"2001:db8:0:2::1", 2}},
+         "2001:db8:0:3::1",
+         Kind::replace,
+         "2001:db8:0:1::"},
+        {"an IPv4 address in IPv6 form counts in its /24",
+         {{"10.0.1.1", 6}, {"10.0.2.1", 2}},
+         "::ffff:10.0.1.9",
+         Kind::drop,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandshakeGate gate(limits);
+        for (const auto& holding : c.held) open_many(gate, holding.address, holding.count);
+        ASSERT_EQ(gate.handshakes(), limits.max_handshakes);
+        const auto verdict = admit_proven(gate, client_at(c.newcomer));
+        EXPECT_EQ(verdict.kind, c.expected);
+        if (c.expected == Kind::replace) {
+            ASSERT_TRUE(verdict.crowded_group.has_value());
+            EXPECT_EQ(verdict.crowded_group->to_string(), c.crowded_group);
+        }
+    }
+}
+
+TEST(HandshakeGate, ATokenAdmitsOneHandshakeOnly) {
+    HandshakeGate gate({});
+    open_many(gate, "127.0.0.2", 8);
+    open_many(gate, "127.0.0.3", 8);
+    const auto from = client_at("127.0.0.1");
+    Retried back = answer_to(gate.retry_packet(from, first_initial(), second_ns));
+    ASSERT_EQ(gate.admit(from, with_token(back), 2 * second_ns).kind, Kind::accept);
+    // Dropped, not spent: the client's next Initial may still get in.
+    ASSERT_EQ(gate.admit(from, with_token(back), 2 * second_ns).kind, Kind::accept);
+    gate.opened(from.address(), with_token(back), 2 * second_ns);
+    gate.closed(from.address());
+
+    EXPECT_EQ(gate.admit(from, with_token(back), 3 * second_ns).kind, Kind::drop) << "a replayed token";
+    EXPECT_EQ(admit_proven(gate, from).kind, Kind::accept) << "a fresh token";
+}
+
+TEST(HandshakeGate, TokensSpentBeyondWhatItRemembersAreStillRefused) {
+    HandshakeGate gate({.spent_tokens_kept = 2});
+    open_many(gate, "127.0.0.2", 8);
+    open_many(gate, "127.0.0.3", 8);
+    const auto from = client_at("127.0.0.1");
+    std::vector<Retried> spent;
+    for (std::uint64_t i = 0; i < 5; ++i) {
+        spent.push_back(answer_to(gate.retry_packet(from, first_initial(), (1 + i) * second_ns)));
+        const std::uint64_t at = (1 + i) * second_ns + second_ns / 2;
+        ASSERT_EQ(gate.admit(from, with_token(spent.back()), at).kind, Kind::accept);
+        gate.opened(from.address(), with_token(spent.back()), at);
+        gate.closed(from.address());
+    }
+    for (auto& token : spent) EXPECT_EQ(gate.admit(from, with_token(token), 6 * second_ns).kind, Kind::drop);
+    Retried fresh = answer_to(gate.retry_packet(from, first_initial(), 6 * second_ns));
+    EXPECT_EQ(gate.admit(from, with_token(fresh), 6 * second_ns + 1000).kind, Kind::accept);
 }
 
 }  // namespace

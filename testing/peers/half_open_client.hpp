@@ -1,0 +1,70 @@
+#pragma once
+
+#include <asio/ip/udp.hpp>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "client/net/connection_host.hpp"
+#include "client/net/quic_connection.hpp"
+#include "client/net/udp_socket.hpp"
+#include "proto/tls/quic_tls_config.hpp"
+
+namespace ov::testing {
+
+// One client handshake on a socket of its own, as behind a middlebox that
+// lets only Initials and Retries through: of what the server sends, only a
+// Retry reaches the connection, which answers it with the server's token;
+// the server's answers to that are counted, never read. Runs on the
+// socket's executor once started. For hardening tests.
+class HalfOpenClient final : public client::ConnectionHost,
+                             public std::enable_shared_from_this<HalfOpenClient> {
+public:
+    explicit HalfOpenClient(client::UdpSocket socket);
+
+    // Throws when the connection cannot be made.
+    void start(const asio::ip::udp::endpoint& server, const proto::ClientConfig& config);
+
+    // The server answered with more than a Retry: it holds a handshake for us.
+    bool answered() const { return handshakes_held_.load() > 0; }
+    // The handshakes the server took up for this client: one for each
+    // connection ID the server answered from.
+    std::size_t handshakes_held() const { return handshakes_held_.load(); }
+
+    // Sends the Initial that opened the handshake again, unchanged, as an
+    // attacker replays it: after a Retry, the one that carried the token.
+    bool replay();
+
+    // Goes silent for good: the socket closes and the connection is let go.
+    void release();
+
+    // ConnectionHost
+    client::UdpSocket::SendStatus send(const asio::ip::udp::endpoint& to, const asio::ip::address& from,
+                                       std::span<const std::uint8_t> packets, std::size_t segment,
+                                       Error& error) override;
+    void when_writable(std::shared_ptr<client::QuicConnection> connection) override;
+    void add_route(std::span<const std::uint8_t>, std::shared_ptr<client::QuicConnection>) override {}
+    void remove_route(std::span<const std::uint8_t>) override {}
+    bool handshakes_under_pressure() const override { return false; }
+    void established(std::shared_ptr<client::QuicConnection>) override {}
+    void finished(std::shared_ptr<client::QuicConnection>) override {}
+
+private:
+    void wait_readable();
+    void receive();
+    void note_answer(std::span<const std::uint8_t> datagram);
+
+    client::UdpSocket socket_;
+    std::shared_ptr<client::QuicConnection> connection_;
+    asio::ip::udp::endpoint server_;
+    bool keep_next_sent_ = true;                         // the next datagram sent opens the handshake
+    std::vector<std::uint8_t> opening_;                  // the datagram that opened the handshake
+    std::vector<std::vector<std::uint8_t>> answer_ids_;  // the server's connection IDs seen
+    std::atomic<std::size_t> handshakes_held_{0};
+};
+
+}  // namespace ov::testing

@@ -1,0 +1,93 @@
+// A party with sixteen networks keeps taking the handshake places of the
+// host's endpoint and of the signalling server's, without end: its clients
+// answer the Retry, replay the Initial that carried their token and dial
+// afresh now and then. A viewer 50 ms away still gets in at once, every time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "testing/impairment/impairment_relay.hpp"
+#include "testing/peers/handshake_churn.hpp"
+#include "tests/client/host/session_fixture.hpp"
+
+namespace ov::client {
+namespace {
+
+using namespace std::chrono_literals;
+using ov::testing::HandshakeChurn;
+using ov::testing::Impairment;
+using ov::testing::ImpairmentRelay;
+using ov::testing::ScriptedViewer;
+using testing::SessionFixture;
+
+constexpr int dials = 10;
+// What a viewer 100 ms of round trip away gets in within, Retry included.
+constexpr auto prompt = 2s;
+// Every place of an endpoint is the churn's after this.
+constexpr auto churn_warm_up = 1s;
+// An endpoint's handshake places.
+constexpr std::size_t handshake_places = 64;
+const Impairment delayed{.delay = 50ms};
+
+std::chrono::steady_clock::duration time_of(const std::function<void()>& step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::steady_clock::now() - start;
+}
+
+ImpairmentRelay::Options delayed_path() {
+    return {.up = delayed, .down = delayed};
+}
+
+TEST(HandshakeChurn, AViewer50MsAwayReachesTheSignallingServerPromptlyEveryTime) {
+    SessionFixture f;
+    const ServerInfo server = f.server_info();
+    const asio::ip::udp::endpoint target(asio::ip::make_address(server.host), server.port);
+    ImpairmentRelay path(target, delayed_path());
+    ServerInfo through = server;
+    through.host = path.address().address().to_string();
+    through.port = path.address().port();
+
+    HandshakeChurn churn(target, "ov-signal/1", {});
+    std::this_thread::sleep_for(churn_warm_up);
+    int prompt_dials = 0;
+    for (int i = 0; i < dials; ++i) {
+        Result<std::unique_ptr<ScriptedViewer>> viewer = Error("not tried");
+        const auto took = time_of([&] { viewer = ScriptedViewer::connect(through); });
+        EXPECT_TRUE(viewer.ok()) << viewer.error().text();
+        if (viewer.ok() && took < prompt) ++prompt_dials;
+    }
+    EXPECT_EQ(prompt_dials, dials);
+    RecordProperty("prompt_dials", prompt_dials);
+    EXPECT_GE(churn.handshakes_held(), handshake_places) << "the churn never filled the server's places";
+}
+
+TEST(HandshakeChurn, AViewer50MsAwayReachesTheHostDirectlyPromptlyEveryTime) {
+    SessionFixture f;
+    auto first = f.ask("s-0");
+    const asio::ip::udp::endpoint host_at(asio::ip::address_v4::loopback(),
+                                          first.info.host_addrs.at(0).port());
+    ImpairmentRelay path(host_at, delayed_path());
+
+    HandshakeChurn churn(host_at, "ov-peer/1", {});
+    std::this_thread::sleep_for(churn_warm_up);
+    int prompt_dials = 0;
+    for (int i = 1; i <= dials; ++i) {
+        // Asked through the signalling server, which the churn leaves alone here.
+        auto asked = f.ask("s-" + std::to_string(i));
+        asked.info.host_addrs = {path.address()};
+        Result<void> opened = Error("not tried");
+        const auto took = time_of([&] { opened = asked.viewer->open_direct(asked.info); });
+        EXPECT_TRUE(opened.ok()) << opened.error().text();
+        if (opened.ok() && took < prompt) ++prompt_dials;
+    }
+    EXPECT_EQ(prompt_dials, dials);
+    RecordProperty("prompt_dials", prompt_dials);
+    EXPECT_GE(churn.handshakes_held(), handshake_places) << "the churn never filled the host's places";
+}
+
+}  // namespace
+}  // namespace ov::client
