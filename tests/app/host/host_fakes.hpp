@@ -39,13 +39,13 @@ public:
 
 class RecordingRevealer final : public FileRevealer {
 public:
-    bool reveal(const QStringList& files) override {
+    QCoro::Task<bool> reveal(QStringList files) override {
         revealed << files;
-        return fileManager;
+        co_return fileManager;
     }
-    bool openFolder(const QString& folder) override {
+    QCoro::Task<bool> openFolder(QString folder) override {
         opened << folder;
-        return fileManager;
+        co_return fileManager;
     }
 
     QList<QStringList> revealed;

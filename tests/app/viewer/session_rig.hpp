@@ -113,9 +113,9 @@ protected:
         made.demo = std::move(demo);
         made.settings = &settings;
         made.filesFolder = filesFolder();
-        made.openFolder = [this](const QString& folder) {
+        made.openFolder = [this](QString folder) -> QCoro::Task<bool> {
             openedFolders.push_back(folder);
-            return folderOpens;
+            co_return folderOpens;
         };
         return made;
     }
