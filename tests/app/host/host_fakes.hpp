@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <qcoro/qcorosignal.h>
 
 #include "app/host/alert_sound.hpp"
 #include "app/host/file_revealer.hpp"
@@ -39,12 +42,16 @@ public:
 
 class RecordingRevealer final : public FileRevealer {
 public:
+    RecordingRevealer() { answer.setSingleShot(true); }
+
     QCoro::Task<bool> reveal(QStringList files) override {
         revealed << files;
+        if (answersLater) co_await qCoro(&answer, &QTimer::timeout);
         co_return fileManager;
     }
     QCoro::Task<bool> openFolder(QString folder) override {
         opened << folder;
+        if (answersLater) co_await qCoro(&answer, &QTimer::timeout);
         co_return fileManager;
     }
 
@@ -52,6 +59,9 @@ public:
     QStringList opened;
     // Whether the desktop has something that shows files and folders.
     bool fileManager = true;
+    // Whether the file manager answers only when `answer` fires.
+    bool answersLater = false;
+    QTimer answer;
 };
 
 class CountingSound final : public AlertSound {

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include "app/core/virtual_clock.hpp"
@@ -115,6 +117,7 @@ protected:
         made.filesFolder = filesFolder();
         made.openFolder = [this](QString folder) -> QCoro::Task<bool> {
             openedFolders.push_back(folder);
+            if (folderAnswersLater) co_await qCoro(&folderAnswer, &QTimer::timeout);
             co_return folderOpens;
         };
         return made;
@@ -184,6 +187,9 @@ protected:
     std::vector<QString> openedFolders;
     // Whether this desktop has a file manager that opens folders.
     bool folderOpens = true;
+    // Whether the file manager answers only when `folderAnswer` fires.
+    bool folderAnswersLater = false;
+    QTimer folderAnswer;
     Computer viewerComputer;
     Computer hostComputer;
 
