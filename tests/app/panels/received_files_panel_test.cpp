@@ -205,9 +205,15 @@ TEST_F(ReceivedFilesPanel, TheNoticeEndsOnlyWhenTheFileManagerSaysItShowedTheFil
         } else {
             EXPECT_EQ(fileManager.shownFolders, QList<QStringList>{{uri(folder)}}) << c.name;
         }
+        if (c.desktop == Desktop::absent) {
+            QWidget& window = *rig.panels().receivedFiles().window();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            PanelRig::deliver();
+            expectRoomForEveryText(window);
+            keep(window.grab().toImage(), QStringLiteral("received-files-no-file-manager"));
+        }
         rig.host().closeReceived();
     }
-    keep(rig.panels().receivedFiles().window()->grab().toImage(), QStringLiteral("received-files-not-shown"));
 }
 
 TEST_F(ReceivedFilesPanel, EachNoticeEndsTwentySecondsAfterItCame) {
