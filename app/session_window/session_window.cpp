@@ -112,7 +112,9 @@ void SessionWindow::endSession() {
 }
 
 bool SessionWindow::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == content_ || watched == stats_) && event->type() == QEvent::Resize) placeLayers();
+    // The type is asked first: a statistics panel being destroyed still sends
+    // events through here, and is no panel any more.
+    if (event->type() == QEvent::Resize && (watched == content_ || watched == stats_)) placeLayers();
     return QMainWindow::eventFilter(watched, event);
 }
 
