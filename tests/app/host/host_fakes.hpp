@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QAction>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -42,26 +42,31 @@ public:
 
 class RecordingRevealer final : public FileRevealer {
 public:
-    RecordingRevealer() { answer.setSingleShot(true); }
-
     QCoro::Task<bool> reveal(QStringList files) override {
         revealed << files;
-        if (answersLater) co_await qCoro(&answer, &QTimer::timeout);
-        co_return fileManager;
+        return answerOf(fileManager);
     }
     QCoro::Task<bool> openFolder(QString folder) override {
         opened << folder;
-        if (answersLater) co_await qCoro(&answer, &QTimer::timeout);
-        co_return fileManager;
+        return answerOf(fileManager);
     }
 
     QList<QStringList> revealed;
     QStringList opened;
     // Whether the desktop has something that shows files and folders.
     bool fileManager = true;
-    // Whether the file manager answers only when `answer` fires.
+    // Whether the file manager answers only when `answer` is triggered.
     bool answersLater = false;
-    QTimer answer;
+    QAction answer;
+    // The answers given so far.
+    int answers = 0;
+
+private:
+    QCoro::Task<bool> answerOf(bool shown) {
+        if (answersLater) co_await qCoro(&answer, &QAction::triggered);
+        ++answers;
+        co_return shown;
+    }
 };
 
 class CountingSound final : public AlertSound {

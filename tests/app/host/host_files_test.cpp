@@ -141,9 +141,9 @@ TEST_F(HostFiles, ALateAnswerOfTheFileManagerLeavesANewerNoticeAlone) {
         received({"nuevo.txt", "otro.txt"});
         const std::optional<ReceivedFiles> newer = rig.host().received();
         ASSERT_TRUE(newer);
-        rig.revealer->answer.start(0);
-        ASSERT_TRUE(eventually([&] { return !rig.revealer->answer.isActive(); }));
-        QCoreApplication::processEvents();
+        const int answered = rig.revealer->answers;
+        rig.revealer->answer.trigger();
+        ASSERT_TRUE(eventually([&] { return rig.revealer->answers == answered + 1; }));
         EXPECT_EQ(rig.host().received(), newer) << "shown: " << shown;
         rig.revealer->revealed.clear();
     }

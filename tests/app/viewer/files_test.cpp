@@ -203,7 +203,6 @@ TEST_F(Files, RevealingWithNothingToOpenFoldersSaysWhereTheFolderIs) {
 // or not, is about the older notice and leaves the newer one as it is.
 TEST_F(Files, ALateAnswerOfTheFileManagerLeavesANewerNoticeAlone) {
     folderAnswersLater = true;
-    folderAnswer.setSingleShot(true);
     for (const bool opens : {true, false}) {
         folderOpens = opens;
         report([&](Engine& engine) {
@@ -213,9 +212,9 @@ TEST_F(Files, ALateAnswerOfTheFileManagerLeavesANewerNoticeAlone) {
         report([&](Engine& engine) { engine.onDownloadFinished(0, 1, "/tmp", "Descarga cancelada"); });
         const std::optional<DownloadNotice> newer = session->downloadNotice();
         ASSERT_TRUE(newer);
-        folderAnswer.start(0);
-        ASSERT_TRUE(waitUntil([&] { return !folderAnswer.isActive(); }));
-        QCoreApplication::processEvents();
+        const int answered = folderAnswers;
+        folderAnswer.trigger();
+        ASSERT_TRUE(waitUntil([&] { return folderAnswers == answered + 1; }));
         EXPECT_EQ(session->downloadNotice(), newer) << "opens: " << opens;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -9,7 +10,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -115,12 +115,18 @@ protected:
         made.demo = std::move(demo);
         made.settings = &settings;
         made.filesFolder = filesFolder();
-        made.openFolder = [this](QString folder) -> QCoro::Task<bool> {
+        made.openFolder = [this](QString folder) {
             openedFolders.push_back(folder);
-            if (folderAnswersLater) co_await qCoro(&folderAnswer, &QTimer::timeout);
-            co_return folderOpens;
+            return folderAnswerOf(folderOpens);
         };
         return made;
+    }
+
+    // The file manager's answer `opened`, once it is given.
+    QCoro::Task<bool> folderAnswerOf(bool opened) {
+        if (folderAnswersLater) co_await qCoro(&folderAnswer, &QAction::triggered);
+        ++folderAnswers;
+        co_return opened;
     }
 
     ViewerSession& makeSession(ViewerSessionServices with) {
@@ -187,9 +193,11 @@ protected:
     std::vector<QString> openedFolders;
     // Whether this desktop has a file manager that opens folders.
     bool folderOpens = true;
-    // Whether the file manager answers only when `folderAnswer` fires.
+    // Whether the file manager answers only when `folderAnswer` is triggered.
     bool folderAnswersLater = false;
-    QTimer folderAnswer;
+    QAction folderAnswer;
+    // The file manager's answers given so far.
+    int folderAnswers = 0;
     Computer viewerComputer;
     Computer hostComputer;
 
