@@ -20,11 +20,12 @@ const QString fileManagerPath = QStringLiteral("/org/freedesktop/FileManager1");
 constexpr int answerTimeoutMs = 15000;
 
 // Asks the file manager on the session bus to show `paths` with `method`;
-// true once it answered without an error. A desktop where nothing answers
-// (no file manager owns the name and none can be started) or where the
-// file manager fails gets false: launching a handler for folders instead
-// would give no such answer, and a notice that says where the files are
-// is better than one that pretends they were shown.
+// true once it answered without an error, false where nothing answers (no
+// file manager owns the name and none can be started) or the file manager
+// fails. The desktop's launcher (xdg-open) is not tried after it: started
+// detached it tells only that it started, and where no application takes
+// folders it ends with nothing shown. Saying where the files are is better
+// than closing a notice over nothing.
 QCoro::Task<bool> askFileManager(QString method, QStringList paths) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) co_return false;
