@@ -3,27 +3,28 @@
 #include <QString>
 #include <QStringList>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 namespace ov::app {
 
-// Shows files in the desktop's file manager. Requests are sent and not
-// followed up: what the file manager does with them is not looked at. Each
-// call says whether the request went anywhere: false when the desktop has
-// nothing that takes it.
+// Shows files in the desktop's file manager. Each request ends true once
+// the file manager said it showed them, false when the desktop has nothing
+// that answered so. Main thread only.
 class FileRevealer {
 public:
     virtual ~FileRevealer() = default;
 
     // Opens the file manager with these files (absolute paths) selected.
-    virtual bool reveal(const QStringList& files) = 0;
+    virtual QCoro::Task<bool> reveal(QStringList files) = 0;
     // Opens a folder (absolute path).
-    virtual bool openFolder(const QString& folder) = 0;
+    virtual QCoro::Task<bool> openFolder(QString folder) = 0;
 };
 
-// The freedesktop file manager interface (org.freedesktop.FileManager1
-// ShowItems) on the session bus; where no file manager answers there, the
-// files' folder is opened with the desktop's default handler.
+// The freedesktop file manager interface (org.freedesktop.FileManager1,
+// ShowItems and ShowFolders) on the session bus, whose reply says whether
+// the files were shown. A request may outlive the revealer that made it.
 std::unique_ptr<FileRevealer> makeDesktopFileRevealer();
 
 }  // namespace ov::app

@@ -169,9 +169,9 @@ public:
     // this one stays) when the new one could not be started.
     bool relaunch();
 
-    // Shows the received files in the file manager and ends their notice;
-    // when nothing on this desktop opens folders, the notice stays and names
-    // the folder instead.
+    // Asks the file manager to show the received files and ends their notice
+    // once it did; when nothing on this desktop showed them, the notice stays
+    // and names the folder instead. A notice that changed meanwhile is left as it is.
     void revealReceived();
     // The received-files panel's close buttons: end one notice.
     void closeReceived();
@@ -297,6 +297,7 @@ private:
     std::shared_ptr<kit::SystemAudioCapturer> audioCapturer_;
     std::optional<ReceivedFiles> received_;
     TaskSlot receivedTimeout_;
+    TaskSlot revealTask_;
     std::optional<DownloadedFiles> downloaded_;
     TaskSlot downloadedTimeout_;
     qint64 bitrate_ = 0;

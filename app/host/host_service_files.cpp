@@ -82,17 +82,27 @@ void HostService::revealReceived() {
         return;
     }
     const QString folder = files.isEmpty() ? received_->folder : QFileInfo(files.first()).absolutePath();
-    const bool shown = files.isEmpty() ? revealer_->openFolder(folder) : revealer_->reveal(files);
-    if (shown) {
-        closeReceived();
-        return;
-    }
-    // Nothing here opens folders: the notice tells where the files are, for its whole time again.
-    ReceivedFiles unopened = *received_;
-    unopened.unopenedFolder = folder;
-    setReceived(std::move(unopened));
-    showFilesPanel();
-    startNoticeTimeout(receivedTimeout_, &HostService::clearReceived);
+    const ReceivedFiles notice = *received_;
+    revealTask_.start(
+        [this, revealer = revealer_, files, folder, notice](CancelToken token) -> QCoro::Task<> {
+            bool shown = false;
+            if (files.isEmpty()) {
+                shown = co_await revealer->openFolder(folder);
+            } else {
+                shown = co_await revealer->reveal(files);
+            }
+            if (token.isCancelled() || received_ != notice) co_return;
+            if (shown) {
+                closeReceived();
+                co_return;
+            }
+            // Nothing here showed them: the notice tells where the files are, for its whole time again.
+            ReceivedFiles unopened = notice;
+            unopened.unopenedFolder = folder;
+            setReceived(std::move(unopened));
+            showFilesPanel();
+            startNoticeTimeout(receivedTimeout_, &HostService::clearReceived);
+        });
 }
 
 }  // namespace ov::app

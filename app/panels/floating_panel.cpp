@@ -1,8 +1,5 @@
 #include "app/panels/floating_panel.hpp"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "app/panels/all_desktops.hpp"
 
 namespace ov::app {
@@ -24,10 +21,7 @@ void FloatingPanel::present() {
     // the screen together, when the event loop next runs.
     window->show();
     window->adjustSize();
-    // The tray's screen is not known on X11: the primary screen stands for it.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        window->move(position_(screen->availableGeometry(), window->size()));
-    }
+    window->anchor(position_);
     window->raise();
     if (!shown) showOnAllDesktops(*window);
 }

@@ -24,8 +24,8 @@ public:
     FloatingPanel& operator=(const FloatingPanel&) = delete;
 
     // Rebuilds the content, fits the window to it, puts it at its place on
-    // the primary screen and shows it above the others. Without a screen
-    // the window is shown where it was.
+    // the primary screen, where it stays as it grows or shrinks, and shows it
+    // above the others. Without a screen the window is shown where it was.
     void present();
     // Takes the window off the screen; the next present() shows it again.
     // Nothing before the first present().

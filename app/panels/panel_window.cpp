@@ -1,10 +1,14 @@
 #include "app/panels/panel_window.hpp"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace ov::app {
 
@@ -26,15 +30,37 @@ void PanelWindow::setContent(QWidget* content) {
     layout()->activate();
 }
 
+void PanelWindow::anchor(PanelPosition position) {
+    anchor_ = position;
+    place();
+}
+
+void PanelWindow::place() {
+    // The tray's screen is not known on X11: the primary screen stands for it.
+    const QScreen* screen = anchor_ ? QGuiApplication::primaryScreen() : this->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QPoint wanted = anchor_ ? anchor_(available, size()) : pos();
+    // A window wider or taller than the area keeps its top-left corner on it.
+    const int x = std::max(std::min(wanted.x(), available.x() + available.width() - width()), available.x());
+    const int y =
+        std::max(std::min(wanted.y(), available.y() + available.height() - height()), available.y());
+    move(x, y);
+}
+
 void PanelWindow::resizeEvent(QResizeEvent* event) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
     setMask(QRegion(shape.toFillPolygon().toPolygon()));
     QWidget::resizeEvent(event);
+    // Content that changed after the window was placed: it grows from its corner.
+    place();
 }
 
 void PanelWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    // Put where the user wants it: it stays there.
+    anchor_ = nullptr;
     // The window manager moves the window where it can; elsewhere it is moved by hand.
     if (windowHandle() && windowHandle()->startSystemMove()) return;
     grab_ = event->position().toPoint();

@@ -7,6 +7,7 @@
 
 #include "app/core/shown_text.hpp"
 #include "app/panels/panel_widgets.hpp"
+#include "app/panels/two_line_text.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/symbols.hpp"
 #include "kit/l10n/localisation.hpp"
@@ -66,6 +67,7 @@ SharingView::SharingView(HostService& host, QWidget* parent)
     auto* column = new QVBoxLayout(texts_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
+    title_->setMaximumWidth(kTitleWidth);
     column->addWidget(title_);
     QHBoxLayout* security = row(security_, 4);
     security_->setToolTip(
@@ -104,7 +106,9 @@ void SharingView::sync() {
     const HostState& state = host().state();
     texts_->setVisible(state.isSharing());
     if (state.isSharing()) {
-        title_->setText(L(QStringLiteral("%@ está viendo este equipo"), capped(state.label, maxShownName)));
+        title_->setText(twoLineMiddleElided(
+            L(QStringLiteral("%@ está viendo este equipo"), capped(state.label, maxShownName)),
+            title_->font(), kTitleWidth));
         connection_->setText(state.direct ? L(QStringLiteral("Conexión directa"))
                                           : L(QStringLiteral("A través del servidor")));
         const std::optional<QString>& code = host().securityCode();

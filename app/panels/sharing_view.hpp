@@ -16,6 +16,9 @@ class SharingView final : public HostPanelView {
     Q_OBJECT
 
 public:
+    // The title takes at most two lines of this width.
+    static constexpr int kTitleWidth = 360;
+
     explicit SharingView(HostService& host, QWidget* parent = nullptr);
 
     QLabel* titleLabel() const { return title_; }

@@ -90,6 +90,23 @@ void RemoteScreenView::layoutDocument() {
         horizontalScrollBar()->setValue(0);
         verticalScrollBar()->setValue(0);
     }
+    const QRect area = pictureArea();
+    if (area != pictureArea_) {
+        pictureArea_ = area;
+        emit pictureAreaChanged();
+    }
+}
+
+QRect RemoteScreenView::pictureArea() const {
+    const QRect shown = viewport()->geometry();
+    if (input_->videoSize().isEmpty()) return shown;
+    // A picture scaled to fit may start or end inside a pixel: only whole ones count.
+    const QRectF picture = input_->videoRect().translated(input_->mapTo(this, QPointF(0, 0)));
+    const QPoint topLeft(static_cast<int>(std::ceil(picture.left())),
+                         static_cast<int>(std::ceil(picture.top())));
+    const QPoint end(static_cast<int>(std::floor(picture.right())),
+                     static_cast<int>(std::floor(picture.bottom())));
+    return shown.intersected(QRect(topLeft, end - QPoint(1, 1)));
 }
 
 QList<QUrl> RemoteScreenView::droppedFiles(const QMimeData* data) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRect>
 #include <QScrollArea>
 #include <QUrl>
 
@@ -28,7 +29,8 @@ namespace ov::app {
 // picture after entering real size shows its top-left corner.
 //
 // It reports every change of its visible size (and entering or leaving full
-// screen) with resized(), and file drags with dropTargetedChanged() and
+// screen) with resized(), every move of the shown picture's area with
+// pictureAreaChanged(), and file drags with dropTargetedChanged() and
 // filesDropped(); files are taken only while canDropFiles answers true.
 class RemoteScreenView : public QScrollArea {
     Q_OBJECT
@@ -57,12 +59,16 @@ public:
     double scale() const;
     // Lays the document out again; the owner calls it when the picture may have changed.
     void layoutDocument();
+    // The whole pixels of the viewport that the remote picture covers, in this
+    // view's coordinates; the viewport while there is no picture.
+    QRect pictureArea() const;
 
     // The local files a drag or drop carries, in its order; folders count as files.
     static QList<QUrl> droppedFiles(const QMimeData* data);
 
 signals:
     void resized();
+    void pictureAreaChanged();
     void dropTargetedChanged(bool targeted);
     void filesDropped(const QList<QUrl>& files);
 
@@ -85,6 +91,7 @@ private:
     QPointer<QWidget> watchedWindow_;
     bool realSize_ = false;
     bool needsScrollToTop_ = false;
+    QRect pictureArea_;
 };
 
 }  // namespace ov::app

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/core/shown_text.hpp"
 #include "app/session_window/drop_hint.hpp"
 #include "app/session_window/overlay_content.hpp"
@@ -56,6 +58,7 @@ SessionWindow::SessionWindow(ViewerSession& session, FileStatusRows rows, QWidge
     connect(screen_, &RemoteScreenView::dropTargetedChanged, this, &SessionWindow::setDropTargeted);
     connect(screen_, &RemoteScreenView::filesDropped, &session_, &ViewerSession::sendFiles);
     connect(screen_, &RemoteScreenView::resized, &session_, &ViewerSession::screenViewResized);
+    connect(screen_, &RemoteScreenView::pictureAreaChanged, this, &SessionWindow::placeLayers);
     session_.setScreenView(screen_);
     connect(fileStatus_, &FileStatusArea::geometryChanged, this, &SessionWindow::placeLayers);
     connect(overlay_, &SessionOverlay::actionRequested, this, [this](OverlayAction action) {
@@ -109,7 +112,9 @@ void SessionWindow::endSession() {
 }
 
 bool SessionWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == content_ && event->type() == QEvent::Resize) placeLayers();
+    // The type is asked first: a statistics panel being destroyed still sends
+    // events through here, and is no panel any more.
+    if (event->type() == QEvent::Resize && (watched == content_ || watched == stats_)) placeLayers();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -129,6 +134,8 @@ void SessionWindow::sync() {
     const bool statsShown = session_.showStats() && state.isConnected();
     if (statsShown && !stats_) {
         stats_ = new StatsPanel(session_, content_);
+        // It grows and shrinks with its values: its corner stays in place.
+        stats_->installEventFilter(this);
         stats_->show();
     } else if (!statsShown) {
         delete stats_.data();
@@ -142,6 +149,19 @@ void SessionWindow::sync() {
     placeLayers();
 }
 
+void SessionWindow::placeStats() {
+    stats_->adjustSize();
+    // Over the black beside a letterboxed picture the dark panel would seem
+    // cut off: it keeps to the picture, and within the view when the picture
+    // is too small for it.
+    const QRect view = screen_->viewport()->geometry().translated(screen_->pos());
+    const QRect picture = screen_->pictureArea().translated(screen_->pos());
+    const QSize size = stats_->size();
+    const int x = picture.right() + 1 - kStatsInset - size.width();
+    const int y = picture.bottom() + 1 - kStatsInset - size.height();
+    stats_->move(std::max(x, view.left() + kStatsInset), std::max(y, view.top() + kStatsInset));
+}
+
 void SessionWindow::setDropTargeted(bool targeted) {
     dropHint_->setVisible(targeted);
     placeLayers();
@@ -151,12 +171,7 @@ void SessionWindow::placeLayers() {
     const QRect area = content_->rect();
     screen_->setGeometry(area);
     overlay_->setGeometry(area);
-    if (stats_) {
-        stats_->adjustSize();
-        const QSize size = stats_->size();
-        stats_->move(area.right() + 1 - kStatsInset - size.width(),
-                     area.bottom() + 1 - kStatsInset - size.height());
-    }
+    if (stats_) placeStats();
     dropHint_->setGeometry(
         area.adjusted(DropHint::kInset, DropHint::kInset, -DropHint::kInset, -DropHint::kInset));
 

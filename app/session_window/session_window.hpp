@@ -20,7 +20,8 @@ class ViewerSession;
 // The window of one viewer session: the remote screen on black, titled with
 // the other machine's name and remote ID, and over the screen, from back to
 // front, the status overlay while not connected, the statistics panel
-// (while asked for and connected), the drop hint and the file status area.
+// (while asked for and connected, in the bottom-trailing corner of the
+// shown picture), the drop hint and the file status area.
 // The session's toolbar and its file browser are added by the owner.
 //
 // Closing the window, by any means, or destroying it ends the session;
@@ -65,6 +66,7 @@ private:
     void scheduleSync();
     void sync();
     void placeLayers();
+    void placeStats();
     void setDropTargeted(bool targeted);
     void endSession();
 

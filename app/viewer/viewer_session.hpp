@@ -79,9 +79,9 @@ struct ViewerSessionServices {
     QSettings* settings = nullptr;
     // Where downloads go: the folder of received and downloaded files.
     QString filesFolder = hostFilesFolder();
-    // Opens a local folder in the file manager; false when nothing could.
-    std::function<bool(const QString& folder)> openFolder = [](const QString& folder) {
-        return makeDesktopFileRevealer()->openFolder(folder);
+    // Opens a local folder in the file manager; false when nothing did.
+    std::function<QCoro::Task<bool>(QString folder)> openFolder = [](QString folder) {
+        return makeDesktopFileRevealer()->openFolder(std::move(folder));
     };
 };
 
@@ -271,8 +271,9 @@ public:
     void browseUp();
     // Downloads these entries of the folder shown into the files folder.
     void downloadFiles(const QStringList& names);
-    // Opens the folder of the last download and drops its notice; when no
-    // file manager opens it, the notice says so and where the folder is.
+    // Asks the file manager to open the folder of the last download and
+    // drops its notice once it did; when none did, the notice says so and
+    // where the folder is. A notice that changed meanwhile is left as it is.
     void revealDownloads();
     // Sends these local files to the host as one batch.
     void sendFiles(const QList<QUrl>& urls);
@@ -474,6 +475,7 @@ private:
     std::optional<FileTransfer> download_;
     std::optional<DownloadNotice> downloadNotice_;
     TaskSlot downloadNoticeTask_;
+    TaskSlot revealTask_;
 
     ViewMode viewMode_ = ViewMode::fit;
     QPointer<QWidget> screenView_;

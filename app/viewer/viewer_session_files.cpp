@@ -104,13 +104,18 @@ void ViewerSession::revealDownloads() {
     QString folder = downloadNotice_ ? QDir::cleanPath(downloadNotice_->folder.toLocalFile()) : filesFolder;
     // The engine named that folder: only one inside the files folder is opened.
     if (folder != filesFolder && !folderInside(filesFolder, folder)) folder = filesFolder;
-    if (!services_.openFolder(folder)) {
-        showDownloadNotice(kit::L(QStringLiteral("No se ha podido abrir la carpeta. Está en %@"), folder),
-                           true, folderUrl(folder));
-        return;
-    }
-    downloadNoticeTask_.cancel();
-    setDownloadNotice(std::nullopt);
+    const std::optional<DownloadNotice> notice = downloadNotice_;
+    revealTask_.start([this, folder, notice](CancelToken token) -> QCoro::Task<> {
+        const bool opened = co_await services_.openFolder(folder);
+        if (token.isCancelled() || downloadNotice_ != notice) co_return;
+        if (!opened) {
+            showDownloadNotice(kit::L(QStringLiteral("No se ha podido abrir la carpeta. Está en %@"), folder),
+                               true, folderUrl(folder));
+            co_return;
+        }
+        downloadNoticeTask_.cancel();
+        setDownloadNotice(std::nullopt);
+    });
 }
 
 QString ViewerSession::filesFolderName() const {

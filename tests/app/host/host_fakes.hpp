@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <qcoro/qcorosignal.h>
 
 #include "app/host/alert_sound.hpp"
 #include "app/host/file_revealer.hpp"
@@ -39,19 +42,31 @@ public:
 
 class RecordingRevealer final : public FileRevealer {
 public:
-    bool reveal(const QStringList& files) override {
+    QCoro::Task<bool> reveal(QStringList files) override {
         revealed << files;
-        return fileManager;
+        return answerOf(fileManager);
     }
-    bool openFolder(const QString& folder) override {
+    QCoro::Task<bool> openFolder(QString folder) override {
         opened << folder;
-        return fileManager;
+        return answerOf(fileManager);
     }
 
     QList<QStringList> revealed;
     QStringList opened;
     // Whether the desktop has something that shows files and folders.
     bool fileManager = true;
+    // Whether the file manager answers only when `answer` is triggered.
+    bool answersLater = false;
+    QAction answer;
+    // The answers given so far.
+    int answers = 0;
+
+private:
+    QCoro::Task<bool> answerOf(bool shown) {
+        if (answersLater) co_await qCoro(&answer, &QAction::triggered);
+        ++answers;
+        co_return shown;
+    }
 };
 
 class CountingSound final : public AlertSound {

@@ -128,6 +128,27 @@ TEST_F(HostFiles, RevealingWithNoFileManagerKeepsTheNoticeWithTheFolder) {
     }
 }
 
+// The file manager answers after a newer batch came: its answer, shown or
+// not, is about the older batch and leaves the newer notice as it is.
+TEST_F(HostFiles, ALateAnswerOfTheFileManagerLeavesANewerNoticeAlone) {
+    touch(folder + QStringLiteral("/informe.pdf"));
+    rig.revealer->answersLater = true;
+    for (const bool shown : {true, false}) {
+        rig.revealer->fileManager = shown;
+        received({"informe.pdf"});
+        rig.host().revealReceived();
+        ASSERT_EQ(rig.revealer->revealed.size(), 1);
+        received({"nuevo.txt", "otro.txt"});
+        const std::optional<ReceivedFiles> newer = rig.host().received();
+        ASSERT_TRUE(newer);
+        const int answered = rig.revealer->answers;
+        rig.revealer->answer.trigger();
+        ASSERT_TRUE(eventually([&] { return rig.revealer->answers == answered + 1; }));
+        EXPECT_EQ(rig.host().received(), newer) << "shown: " << shown;
+        rig.revealer->revealed.clear();
+    }
+}
+
 TEST_F(HostFiles, NothingOutsideTheFilesFolderIsRevealed) {
     const QString outside = QDir::homePath() + QStringLiteral("/private");
     ASSERT_TRUE(QDir().mkpath(outside));

@@ -16,8 +16,14 @@ class DesktopRevealer final : public FileRevealer {
 public:
     explicit DesktopRevealer(const bool& present) : present_(present) {}
 
-    bool reveal(const QStringList& files) override { return present_ && desktop_->reveal(files); }
-    bool openFolder(const QString& folder) override { return present_ && desktop_->openFolder(folder); }
+    QCoro::Task<bool> reveal(QStringList files) override {
+        if (!present_) co_return false;
+        co_return co_await desktop_->reveal(std::move(files));
+    }
+    QCoro::Task<bool> openFolder(QString folder) override {
+        if (!present_) co_return false;
+        co_return co_await desktop_->openFolder(std::move(folder));
+    }
 
 private:
     const bool& present_;

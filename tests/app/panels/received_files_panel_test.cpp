@@ -1,6 +1,8 @@
 // The received-files panel: showing received files in the file manager,
 // closing its rows, and its notices ending by themselves.
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -14,8 +16,9 @@
 namespace ov::app::testing {
 
 // Stands in for the desktop's file manager on the tests' private bus and
-// keeps the items it was asked to show.
-class FakeFileManager : public QObject {
+// keeps the items and folders it was asked to show. It answers each request
+// with success, or with an error while `failing`.
+class FakeFileManager : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
 
@@ -33,10 +36,24 @@ public:
     }
 
     bool registered() const { return registered_; }
+    // Gives up its name on the bus: no file manager answers there any more.
+    bool leave() { return bus_.unregisterService(QStringLiteral("org.freedesktop.FileManager1")); }
+
     QList<QStringList> shown;
+    QList<QStringList> shownFolders;
+    bool failing = false;
 
 public slots:
-    void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+    void ShowItems(const QStringList& uris, const QString&) { answer(shown, uris); }
+    void ShowFolders(const QStringList& uris, const QString&) { answer(shownFolders, uris); }
+
+private:
+    void answer(QList<QStringList>& requests, const QStringList& uris) {
+        requests << uris;
+        if (failing) {
+            sendErrorReply(QDBusError::Failed, QStringLiteral("No se puede mostrar"));
+        }
+    }
 
 private:
     QDBusConnection bus_;
@@ -106,8 +123,8 @@ TEST_F(ReceivedFilesPanel, ShowsInTheFileManagerOnlyReceivedFilesInsideTheFilesF
               (QStringList{uri(canonical + QStringLiteral("/informe.pdf")),
                            uri(canonical + QStringLiteral("/fotos de julio.zip"))}));
     EXPECT_EQ(fileManager.shown.size(), 1);
-    // Showing the files ends their notice.
-    EXPECT_FALSE(rig.host().received());
+    // The file manager's answer ends their notice.
+    EXPECT_TRUE(eventually([&] { return !rig.host().received(); }));
     EXPECT_FALSE(panelShown());
 }
 
@@ -134,6 +151,69 @@ TEST_F(ReceivedFilesPanel, NamesTheFolderTheFilesAreInAndWhereWhenItCannotBeOpen
     keep(rig.panels().receivedFiles().window()->grab().toImage(),
          QStringLiteral("received-files-folder-unopened"));
     EXPECT_TRUE(fileManager.shown.isEmpty());
+}
+
+// Only the file manager's answer ends the notice: where no file manager
+// owns its name on the bus, or where it answers with an error, the notice
+// stays and says where the files are.
+TEST_F(ReceivedFilesPanel, TheNoticeEndsOnlyWhenTheFileManagerSaysItShowedTheFiles) {
+    ASSERT_TRUE(touch(folder + QStringLiteral("/informe.pdf")));
+    enum class Desktop { answers, fails, absent };
+    struct Case {
+        const char* name;
+        Desktop desktop;
+        // Names of the batch; none of them there: the folder is shown instead.
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"shows the files", Desktop::answers, {"informe.pdf"}},
+        {"shows the folder of files gone", Desktop::answers, {"borrado.txt"}},
+        {"fails to show the files", Desktop::fails, {"informe.pdf"}},
+        {"fails to show the folder", Desktop::fails, {"borrado.txt"}},
+        {"has no file manager", Desktop::absent, {"informe.pdf"}},
+    };
+    const QString canonical = QDir(folder).canonicalPath();
+    for (const Case& c : cases) {
+        fileManager.failing = c.desktop == Desktop::fails;
+        if (c.desktop == Desktop::absent) {
+            ASSERT_TRUE(fileManager.leave());
+        }
+        fileManager.shown.clear();
+        fileManager.shownFolders.clear();
+        received(folder, c.names);
+        ASSERT_TRUE(panelShown()) << c.name;
+        QTest::mouseClick(view()->revealButton(), Qt::LeftButton);
+
+        if (c.desktop == Desktop::answers) {
+            EXPECT_TRUE(eventually([&] { return !rig.host().received(); })) << c.name;
+            EXPECT_FALSE(panelShown()) << c.name;
+        } else {
+            EXPECT_TRUE(eventually([&] { return !view()->revealButton()->isVisibleTo(view()); })) << c.name;
+            EXPECT_TRUE(panelShown()) << c.name;
+            const QString place = view()->receivedPlace()->text().replace(u'\n', u' ');
+            EXPECT_TRUE(place.startsWith(QStringLiteral("No se ha podido abrir la carpeta. Está en /")))
+                << c.name << ": " << place.toStdString();
+            EXPECT_TRUE(place.endsWith(QStringLiteral("Downloads/Orvane")))
+                << c.name << ": " << place.toStdString();
+        }
+        if (c.desktop == Desktop::absent) {
+            EXPECT_TRUE(fileManager.shown.isEmpty() && fileManager.shownFolders.isEmpty()) << c.name;
+        } else if (c.names.front() == "informe.pdf") {
+            EXPECT_EQ(fileManager.shown,
+                      QList<QStringList>{{uri(canonical + QStringLiteral("/informe.pdf"))}})
+                << c.name;
+        } else {
+            EXPECT_EQ(fileManager.shownFolders, QList<QStringList>{{uri(folder)}}) << c.name;
+        }
+        if (c.desktop == Desktop::absent) {
+            QWidget& window = *rig.panels().receivedFiles().window();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            PanelRig::deliver();
+            expectRoomForEveryText(window);
+            keep(window.grab().toImage(), QStringLiteral("received-files-no-file-manager"));
+        }
+        rig.host().closeReceived();
+    }
 }
 
 TEST_F(ReceivedFilesPanel, EachNoticeEndsTwentySecondsAfterItCame) {

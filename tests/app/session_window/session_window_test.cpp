@@ -1,10 +1,15 @@
 // The session window over a session whose engine is a fake: its layers,
 // the overlay's buttons, control, drops and the end of the session.
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
+
+#include <algorithm>
 
 #include "app/core/shown_text.hpp"
 #include "app/session_window/drop_hint.hpp"
@@ -15,6 +20,8 @@
 #include "app/session_window/session_status_group.hpp"
 #include "app/session_window/stats_panel.hpp"
 #include "app/theme/remote_id_format.hpp"
+#include "kit/display/frame_sink.hpp"
+#include "kit/frames/pixel_buffer.hpp"
 #include "tests/app/session_window/window_rig.hpp"
 #include "tests/kit/support/qstring_printer.hpp"
 
@@ -240,6 +247,104 @@ TEST_F(Window, TheStatisticsPanelShowsOnlyWhileConnectedAndItsRowsFollowTheSessi
     loseConnection();
     EXPECT_EQ(window->statsPanel(), nullptr) << "not while reconnecting";
 }
+
+// Where the statistics panel must fit: a picture shape in a window size and view mode.
+struct StatsPlace {
+    const char* name;
+    QSize picture;
+    bool smallest;
+    bool realSize;
+    // The picture leaves the panel no room beside its 14 points: it keeps to the view.
+    bool tooNarrow = false;
+};
+
+void PrintTo(const StatsPlace& place, std::ostream* out) {
+    *out << place.name;
+}
+
+class StatsPanelPlace : public Window, public ::testing::WithParamInterface<StatsPlace> {};
+
+std::string shown(const QRectF& rect) {
+    return QStringLiteral("%1,%2 %3×%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .toStdString();
+}
+
+// The rectangle `rect` of `widget`, in the coordinates of the window's content.
+QRectF inContent(const SessionWindow& window, const QWidget& widget, const QRect& rect) {
+    return QRectF(rect.translated(widget.mapTo(window.centralWidget(), QPoint(0, 0))));
+}
+
+// With a toolbar above the content, as every session window has, the panel
+// and each of its rows lie on the shown picture, 14 points in from its
+// bottom-trailing corner, also once a value widens the panel.
+TEST_P(StatsPanelPlace, EveryRowAndTheFrameLieOnTheShownPicture) {
+    const StatsPlace& place = GetParam();
+    openWindow();
+    window->addToolBar(QStringLiteral("Sesión"))->addWidget(new QPushButton(QStringLiteral("Desconectar")));
+    window->resize(place.smallest ? QSize(1, 1) : SessionWindow::kDefaultSize);
+    session->setShowStats(true);
+    session->setViewMode(place.realSize ? ViewMode::realSize : ViewMode::fit);
+    startConnected();
+    session->sink().enqueue(
+        kit::PixelBuffer::allocate(kit::PixelFormat::bgra, place.picture.width(), place.picture.height()));
+    ASSERT_TRUE(waitUntil([&] { return window->screen()->input().videoSize() == place.picture; }));
+    settle();
+    if (place.smallest) {
+        ASSERT_EQ(window->centralWidget()->size(),
+                  QSize(SessionWindow::kMinimumWidth, SessionWindow::kMinimumHeight));
+    }
+
+    for (const double rtt : {9.0, 123456.0}) {
+        report([rtt](Engine& engine) { engine.onRtt(rtt); });
+        settle();
+        const StatsPanel* stats = window->statsPanel();
+        ASSERT_NE(stats, nullptr);
+        const RemoteScreenView& screen = *window->screen();
+        const QRectF view = inContent(*window, screen, screen.viewport()->geometry());
+        const QRectF fitted = screen.input().videoRect().translated(
+            screen.input().mapTo(window->centralWidget(), QPointF(0, 0)));
+        const QRectF picture = view.intersected(fitted);
+        const QRectF panel(stats->geometry());
+        const QRectF room = place.tooNarrow ? view : picture;
+        EXPECT_TRUE(room.contains(panel))
+            << place.name << ": panel " << shown(panel) << " in " << shown(room);
+        for (const QLabel* row : stats->findChildren<QLabel*>()) {
+            EXPECT_TRUE(panel.contains(inContent(*window, *stats, row->geometry())))
+                << place.name << ": " << row->text().toStdString();
+        }
+        if (!place.tooNarrow) {
+            // Within the pixel the picture's scaled edge falls in.
+            for (const qreal inset : {picture.right() - panel.right(), picture.bottom() - panel.bottom()}) {
+                EXPECT_GE(inset, SessionWindow::kStatsInset) << place.name;
+                EXPECT_LT(inset, SessionWindow::kStatsInset + 1) << place.name;
+            }
+        }
+    }
+    const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/screenshots");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/stats-") + QString::fromUtf8(place.name) +
+                                    QStringLiteral(".png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, StatsPanelPlace,
+                         ::testing::Values(StatsPlace{"wide-default-fit", {1920, 1080}, false, false},
+                                           StatsPlace{"wide-smallest-fit", {1920, 1080}, true, false},
+                                           StatsPlace{"square-default-fit", {1024, 768}, false, false},
+                                           StatsPlace{"square-smallest-fit", {1024, 768}, true, false},
+                                           StatsPlace{"wide-default-real", {1920, 1080}, false, true},
+                                           StatsPlace{"wide-smallest-real", {1920, 1080}, true, true},
+                                           StatsPlace{"small-default-real", {800, 600}, false, true},
+                                           StatsPlace{
+                                               "upright-smallest-fit", {1080, 1920}, true, false, true}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // A drag carrying `urls` over the screen, then dropped when `drop`.
 struct Drag {

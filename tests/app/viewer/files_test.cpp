@@ -199,6 +199,26 @@ TEST_F(Files, RevealingWithNothingToOpenFoldersSaysWhereTheFolderIs) {
                                  true, QUrl::fromLocalFile(filesFolder() + u'/')}));
 }
 
+// The file manager answers after a newer download ended: its answer, opened
+// or not, is about the older notice and leaves the newer one as it is.
+TEST_F(Files, ALateAnswerOfTheFileManagerLeavesANewerNoticeAlone) {
+    folderAnswersLater = true;
+    for (const bool opens : {true, false}) {
+        folderOpens = opens;
+        report([&](Engine& engine) {
+            engine.onDownloadFinished(1, 1, filesFolder().toStdString(), std::nullopt);
+        });
+        session->revealDownloads();
+        report([&](Engine& engine) { engine.onDownloadFinished(0, 1, "/tmp", "Descarga cancelada"); });
+        const std::optional<DownloadNotice> newer = session->downloadNotice();
+        ASSERT_TRUE(newer);
+        const int answered = folderAnswers;
+        folderAnswer.trigger();
+        ASSERT_TRUE(waitUntil([&] { return folderAnswers == answered + 1; }));
+        EXPECT_EQ(session->downloadNotice(), newer) << "opens: " << opens;
+    }
+}
+
 TEST_F(Files, DroppedFilesGoToTheHostAsOneBatchWithProgressAtOnce) {
     session->sendFiles({QUrl::fromLocalFile("/datos/a.txt"), QUrl::fromLocalFile("/datos/b.txt")});
     EXPECT_EQ(engine().sentBatches,

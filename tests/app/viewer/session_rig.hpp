@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 #include "app/core/virtual_clock.hpp"
@@ -113,11 +115,18 @@ protected:
         made.demo = std::move(demo);
         made.settings = &settings;
         made.filesFolder = filesFolder();
-        made.openFolder = [this](const QString& folder) {
+        made.openFolder = [this](QString folder) {
             openedFolders.push_back(folder);
-            return folderOpens;
+            return folderAnswerOf(folderOpens);
         };
         return made;
+    }
+
+    // The file manager's answer `opened`, once it is given.
+    QCoro::Task<bool> folderAnswerOf(bool opened) {
+        if (folderAnswersLater) co_await qCoro(&folderAnswer, &QAction::triggered);
+        ++folderAnswers;
+        co_return opened;
     }
 
     ViewerSession& makeSession(ViewerSessionServices with) {
@@ -184,6 +193,11 @@ protected:
     std::vector<QString> openedFolders;
     // Whether this desktop has a file manager that opens folders.
     bool folderOpens = true;
+    // Whether the file manager answers only when `folderAnswer` is triggered.
+    bool folderAnswersLater = false;
+    QAction folderAnswer;
+    // The file manager's answers given so far.
+    int folderAnswers = 0;
     Computer viewerComputer;
     Computer hostComputer;
 
