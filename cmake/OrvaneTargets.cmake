@@ -49,6 +49,14 @@ function(ov_test)
   if(TARGET ov_lsan_suppressions)
     target_link_libraries(${T_NAME} PRIVATE ov_lsan_suppressions)
   endif()
+  if(OV_TEST_ENVIRONMENT)
+    # Discovery lists the tests at build time, outside CTest's environment,
+    # through the launcher GoogleTest's discovery starts the program with: in
+    # a ThreadSanitizer build a program that opens a display while listing
+    # would fail the build on reports inside Qt.
+    set_target_properties(${T_NAME} PROPERTIES
+      CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${OV_TEST_ENVIRONMENT}")
+  endif()
   gtest_discover_tests(${T_NAME}
     TEST_LIST ${T_NAME}_TESTS
     DISCOVERY_TIMEOUT 60)

@@ -3,8 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/host/host_delegate.hpp"
@@ -33,7 +35,12 @@ public:
     }
     void on_keyframe_requested() override {
         ++keyframe_requests;
-        if (when_keyframe_requested) when_keyframe_requested();
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(hook_mutex_);
+            hook = when_keyframe_requested_;
+        }
+        if (hook) hook();
     }
     void on_error(const std::string& message) override { record("error " + message); }
     void on_disconnected(const std::string&) override {}
@@ -84,9 +91,14 @@ public:
         return found;
     }
 
+    // Runs on every key frame request, on the engine's thread; it may be
+    // set while the engine runs.
+    void set_when_keyframe_requested(std::function<void()> hook) {
+        std::lock_guard lock(hook_mutex_);
+        when_keyframe_requested_ = std::move(hook);
+    }
+
     std::function<void(const std::string&)> when_incoming;
-    // Runs on every key frame request; set it before a viewer connects.
-    std::function<void()> when_keyframe_requested;
     std::atomic<int> keyframe_requests{0};
     std::atomic<bool> resolution_allowed{false};
     std::atomic<bool> audio{false};
@@ -95,6 +107,9 @@ public:
 
 private:
     void record(std::string line) { log_.record(std::move(line)); }
+
+    std::mutex hook_mutex_;
+    std::function<void()> when_keyframe_requested_;
 
     LineLog log_;
 };

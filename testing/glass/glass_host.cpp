@@ -10,9 +10,9 @@ GlassHost::GlassHost(LocalHost& host, std::function<void(const kit::EncodedFrame
     : host_(host), on_sent_(std::move(on_sent)) {
     pipeline_->setDecodeLocally(false);
     pipeline_->setOnEncoded([this](const kit::EncodedFrame& frame) { send(frame); });
-    host_.delegate->when_keyframe_requested = [pipeline = std::weak_ptr(pipeline_)] {
+    host_.delegate->set_when_keyframe_requested([pipeline = std::weak_ptr(pipeline_)] {
         if (const auto running = pipeline.lock()) running->requestKeyframe();
-    };
+    });
 }
 
 GlassHost::~GlassHost() {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "kit/frames/host_clock.hpp"
+#include "kit/queue/sanitizer_hand_off.hpp"
 #include "testing/glass/frame_number_code.hpp"
 #include "testing/glass/wire_frames.hpp"
 
@@ -96,14 +97,12 @@ void GlassScreen::decoded(const kit::DecodedFrame& frame) {
     // On the GUI thread, the sink's own queued hand-over of the picture to
     // its view runs at once after the enqueue: from then on, the next paint
     // is known to show this picture.
-    QMetaObject::invokeMethod(
-        &sink_,
-        [this, picture, record] {
-            sink_.enqueue(picture);
-            QCoreApplication::sendPostedEvents(&sink_, QEvent::MetaCall);
-            pending_ = record;
-        },
-        Qt::QueuedConnection);
+    kit::HandedOverCall show([this, picture, record] {
+        sink_.enqueue(picture);
+        QCoreApplication::sendPostedEvents(&sink_, QEvent::MetaCall);
+        pending_ = record;
+    });
+    QMetaObject::invokeMethod(&sink_, std::move(show), Qt::QueuedConnection);
 }
 
 void GlassScreen::painted() {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "kit/queue/sanitizer_hand_off.hpp"
 #include "tests/kit/support/xvfb_server.hpp"
 
 namespace ov::testing {
@@ -60,7 +61,8 @@ int run_glass_viewer(ViewerChild& child, const GlassViewerOptions& options) {
             std::fprintf(stderr, "glass viewer: %s\n", e.what());
             status = 1;
         }
-        QMetaObject::invokeMethod(&application, &QCoreApplication::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&application, kit::HandedOverCall([] { QCoreApplication::quit(); }),
+                                  Qt::QueuedConnection);
     });
     QApplication::exec();
     commands.join();

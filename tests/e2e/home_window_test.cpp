@@ -1,8 +1,8 @@
 // The host's home window as a user on a Linux desktop meets it: brought back
 // by a click on the tray item, and wholly in English for a user who prefers it.
-#include <QProcess>
 #include <QRegularExpression>
 
+#include "testing/process/child_process.hpp"
 #include "tests/e2e/two_programs.hpp"
 
 namespace ov::testing {
@@ -12,13 +12,10 @@ using namespace std::chrono_literals;
 
 // Clicks the tray item as a desktop's tray passes a click on: Activate on the bus.
 bool clickTrayItem(const QString& item) {
-    QProcess gdbus;
-    gdbus.start(
-        QStringLiteral("gdbus"),
-        {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("-d"), item,
-         QStringLiteral("-o"), QStringLiteral("/StatusNotifierItem"), QStringLiteral("-m"),
-         QStringLiteral("org.kde.StatusNotifierItem.Activate"), QStringLiteral("0"), QStringLiteral("0")});
-    return gdbus.waitForFinished(5000) && gdbus.exitCode() == 0;
+    return outputOf({.argv = {"gdbus", "call", "--session", "-d", item.toStdString(), "-o",
+                              "/StatusNotifierItem", "-m", "org.kde.StatusNotifierItem.Activate", "0", "0"}},
+                    5s)
+        .has_value();
 }
 
 class HomeWindow : public TwoPrograms {

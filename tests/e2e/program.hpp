@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+
+#include "testing/process/child_process.hpp"
 
 namespace ov::testing {
 
@@ -14,23 +15,21 @@ namespace ov::testing {
 class Program {
 public:
     // Standard output is kept for readLine(); with `log` set, both output
-    // streams go to that file instead.
+    // streams go to that file instead. Throws when it cannot be started.
     Program(const QString& path, const QStringList& arguments, const QProcessEnvironment& environment,
             const QString& log = {});
-    ~Program();
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
 
     // The next line of standard output, without its newline; throws when
     // none comes within `limit`.
     QString readLine(std::chrono::milliseconds limit);
     // Ends it at once, as a crash or a power cut would, and waits for that.
-    void kill();
-    qint64 pid() const { return process_.processId(); }
-    bool running() const { return process_.state() != QProcess::NotRunning; }
+    void kill() { process_.kill(); }
+    qint64 pid() const { return process_.pid(); }
+    bool running() { return process_.running(); }
 
 private:
-    QProcess process_;
+    const QString path_;
+    ChildProcess process_;
 };
 
 }  // namespace ov::testing

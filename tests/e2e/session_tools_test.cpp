@@ -7,11 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 
 #include <algorithm>
 
+#include "testing/process/child_process.hpp"
 #include "tests/client/audio/pulse_daemon.hpp"
 #include "tests/e2e/shrunk_blocks.hpp"
 #include "tests/e2e/two_programs.hpp"
@@ -539,12 +539,10 @@ protected:
         return waitFor<bool>(
                    10s,
                    [&]() -> std::optional<bool> {
-                       QProcess pactl;
-                       pactl.start(QStringLiteral("pactl"),
-                                   {QStringLiteral("--server=") + QString::fromStdString(pulse_.server()),
-                                    QStringLiteral("list"), QStringLiteral("sink-inputs")});
-                       if (!pactl.waitForFinished(5000)) return std::nullopt;
-                       const bool plays = QString::fromUtf8(pactl.readAllStandardOutput()).contains(mark);
+                       const auto sinkInputs = outputOf(
+                           {.argv = {"pactl", "--server=" + pulse_.server(), "list", "sink-inputs"}}, 5s);
+                       if (!sinkInputs) return std::nullopt;
+                       const bool plays = QString::fromStdString(*sinkInputs).contains(mark);
                        if (plays != playing) return std::nullopt;
                        return true;
                    })

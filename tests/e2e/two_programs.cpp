@@ -2,13 +2,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <stdexcept>
 #include <string>
 
+#include "testing/process/child_process.hpp"
 #include "tests/e2e/shrunk_blocks.hpp"
 
 namespace ov::testing {
@@ -30,14 +30,12 @@ std::optional<QString> trayNumber(const QString& item) {
 }  // namespace
 
 std::optional<QString> trayTip(const QString& item) {
-    QProcess gdbus;
-    gdbus.start(QStringLiteral("gdbus"),
-                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("-d"), item,
-                 QStringLiteral("-o"), QStringLiteral("/StatusNotifierItem"), QStringLiteral("-m"),
-                 QStringLiteral("org.freedesktop.DBus.Properties.Get"),
-                 QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("ToolTip")});
-    if (!gdbus.waitForFinished(5000) || gdbus.exitCode() != 0) return std::nullopt;
-    return QString::fromUtf8(gdbus.readAllStandardOutput());
+    const auto tip = outputOf(
+        {.argv = {"gdbus", "call", "--session", "-d", item.toStdString(), "-o", "/StatusNotifierItem", "-m",
+                  "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", "ToolTip"}},
+        5s);
+    if (!tip) return std::nullopt;
+    return QString::fromStdString(*tip);
 }
 
 void TwoPrograms::SetUp() {

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QByteArray>
-#include <QProcess>
 #include <QString>
-#include <QStringList>
 #include <QTemporaryFile>
 
-#include <sys/prctl.h>
-
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+#include "testing/process/child_process.hpp"
 
 namespace ov::testing {
 
@@ -20,10 +22,6 @@ public:
     PrivateSessionBus() = default;
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
-    ~PrivateSessionBus() {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
 
     // Starts the bus daemon; false if it did not come up.
     bool start() {
@@ -40,13 +38,16 @@ public:
             "  </policy>\n"
             "</busconfig>\n");
         config_.close();
-        daemon_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--config-file=") + config_.fileName(), QStringLiteral("--nofork"),
-                       QStringLiteral("--nopidfile"), QStringLiteral("--nosyslog"),
-                       QStringLiteral("--print-address=1")});
-        if (!daemon_.waitForReadyRead(10000)) return false;
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        try {
+            daemon_.emplace(
+                Launch{.argv = {"dbus-daemon", "--config-file=" + config_.fileName().toStdString(),
+                                "--nofork", "--nopidfile", "--nosyslog", "--print-address=1"},
+                       .deathSignal = SIGKILL});
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "private session bus: %s\n", e.what());
+            return false;
+        }
+        address_ = QString::fromStdString(daemon_->readLine(std::chrono::seconds(10)).value_or(""));
         return !address_.isEmpty();
     }
 
@@ -57,7 +58,7 @@ public:
 
 private:
     QTemporaryFile config_;
-    QProcess daemon_;
+    std::optional<ChildProcess> daemon_;
     QString address_;
 };
 

@@ -4,6 +4,7 @@
 #include <QDBusInterface>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -20,8 +21,9 @@ DesktopSession::DesktopSession() {
 }
 
 void DesktopSession::startTray() {
-    tray_.emplace(std::vector<std::string>{OV_TRAY_WATCHER});
-    if (tray_->readLine() != "ready") throw std::runtime_error("the tray register did not start");
+    tray_.emplace(ov::testing::Launch{.argv = {OV_TRAY_WATCHER}});
+    if (tray_->readLine(std::chrono::seconds(20)) != "ready")
+        throw std::runtime_error("the tray register did not start");
 }
 
 void DesktopSession::stopTray() {

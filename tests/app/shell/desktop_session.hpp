@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "testing/process/child_process.hpp"
 #include "tests/kit/support/xvfb_server.hpp"
-#include "tests/services/keychain/child_process.hpp"
 #include "tests/support/private_session_bus.hpp"
 
 namespace ov::app::testing {

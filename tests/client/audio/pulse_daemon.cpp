@@ -1,18 +1,17 @@
 #include "tests/client/audio/pulse_daemon.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -28,10 +27,7 @@ PulseDaemon::~PulseDaemon() {
 }
 
 void PulseDaemon::stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+    server_.reset();
 }
 
 bool PulseDaemon::accepts_connections() const {
@@ -51,53 +47,29 @@ std::string PulseDaemon::start() {
     dir_ = pattern;
 
     // The server's own environment: a private runtime and home directory.
-    std::vector<std::string> env_text = {"XDG_RUNTIME_DIR=" + dir_, "HOME=" + dir_};
+    std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + dir_, "HOME=" + dir_};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view entry(*e);
         if (!entry.starts_with("XDG_RUNTIME_DIR=") && !entry.starts_with("HOME="))
-            env_text.emplace_back(entry);
+            environment.emplace_back(entry);
     }
-    std::vector<char*> envp;
-    for (auto& entry : env_text) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    std::vector<std::string> args_text = {
-        "pulseaudio",
-        "-n",
-        "--daemonize=no",
-        "--exit-idle-time=-1",
-        "--disallow-exit",
-        "--use-pid-file=no",
-        "--realtime=no",
-        "--high-priority=no",
-        "--log-target=stderr",
-        "-L",
-        std::string("module-null-sink sink_name=") + sink_name + " rate=48000 channels=2",
-        "-L",
-        "module-native-protocol-unix auth-anonymous=1 socket=" + socket_path(),
-    };
-    std::vector<char*> argv;
-    for (auto& arg : args_text) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
     const std::string log = dir_ + "/server.log";
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int spawned = posix_spawnp(&pid_, "pulseaudio", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        pid_ = -1;
-        return spawned == ENOENT ? "pulseaudio is not installed"
-                                 : std::string("spawn: ") + std::strerror(spawned);
+    try {
+        server_.emplace(ov::testing::Launch{
+            .argv = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit",
+                     "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--log-target=stderr", "-L",
+                     std::string("module-null-sink sink_name=") + sink_name + " rate=48000 channels=2", "-L",
+                     "module-native-protocol-unix auth-anonymous=1 socket=" + socket_path()},
+            .environment = std::move(environment),
+            .log = log});
+    } catch (const std::exception& e) {
+        return e.what();
     }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!accepts_connections()) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
+        if (!server_->running()) {
+            server_.reset();
             std::ifstream text(log);
             return "pulseaudio exited: " + std::string(std::istreambuf_iterator<char>(text), {});
         }

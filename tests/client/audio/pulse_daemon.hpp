@@ -1,9 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
+#include <optional>
 #include <string>
+
+#include "testing/process/child_process.hpp"
 
 // A private PulseAudio sound server for one test: a null sink as the only
 // (and so default) output, reachable over a socket in a temporary runtime
@@ -20,7 +21,7 @@ public:
     ~PulseDaemon();
 
     // Starts the server and waits until it accepts connections. On failure
-    // returns why (empty on success); a missing `pulseaudio` says so.
+    // returns why (empty on success), a missing `pulseaudio` included.
     std::string start();
 
     // Stops the server now (a client then loses its connection).
@@ -34,7 +35,7 @@ private:
     bool accepts_connections() const;
 
     std::string dir_;
-    pid_t pid_ = -1;
+    std::optional<ov::testing::ChildProcess> server_;
 };
 
 // Whether a thread of this process carries `name`.

@@ -70,6 +70,10 @@ TEST(ReadableWatch, AHangUpIsToldOnceAndThenTheThreadSleeps) {
     int ends[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
     Reports reports;
+    // A process's first thread also starts the thread sanitizer's own, in
+    // such a build: one started and ended here first keeps that one out of
+    // the watch's count.
+    std::thread([] {}).join();
     const auto before = threadIds();
     {
         ReadableWatch watch(ends[0], [&] { reports.add(); });

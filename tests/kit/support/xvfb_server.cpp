@@ -2,29 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 
 namespace ov::kit::testing {
 
 namespace {
 
 constexpr int kStartTimeoutMs = 20'000;
-
-void endChild(pid_t pid, int signal = SIGTERM) {
-    ::kill(pid, signal);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
 
 // Reads the display number Xvfb writes once it accepts connections.
 std::string readDisplayNumber(int fd) {
@@ -47,41 +38,34 @@ std::unique_ptr<XvfbServer> XvfbServer::start(std::string& error, const std::str
         error = std::string("pipe: ") + std::strerror(errno);
         return nullptr;
     }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        error = std::string("fork: ") + std::strerror(errno);
+    std::unique_ptr<XvfbServer> server(new XvfbServer);
+    try {
+        // -noreset: a server that resets when its last client leaves refuses
+        // connections meanwhile and forgets its state, as no desktop's does.
+        server->process_.emplace(
+            ov::testing::Launch{.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp",
+                                         "-noreset", "-screen", "0", screen},
+                                .keptDescriptor = fds[1]});
+    } catch (const std::exception& e) {
+        error = e.what();
         close(fds[0]);
         close(fds[1]);
         return nullptr;
-    }
-    if (pid == 0) {
-        // Xvfb goes with the test process, however that ends.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(1);
-        fcntl(fds[1], F_SETFD, 0);  // the one descriptor Xvfb inherits
-        const std::string fd = std::to_string(fds[1]);
-        // -noreset: a server that resets when its last client leaves refuses
-        // connections meanwhile and forgets its state, as no desktop's does.
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
-               screen.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
     }
     close(fds[1]);
     const std::string number = readDisplayNumber(fds[0]);
     close(fds[0]);
     if (number.empty()) {
-        endChild(pid);
-        error = "Xvfb did not report a display (is it installed?)";
+        error = "Xvfb did not report a display";
         return nullptr;
     }
-    return std::unique_ptr<XvfbServer>(new XvfbServer(pid, ":" + number));
+    server->display_ = ":" + number;
+    return server;
 }
 
 void XvfbServer::kill() {
-    if (pid_ == 0) return;
-    endChild(pid_, SIGKILL);
-    pid_ = 0;
+    if (heldName_ >= 0) return;
+    process_->kill();
     // Xvfb takes the lowest number whose abstract socket it can bind; holding
     // the dead server's name keeps the number taken. Its clients then find
     // nobody listening there.
@@ -98,7 +82,6 @@ void XvfbServer::kill() {
 }
 
 XvfbServer::~XvfbServer() {
-    if (pid_ != 0) endChild(pid_);
     if (heldName_ >= 0) ::close(heldName_);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "testing/process/child_process.hpp"
 
 namespace ov::kit::testing {
 
@@ -29,9 +30,9 @@ public:
     void kill();
 
 private:
-    XvfbServer(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
+    XvfbServer() = default;
 
-    pid_t pid_;  // 0 once ended
+    std::optional<ov::testing::ChildProcess> process_;
     std::string display_;
     int heldName_ = -1;  // the dead server's socket name, kept by kill()
 };

@@ -5,11 +5,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <chrono>
+
 #include "services/keychain/device_identity.hpp"
 #include "tests/services/keychain/keyring_test.hpp"
 
 namespace ov::services {
 namespace {
+
+using namespace std::chrono_literals;
 
 const QString kAccount = QStringLiteral("https://orvane.example");
 
@@ -112,9 +116,9 @@ TEST_F(KeychainStoreTest, AnItemSurvivesTheDaemonAndIsReadByAnotherProcess) {
 
     keyring.stop();
     keyring.startUnlocked();
-    ov::testing::ChildProcess probe({KEYCHAIN_PROBE, "com.orvane.e2e", "device-1"});
-    EXPECT_EQ(probe.readLine(), "found " + key.toHex().toStdString());
-    EXPECT_EQ(probe.wait(), 0);
+    ov::testing::ChildProcess probe({.argv = {KEYCHAIN_PROBE, "com.orvane.e2e", "device-1"}});
+    EXPECT_EQ(probe.readLine(20s), "found " + key.toHex().toStdString());
+    EXPECT_EQ(probe.wait(20s), 0);
 }
 
 // A3: a keychain that cannot answer is never taken for one without the item.

@@ -94,9 +94,9 @@ private:
                      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n",
                      folder_.c_str(), services.c_str());
         std::fclose(file);
-        daemon_.emplace(std::vector<std::string>{findProgram("dbus-daemon"), "--config-file=" + config,
-                                                 "--nofork", "--nosyslog", "--print-address=1"});
-        const std::string address = daemon_->readLine();
+        daemon_.emplace(Launch{.argv = {"dbus-daemon", "--config-file=" + config, "--nofork", "--nosyslog",
+                                        "--print-address=1"}});
+        const std::string address = daemon_->readLine(kStartTimeout).value_or("");
         if (address.empty()) throw std::runtime_error("dbus-daemon gave no address");
         setVariable("DBUS_SESSION_BUS_ADDRESS", address);
 
@@ -142,10 +142,12 @@ void PrivateKeyring::startLocked() {
 
 void PrivateKeyring::start(bool unlock) {
     stop();
-    std::vector<std::string> argv{findProgram("gnome-keyring-daemon"), "--foreground",
-                                  "--components=secrets"};
-    if (unlock) argv.emplace_back("--unlock");
-    daemon_.emplace(argv, unlock ? std::string(password) : std::string());
+    Launch launch{.argv = {"gnome-keyring-daemon", "--foreground", "--components=secrets"}};
+    if (unlock) {
+        launch.argv.emplace_back("--unlock");
+        launch.input = password;
+    }
+    daemon_.emplace(launch);
     SessionBus::instance().waitForName(kSecretsName, true);
 }
 

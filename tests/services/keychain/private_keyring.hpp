@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/services/keychain/child_process.hpp"
+#include "testing/process/child_process.hpp"
 
 namespace ov::testing {
 
