@@ -40,10 +40,16 @@ TEST_P(DecoderHardeningTest, FramesThatWouldTakeTooMuchPictureMemoryAreRefusedBe
     const EncodedFrame& key = clip[0].encoded;
     const EncodedFrame& delta = clip[1].encoded;
     const auto set = [codec](const SequenceShape& shape) { return sequenceSet(codec, shape); };
-    // Each side within the side bound, cropped to a picture that looks small.
-    const SharedBytes hugeCropped = set({.width = 16240, .height = 16240, .croppedTo16 = true});
-    const std::vector<std::uint8_t> seiHeader = hevc ? std::vector<std::uint8_t>{0x4E, 0x01, 0x05, 0x01, 0x20}
-                                                     : std::vector<std::uint8_t>{0x06, 0x05, 0x01, 0x20};
+    // Each side within the side bound, cropped to a picture that looks small,
+    // and a picture set after it: libavcodec's picture sets keep the sequence
+    // set they were read with.
+    const SharedBytes hugeCropped = hidingAfterStartCode(
+        set({.width = 16240, .height = 16240, .croppedTo16 = true}).view(), key.parameterSets.back());
+    // User data with its 16-byte identifier: an SEI unit that libavcodec reads without complaint.
+    std::vector<std::uint8_t> seiHeader = hevc ? std::vector<std::uint8_t>{0x4E, 0x01, 0x05, 0x10}
+                                               : std::vector<std::uint8_t>{0x06, 0x05, 0x10};
+    for (std::uint8_t i = 1; i <= 16; ++i) seiHeader.push_back(static_cast<std::uint8_t>(i * 0x11));
+    seiHeader.push_back(0x80);
     const std::vector<std::uint8_t> fillerHeader = hevc ? std::vector<std::uint8_t>{0x4C, 0x01, 0xFF, 0xFF}
                                                         : std::vector<std::uint8_t>{0x0C, 0xFF, 0xFF};
     const auto keyWithSequenceSet = [&](const SharedBytes& sequence) {
@@ -99,7 +105,7 @@ TEST_P(DecoderHardeningTest, FramesThatWouldTakeTooMuchPictureMemoryAreRefusedBe
         EXPECT_EQ(r.decode(c.frame), VideoCodecError::Kind::decode);
         EXPECT_EQ(r.decode(delta), std::nullopt) << "the decoder's state is untouched";
         EXPECT_EQ(r.decode(withoutSets(key)), std::nullopt) << "decoded with the sets held";
-        ASSERT_EQ(r.frames.size(), 3u);
+        EXPECT_EQ(r.frames.size(), 3u);
         for (const DecodedFrame& frame : r.frames) EXPECT_EQ(frame.pixelBuffer.width(), 640);
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -27,9 +28,16 @@ const bool kQuietLibraries = [] {
 TEST(ReceiverHardening, FramesBeyondThePictureMemoryAskForAKeyframeAndKeepTheFormat) {
     const auto clip = testing::encodeClip(VideoCodec::h264, 320, 180, 4);
     const auto frame = [&](std::size_t i) { return clip[i].encoded; };
-    const SharedBytes hidden = testing::sequenceSet(
-        VideoCodec::h264, testing::SequenceShape{.width = 16240, .height = 16240, .croppedTo16 = true});
-    const std::vector<std::uint8_t> sei{0x06, 0x05, 0x01, 0x20};
+    // With a picture set after it: libavcodec's picture sets keep the sequence set they were read with.
+    const SharedBytes hidden = testing::hidingAfterStartCode(
+        testing::sequenceSet(VideoCodec::h264,
+                             testing::SequenceShape{.width = 16240, .height = 16240, .croppedTo16 = true})
+            .view(),
+        frame(0).parameterSets.back());
+    // User data with its 16-byte identifier.
+    std::vector<std::uint8_t> sei{0x06, 0x05, 0x10};
+    for (std::uint8_t i = 1; i <= 16; ++i) sei.push_back(static_cast<std::uint8_t>(i * 0x11));
+    sei.push_back(0x80);
     const EncodedFrame hiddenInSei =
         testing::withUnitsInFront(frame(2), {testing::hidingAfterStartCode(sei, hidden)});
     EncodedFrame fourFourFour = frame(0);
@@ -63,7 +71,10 @@ TEST(ReceiverHardening, FramesBeyondThePictureMemoryAskForAKeyframeAndKeepTheFor
         receiver.receive(f);
         ++sent;
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return decoded.size() + requestThreads.size() == sent; });
+        // Far longer than a frame of 320 × 180 takes: a frame that gives neither is a failure, not a hang.
+        const bool handled = changed.wait_for(lock, std::chrono::seconds(60),
+                                              [&] { return decoded.size() + requestThreads.size() == sent; });
+        ASSERT_TRUE(handled) << "frame " << sent << " gave neither a picture nor a keyframe request";
     }
 
     std::lock_guard lock(mutex);
