@@ -1,5 +1,6 @@
 #include "kit/codec/picture_memory.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace ov::kit {
