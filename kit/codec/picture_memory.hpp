@@ -33,8 +33,6 @@ public:
     // (a little more, never less).
     static std::uint64_t pictureBytes(std::uint64_t width, std::uint64_t height);
 
-    const Limits& limits() const { return limits_; }
-
     // Whether `pictures` pictures of the given coded size fit in the limits
     // with nothing else held.
     bool fits(std::uint64_t width, std::uint64_t height, std::uint64_t pictures) const;
