@@ -20,8 +20,10 @@ struct SequenceFormat {
     // (at least one) and the one being decoded; for HEVC the largest picture
     // buffer any sub-layer asks for (at least its reorder depth and the
     // current picture) and one more, which libavcodec allocates before it
-    // bumps a picture out. H.264 sets that declare no reorder depth let
-    // libavcodec guess one from the stream; those pictures are not counted here.
+    // bumps a picture out. An H.264 reorder depth (declared in the set's
+    // video usability information, or guessed by libavcodec from the stream)
+    // is not counted: our hosts never reorder, and what libavcodec keeps
+    // beyond this is counted where it allocates it (PictureMemory).
     std::uint64_t pictures = 0;
 };
 
