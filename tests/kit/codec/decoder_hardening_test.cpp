@@ -74,6 +74,11 @@ TEST_P(DecoderHardeningTest, FramesThatWouldTakeTooMuchPictureMemoryAreRefusedBe
          withUnitsInFront(delta, {hidingAfterStartCode(fillerHeader, hugeCropped)})},
         {"a sequence set hidden in a delta frame's unit", withHiddenInFirstUnit(delta, hugeCropped)},
         {"a huge sequence set not cropped", keyWithSequenceSet(set({.width = 16240, .height = 16240}))},
+        {"a huge sequence set not cropped, hidden in an SEI",
+         withUnitsInFront(
+             delta, {hidingAfterStartCode(seiHeader,
+                                          hidingAfterStartCode(set({.width = 16240, .height = 16240}).view(),
+                                                               key.parameterSets.back()))})},
         {"8192 × 4352 with 16 reference pictures",
          keyWithSequenceSet(set({.width = 8192, .height = 4352, .references = hevc ? 15u : 16u}))},
         {"8192 × 4352 in 4:4:4 at 10 bits",
