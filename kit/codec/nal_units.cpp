@@ -41,6 +41,14 @@ std::vector<std::span<const std::uint8_t>> splitAnnexB(std::span<const std::uint
     return units;
 }
 
+bool hidesStartCode(std::span<const std::uint8_t> nal) {
+    if (!nal.empty() && nal.back() == 0) return true;
+    for (std::size_t i = 0; i + 2 < nal.size(); ++i) {
+        if (nal[i] == 0 && nal[i + 1] == 0 && nal[i + 2] <= 2) return true;
+    }
+    return false;
+}
+
 NalRole nalRole(VideoCodec codec, std::span<const std::uint8_t> nal) {
     const int type = nalType(codec, nal);
     if (codec == VideoCodec::hevc) {

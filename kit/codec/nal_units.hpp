@@ -13,6 +13,14 @@ namespace ov::kit {
 // 00 00 00 01), without their start codes and trailing zero bytes.
 std::vector<std::span<const std::uint8_t>> splitAnnexB(std::span<const std::uint8_t> stream);
 
+// Whether a NAL unit given on its own (as the frame form and the parameter
+// sets carry them) holds what a decoder's splitter takes for the start of
+// another unit: 00 00 00, 00 00 01 or 00 00 02 anywhere in it, or a zero
+// last byte. No well-formed unit does (emulation prevention breaks such
+// runs, and a unit's last byte holds its stop bit or the 03 that follows
+// trailing zeros), so a unit that does hides another behind it.
+bool hidesStartCode(std::span<const std::uint8_t> nal);
+
 enum class NalRole { parameterSet, delimiterOrSei, picture };
 
 // What a NAL unit is to the frame form we send.

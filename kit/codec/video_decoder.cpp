@@ -8,7 +8,7 @@
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/libav_log.hpp"
 #include "kit/codec/nal_units.hpp"
-#include "kit/codec/sequence_picture_size.hpp"
+#include "kit/codec/sequence_format.hpp"
 #include "kit/frames/host_clock.hpp"
 
 namespace ov::kit {
@@ -42,39 +42,20 @@ bool isSequenceSet(VideoCodec codec, std::span<const std::uint8_t> nal) {
     return parameterSetRank(codec, nal) == (codec == VideoCodec::hevc ? 33 : 7);
 }
 
-bool withinBounds(const SequencePictureSize& size) {
-    return size.width <= VideoDecoder::kMaxPictureSide && size.height <= VideoDecoder::kMaxPictureSide &&
-           size.width * size.height <= VideoDecoder::kMaxPictureArea;
+// The pictures a sequence set announces must be ones the viewer shows and
+// fit, as many as the decoder keeps and the ones held beyond it, in the
+// picture memory.
+bool takesSequence(const PictureMemory& memory, const SequenceFormat& format) {
+    return format.chromaFormat == 1 && format.lumaBitDepth == 8 && format.chromaBitDepth == 8 &&
+           memory.fits(format.width, format.height,
+                       format.pictures + VideoDecoder::kPicturesHeldBeyondTheDecoder);
 }
 
-// Every sequence set given with a keyframe must be readable and announce
-// pictures within the bounds: the peer's parameter sets decide how much the
-// decoder allocates.
-void checkPictureSizes(VideoCodec codec, const std::vector<SharedBytes>& sets) {
-    for (const SharedBytes& set : sets) {
-        if (!isSequenceSet(codec, set.view())) continue;
-        const auto size = sequencePictureSize(codec, set.view());
-        if (!size) throw VideoCodecError::formatDescription(AVERROR_INVALIDDATA);
-        if (!withinBounds(*size)) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
-    }
-}
-
-// A sequence set among a frame's own units replaces the held one inside the
-// decoder just the same: it is read and bounded as well.
-void checkPictureSizesIn(VideoCodec codec, std::span<const std::span<const std::uint8_t>> units) {
-    for (const auto unit : units) {
-        if (!isSequenceSet(codec, unit)) continue;
-        const auto size = sequencePictureSize(codec, unit);
-        if (!size || !withinBounds(*size)) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
-    }
-}
-
-// The decoder's own limit on a picture's buffer, should it read a sequence
-// set otherwise than sequencePictureSize: the area bound, with room for its
-// rows' alignment.
-void limitPictureBuffers(AVCodecContext& context) {
-    context.max_pixels =
-        static_cast<std::int64_t>(VideoDecoder::kMaxPictureArea + 64 * VideoDecoder::kMaxPictureSide);
+std::vector<std::span<const std::uint8_t>> viewsOf(const std::vector<SharedBytes>& sets) {
+    std::vector<std::span<const std::uint8_t>> views;
+    views.reserve(sets.size());
+    for (const SharedBytes& set : sets) views.push_back(set.view());
+    return views;
 }
 
 // A fresh decoder given the parameter sets as its stream header, failing on
@@ -102,7 +83,6 @@ int openWithParameterSets(VideoCodec codec, const std::vector<SharedBytes>& sets
     }
     probe->thread_count = 1;
     probe->err_recognition |= AV_EF_EXPLODE;
-    limitPictureBuffers(*probe);
     return avcodec_open2(probe.get(), decoder, nullptr);
 }
 
@@ -112,7 +92,8 @@ bool isCorrupt(const AVFrame& picture) {
 
 }  // namespace
 
-VideoDecoder::VideoDecoder() {
+VideoDecoder::VideoDecoder()
+    : pictureMemory_(PictureMemory::create({.maxSide = kMaxPictureSide, .budget = kPictureMemory})) {
     routeLibavLog();
 }
 
@@ -133,7 +114,7 @@ void VideoDecoder::decode(const EncodedFrame& frame) {
     if (!format && frame.codec != format_->codec) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
     // The frame is read through before anything changes: a refused frame leaves the held format.
     const auto units = lengthPrefixedUnits(frame.data.view());
-    checkPictureSizesIn(frame.codec, units);
+    checkUnits(frame.codec, units);
     if (format) {
         if (!session_ || format_->codec != format->codec) {
             invalidate();
@@ -160,14 +141,27 @@ void VideoDecoder::invalidate() {
     pending_.clear();
 }
 
-VideoDecoder::Format VideoDecoder::makeFormat(const EncodedFrame& frame) {
+VideoDecoder::Format VideoDecoder::makeFormat(const EncodedFrame& frame) const {
+    checkUnits(frame.codec, viewsOf(frame.parameterSets));
     if (!usableParameterSets(frame.codec, frame.parameterSets)) {
         throw VideoCodecError::formatDescription(AVERROR_INVALIDDATA);
     }
-    checkPictureSizes(frame.codec, frame.parameterSets);
     const int status = openWithParameterSets(frame.codec, frame.parameterSets);
     if (status < 0) throw VideoCodecError::formatDescription(status);
     return {frame.codec, frame.parameterSets};
+}
+
+// A unit hiding a start code reaches the decoder as two, the second never
+// read here; every sequence set is read as the decoder reads it.
+void VideoDecoder::checkUnits(VideoCodec codec, std::span<const std::span<const std::uint8_t>> units) const {
+    for (const auto unit : units) {
+        if (hidesStartCode(unit)) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+        if (!isSequenceSet(codec, unit)) continue;
+        const auto format = readSequenceFormat(codec, unit);
+        if (!format || !takesSequence(*pictureMemory_, *format)) {
+            throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+        }
+    }
 }
 
 av::CodecContext VideoDecoder::makeSession(VideoCodec codec) {
@@ -182,7 +176,7 @@ av::CodecContext VideoDecoder::makeSession(VideoCodec codec) {
     session->thread_count = 0;
     // A damaged bitstream fails the frame instead of being concealed.
     session->err_recognition |= AV_EF_EXPLODE;
-    limitPictureBuffers(*session);
+    pictureMemory_->attach(*session);
     const int status = avcodec_open2(session.get(), decoder, nullptr);
     if (status < 0) throw VideoCodecError::sessionCreation(status);
     return session;

@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "kit/codec/av_handles.hpp"
+#include "kit/codec/picture_memory.hpp"
 #include "kit/codec/video_codec_error.hpp"
 #include "kit/frames/frame_records.hpp"
 
@@ -28,15 +31,28 @@ namespace ov::kit {
 // before decode() returns.
 class VideoDecoder {
 public:
-    // The largest pictures decoded: a sequence set, given with a keyframe or
-    // carried in a frame's own units, that announces a picture wider, taller
-    // or larger is refused before the decoder allocates for it. No side is
-    // longer than 16384 samples, and no picture holds more than 8192 × 4352,
-    // the most the highest level (6.2) of both H.264 and HEVC allows and more
-    // than an 8K display (7680 × 4320) shows: one 4:2:0 picture then takes at
-    // most about 54 MB, where a keyframe of 16240 × 16240 took 400.
+    // The longest side of a picture decoded, in samples: a sequence set, given
+    // with a keyframe or carried in a frame's own units, that announces a
+    // picture wider or taller is refused before the decoder allocates for it.
     static constexpr std::uint64_t kMaxPictureSide = 16384;
-    static constexpr std::uint64_t kMaxPictureArea = 8192 * 4352;
+    // The memory one decoder's pictures take at most: every picture
+    // libavcodec allocates counts from then until its last holder lets go
+    // (the decoder's references and reordered pictures, the picture being
+    // decoded, the images handed on), and one that would take more fails its
+    // frame before its memory is taken. A sequence set is refused before
+    // decoding when it would need more: its coded area × 1.5 bytes (4:2:0 at
+    // 8 bits, the only form the viewer shows; any other is refused) × the
+    // pictures it lets the decoder keep (see SequenceFormat) and the ones
+    // held beyond the decoder. Sessions decode with slice threads only, which
+    // add no picture (frame threads would add one each). A picture takes about
+    // 3 MiB at 1920 × 1080, 12.5 at 3840 × 2160 and 22.5 at 5120 × 2880, so
+    // hosts up to 5K fit with a reference frame or two; 7680 × 4320 (about 50
+    // MiB a picture) does not. Beside its pictures libavcodec keeps their
+    // motion data, at most half as much again.
+    static constexpr std::uint64_t kPictureMemory = std::uint64_t{128} << 20;
+    // Decoded images held after they are handed on: the display's newest
+    // and the one it shows.
+    static constexpr std::uint64_t kPicturesHeldBeyondTheDecoder = 2;
 
     VideoDecoder();
 
@@ -48,13 +64,16 @@ public:
 
     // Decodes one frame; its image, when complete, goes to onFrame. Throws
     // formatDescription for a keyframe whose parameter sets are unusable or
-    // that the decoder refuses, and decode for one whose pictures exceed the
-    // bounds above (in both cases nothing changes); sessionCreation when no
-    // decoder opens (the decoder then waits for the next keyframe),
-    // waitingForKeyframe before any usable keyframe, and decode for malformed
-    // frame bytes, a sequence set among them that cannot be read or exceeds
-    // the bounds, a frame the decoder refuses, a picture it marks as corrupt
-    // or one in a pixel form the kit cannot show (the session is kept).
+    // that the decoder refuses, and decode for one with a set that hides a
+    // start code or a sequence set that cannot be read as the decoder reads it
+    // or announces pictures beyond the bounds above (in both cases nothing
+    // changes); sessionCreation when no decoder opens (the decoder then waits
+    // for the next keyframe), waitingForKeyframe before any usable keyframe,
+    // and decode for malformed frame bytes, a unit among them that hides a
+    // start code, a sequence set among them refused as above, a frame the
+    // decoder refuses (its pictures beyond the bounds among them), a picture
+    // it marks as corrupt or one in a pixel form the kit cannot show (the
+    // session is kept).
     void decode(const EncodedFrame& frame);
 
     // Ends the session and forgets the parameter sets: the next frame must be
@@ -67,8 +86,10 @@ private:
         std::vector<SharedBytes> parameterSets;
     };
 
-    static Format makeFormat(const EncodedFrame& frame);
-    static av::CodecContext makeSession(VideoCodec codec);
+    Format makeFormat(const EncodedFrame& frame) const;
+    // Refuses units the decoder would read otherwise than we do, and sequence sets beyond the bounds.
+    void checkUnits(VideoCodec codec, std::span<const std::span<const std::uint8_t>> units) const;
+    av::CodecContext makeSession(VideoCodec codec);
     void receivePictures();
     std::optional<EncodedFrame> takeSource(std::int64_t pts);
     void deliver(const DecodedFrame& decoded);
@@ -76,6 +97,8 @@ private:
     std::mutex callbackMutex_;  // guards onFrame_
     std::function<void(const DecodedFrame&)> onFrame_;
 
+    // Before the session: its pictures are counted here, and may outlive it.
+    std::shared_ptr<PictureMemory> pictureMemory_;
     av::CodecContext session_;
     std::optional<Format> format_;  // present exactly when session_ is
     std::int64_t nextPts_ = 0;

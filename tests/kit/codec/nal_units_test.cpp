@@ -59,5 +59,31 @@ TEST(VideoCodecError, DescribesItselfInSpanish) {
     EXPECT_STREQ(VideoCodecError::encode(-1).what(), "Error al codificar (-1)");
 }
 
+// Emulation prevention keeps 00 00 00, 00 00 01 and 00 00 02 out of every
+// unit and a zero byte off its end; a unit with any of them reaches a
+// decoder's splitter as two.
+TEST(NalUnits, UnitsHidingAStartCodeAreTold) {
+    struct Case {
+        Bytes unit;
+        bool hides;
+    };
+    const Case cases[] = {
+        {{0x06, 0x05, 0, 0, 1, 0x67, 0x42}, true},
+        {{0x06, 0x05, 0, 0, 0, 1, 0x67}, true},
+        {{0x06, 0, 0, 2, 0x80}, true},
+        {{0, 0, 1}, true},
+        {{0x65, 0x88, 0}, true},
+        {{0x65, 0x88, 0, 0}, true},
+        {{0x65, 0, 0, 3, 0, 0, 3, 1}, false},
+        {{0x65, 0, 0, 3}, false},
+        {{0x65, 0, 3, 0, 4, 0x80}, false},
+        {{0x67}, false},
+        {{}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hidesStartCode(c.unit), c.hides) << ::testing::PrintToString(c.unit);
+    }
+}
+
 }  // namespace
 }  // namespace ov::kit

@@ -5,8 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "kit/codec/nal_units.hpp"
+#include "tests/kit/support/decoder_recorder.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
+#include "tests/kit/support/frame_edits.hpp"
 #include "tests/kit/support/luma_psnr.hpp"
 #include "tests/kit/support/sequence_sets.hpp"
 
@@ -17,6 +18,9 @@ using testing::ClipFrame;
 using testing::encodeClip;
 using testing::lumaPsnr;
 using testing::sequenceSet;
+using testing::withoutSets;
+using testing::withSequenceSet;
+using testing::withUnitsInFront;
 
 // The encoders' statistics at close would bury a failure's message.
 const bool kQuietLibraries = [] {
@@ -24,25 +28,7 @@ const bool kQuietLibraries = [] {
     return true;
 }();
 
-// A decoder whose pictures are kept.
-struct Recorder {
-    Recorder() {
-        decoder.setOnFrame([this](const DecodedFrame& frame) { frames.push_back(frame); });
-    }
-
-    // The kind of error decode() threw, or nothing.
-    std::optional<VideoCodecError::Kind> decode(const EncodedFrame& frame) {
-        try {
-            decoder.decode(frame);
-            return std::nullopt;
-        } catch (const VideoCodecError& error) {
-            return error.kind();
-        }
-    }
-
-    VideoDecoder decoder;
-    std::vector<DecodedFrame> frames;
-};
+using Recorder = testing::DecoderRecorder;
 
 EncodedFrame withData(EncodedFrame frame, std::vector<std::uint8_t> data) {
     frame.data = SharedBytes(std::move(data));
@@ -63,34 +49,6 @@ void putLength(std::vector<std::uint8_t>& data, std::size_t at, std::uint32_t le
 std::uint32_t firstLength(const std::vector<std::uint8_t>& data) {
     return (std::uint32_t{data[0]} << 24) | (std::uint32_t{data[1]} << 16) | (std::uint32_t{data[2]} << 8) |
            data[3];
-}
-
-// `sets` with each sequence set replaced by `replacement`.
-std::vector<SharedBytes> withSequenceSet(VideoCodec codec, std::vector<SharedBytes> sets,
-                                         const SharedBytes& replacement) {
-    const int sequenceSet = codec == VideoCodec::hevc ? 33 : 7;
-    for (SharedBytes& set : sets) {
-        if (parameterSetRank(codec, set.view()) == sequenceSet) set = replacement;
-    }
-    return sets;
-}
-
-EncodedFrame withoutSets(EncodedFrame frame) {
-    frame.parameterSets.clear();
-    return frame;
-}
-
-// `frame` with `units` put in front of its own, each preceded by its length as the frame form has it.
-EncodedFrame withUnitsInFront(EncodedFrame frame, const std::vector<SharedBytes>& units) {
-    std::vector<std::uint8_t> data;
-    for (const SharedBytes& unit : units) {
-        data.resize(data.size() + 4);
-        putLength(data, data.size() - 4, static_cast<std::uint32_t>(unit.size()));
-        data.insert(data.end(), unit.view().begin(), unit.view().end());
-    }
-    const std::vector<std::uint8_t> own = bytesOf(frame.data);
-    data.insert(data.end(), own.begin(), own.end());
-    return withData(std::move(frame), std::move(data));
 }
 
 class VideoDecoderTest : public ::testing::TestWithParam<VideoCodec> {};

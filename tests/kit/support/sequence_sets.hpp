@@ -14,4 +14,28 @@ namespace ov::kit::testing {
 // It is meant for checks of the size and the id, not for decoding pictures.
 SharedBytes sequenceSet(VideoCodec codec, std::uint32_t width, std::uint32_t height, std::uint32_t id = 0);
 
+// What else a peer's sequence set may announce.
+struct SequenceShape {
+    std::uint32_t width = 640;
+    std::uint32_t height = 368;
+    // H.264 profile_idc; chroma format and bit depths are written for the
+    // profiles that carry them in the standard. HEVC sets are written alike
+    // for every format.
+    std::uint32_t profile = 100;
+    std::uint32_t chromaFormat = 1;
+    std::uint32_t bitDepth = 8;
+    // H.264 max_num_ref_frames; for HEVC the pictures buffered besides the
+    // current one (sps_max_dec_pic_buffering_minus1).
+    std::uint32_t references = 1;
+    bool croppedTo16 = false;  // shown as 16 × 16 of the coded size
+};
+
+SharedBytes sequenceSet(VideoCodec codec, const SequenceShape& shape);
+
+// An H.264 sequence set of `profile` that reads as 16240 × 16240 cropped to
+// 16 × 16 when read without chroma fields for 134, 135 and 139 or with them
+// for 144 (as libavcodec reads them), and as 16 × 32 when read the other way
+// (as the standard has them).
+SharedBytes h264SetReadTwoWays(std::uint32_t profile);
+
 }  // namespace ov::kit::testing

@@ -1,0 +1,232 @@
+#include "kit/codec/sequence_format.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace ov::kit {
+
+namespace {
+
+constexpr int kH264SequenceSet = 7;
+constexpr int kHevcSequenceSet = 33;
+
+// The most reference frames libavcodec takes in an H.264 set.
+constexpr std::uint64_t kMaxH264ReferenceFrames = 16;
+
+// The payload of a NAL unit without its emulation prevention bytes (00 00 03 → 00 00).
+std::vector<std::uint8_t> rawPayload(std::span<const std::uint8_t> payload) {
+    std::vector<std::uint8_t> raw;
+    raw.reserve(payload.size());
+    int zeros = 0;
+    for (const std::uint8_t byte : payload) {
+        if (zeros >= 2 && byte == 3) {
+            zeros = 0;
+            continue;
+        }
+        zeros = byte == 0 ? zeros + 1 : 0;
+        raw.push_back(byte);
+    }
+    return raw;
+}
+
+// Reads bits most significant first; a read past the end marks the reader failed.
+class BitReader {
+public:
+    explicit BitReader(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+
+    bool failed() const { return failed_; }
+
+    std::uint64_t bits(int count) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < count; ++i) value = (value << 1) | bit();
+        return value;
+    }
+
+    void skip(int count) { bits(count); }
+
+    // Exp-Golomb, unsigned; more than 31 leading zeros is malformed.
+    std::uint64_t ue() {
+        int zeros = 0;
+        while (!failed_ && bit() == 0) {
+            if (++zeros > 31) failed_ = true;
+        }
+        if (failed_) return 0;
+        return (std::uint64_t{1} << zeros) - 1 + bits(zeros);
+    }
+
+    // Exp-Golomb, signed.
+    std::int64_t se() {
+        const std::uint64_t code = ue();
+        return (code & 1) != 0 ? static_cast<std::int64_t>((code + 1) / 2)
+                               : -static_cast<std::int64_t>(code / 2);
+    }
+
+private:
+    std::uint64_t bit() {
+        if (position_ >= bytes_.size() * 8) {
+            failed_ = true;
+            return 0;
+        }
+        const std::uint64_t value = (bytes_[position_ / 8] >> (7 - position_ % 8)) & 1;
+        ++position_;
+        return value;
+    }
+
+    std::vector<std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+    bool failed_ = false;
+};
+
+// Profiles whose sets carry chroma format and bit depths, in the list both
+// the standard and libavcodec give.
+bool hasH264ChromaFields(std::uint64_t profile) {
+    switch (profile) {
+        case 44:
+        case 83:
+        case 86:
+        case 100:
+        case 110:
+        case 118:
+        case 122:
+        case 128:
+        case 138:
+        case 244:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The standard gives chroma fields to 134, 135 and 139, libavcodec (5.1 and
+// after) to 144 instead: the same bits make different pictures for the two.
+bool decodersDisagreeOnProfile(std::uint64_t profile) {
+    return profile == 134 || profile == 135 || profile == 139 || profile == 144;
+}
+
+void skipH264ScalingList(BitReader& in, int size) {
+    std::int64_t last = 8;
+    std::int64_t next = 8;
+    for (int j = 0; j < size && next != 0 && !in.failed(); ++j) {
+        next = ((last + in.se()) % 256 + 256) % 256;
+        last = next == 0 ? last : next;
+    }
+}
+
+std::optional<SequenceFormat> h264Format(BitReader in) {
+    SequenceFormat format{.chromaFormat = 1, .lumaBitDepth = 8, .chromaBitDepth = 8};
+    const std::uint64_t profile = in.bits(8);
+    if (decodersDisagreeOnProfile(profile)) return std::nullopt;
+    in.skip(16);  // constraint flags, level
+    in.ue();      // seq_parameter_set_id
+    if (hasH264ChromaFields(profile)) {
+        format.chromaFormat = in.ue();
+        if (format.chromaFormat == 3) in.skip(1);  // separate_colour_plane_flag
+        format.lumaBitDepth = in.ue() + 8;
+        format.chromaBitDepth = in.ue() + 8;
+        in.skip(1);             // qpprime_y_zero_transform_bypass_flag
+        if (in.bits(1) != 0) {  // seq_scaling_matrix_present_flag
+            const int lists = format.chromaFormat == 3 ? 12 : 8;
+            for (int i = 0; i < lists && !in.failed(); ++i) {
+                if (in.bits(1) != 0) skipH264ScalingList(in, i < 6 ? 16 : 64);
+            }
+        }
+    }
+    in.ue();  // log2_max_frame_num_minus4
+    const std::uint64_t pocType = in.ue();
+    if (pocType == 0) {
+        in.ue();  // log2_max_pic_order_cnt_lsb_minus4
+    } else if (pocType == 1) {
+        in.skip(1);  // delta_pic_order_always_zero_flag
+        in.se();     // offset_for_non_ref_pic
+        in.se();     // offset_for_top_to_bottom_field
+        const std::uint64_t cycle = in.ue();
+        if (cycle > 255) return std::nullopt;
+        for (std::uint64_t i = 0; i < cycle && !in.failed(); ++i) in.se();
+    } else if (pocType != 2) {
+        return std::nullopt;
+    }
+    const std::uint64_t referenceFrames = in.ue();
+    if (referenceFrames > kMaxH264ReferenceFrames) return std::nullopt;
+    in.skip(1);  // gaps_in_frame_num_value_allowed_flag
+    const std::uint64_t widthInMacroblocks = in.ue() + 1;
+    const std::uint64_t heightInMapUnits = in.ue() + 1;
+    const std::uint64_t frameMacroblocksOnly = in.bits(1);
+    if (in.failed()) return std::nullopt;
+    format.width = widthInMacroblocks * 16;
+    format.height = heightInMapUnits * 16 * (2 - frameMacroblocksOnly);
+    format.pictures = std::max<std::uint64_t>(referenceFrames, 1) + 1;
+    return format;
+}
+
+bool sameFormat(const SequenceFormat& a, const SequenceFormat& b) {
+    return a.width == b.width && a.height == b.height && a.chromaFormat == b.chromaFormat &&
+           a.lumaBitDepth == b.lumaBitDepth && a.chromaBitDepth == b.chromaBitDepth &&
+           a.pictures == b.pictures;
+}
+
+// libavcodec reads a set it cannot read otherwise once more with its
+// emulation prevention bytes in: both readings must agree.
+std::optional<SequenceFormat> h264FormatEitherWay(std::span<const std::uint8_t> payload) {
+    std::vector<std::uint8_t> raw = rawPayload(payload);
+    const bool hasPreventionBytes = raw.size() != payload.size();
+    const auto format = h264Format(BitReader(std::move(raw)));
+    if (!format || !hasPreventionBytes) return format;
+    const auto asStored = h264Format(BitReader({payload.begin(), payload.end()}));
+    if (!asStored || !sameFormat(*format, *asStored)) return std::nullopt;
+    return format;
+}
+
+std::optional<SequenceFormat> hevcFormat(BitReader in) {
+    in.skip(4);  // sps_video_parameter_set_id
+    const auto subLayers = static_cast<int>(in.bits(3));
+    in.skip(1);   // sps_temporal_id_nesting_flag
+    in.skip(88);  // general profile space, tier, profile, compatibility and constraint flags
+    in.skip(8);   // general_level_idc
+    bool profilePresent[8] = {};
+    bool levelPresent[8] = {};
+    for (int i = 0; i < subLayers; ++i) {
+        profilePresent[i] = in.bits(1) != 0;
+        levelPresent[i] = in.bits(1) != 0;
+    }
+    if (subLayers > 0) in.skip(2 * (8 - subLayers));  // reserved_zero_2bits
+    for (int i = 0; i < subLayers; ++i) {
+        if (profilePresent[i]) in.skip(88);
+        if (levelPresent[i]) in.skip(8);
+    }
+    in.ue();  // sps_seq_parameter_set_id
+    SequenceFormat format;
+    format.chromaFormat = in.ue();
+    if (format.chromaFormat == 3 && in.bits(1) != 0) format.chromaFormat = 0;  // separate colour planes
+    format.width = in.ue();
+    format.height = in.ue();
+    if (in.bits(1) != 0) {  // conformance_window_flag
+        for (int i = 0; i < 4; ++i) in.ue();
+    }
+    format.lumaBitDepth = in.ue() + 8;
+    format.chromaBitDepth = in.ue() + 8;
+    in.ue();  // log2_max_pic_order_cnt_lsb_minus4
+    const bool everySubLayer = in.bits(1) != 0;
+    std::uint64_t buffered = 0;
+    for (int i = everySubLayer ? 0 : subLayers; i <= subLayers; ++i) {
+        const std::uint64_t buffering = in.ue() + 1;  // sps_max_dec_pic_buffering_minus1
+        const std::uint64_t reorder = in.ue();        // sps_max_num_reorder_pics
+        in.ue();                                      // sps_max_latency_increase_plus1
+        buffered = std::max({buffered, buffering, reorder + 1});
+    }
+    if (in.failed()) return std::nullopt;
+    format.pictures = buffered + 1;
+    return format;
+}
+
+}  // namespace
+
+std::optional<SequenceFormat> readSequenceFormat(VideoCodec codec, std::span<const std::uint8_t> nal) {
+    if (codec == VideoCodec::hevc) {
+        if (nal.size() < 2 || ((nal[0] >> 1) & 0x3F) != kHevcSequenceSet) return std::nullopt;
+        return hevcFormat(BitReader(rawPayload(nal.subspan(2))));
+    }
+    if (nal.empty() || (nal[0] & 0x1F) != kH264SequenceSet) return std::nullopt;
+    return h264FormatEitherWay(nal.subspan(1));
+}
+
+}  // namespace ov::kit
