@@ -28,6 +28,7 @@
 #include "kit/codec/av_handles.hpp"
 #include "kit/codec/nal_units.hpp"
 #include "kit/codec/sequence_format.hpp"
+#include "tests/kit/support/bit_writer.hpp"
 
 using namespace ov::kit;
 
@@ -39,6 +40,7 @@ const bool kQuiet = [] {
 }();
 
 using Bytes = std::vector<std::uint8_t>;
+using ov::kit::testing::BitWriter;
 
 struct Reading {
     int width = 0;
@@ -104,39 +106,6 @@ Reading hevcReading(std::span<const std::uint8_t> sequenceSet) {
     if (avcodec_open2(context.get(), decoder, nullptr) < 0) return {};
     return {context->coded_width, context->coded_height, context->pix_fmt};
 }
-
-class BitWriter {
-public:
-    void bits(std::uint64_t value, int count) {
-        for (int i = count - 1; i >= 0; --i) bit(((value >> i) & 1) != 0);
-    }
-    void ue(std::uint64_t value) {
-        const std::uint64_t coded = value + 1;
-        int length = 0;
-        while ((coded >> length) > 1) ++length;
-        bits(0, length);
-        bits(coded, length + 1);
-    }
-    void se(std::int64_t value) {
-        ue(value > 0 ? 2 * static_cast<std::uint64_t>(value) - 1 : 2 * static_cast<std::uint64_t>(-value));
-    }
-    // The stop bit, then zeros to the byte's end.
-    Bytes finish() {
-        bit(true);
-        while (count_ % 8 != 0) bit(false);
-        return bytes_;
-    }
-
-private:
-    void bit(bool on) {
-        if (count_ % 8 == 0) bytes_.push_back(0);
-        if (on) bytes_.back() |= static_cast<std::uint8_t>(0x80 >> (count_ % 8));
-        ++count_;
-    }
-
-    Bytes bytes_;
-    std::size_t count_ = 0;
-};
 
 // Profiles either reader gives chroma fields to, and some that neither does.
 constexpr std::uint8_t kH264Profiles[] = {66, 77,  88,  100, 110, 122, 244, 44, 83,

@@ -17,21 +17,13 @@
 #include "app/panels/received_files_view.hpp"
 #include "app/panels/sharing_view.hpp"
 #include "tests/app/panels/panel_rig.hpp"
+#include "tests/kit/support/qrect_printer.hpp"
 
 namespace ov::app::testing {
 namespace {
 
 // The margin of the panels at the top right from the area's right edge.
 constexpr int rightMargin = 16;
-
-std::string shown(const QRect& rect) {
-    return QStringLiteral("%1,%2 %3×%4")
-        .arg(rect.x())
-        .arg(rect.y())
-        .arg(rect.width())
-        .arg(rect.height())
-        .toStdString();
-}
 
 QRect available() {
     return QGuiApplication::primaryScreen()->availableGeometry();
@@ -84,7 +76,8 @@ TEST_F(PanelsOnScreen, TheReceivedFilesPanelGrowsFromItsCornerWithEveryLongerNot
         ASSERT_TRUE(rig.panels().receivedFiles().isVisible()) << step.what;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&filesWindow()));
         EXPECT_TRUE(eventually([&] { return atTheRightEdge(filesWindow(), rightMargin); }))
-            << step.what << ": " << shown(filesWindow().frameGeometry()) << " on " << shown(available());
+            << step.what << ": " << ::testing::PrintToString(filesWindow().frameGeometry()) << " on "
+            << ::testing::PrintToString(available());
         EXPECT_EQ(filesWindow().y(), available().y() + 76) << step.what;
         expectRoomForEveryText(filesWindow());
         widest = std::max(widest, filesWindow().width());
@@ -104,7 +97,8 @@ TEST_F(PanelsOnScreen, TheSharingPanelWithTheLongestNameStaysAtItsCorner) {
     QWidget& window = *rig.panels().sharing().window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_TRUE(eventually([&] { return atTheRightEdge(window, rightMargin); }))
-        << shown(window.frameGeometry()) << " on " << shown(available());
+        << ::testing::PrintToString(window.frameGeometry()) << " on "
+        << ::testing::PrintToString(available());
     EXPECT_EQ(window.y(), available().y() + 12);
     expectRoomForEveryText(window);
     EXPECT_LT(window.width(), available().width() / 3);
@@ -129,7 +123,8 @@ TEST(FloatingPanel, ContentThatGrowsKeepsThePanelOnTheScreen) {
 
     label->setText(QString(80, u'W'));
     EXPECT_TRUE(eventually([&] { return atTheRightEdge(window, rightMargin) && window.width() > 400; }))
-        << shown(window.frameGeometry()) << " on " << shown(available());
+        << ::testing::PrintToString(window.frameGeometry()) << " on "
+        << ::testing::PrintToString(available());
     EXPECT_EQ(window.y(), available().y() + 76);
 
     label->setText(QStringLiteral("Corto"));
@@ -144,7 +139,8 @@ TEST(FloatingPanel, ContentThatGrowsKeepsThePanelOnTheScreen) {
 
     label->setText(QString(80, u'W'));
     EXPECT_TRUE(eventually([&] { return atTheRightEdge(window, 0) && window.width() > 400; }))
-        << shown(window.frameGeometry()) << " on " << shown(available());
+        << ::testing::PrintToString(window.frameGeometry()) << " on "
+        << ::testing::PrintToString(available());
     EXPECT_EQ(window.y(), top);
 }
 

@@ -23,6 +23,7 @@
 #include "kit/display/frame_sink.hpp"
 #include "kit/frames/pixel_buffer.hpp"
 #include "tests/app/session_window/window_rig.hpp"
+#include "tests/kit/support/qrect_printer.hpp"
 #include "tests/kit/support/qstring_printer.hpp"
 
 namespace ov::app::testing {
@@ -264,15 +265,6 @@ void PrintTo(const StatsPlace& place, std::ostream* out) {
 
 class StatsPanelPlace : public Window, public ::testing::WithParamInterface<StatsPlace> {};
 
-std::string shown(const QRectF& rect) {
-    return QStringLiteral("%1,%2 %3×%4")
-        .arg(rect.x())
-        .arg(rect.y())
-        .arg(rect.width())
-        .arg(rect.height())
-        .toStdString();
-}
-
 // The rectangle `rect` of `widget`, in the coordinates of the window's content.
 QRectF inContent(const SessionWindow& window, const QWidget& widget, const QRect& rect) {
     return QRectF(rect.translated(widget.mapTo(window.centralWidget(), QPoint(0, 0))));
@@ -310,8 +302,8 @@ TEST_P(StatsPanelPlace, EveryRowAndTheFrameLieOnTheShownPicture) {
         const QRectF picture = view.intersected(fitted);
         const QRectF panel(stats->geometry());
         const QRectF room = place.tooNarrow ? view : picture;
-        EXPECT_TRUE(room.contains(panel))
-            << place.name << ": panel " << shown(panel) << " in " << shown(room);
+        EXPECT_TRUE(room.contains(panel)) << place.name << ": panel " << ::testing::PrintToString(panel)
+                                          << " in " << ::testing::PrintToString(room);
         for (const QLabel* row : stats->findChildren<QLabel*>()) {
             EXPECT_TRUE(panel.contains(inContent(*window, *stats, row->geometry())))
                 << place.name << ": " << row->text().toStdString();
