@@ -7,6 +7,7 @@
 #include "tests/kit/support/decoder_recorder.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/frame_edits.hpp"
+#include "tests/kit/support/quiet_libav.hpp"
 #include "tests/kit/support/sequence_sets.hpp"
 
 namespace ov::kit {
@@ -22,11 +23,6 @@ using testing::withoutSets;
 using testing::withSequenceSet;
 using testing::withUnitsInFront;
 using Recorder = testing::DecoderRecorder;
-
-const bool kQuietLibraries = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-}();
 
 class DecoderHardeningTest : public ::testing::TestWithParam<VideoCodec> {};
 

@@ -13,14 +13,10 @@ extern "C" {
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/nal_units.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
+#include "tests/kit/support/quiet_libav.hpp"
 
 namespace ov::kit {
 namespace {
-
-const bool kQuietLibraries = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-}();
 
 // libavcodec's H.264 decoder taking its pictures through `memory`, or its own allocator without one.
 class Session {

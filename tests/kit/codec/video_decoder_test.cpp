@@ -9,6 +9,7 @@
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/frame_edits.hpp"
 #include "tests/kit/support/luma_psnr.hpp"
+#include "tests/kit/support/quiet_libav.hpp"
 #include "tests/kit/support/sequence_sets.hpp"
 
 namespace ov::kit {
@@ -21,12 +22,6 @@ using testing::sequenceSet;
 using testing::withoutSets;
 using testing::withSequenceSet;
 using testing::withUnitsInFront;
-
-// The encoders' statistics at close would bury a failure's message.
-const bool kQuietLibraries = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-}();
 
 using Recorder = testing::DecoderRecorder;
 

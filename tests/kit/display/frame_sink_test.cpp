@@ -11,16 +11,12 @@
 
 #include "kit/display/remote_receiver.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
+#include "tests/kit/support/quiet_libav.hpp"
 
 namespace ov::kit {
 namespace {
 
 using Renderer = FrameSink::Renderer;
-
-const bool kQuietLibraries = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-}();
 
 PixelBuffer solid(int width, int height, QRgb colour) {
     PixelBuffer image = PixelBuffer::allocate(PixelFormat::bgra, width, height);

@@ -10,15 +10,11 @@
 #include "kit/display/remote_receiver.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/frame_edits.hpp"
+#include "tests/kit/support/quiet_libav.hpp"
 #include "tests/kit/support/sequence_sets.hpp"
 
 namespace ov::kit {
 namespace {
-
-const bool kQuietLibraries = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-}();
 
 // Frames from a hostile host that would make the viewer's decoder take more
 // memory than any picture it shows needs: a sequence set of 16240 × 16240,

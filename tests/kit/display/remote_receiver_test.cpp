@@ -11,17 +11,13 @@
 #include "kit/codec/nal_units.hpp"
 #include "kit/frames/host_clock.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
+#include "tests/kit/support/quiet_libav.hpp"
 #include "tests/kit/support/sequence_sets.hpp"
 
 namespace ov::kit {
 namespace {
 
 using testing::ClipFrame;
-
-const bool kQuietLibraries = [] {
-    av_log_set_level(AV_LOG_QUIET);
-    return true;
-}();
 
 std::string currentThreadName() {
     char name[16] = {};
