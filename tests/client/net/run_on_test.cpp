@@ -65,7 +65,11 @@ TEST(RunOn, CancellingTheCallerCancelsTheTaskOnItsOwnExecutor) {
     Strand taskStrand = asio::make_strand(io);
 
     auto caller = [&]() -> asio::awaitable<void> {
-        co_await run_on(taskStrand, wait_for_cancellation({taskStrand, waiting, cancelledOnStrand}));
+        // Named before the co_await: GCC 12 destroys an aggregate argument of a
+        // coroutine built inside a co_await expression twice, which here drops
+        // one reference of the task's strand too many.
+        auto task = wait_for_cancellation({taskStrand, waiting, cancelledOnStrand});
+        co_await run_on(taskStrand, std::move(task));
     };
     asio::co_spawn(
         callerStrand, caller(),
