@@ -31,6 +31,13 @@ constexpr auto churn_warm_up = 1s;
 // An endpoint's handshake places.
 constexpr std::size_t handshake_places = 64;
 const Impairment delayed{.delay = 50ms};
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer slows the churn's clients too much to keep every place
+// taken, and a test without that shows nothing.
+constexpr bool churn_fills_the_places = false;
+#else
+constexpr bool churn_fills_the_places = true;
+#endif
 
 std::chrono::steady_clock::duration time_of(const std::function<void()>& step) {
     const auto start = std::chrono::steady_clock::now();
@@ -43,6 +50,7 @@ ImpairmentRelay::Options delayed_path() {
 }
 
 TEST(HandshakeChurn, AViewer50MsAwayReachesTheSignallingServerPromptlyEveryTime) {
+    if (!churn_fills_the_places) GTEST_SKIP() << "the churn cannot keep the places taken here";
     SessionFixture f;
     const ServerInfo server = f.server_info();
     const asio::ip::udp::endpoint target(asio::ip::make_address(server.host), server.port);
@@ -66,6 +74,7 @@ TEST(HandshakeChurn, AViewer50MsAwayReachesTheSignallingServerPromptlyEveryTime)
 }
 
 TEST(HandshakeChurn, AViewer50MsAwayReachesTheHostDirectlyPromptlyEveryTime) {
+    if (!churn_fills_the_places) GTEST_SKIP() << "the churn cannot keep the places taken here";
     SessionFixture f;
     auto first = f.ask("s-0");
     const asio::ip::udp::endpoint host_at(asio::ip::address_v4::loopback(),

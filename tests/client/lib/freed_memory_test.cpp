@@ -42,6 +42,8 @@ asio::awaitable<void> allocate_and_free_burst() {
 TEST(FreedMemory, ABurstsMemoryGoesBackToTheSystem) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer keeps freed memory resident in its quarantine";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator replaces the one whose settings this checks";
 #endif
     // The engine's allocator settings, and its threads' own costs paid.
     ASSERT_TRUE(Runtime::get().block_on(do_nothing()).ok());
