@@ -1,17 +1,54 @@
 #include "services/web/http_exchange.hpp"
 
-#include <memory>
+#include <QPointer>
 
-#include <qcoro/qcoronetworkreply.h>
+#include <coroutine>
 
 #include "services/web/service_address.hpp"
 
 namespace ov::services {
 namespace {
 
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
+// Waits until a reply has finished or is gone. A manager deletes the replies
+// still running when it is destroyed, and those never finish: a wait on
+// `finished` alone would then keep the waiting tasks suspended for good.
+class ReplyEnd {
+public:
+    explicit ReplyEnd(QNetworkReply* reply) : reply_(reply) {}
+
+    bool await_ready() const noexcept { return reply_->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        const auto end = [this, waiting] {
+            QObject::disconnect(finished_);
+            QObject::disconnect(destroyed_);
+            waiting.resume();
+        };
+        finished_ = QObject::connect(reply_.data(), &QNetworkReply::finished, end);
+        destroyed_ = QObject::connect(reply_.data(), &QObject::destroyed, end);
+    }
+    // Whether the reply finished; false when it was deleted first.
+    bool await_resume() const noexcept { return !reply_.isNull(); }
+
+private:
+    QPointer<QNetworkReply> reply_;
+    QMetaObject::Connection finished_;
+    QMetaObject::Connection destroyed_;
 };
+
+// Deletes a reply, once back in the event loop, unless its manager has already.
+struct ReplyRelease {
+    QPointer<QNetworkReply> reply;
+    ~ReplyRelease() {
+        if (reply) reply->deleteLater();
+    }
+};
+
+HttpAnswer unanswered(QNetworkReply::NetworkError error, QString why) {
+    HttpAnswer none;
+    none.error = error;
+    none.errorText = std::move(why);
+    return none;
+}
 
 }  // namespace
 
@@ -26,16 +63,13 @@ QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager* network, QNetworkRequest
                                  std::optional<QByteArray> payload) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        payload ? network->sendCustomRequest(request, method, *payload)
-                : network->sendCustomRequest(request, method));
-    QNetworkReply* raw = reply.get();
+    QNetworkReply* raw = payload ? network->sendCustomRequest(request, method, *payload)
+                                 : network->sendCustomRequest(request, method);
     if (!raw) {
-        HttpAnswer none;
-        none.error = QNetworkReply::UnknownNetworkError;
-        none.errorText = QStringLiteral("the network layer made no reply");
-        co_return none;
+        co_return unanswered(QNetworkReply::UnknownNetworkError,
+                             QStringLiteral("the network layer made no reply"));
     }
+    const ReplyRelease release{raw};
     // Qt carries the Authorization header, and on 307 and 308 the body with
     // its device secret, to the new address: only the service itself may get them.
     QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, origin = request.url()](const QUrl& target) {
@@ -45,7 +79,10 @@ QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager* network, QNetworkRequest
             raw->abort();
         }
     });
-    co_await raw;
+    if (!co_await ReplyEnd(raw)) {
+        co_return unanswered(QNetworkReply::OperationCanceledError,
+                             QStringLiteral("the network manager was destroyed before the answer came"));
+    }
 
     HttpAnswer answer;
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -29,7 +29,8 @@ struct HttpAnswer {
 // Sends one request and waits for its whole answer. A redirect is followed
 // only within the request's own origin, to an address that requests may go
 // to; any other ends the request with the redirect's status. Without a payload the request
-// carries no body and no content type.
+// carries no body and no content type. A request still running when `network`
+// is destroyed ends at once, without an answer.
 QCoro::Task<HttpAnswer> exchange(QNetworkAccessManager* network, QNetworkRequest request, QByteArray method,
                                  std::optional<QByteArray> payload);
 

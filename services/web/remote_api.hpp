@@ -49,7 +49,8 @@ public:
 
     using Timeouts = RemoteAPITimeouts;
 
-    // `network` must outlive every request; its cookie jar is the shared one.
+    // `network` must outlive the client; a request still running when it goes
+    // ends as offline. Its cookie jar is the shared one.
     RemoteAPI(QNetworkAccessManager& network, QUrl baseURL, std::optional<QString> token,
               Timeouts timeouts = {});
     // One client per service address and account: copies would share a token.

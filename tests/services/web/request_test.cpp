@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 
 #include <functional>
+#include <memory>
 
 #include "services/web/failure.hpp"
 #include "tests/services/web/web_test_support.hpp"
@@ -206,6 +207,17 @@ TEST_F(RequestTest, NothingListensIsOffline) {
     closed.setPort(1);
     auto api = client(std::nullopt, closed);
     const auto result = await(api.relay());
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(failureOf(result.error()), offlineFailure());
+}
+
+TEST_F(RequestTest, ARequestWhoseNetworkManagerGoesFirstEndsOffline) {
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    auto pending = RemoteAPI(*manager, web.baseUrl(), std::nullopt).relay();
+    manager.reset();
+    // The manager deleted the reply unfinished: no answer can come any more.
+    ASSERT_TRUE(pending.isReady());
+    const auto result = await(std::move(pending));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(failureOf(result.error()), offlineFailure());
 }
