@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 namespace ov::kit {
 
@@ -81,14 +82,14 @@ int PictureMemory::lend(AVFrame& picture) {
     int status = 0;
     for (AVBufferRef*& buffer : picture.buf) {
         if (buffer == nullptr) continue;
-        auto* lent = new Lent{buffer, shared_from_this()};
+        auto lent = std::make_unique<Lent>(Lent{buffer, shared_from_this()});
         AVBufferRef* counted =
-            av_buffer_create(buffer->data, buffer->size, &PictureMemory::giveBack, lent, 0);
+            av_buffer_create(buffer->data, buffer->size, &PictureMemory::giveBack, lent.get(), 0);
         if (counted == nullptr) {
-            delete lent;
             status = AVERROR(ENOMEM);
             break;
         }
+        lent.release();  // the counted buffer owns it now, until giveBack
         inUse_ += buffer->size;
         buffer = counted;
     }
@@ -99,10 +100,9 @@ int PictureMemory::lend(AVFrame& picture) {
 }
 
 void PictureMemory::giveBack(void* lent, std::uint8_t*) {
-    auto* given = static_cast<Lent*>(lent);
+    const std::unique_ptr<Lent> given(static_cast<Lent*>(lent));
     given->memory->inUse_ -= given->buffer->size;
     av_buffer_unref(&given->buffer);
-    delete given;
 }
 
 }  // namespace ov::kit
