@@ -96,12 +96,13 @@ void HostService::revealReceived() {
                 closeReceived();
                 co_return;
             }
-            // Nothing here showed them: the notice tells where the files are, for its whole time again.
+            // Nothing here showed them: the notice tells where the files are
+            // and stays until the user closes it, so the path is not lost.
+            receivedTimeout_.cancel();
             ReceivedFiles unopened = notice;
             unopened.unopenedFolder = folder;
             setReceived(std::move(unopened));
             showFilesPanel();
-            startNoticeTimeout(receivedTimeout_, &HostService::clearReceived);
         });
 }
 

@@ -100,7 +100,7 @@ TEST_F(HostFiles, RevealingShowsTheFilesThatStillExistElseTheFolder) {
 }
 
 // With nothing on this desktop that shows files or opens folders, the notice
-// stays for its whole time again and names the folder the files are in.
+// names the folder the files are in and keeps it until the user closes it.
 TEST_F(HostFiles, RevealingWithNoFileManagerKeepsTheNoticeWithTheFolder) {
     rig.revealer->fileManager = false;
     touch(folder + QStringLiteral("/informe.pdf"));
@@ -121,10 +121,13 @@ TEST_F(HostFiles, RevealingWithNoFileManagerKeepsTheNoticeWithTheFolder) {
         ASSERT_TRUE(rig.host().received());
         EXPECT_EQ(rig.host().received()->unopenedFolder, std::optional<QString>(c.folderTried));
         EXPECT_EQ(rig.host().received()->names, c.names);
-        rig.clock.advance(HostService::noticeTimeoutDelay - 1ms);
-        EXPECT_TRUE(rig.host().received());
-        rig.clock.advance(1ms);
+        rig.clock.advance(10min);
+        ASSERT_TRUE(rig.host().received());
+        EXPECT_EQ(rig.host().received()->unopenedFolder, std::optional<QString>(c.folderTried));
+        EXPECT_EQ(rig.panels->calls.last(), QStringLiteral("showReceivedFiles"));
+        rig.host().closeReceived();
         EXPECT_FALSE(rig.host().received());
+        EXPECT_EQ(rig.panels->calls.last(), QStringLiteral("hideReceivedFiles"));
     }
 }
 
