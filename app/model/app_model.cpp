@@ -11,6 +11,7 @@
 #include "app/model/demo_account.hpp"
 #include "app/model/device_order.hpp"
 #include "kit/l10n/localisation.hpp"
+#include "services/web/failure.hpp"
 #include "services/web/service_address.hpp"
 
 namespace ov::app {
@@ -126,7 +127,7 @@ QCoro::Task<> AppModel::start() {
     if (!services::serviceAddressFrom(account)) {
         // Its web client sends nothing, and no other server stands in for it.
         startWaitsForAddress_ = true;
-        const QString reason = kit::L(QStringLiteral("La dirección del servidor no es válida"));
+        const QString reason = services::invalidAddressFailure().userText();
         setStartupError(reason);
         host_->showStartupFailure(reason);
         co_return;

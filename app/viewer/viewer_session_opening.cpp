@@ -10,6 +10,8 @@
 #include "kit/frames/host_clock.hpp"
 #include "kit/l10n/localisation.hpp"
 #include "services/web/base64url.hpp"
+#include "services/web/failure.hpp"
+#include "services/web/service_address.hpp"
 
 namespace ov::app {
 namespace {
@@ -53,6 +55,11 @@ QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
     const auto overtaken = [&] { return !self || closedByUser_ || openingGeneration_ != generation; };
     const auto cancelled = [] { return std::optional<OpenFailure>(OpenFailure{}); };
     const auto failed = [](QString text) { return std::optional<OpenFailure>(OpenFailure{std::move(text)}); };
+
+    // A server text that names no address contacts no server: waiting
+    // would never bring this computer an ID, so the address is the reason.
+    if (!services::isAllowedServiceAddress(api->baseURL()))
+        co_return failed(services::invalidAddressFailure().userText());
 
     api_ = api;
     setState(State::connecting(QStringLiteral("Pidiendo acceso…")));

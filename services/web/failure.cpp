@@ -93,4 +93,8 @@ Failure insecureAddressFailure() {
             QStringLiteral("La dirección del servidor debe empezar por https://")};
 }
 
+Failure invalidAddressFailure() {
+    return {0, QStringLiteral("INVALID_ADDRESS"), QStringLiteral("La dirección del servidor no es válida")};
+}
+
 }  // namespace ov::services

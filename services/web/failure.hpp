@@ -18,5 +18,8 @@ Failure noTokenFailure();
 Failure noKeysFailure();
 // The service address is neither https nor plain http to this computer.
 Failure insecureAddressFailure();
+// The server text names no address requests may go to, so no server is
+// contacted at all.
+Failure invalidAddressFailure();
 
 }  // namespace ov::services

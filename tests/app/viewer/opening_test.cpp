@@ -129,6 +129,38 @@ TEST_F(Opening, WithoutAnIdentityNothingIsAsked) {
     EXPECT_EQ(web.requests().size(), before);
 }
 
+// The model's web client for a server text that names no address has no
+// address, or one requests may not go to: whatever else the session has,
+// the address is why it cannot open, and nothing is asked of any server.
+TEST_F(Opening, AnAddressRequestsMayNotGoToIsTheReason) {
+    struct Case {
+        QUrl address;
+        bool withIdentity;
+        bool useAccount;
+    };
+    const Case cases[] = {
+        {QUrl(), false, false},
+        {QUrl(), true, false},
+        {QUrl(), false, true},
+        {QUrl(QStringLiteral("http://remote.example/")), true, false},
+    };
+    for (const Case& c : cases) {
+        const auto unusable = std::make_shared<services::RemoteAPI>(network, c.address, std::nullopt);
+        makeSession();
+        const auto before = web.requests().size();
+        session->start(unusable, c.withIdentity ? std::optional(viewerComputer.identity) : std::nullopt,
+                       c.useAccount);
+        ASSERT_TRUE(waitUntil([&] { return session->state().isClosed(); }))
+            << c.address.toString().toStdString();
+        EXPECT_EQ(session->state(),
+                  ViewerSession::State::closed(QStringLiteral("La dirección del servidor no es válida")))
+            << c.address.toString().toStdString() << " identity " << c.withIdentity << " account "
+            << c.useAccount;
+        EXPECT_TRUE(viewers.empty()) << "no engine viewer is made";
+        EXPECT_EQ(web.requests().size(), before);
+    }
+}
+
 TEST_F(Opening, AGrantWithoutAUsableHostKeyIsGivenBack) {
     QJsonObject withoutKey = grant(30);
     withoutKey.remove("hostKey");
