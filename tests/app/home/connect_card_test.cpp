@@ -31,7 +31,7 @@ class ConnectCardTest : public HomeTest {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
-        card = std::make_unique<ConnectCard>(*model, hostStatus);
+        card = std::make_unique<ConnectCard>(*model, hostStatus, clock);
         card->resize(520, 400);
     }
 
