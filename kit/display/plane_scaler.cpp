@@ -231,11 +231,11 @@ OV_AVX2 int columnPassAvx2(const ColumnTaps& taps, int length, std::int16_t* out
     return x;
 }
 
-// Two taps, sixteen columns at a time; gives the first column it left. With
-// the weights' sum of 2^14, the sum of the products is 2^14 · s1 + w0 · (s0 -
-// s1): one product, which the rounded high half of a 16-bit product gives
-// rounded exactly, (d · 2^7 · 2 · w0 + 2^14) >> 15 = (d · w0 + 2^6) >> 7, with
-// no weight of two taps reaching 2^14.
+// Two taps, sixteen columns at a time; gives the first column it left. The
+// weights add up to 2^14, so the sum of the products is 2^14 · s1 + w0 · d,
+// with d = s0 - s1: one product, whose rounding the rounded high half of a
+// 16-bit product gives exactly, (d · 2^7 · 2 · w0 + 2^14) >> 15 =
+// (d · w0 + 2^6) >> 7, as neither weight reaches 2^14.
 OV_AVX2 int twoTapPassAvx2(const ColumnTaps& taps, int length, std::int16_t* out) {
     static_assert(kWeightBits == 14 && kFilteredBits == 7);
     const __m256i weight = _mm256_set1_epi16(static_cast<short>(2 * taps.weights[0]));
