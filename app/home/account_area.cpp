@@ -1,6 +1,5 @@
 #include "app/home/account_area.hpp"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -9,11 +8,12 @@
 #include <QTextBoundaryFinder>
 #include <QToolButton>
 
+#include "app/core/program_start.hpp"
 #include "app/core/shown_text.hpp"
-#include "app/theme/labels.hpp"
 #include "app/model/app_model.hpp"
 #include "app/theme/brand.hpp"
 #include "app/theme/fonts.hpp"
+#include "app/theme/labels.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -112,8 +112,7 @@ AccountArea::AccountArea(AppModel& model, QWidget* parent)
 
     connect(signIn_, &QPushButton::clicked, this, &AccountArea::signInRequested);
     connect(webPanel_, &QAction::triggered, this, [this] {
-        if (const std::optional<QUrl> address = webPanelAddress(model_.server()))
-            QDesktopServices::openUrl(*address);
+        if (const std::optional<QUrl> address = webPanelAddress(model_.server())) openWithDesktop(*address);
     });
     connect(signOut_, &QAction::triggered, this, [this] {
         // The model forgets the account at once; the request runs on its own.

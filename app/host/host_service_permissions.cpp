@@ -1,9 +1,9 @@
 // The screen-recording and accessibility grants. X11 has neither: the kit
 // reports both granted, so the poll never runs and nothing asks the user.
 #include <QCoreApplication>
-#include <QProcess>
 
 #include "app/core/log.hpp"
+#include "app/core/program_start.hpp"
 #include "app/core/property.hpp"
 #include "app/host/host_service.hpp"
 #include "kit/capture/screen_capturer.hpp"
@@ -57,7 +57,7 @@ QString HostService::repairPermissions() {
 
 bool HostService::relaunch() {
     const QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments)) {
+    if (!startDetachedProgram(QCoreApplication::applicationFilePath(), arguments)) {
         hostLog.warning(QStringLiteral("a new instance did not start; this one stays"));
         return false;
     }

@@ -1,10 +1,10 @@
 #include "app/settings/update_dialogs.hpp"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/core/program_start.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -53,7 +53,7 @@ void UpdateDialogs::checkFailed(const QString& reason) {
 }
 
 void UpdateDialogs::openPage(const QUrl& page) {
-    QDesktopServices::openUrl(page);
+    openWithDesktop(page);
 }
 
 }  // namespace ov::app

@@ -20,7 +20,8 @@ void keep_freed_blocks_for_reuse() {
     // block is freed and returned, the kernel's background collapsing would
     // fill each 2 MiB of its range that the heap uses a page of again with a
     // whole huge page, with nothing running: memory that creeps back while
-    // the program sits idle. None for this process, nor for what it starts.
+    // the program sits idle. None for this process; programs it starts
+    // would inherit the setting, so what starts them lifts it meanwhile.
     prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
 }
 

@@ -26,6 +26,7 @@ constexpr int kWholeWeight = 1 << kWeightBits;
 // steps.
 constexpr int kFilteredBits = 7;
 constexpr int kColumnShift = kWeightBits - kFilteredBits;
+constexpr int kColumnHalf = 1 << (kColumnShift - 1);
 constexpr int kRowShift = kWeightBits + kFilteredBits;
 // Target samples per group of the filter's weights.
 constexpr int kGroup = 8;
@@ -34,7 +35,7 @@ constexpr int kGroup = 8;
 constexpr int kPrefetchAhead = 2;
 
 int columnSum(int sum) {
-    return (sum + (1 << (kColumnShift - 1))) >> kColumnShift;
+    return (sum + kColumnHalf) >> kColumnShift;
 }
 
 int rowSum(int sum) {
@@ -108,7 +109,7 @@ bool runsAvx2(YuvKernel kernel) {
 #endif
 
 // Down the columns: `length` filtered samples from the source rows a target
-// row's taps read, with the taps' weights; an even number of taps, read in pairs.
+// row's taps read, with the taps' weights, none of which weighs nothing.
 struct ColumnTaps {
     const std::uint8_t* const* rows;
     const int* weights;
@@ -117,36 +118,56 @@ struct ColumnTaps {
 
 #if defined(__SSE2__)
 
-// The weights of taps `tap` and `tap + 1` in each 32-bit lane, as the
-// products of pairs of 16-bit samples and weights take them.
-int pairedWeights(const ColumnTaps& taps, int tap) {
-    return static_cast<int>(static_cast<std::uint32_t>(taps.weights[tap + 1]) << 16 |
-                            static_cast<std::uint32_t>(taps.weights[tap]));
+// Two weights in a 32-bit lane, as the products of pairs of 16-bit samples
+// and weights take them.
+int weightPair(int first, int second) {
+    return static_cast<int>(static_cast<std::uint32_t>(second) << 16 | static_cast<std::uint32_t>(first));
 }
 
-// Sixteen columns at a time; gives the first column it left.
-int columnPassSse2(const ColumnTaps& taps, int from, int length, std::int16_t* out) {
+// The products of sixteen columns' `first` and `second` samples with the
+// pair of `weights`, summed by column: columns 0-3, 4-7, 8-11 and 12-15.
+void pairProductsSse2(__m128i first, __m128i second, __m128i weights, __m128i (&products)[4]) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i half = _mm_set1_epi32(1 << (kColumnShift - 1));
+    // Each column's first sample, then its second.
+    const __m128i low = _mm_unpacklo_epi8(first, second);
+    const __m128i high = _mm_unpackhi_epi8(first, second);
+    products[0] = _mm_madd_epi16(_mm_unpacklo_epi8(low, zero), weights);
+    products[1] = _mm_madd_epi16(_mm_unpackhi_epi8(low, zero), weights);
+    products[2] = _mm_madd_epi16(_mm_unpacklo_epi8(high, zero), weights);
+    products[3] = _mm_madd_epi16(_mm_unpackhi_epi8(high, zero), weights);
+}
+
+// Two sums of four columns rounded, as eight filtered samples.
+__m128i roundedColumnSums(__m128i first, __m128i second) {
+    return _mm_packs_epi32(_mm_srai_epi32(first, kColumnShift), _mm_srai_epi32(second, kColumnShift));
+}
+
+// Sixteen columns at a time; gives the first column it left. Taps are read
+// in pairs into sums that start at the rounding's half; an odd one out is
+// paired instead with samples of one weighing that half, and its products
+// start the sums. The sums are added to one by one: a loop over them keeps
+// them in memory rather than in registers.
+int columnPassSse2(const ColumnTaps& taps, int from, int length, std::int16_t* out) {
+    const int last = taps.count - 1;
+    const bool odd = taps.count % 2 != 0;
+    const __m128i ones = _mm_set1_epi8(1);
+    const __m128i lastWeights = _mm_set1_epi32(weightPair(taps.weights[last], kColumnHalf));
+    const __m128i half = _mm_set1_epi32(kColumnHalf);
     int x = from;
     for (; x + 16 <= length; x += 16) {
-        // Columns 0-3, 4-7, 8-11 and 12-15.
         __m128i sums[4] = {half, half, half, half};
-        for (int t = 0; t < taps.count; t += 2) {
-            const __m128i weights = _mm_set1_epi32(pairedWeights(taps, t));
-            const __m128i first = load(taps.rows[t] + x);
-            const __m128i second = load(taps.rows[t + 1] + x);
-            // Each column's sample of the first tap, then of the second.
-            const __m128i low = _mm_unpacklo_epi8(first, second);
-            const __m128i high = _mm_unpackhi_epi8(first, second);
-            sums[0] = _mm_add_epi32(sums[0], _mm_madd_epi16(_mm_unpacklo_epi8(low, zero), weights));
-            sums[1] = _mm_add_epi32(sums[1], _mm_madd_epi16(_mm_unpackhi_epi8(low, zero), weights));
-            sums[2] = _mm_add_epi32(sums[2], _mm_madd_epi16(_mm_unpacklo_epi8(high, zero), weights));
-            sums[3] = _mm_add_epi32(sums[3], _mm_madd_epi16(_mm_unpackhi_epi8(high, zero), weights));
+        if (odd) pairProductsSse2(load(taps.rows[last] + x), ones, lastWeights, sums);
+        for (int t = 0; t + 1 < taps.count; t += 2) {
+            __m128i products[4];
+            pairProductsSse2(load(taps.rows[t] + x), load(taps.rows[t + 1] + x),
+                             _mm_set1_epi32(weightPair(taps.weights[t], taps.weights[t + 1])), products);
+            sums[0] = _mm_add_epi32(sums[0], products[0]);
+            sums[1] = _mm_add_epi32(sums[1], products[1]);
+            sums[2] = _mm_add_epi32(sums[2], products[2]);
+            sums[3] = _mm_add_epi32(sums[3], products[3]);
         }
-        for (__m128i& sum : sums) sum = _mm_srai_epi32(sum, kColumnShift);
-        store(out + x, _mm_packs_epi32(sums[0], sums[1]));
-        store(out + x + 8, _mm_packs_epi32(sums[2], sums[3]));
+        store(out + x, roundedColumnSums(sums[0], sums[1]));
+        store(out + x + 8, roundedColumnSums(sums[2], sums[3]));
     }
     return x;
 }
@@ -155,30 +176,52 @@ int columnPassSse2(const ColumnTaps& taps, int from, int length, std::int16_t* o
 
 #if defined(__x86_64__)
 
-// Thirty-two columns at a time; gives the first column it left.
-OV_AVX2 int columnPassAvx2(const ColumnTaps& taps, int length, std::int16_t* out) {
+OV_AVX2_INLINE __m256i load256(const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+// What pairProductsSse2 gives, for thirty-two columns. Unpacking works
+// within 128-bit halves: columns 0-3 and 16-19, 4-7 and 20-23, 8-11 and
+// 24-27, then 12-15 and 28-31.
+OV_AVX2_INLINE void pairProductsAvx2(__m256i first, __m256i second, __m256i weights, __m256i (&products)[4]) {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i half = _mm256_set1_epi32(1 << (kColumnShift - 1));
+    const __m256i low = _mm256_unpacklo_epi8(first, second);
+    const __m256i high = _mm256_unpackhi_epi8(first, second);
+    products[0] = _mm256_madd_epi16(_mm256_unpacklo_epi8(low, zero), weights);
+    products[1] = _mm256_madd_epi16(_mm256_unpackhi_epi8(low, zero), weights);
+    products[2] = _mm256_madd_epi16(_mm256_unpacklo_epi8(high, zero), weights);
+    products[3] = _mm256_madd_epi16(_mm256_unpackhi_epi8(high, zero), weights);
+}
+
+// What roundedColumnSums gives, for two sums of eight columns within 128-bit halves.
+OV_AVX2_INLINE __m256i roundedColumnSums256(__m256i first, __m256i second) {
+    return _mm256_packs_epi32(_mm256_srai_epi32(first, kColumnShift),
+                              _mm256_srai_epi32(second, kColumnShift));
+}
+
+// Thirty-two columns at a time, as columnPassSse2; gives the first column it left.
+OV_AVX2 int columnPassAvx2(const ColumnTaps& taps, int length, std::int16_t* out) {
+    const int last = taps.count - 1;
+    const bool odd = taps.count % 2 != 0;
+    const __m256i ones = _mm256_set1_epi8(1);
+    const __m256i lastWeights = _mm256_set1_epi32(weightPair(taps.weights[last], kColumnHalf));
+    const __m256i half = _mm256_set1_epi32(kColumnHalf);
     int x = 0;
     for (; x + 32 <= length; x += 32) {
-        // Unpacking works within 128-bit halves: columns 0-3 and 16-19, 4-7
-        // and 20-23, 8-11 and 24-27, then 12-15 and 28-31.
         __m256i sums[4] = {half, half, half, half};
-        for (int t = 0; t < taps.count; t += 2) {
-            const __m256i weights = _mm256_set1_epi32(pairedWeights(taps, t));
-            const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.rows[t] + x));
-            const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(taps.rows[t + 1] + x));
-            const __m256i low = _mm256_unpacklo_epi8(first, second);
-            const __m256i high = _mm256_unpackhi_epi8(first, second);
-            sums[0] = _mm256_add_epi32(sums[0], _mm256_madd_epi16(_mm256_unpacklo_epi8(low, zero), weights));
-            sums[1] = _mm256_add_epi32(sums[1], _mm256_madd_epi16(_mm256_unpackhi_epi8(low, zero), weights));
-            sums[2] = _mm256_add_epi32(sums[2], _mm256_madd_epi16(_mm256_unpacklo_epi8(high, zero), weights));
-            sums[3] = _mm256_add_epi32(sums[3], _mm256_madd_epi16(_mm256_unpackhi_epi8(high, zero), weights));
+        if (odd) pairProductsAvx2(load256(taps.rows[last] + x), ones, lastWeights, sums);
+        for (int t = 0; t + 1 < taps.count; t += 2) {
+            __m256i products[4];
+            pairProductsAvx2(load256(taps.rows[t] + x), load256(taps.rows[t + 1] + x),
+                             _mm256_set1_epi32(weightPair(taps.weights[t], taps.weights[t + 1])), products);
+            sums[0] = _mm256_add_epi32(sums[0], products[0]);
+            sums[1] = _mm256_add_epi32(sums[1], products[1]);
+            sums[2] = _mm256_add_epi32(sums[2], products[2]);
+            sums[3] = _mm256_add_epi32(sums[3], products[3]);
         }
-        for (__m256i& sum : sums) sum = _mm256_srai_epi32(sum, kColumnShift);
         // Columns 0-7 and 16-23, then 8-15 and 24-31.
-        const __m256i low = _mm256_packs_epi32(sums[0], sums[1]);
-        const __m256i high = _mm256_packs_epi32(sums[2], sums[3]);
+        const __m256i low = roundedColumnSums256(sums[0], sums[1]);
+        const __m256i high = roundedColumnSums256(sums[2], sums[3]);
         auto* to = reinterpret_cast<__m256i*>(out + x);
         _mm256_storeu_si256(to, _mm256_permute2x128_si256(low, high, 0x20));
         _mm256_storeu_si256(to + 1, _mm256_permute2x128_si256(low, high, 0x31));
@@ -188,12 +231,34 @@ OV_AVX2 int columnPassAvx2(const ColumnTaps& taps, int length, std::int16_t* out
     return x;
 }
 
+// Two taps, sixteen columns at a time; gives the first column it left. The
+// weights add up to 2^14, so the sum of the products is 2^14 · s1 + w0 · d,
+// with d = s0 - s1: one product, whose rounding the rounded high half of a
+// 16-bit product gives exactly, (d · 2^7 · 2 · w0 + 2^14) >> 15 =
+// (d · w0 + 2^6) >> 7, as neither weight reaches 2^14.
+OV_AVX2 int twoTapPassAvx2(const ColumnTaps& taps, int length, std::int16_t* out) {
+    static_assert(kWeightBits == 14 && kFilteredBits == 7);
+    const __m256i weight = _mm256_set1_epi16(static_cast<short>(2 * taps.weights[0]));
+    int x = 0;
+    for (; x + 16 <= length; x += 16) {
+        const __m256i first = _mm256_cvtepu8_epi16(load(taps.rows[0] + x));
+        const __m256i second = _mm256_cvtepu8_epi16(load(taps.rows[1] + x));
+        const __m256i difference = _mm256_slli_epi16(_mm256_sub_epi16(first, second), kFilteredBits);
+        const __m256i sum = _mm256_add_epi16(_mm256_slli_epi16(second, kFilteredBits),
+                                             _mm256_mulhrs_epi16(difference, weight));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), sum);
+    }
+    _mm256_zeroupper();
+    return x;
+}
+
 #endif
 
 void columnPass(const ColumnTaps& taps, int length, std::int16_t* out, [[maybe_unused]] YuvKernel kernel) {
     int x = 0;
 #if defined(__x86_64__)
-    if (runsAvx2(kernel)) x = columnPassAvx2(taps, length, out);
+    if (runsAvx2(kernel))
+        x = taps.count == 2 ? twoTapPassAvx2(taps, length, out) : columnPassAvx2(taps, length, out);
 #endif
 #if defined(__SSE2__)
     if (kernel != YuvKernel::portable) x = columnPassSse2(taps, x, length, out);
@@ -409,11 +474,6 @@ void PlaneScaler::filterColumns(const std::uint8_t* source, int stride, int row,
         tapRows_.push_back(
             source + static_cast<std::ptrdiff_t>(rows_.first[static_cast<std::size_t>(row)] + t) * stride);
         tapWeights_.push_back(weight);
-    }
-    // The kernels read taps in pairs: the last row once more, weighing nothing.
-    if (tapRows_.size() % 2 != 0) {
-        tapRows_.push_back(tapRows_.back());
-        tapWeights_.push_back(0);
     }
     columnPass({tapRows_.data(), tapWeights_.data(), static_cast<int>(tapRows_.size())}, length, out, kernel);
 }
