@@ -2,8 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -16,6 +18,7 @@
 #include "app/model/app_model.hpp"
 #include "app/theme/app_logo.hpp"
 #include "app/theme/labels.hpp"
+#include "app/theme/symbols.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -111,6 +114,23 @@ void HomeWindow::setAccountSections(QWidget* devices, QWidget* invitation) {
     column_->insertWidget(end, invitation_);
     column_->insertWidget(end, devices_);
     sync();
+}
+
+void HomeWindow::setCommandsMenu(QMenu* menu) {
+    commandsButton_ = new QToolButton(header_);
+    commandsButton_->setIcon(symbol(u"line.3.horizontal"));
+    const QString name = kit::L(QStringLiteral("Menú"));
+    commandsButton_->setToolTip(name);
+    commandsButton_->setAccessibleName(name);
+    commandsButton_->setAutoRaise(true);
+    commandsButton_->setPopupMode(QToolButton::InstantPopup);
+    commandsButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    menu->setParent(commandsButton_, menu->windowFlags());
+    commandsButton_->setMenu(menu);
+    header_->layout()->addWidget(commandsButton_);
+    header_->layout()->setAlignment(commandsButton_, Qt::AlignVCenter);
+    // A menu's shortcuts work only while it is open: the window takes them too.
+    addActions(menu->actions());
 }
 
 void HomeWindow::setDemoSession(const QString& remoteID) {

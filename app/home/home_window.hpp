@@ -11,6 +11,8 @@
 #include "app/core/task_slot.hpp"
 #include "app/home/coalesced_call.hpp"
 
+class QMenu;
+class QToolButton;
 class QVBoxLayout;
 
 namespace ov::app {
@@ -45,6 +47,8 @@ public:
     AccountArea* accountArea() const { return accountArea_; }
     ThisComputerCard* thisComputerCard() const { return thisComputer_; }
     ConnectCard* connectCard() const { return connect_; }
+    // The button that opens the program's commands; none until they are given.
+    QToolButton* commandsButton() const { return commandsButton_; }
 
     // The banners go at the top of the column, in this order; each hides
     // itself when it has nothing to say. The window takes them. Called once.
@@ -52,6 +56,11 @@ public:
     // Below the cards: the account's devices while a user is signed in, the
     // invitation to sign in otherwise. The window takes them. Called once.
     void setAccountSections(QWidget* devices, QWidget* invitation);
+    // The program's own commands, for a desktop that offers them nowhere
+    // else: a button at the end of the header opens `menu`, and the
+    // shortcuts of its entries work anywhere in this window. The window
+    // takes the menu. Called at most once.
+    void setCommandsMenu(QMenu* menu);
 
     // Demo mode: the remote ID a session is opened to once the window is
     // first shown (1 s later), its window fitted to the remote picture 1.5 s
@@ -84,6 +93,7 @@ private:
     AccountArea* accountArea_;
     ThisComputerCard* thisComputer_;
     ConnectCard* connect_;
+    QToolButton* commandsButton_ = nullptr;
     QVBoxLayout* column_;
     QWidget* devices_ = nullptr;
     QWidget* invitation_ = nullptr;

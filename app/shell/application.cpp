@@ -100,24 +100,29 @@ Application::~Application() {
 void Application::launch() {
     if (launched_) return;
     launched_ = true;
+    const bool hasTray = QSystemTrayIcon::isSystemTrayAvailable();
+    if (!hasTray)
+        scenes_->offerCommandsAtHome([this](QMenu& menu) { addAppCommands(menu, updates_, appCommands()); });
     scenes_->openHome();
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (hasTray) {
         tray_ = std::make_unique<Tray>(
             *host_, updates_,
-            TrayCommands{.openHome = [this] { scenes_->openHome(); },
-                         .openSettings = [this] { scenes_->openSettings(); },
-                         .quit =
-                             [this] {
-                                 // After the menu's own handling: the
-                                 // quit takes the menu down.
-                                 QMetaObject::invokeMethod(this, &Application::quit, Qt::QueuedConnection);
-                             }});
+            TrayCommands{.openHome = [this] { scenes_->openHome(); }, .app = appCommands()});
     }
     // With a tray the program lives on without windows; without one, closing
-    // the last window is the only way to quit, and it quits as the menu does.
+    // the last window quits too, as the Quit entry does.
     QApplication::setQuitOnLastWindowClosed(false);
     if (!tray_) connect(qApp, &QGuiApplication::lastWindowClosed, this, &Application::quit);
     [[maybe_unused]] QCoro::Task<> starting = model_->start();
+}
+
+AppCommands Application::appCommands() {
+    return {.openSettings = [this] { scenes_->openSettings(); },
+            .quit =
+                [this] {
+                    // After the menu's own handling: the quit takes the menu down.
+                    QMetaObject::invokeMethod(this, &Application::quit, Qt::QueuedConnection);
+                }};
 }
 
 void Application::quit() {

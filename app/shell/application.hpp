@@ -43,7 +43,8 @@ public:
     ~Application() override;
 
     // Shows the home window and, when the desktop has a tray, the tray item;
-    // then starts the model once.
+    // without one, the home window offers the tray menu's own commands.
+    // Then starts the model once.
     void launch();
     // Ends a connected viewer's session (waiting for it at most `quitGrace`),
     // closes every window and session, stops the host, then leaves the event loop.
@@ -57,6 +58,8 @@ public:
     Tray* tray() { return tray_.get(); }
 
 private:
+    // What the program's own commands do, wherever they are offered.
+    AppCommands appCommands();
     void finishQuit();
 
     const DemoMode demo_;

@@ -11,6 +11,10 @@ Scenes::~Scenes() {
     closeAll();
 }
 
+void Scenes::offerCommandsAtHome(std::function<void(QMenu&)> fill) {
+    windows_.homeCommands = std::move(fill);
+}
+
 void Scenes::openHome() {
     if (!home_) home_ = makeHomeWindow(windows_, [this](const QUuid& id) { openSession(id); });
     bringToFront(*home_);

@@ -5,6 +5,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 
 #include "app/settings/settings_window.hpp"
@@ -24,6 +25,9 @@ public:
     // Closes every window first.
     ~Scenes() override;
 
+    // The home window made after this offers the program's own commands,
+    // as `fill` puts them in a menu.
+    void offerCommandsAtHome(std::function<void(QMenu&)> fill);
     // Shows the home window in front.
     void openHome();
     // Shows the window of the model's session `id`, making it the first

@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-#include "app/settings/check_for_updates_action.hpp"
 #include "app/shell/tray_texts.hpp"
 #include "kit/l10n/localisation.hpp"
 
@@ -12,15 +11,6 @@ namespace ov::app {
 namespace {
 
 const char* const disconnectReason = "La otra persona ha cerrado la sesión";
-
-QAction* addCommand(QMenu& menu, const char* key, const QKeySequence& shortcut, std::function<void()> run) {
-    QAction* action = menu.addAction(kit::L(QString::fromUtf8(key)));
-    action->setShortcut(shortcut);
-    QObject::connect(action, &QAction::triggered, &menu, [run = std::move(run)] {
-        if (run) run();
-    });
-    return action;
-}
 
 }  // namespace
 
@@ -41,13 +31,10 @@ TrayMenu::TrayMenu(HostService& host, Updates& updates, TrayCommands commands, Q
     addSeparator();
     openHome_ =
         addCommand(*this, "Abrir Orvane", QKeySequence(Qt::CTRL | Qt::Key_O), std::move(commands.openHome));
-    settings_ = addCommand(*this, "Ajustes…", QKeySequence(Qt::CTRL | Qt::Key_Comma),
-                           std::move(commands.openSettings));
-    checkForUpdates_ = ov::app::checkForUpdatesAction(updates, this);
-    addAction(checkForUpdates_);
-    addSeparator();
-    quit_ =
-        addCommand(*this, "Salir de Orvane", QKeySequence(Qt::CTRL | Qt::Key_Q), std::move(commands.quit));
+    const AppCommandActions app = addAppCommands(*this, updates, std::move(commands.app));
+    settings_ = app.settings;
+    checkForUpdates_ = app.checkForUpdates;
+    quit_ = app.quit;
 
     for (auto signal :
          {&HostService::stateChanged, &HostService::remoteIDChanged, &HostService::sendingAudioChanged,

@@ -6,6 +6,7 @@
 
 #include "app/host/host_service.hpp"
 #include "app/settings/updates.hpp"
+#include "app/shell/app_commands.hpp"
 
 class QAction;
 
@@ -14,8 +15,7 @@ namespace ov::app {
 // What the tray menu's application entries do.
 struct TrayCommands {
     std::function<void()> openHome;
-    std::function<void()> openSettings;
-    std::function<void()> quit;
+    AppCommands app;
 };
 
 // The tray item's menu: this computer's number and state, whether its sound

@@ -1,6 +1,8 @@
 // The one place that chooses which window classes the program shows.
 #include "app/shell/windows.hpp"
 
+#include <QMenu>
+
 #include "app/account/account_promo.hpp"
 #include "app/account/account_sheet.hpp"
 #include "app/account/claim_banner.hpp"
@@ -39,6 +41,11 @@ QWidget* makeHomeWindow(const WindowParts& parts, std::function<void(QUuid)> ope
     home->setBanners(new PermissionsBanner(parts.permissions), new ClaimBanner(model));
     home->setAccountSections(devices, new AccountPromo(signIn));
     if (parts.demoSession) home->setDemoSession(*parts.demoSession);
+    if (parts.homeCommands) {
+        auto* commands = new QMenu;
+        parts.homeCommands(*commands);
+        home->setCommandsMenu(commands);
+    }
     return home;
 }
 

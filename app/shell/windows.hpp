@@ -14,6 +14,8 @@
 #include "app/model/app_model.hpp"
 #include "app/viewer/viewer_session.hpp"
 
+class QMenu;
+
 namespace ov::app {
 
 // What the program's windows are made over.
@@ -26,6 +28,9 @@ struct WindowParts {
     Clock& clock;
     // The session the home window opens once it is first shown (demo mode).
     std::optional<QString> demoSession;
+    // Fills the menu of the program's own commands that the home window
+    // offers; none when the tray's menu holds them.
+    std::function<void(QMenu&)> homeCommands{};
 };
 
 // The home window with the account's sections. A session started there is

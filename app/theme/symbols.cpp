@@ -65,6 +65,7 @@ constexpr std::array kSymbols = std::to_array<SymbolEntry>({
     {u"chevron.up", u"go-up-symbolic"},
     {u"chevron.right", u"go-next-symbolic"},
     {u"clock.arrow.circlepath", u"document-open-recent-symbolic"},
+    {u"line.3.horizontal", u"open-menu-symbolic"},
     {u"xmark", u"window-close-symbolic"},
     {u"xmark.circle", u"process-stop-symbolic"},
     {u"rectangle.stack.badge.person.crop", u"system-users-symbolic"},

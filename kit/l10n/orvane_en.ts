@@ -1020,6 +1020,10 @@
         <translation>Quit Orvane</translation>
     </message>
     <message>
+        <source>Menú</source>
+        <translation>Menu</translation>
+    </message>
+    <message>
         <source>Conectado</source>
         <translation>Connected</translation>
     </message>

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 #include "testing/process/child_process.hpp"
 
@@ -25,6 +26,9 @@ public:
     // Ends it at once, as a crash or a power cut would, and waits for that.
     void kill() { process_.kill(); }
     qint64 pid() const { return process_.pid(); }
+    // Its exit status (-1 when a signal ended it), once it has ended by
+    // itself within `limit`; nothing while it still runs.
+    std::optional<int> wait(std::chrono::milliseconds limit) { return process_.wait(limit); }
     bool running() { return process_.running(); }
 
 private:

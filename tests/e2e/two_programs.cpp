@@ -57,9 +57,11 @@ void TwoPrograms::SetUp() {
     // The keyring brings the private session bus both programs use.
     keyring_ = std::make_unique<PrivateKeyring>();
     keyring_->startUnlocked();
-    tray_ = std::make_unique<Program>(QStringLiteral(OV_TRAY_WATCHER), QStringList{},
-                                      QProcessEnvironment::systemEnvironment());
-    ASSERT_EQ(tray_->readLine(10s), QStringLiteral("ready"));
+    if (withTray_) {
+        tray_ = std::make_unique<Program>(QStringLiteral(OV_TRAY_WATCHER), QStringList{},
+                                          QProcessEnvironment::systemEnvironment());
+        ASSERT_EQ(tray_->readLine(10s), QStringLiteral("ready"));
+    }
     // Its bus's socket goes in a folder of the test's own.
     const QString runtime = root_.path() + QStringLiteral("/run");
     QDir().mkpath(runtime);

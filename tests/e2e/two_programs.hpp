@@ -44,8 +44,9 @@ std::optional<QString> trayTip(const QString& item);
 // Two Orvane programs on one desktop, driven only as a user drives them: a
 // host and a viewer, each with a home folder and profile of its own, pointed
 // at the local web and signalling stand-ins, on an X server without a
-// window manager, with a private keyring, session bus, tray register and
-// accessibility bus, through which both programs show their widgets.
+// window manager, with a private keyring, session bus, tray register (unless
+// a test goes without) and accessibility bus, through which both programs
+// show their widgets.
 // The screen's bottom left corner shows coloured blocks, where neither
 // program puts a window. Screenshots and the programs' logs stay in
 // two_programs/<test name>/ in the test's build folder.
@@ -115,6 +116,8 @@ protected:
     std::unique_ptr<Program> viewer_;
     QString number_;        // the host's, grouped as "123 456 789"
     QString hostTrayItem_;  // the bus name and path of the host's tray item
+    // Set before SetUp: whether the desktop has a tray register.
+    bool withTray_ = true;
     // The language the programs are started in: LANGUAGE's value.
     QString language_ = QStringLiteral("es");
     // Set before the programs start, both remember it as the address they

@@ -190,6 +190,19 @@ void XDesk::pressKey(const char* keysym) {
     XSync(x, False);
 }
 
+void XDesk::pressKeys(std::initializer_list<const char*> keysyms) {
+    Display* x = state_->x.get();
+    std::vector<KeyCode> held;
+    for (const char* keysym : keysyms) {
+        const KeyCode key = XKeysymToKeycode(x, XStringToKeysym(keysym));
+        if (key == 0) break;
+        XTestFakeKeyEvent(x, key, True, CurrentTime);
+        held.push_back(key);
+    }
+    for (auto key = held.rbegin(); key != held.rend(); ++key) XTestFakeKeyEvent(x, *key, False, CurrentTime);
+    XSync(x, False);
+}
+
 void XDesk::typeText(std::string_view text) {
     for (const char letter : text) pressKey(keysymName(letter).c_str());
 }

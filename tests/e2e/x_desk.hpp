@@ -6,6 +6,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ public:
     // Types digits and plain keys named by their keysym ("Return").
     void typeDigits(std::string_view digits);
     void pressKey(const char* keysym);
+    // Holds the keys down in the order named, then lets them go in the
+    // reverse order: {"Control_L", "comma"} is Ctrl+,.
+    void pressKeys(std::initializer_list<const char*> keysyms);
     // Types lower case letters, digits and spaces.
     void typeText(std::string_view text);
     // Sends the key presses and releases of such text to `window` alone,

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "app/home/home_window.hpp"
 #include "app/shell/application.hpp"
 #include "tests/app/shell/desktop_session.hpp"
 #include "tests/app/shell/shell_test_environment.hpp"
@@ -104,6 +105,8 @@ TEST_F(DemoTray, TheHomeWindowOpensAtLaunchAndAgainFromTheMenuAfterItWasClosed) 
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(home));
     keepScreenshot(*home, QStringLiteral("home-demo"));
+    // The tray's menu holds the program's own commands: the window offers none.
+    EXPECT_EQ(qobject_cast<HomeWindow*>(home)->commandsButton(), nullptr);
 
     home->close();
     EXPECT_FALSE(home->isVisible());
