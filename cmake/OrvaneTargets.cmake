@@ -57,20 +57,34 @@ function(ov_test)
     set_target_properties(${T_NAME} PROPERTIES
       CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${OV_TEST_ENVIRONMENT}")
   endif()
-  gtest_discover_tests(${T_NAME}
-    TEST_LIST ${T_NAME}_TESTS
-    DISCOVERY_TIMEOUT 60)
+  ov_discover_tests(${T_NAME} ${T_NAME}_TESTS "${T_LABELS}")
+endfunction()
+
+# ov_test_run(NAME <executable> SUFFIX <suffix> LABELS <label>... ARGS <arg>...)
+# The tests of an ov_test executable once more, each started with ARGS; their
+# names end in SUFFIX.
+function(ov_test_run)
+  cmake_parse_arguments(R "" "NAME;SUFFIX" "LABELS;ARGS" ${ARGN})
+  ov_discover_tests(${R_NAME} ${R_NAME}${R_SUFFIX}_TESTS "${R_LABELS}" TEST_SUFFIX ${R_SUFFIX} EXTRA_ARGS ${R_ARGS})
+endfunction()
+
+# ov_discover_tests(<executable> <list variable> <labels> [<gtest_discover_tests option>...])
+function(ov_discover_tests target list labels)
+  gtest_discover_tests(${target}
+    TEST_LIST ${list}
+    DISCOVERY_TIMEOUT 60
+    ${ARGN})
   # Discovery passes its properties on word by word, which would split a
   # list of labels, so the labels (and, in a ThreadSanitizer build, its
   # suppressions) are set by a script CTest reads after the discovered tests.
-  set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake")
-  set(test_properties "LABELS \"${T_LABELS}\"")
+  set(labels_script "${CMAKE_CURRENT_BINARY_DIR}/${list}_labels.cmake")
+  set(test_properties "LABELS \"${labels}\"")
   if(OV_TEST_ENVIRONMENT)
     string(APPEND test_properties " ENVIRONMENT \"${OV_TEST_ENVIRONMENT}\"")
   endif()
   file(WRITE "${labels_script}"
-    "if(${T_NAME}_TESTS)\n"
-    "  set_tests_properties(\${${T_NAME}_TESTS} PROPERTIES ${test_properties})\n"
+    "if(${list})\n"
+    "  set_tests_properties(\${${list}} PROPERTIES ${test_properties})\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_script}")
 endfunction()

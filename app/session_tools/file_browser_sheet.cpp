@@ -73,8 +73,8 @@ FileBrowserSheet::FileBrowserSheet(ViewerSession& session, QWidget* parent)
     : QDialog(parent), session_(session), resync_(new Resync(this, [this] { sync(); })) {
     setObjectName(u"fileBrowser"_s);
     setWindowTitle(L(u"Archivos del otro equipo"_s));
-    setMinimumSize(640, 420);
-    resize(720, 500);
+    setMinimumSize(kMinimumSize);
+    resize(kDefaultSize);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QSet>
+#include <QSize>
 #include <QStringList>
 
 #include <memory>
@@ -37,6 +38,10 @@ class FileBrowserSheet final : public QDialog {
     Q_OBJECT
 
 public:
+    // The size the sheet opens at, and the smallest it can be made.
+    static constexpr QSize kDefaultSize{720, 500};
+    static constexpr QSize kMinimumSize{640, 420};
+
     explicit FileBrowserSheet(ViewerSession& session, QWidget* parent = nullptr);
     ~FileBrowserSheet() override;
 

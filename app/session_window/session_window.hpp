@@ -30,7 +30,7 @@ class SessionWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    // The size a new session window opens at.
+    // The size a new session window opens at where its screen has room for it.
     static constexpr QSize kDefaultSize{1280, 820};
     static constexpr int kMinimumWidth = 640;
     static constexpr int kMinimumHeight = 420;

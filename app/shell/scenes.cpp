@@ -1,5 +1,6 @@
 #include "app/shell/scenes.hpp"
 
+#include "app/screen_fit/screen_fit.hpp"
 #include "app/shell/viewer_session_adapter.hpp"
 
 namespace ov::app {
@@ -39,7 +40,10 @@ void Scenes::openSession(const QUuid& id) {
 }
 
 void Scenes::openSettings() {
-    if (!settings_) settings_ = new SettingsWindow(settingsParts_);
+    if (!settings_) {
+        settings_ = new SettingsWindow(settingsParts_);
+        keepOnScreen(*settings_);
+    }
     bringToFront(*settings_);
 }
 

@@ -9,6 +9,7 @@
 #include "app/account/my_devices_section.hpp"
 #include "app/account/permissions_banner.hpp"
 #include "app/home/home_window.hpp"
+#include "app/screen_fit/screen_fit.hpp"
 #include "app/session_tools/download_notice_view.hpp"
 #include "app/session_tools/file_browser_sheet.hpp"
 #include "app/session_tools/session_toolbar.hpp"
@@ -21,6 +22,7 @@ namespace ov::app {
 
 QWidget* makeHomeWindow(const WindowParts& parts, std::function<void(QUuid)> openSession) {
     auto* home = new HomeWindow(parts.model, parts.hostStatus, parts.clock);
+    keepOnScreen(*home);
     QObject::connect(home, &HomeWindow::sessionWindowRequested, home, openSession);
     AppModel& model = parts.model;
     QObject::connect(home, &HomeWindow::sessionWindowFitRequested, home, [&model](const QUuid& id) {
@@ -31,6 +33,7 @@ QWidget* makeHomeWindow(const WindowParts& parts, std::function<void(QUuid)> ope
     const auto signIn = [home, &model, &settings] {
         auto* sheet = new AccountSheet(model, settings, home);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
+        keepOnScreen(*sheet);
         sheet->open();
     };
     QObject::connect(home, &HomeWindow::signInRequested, home, signIn);
@@ -72,6 +75,7 @@ void followFileBrowser(SessionWindow& window, ViewerSession& session) {
     if (!session.showFileBrowser() || window.findChild<FileBrowserSheet*>()) return;
     auto* browser = new FileBrowserSheet(session, &window);
     browser->setAttribute(Qt::WA_DeleteOnClose);
+    keepOnScreen(*browser);
     browser->open();
 }
 
@@ -79,6 +83,7 @@ void followFileBrowser(SessionWindow& window, ViewerSession& session) {
 
 QWidget* makeSessionWindow(const WindowParts&, ViewerSession& session) {
     auto* window = new SessionWindow(session, transferRows());
+    keepOnScreen(*window);
     auto* toolbar = new SessionToolbar(
         session, [window] { window->close(); }, window);
     toolbar->addStatusItem(new SessionStatusGroup(session));

@@ -9,6 +9,8 @@
 
 #include "app/core/property.hpp"
 #include "app/core/sleep.hpp"
+#include "app/screen_fit/screen_fit.hpp"
+#include "app/screen_fit/window_frame.hpp"
 #include "app/viewer/viewer_session.hpp"
 
 namespace ov::app {
@@ -36,24 +38,21 @@ void ViewerSession::fitWindowToRemote() {
     if (!screen) return;
 
     const QRect visible = screen->availableGeometry();
-    // The room taken around the screen view: decorations, toolbar and the rest.
-    const QRect frame = window->frameGeometry();
-    const QSize extra = frame.size() - screenView_->size();
+    const QMargins frame = windowFrame(*window);
+    // The room taken around the screen view inside the window: toolbar and the rest.
+    const QSize chrome = window->size() - screenView_->size();
+    const QSize room = visible.size().shrunkBy(frame) - chrome;
     const double scale = window->devicePixelRatioF();
     const double width = picture.width() / scale;
     const double height = picture.height() / scale;
-    const double factor = std::min(
-        {(visible.width() - extra.width()) / width, (visible.height() - extra.height()) / height, 1.0});
+    const double factor = std::min({room.width() / width, room.height() / height, 1.0});
 
-    const QSize content(rounded(width * factor), rounded(height * factor));
-    const QSize size = content + extra;
-    const QPoint origin(rounded(visible.x() + (visible.width() - size.width()) / 2.0),
-                        rounded(visible.y() + (visible.height() - size.height()) / 2.0));
-    // The frame goes there; the window's own geometry excludes the decorations.
-    const QMargins decorations(
-        window->geometry().left() - frame.left(), window->geometry().top() - frame.top(),
-        frame.right() - window->geometry().right(), frame.bottom() - window->geometry().bottom());
-    window->setGeometry(QRect(origin, size).marginsRemoved(decorations));
+    const QSize size = QSize(rounded(width * factor), rounded(height * factor)) + chrome;
+    // The frame in the middle of the area.
+    const QSize outer = size.grownBy(frame);
+    const QPoint origin(rounded(visible.x() + (visible.width() - outer.width()) / 2.0) + frame.left(),
+                        rounded(visible.y() + (visible.height() - outer.height()) / 2.0) + frame.top());
+    placeOnScreen(*window, QRect(origin, size));
 }
 
 void ViewerSession::screenViewResized() {
