@@ -7,7 +7,9 @@
 // units picked among the clip's, short units of any type, long runs of one
 // byte or of emulation prevention bytes, and sequence sets of any size,
 // reference count and reorder depth; as keyframes or not, with the clip's
-// parameter sets, with edited ones or with none.
+// parameter sets, with edited ones or with none. The input's first bit
+// picks the codec of all its frames.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +32,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kMaxFrames = 8;
 constexpr std::size_t kMaxUnits = 48;
-// Long units reach 16 MiB, a frame's worth at the highest rates.
+// The long units of one frame take at most 16 MiB together, a frame's worth
+// at the highest rates.
+constexpr std::size_t kLongUnitBytes = std::size_t{16} << 20;
 constexpr int kLongestRunLog2 = 24;
 
 struct Clips {
@@ -38,27 +42,31 @@ struct Clips {
     std::vector<testing::ClipFrame> h264;
 };
 
-// The clips are made once, on the first input: the encoders' threads and
-// tables then belong to the whole run, not to one input.
-const Clips& clips() {
-    static const Clips made = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return Clips{testing::encodeClip(VideoCodec::hevc, 256, 144, 4),
-                     testing::encodeClip(VideoCodec::h264, 256, 144, 4)};
-    }();
-    return made;
-}
+const Clips* clips = nullptr;
 
 const std::vector<testing::ClipFrame>& clipOf(VideoCodec codec) {
-    return codec == VideoCodec::hevc ? clips().hevc : clips().h264;
+    return codec == VideoCodec::hevc ? clips->hevc : clips->h264;
 }
 
-// A unit of `header` then `pattern` repeated to about `length` bytes, ending in a stop bit.
+// A unit of `header` then `pattern` repeated to `length` bytes or a little
+// more, ending in a stop bit.
 SharedBytes runUnit(Bytes header, std::span<const std::uint8_t> pattern, std::size_t length) {
-    header.reserve(length + pattern.size() + 1);
-    while (header.size() < length) header.insert(header.end(), pattern.begin(), pattern.end());
+    const std::size_t at = header.size();
+    const std::size_t repeats = (std::max(length, at) - at + pattern.size() - 1) / pattern.size();
+    header.resize(at + repeats * pattern.size());
+    for (std::size_t i = at; i < header.size(); i += pattern.size()) {
+        std::copy(pattern.begin(), pattern.end(), header.begin() + static_cast<std::ptrdiff_t>(i));
+    }
     header.push_back(0x80);
     return SharedBytes(std::move(header));
+}
+
+// The length of a long unit, taken from what is `left` of the frame's share.
+std::size_t runLength(FuzzedDataProvider& in, std::size_t& left) {
+    const std::size_t length =
+        std::min(left, std::size_t{1} << in.ConsumeIntegralInRange(0, kLongestRunLog2));
+    left -= length;
+    return length;
 }
 
 Bytes nalHeader(FuzzedDataProvider& in, VideoCodec codec) {
@@ -79,7 +87,7 @@ SharedBytes sequenceSetFrom(FuzzedDataProvider& in, VideoCodec codec) {
     return testing::sequenceSet(codec, shape);
 }
 
-SharedBytes unitFrom(FuzzedDataProvider& in, VideoCodec codec) {
+SharedBytes unitFrom(FuzzedDataProvider& in, VideoCodec codec, std::size_t& left) {
     const auto& clip = clipOf(codec);
     switch (in.ConsumeIntegralInRange(0, 4)) {
         case 0: {  // one of the clip's units or sets
@@ -98,12 +106,11 @@ SharedBytes unitFrom(FuzzedDataProvider& in, VideoCodec codec) {
         case 2: {  // a long run of one byte
             const Bytes header = nalHeader(in, codec);
             const std::uint8_t fill[] = {in.ConsumeIntegralInRange<std::uint8_t>(1, 255)};
-            return runUnit(header, fill, std::size_t{1} << in.ConsumeIntegralInRange(0, kLongestRunLog2));
+            return runUnit(header, fill, runLength(in, left));
         }
         case 3: {  // a long run of emulation prevention
             static constexpr std::uint8_t kEscape[] = {0, 0, 3};
-            return runUnit(nalHeader(in, codec), kEscape,
-                           std::size_t{1} << in.ConsumeIntegralInRange(0, kLongestRunLog2));
+            return runUnit(nalHeader(in, codec), kEscape, runLength(in, left));
         }
         default:
             return sequenceSetFrom(in, codec);
@@ -124,14 +131,16 @@ EncodedFrame frameFrom(FuzzedDataProvider& in, VideoCodec codec) {
         default: {  // units of the input's choice, in front of the frame's own or alone
             std::vector<SharedBytes> units;
             const std::size_t count = in.ConsumeIntegralInRange<std::size_t>(0, kMaxUnits);
-            for (std::size_t i = 0; i < count && in.remaining_bytes() > 0; ++i)
-                units.push_back(unitFrom(in, codec));
+            std::size_t left = kLongUnitBytes;
+            for (std::size_t i = 0; i < count && in.remaining_bytes() > 0; ++i) {
+                units.push_back(unitFrom(in, codec, left));
+            }
             if (in.ConsumeBool()) frame.data = SharedBytes();
             frame = testing::withUnitsInFront(frame, units);
             frame.isKeyframe = in.ConsumeBool();
             if (!frame.isKeyframe || in.ConsumeBool()) frame.parameterSets.clear();
             if (frame.isKeyframe && !frame.parameterSets.empty() && in.ConsumeBool()) {
-                frame.parameterSets.push_back(unitFrom(in, codec));
+                frame.parameterSets.push_back(unitFrom(in, codec, left));
             }
             return frame;
         }
@@ -169,15 +178,26 @@ extern "C" const char* __asan_default_options() {
     return "quarantine_size_mb=32";
 }
 
+// The clips are made before the first input: the encoders' threads and
+// tables belong to the whole run, not to one input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    av_log_set_level(AV_LOG_QUIET);
+    static const Clips made{testing::encodeClip(VideoCodec::hevc, 256, 144, 4),
+                            testing::encodeClip(VideoCodec::h264, 256, 144, 4)};
+    clips = &made;
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    Viewer viewer;
-    for (int i = 0; i < kMaxFrames && in.remaining_bytes() > 0; ++i) {
-        const VideoCodec codec = in.ConsumeBool() ? VideoCodec::h264 : VideoCodec::hevc;
-        viewer.decode(frameFrom(in, codec));
-    }
-    // Our keyframe shows again by the second one, whatever came before.
+    // One viewer for each codec for the whole run, as a viewer's session
+    // meets one host's frames after another: what one input leaves, the next
+    // meets, and the memory limits see it all.
+    static Viewer viewers[2];
     const VideoCodec codec = in.ConsumeBool() ? VideoCodec::h264 : VideoCodec::hevc;
+    Viewer& viewer = viewers[codec == VideoCodec::h264 ? 1 : 0];
+    for (int i = 0; i < kMaxFrames && in.remaining_bytes() > 0; ++i) viewer.decode(frameFrom(in, codec));
+    // Our keyframe shows again by the second one, whatever came before.
     const EncodedFrame& key = clipOf(codec)[0].encoded;
     viewer.decode(key);
     const std::uint64_t before = viewer.pictures;
