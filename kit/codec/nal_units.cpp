@@ -61,6 +61,12 @@ NalRole nalRole(VideoCodec codec, std::span<const std::uint8_t> nal) {
     return NalRole::picture;
 }
 
+bool isSlice(VideoCodec codec, std::span<const std::uint8_t> nal) {
+    const int type = nalType(codec, nal);
+    if (codec == VideoCodec::hevc) return (type >= 0 && type <= 9) || (type >= 16 && type <= 21);
+    return type == 1 || type == 5;
+}
+
 int parameterSetRank(VideoCodec codec, std::span<const std::uint8_t> nal) {
     // VPS 32, SPS 33, PPS 34 for HEVC; SPS 7, PPS 8 for H.264: the type order is the rank order.
     return nalType(codec, nal);

@@ -26,6 +26,12 @@ enum class NalRole { parameterSet, delimiterOrSei, picture };
 // What a NAL unit is to the frame form we send.
 NalRole nalRole(VideoCodec codec, std::span<const std::uint8_t> nal);
 
+// Whether a NAL unit holds a slice of a picture, the only units libavcodec
+// decodes pictures from: for HEVC the slice segments of types 0-9 and
+// 16-21, for H.264 the slices of types 1 and 5 (not the data partitions it
+// does not decode).
+bool isSlice(VideoCodec codec, std::span<const std::uint8_t> nal);
+
 // Position of a parameter set in the order a keyframe lists them: HEVC VPS,
 // SPS, PPS; H.264 SPS, PPS.
 int parameterSetRank(VideoCodec codec, std::span<const std::uint8_t> nal);

@@ -3,10 +3,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
 
 namespace ov::kit {
 
 namespace {
+
+// Each plane starts on this boundary and has this much more than its rows,
+// for the decoders' vector loads past a row's end (as libavcodec's own
+// allocator gives them).
+constexpr std::uint64_t kPlaneAlignment = 64;
+constexpr std::uint64_t kPlanePadding = 16 + kPlaneAlignment - 1;
+constexpr int kPlanes = 4;
 
 std::uint64_t alignUp(std::uint64_t value, std::uint64_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
@@ -16,12 +28,47 @@ bool isShown(int format) {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
 
+// Where a picture's planes lie in its one block, laid out as libavcodec's
+// own allocator lays them: the coded size aligned as the decoder asks, rows
+// widened until every plane's row length keeps the decoder's alignment.
+struct PictureLayout {
+    int linesize[kPlanes] = {};
+    std::uint64_t offset[kPlanes] = {};
+    std::uint64_t planeBytes[kPlanes] = {};
+    std::uint64_t bytes = 0;
+};
+
+std::optional<PictureLayout> layoutOf(AVCodecContext& session, const AVFrame& picture) {
+    const auto format = static_cast<AVPixelFormat>(picture.format);
+    int width = picture.width;
+    int height = picture.height;
+    int rowAlignment[AV_NUM_DATA_POINTERS] = {};
+    avcodec_align_dimensions2(&session, &width, &height, rowAlignment);
+    PictureLayout layout;
+    for (bool aligned = false; !aligned; width += width & ~(width - 1)) {
+        if (av_image_fill_linesizes(layout.linesize, format, width) < 0) return std::nullopt;
+        aligned = true;
+        for (int i = 0; i < kPlanes; ++i) {
+            aligned = aligned && (rowAlignment[i] <= 0 || layout.linesize[i] % rowAlignment[i] == 0);
+        }
+    }
+    std::ptrdiff_t linesizes[kPlanes] = {};
+    std::size_t sizes[kPlanes] = {};
+    for (int i = 0; i < kPlanes; ++i) linesizes[i] = layout.linesize[i];
+    if (av_image_fill_plane_sizes(sizes, format, height, linesizes) < 0) return std::nullopt;
+    for (int i = 0; i < kPlanes; ++i) {
+        layout.offset[i] = layout.bytes;
+        layout.planeBytes[i] = sizes[i];
+        if (sizes[i] != 0) layout.bytes += alignUp(sizes[i] + kPlanePadding, kPlaneAlignment);
+    }
+    return layout;
+}
+
 }  // namespace
 
-// One buffer of a picture lent out: the allocator's own reference, and the
-// memory it is counted against.
+// One picture's block: its size, and the memory it is counted against.
 struct PictureMemory::Lent {
-    AVBufferRef* buffer;
+    std::uint64_t bytes;
     std::shared_ptr<PictureMemory> memory;
 };
 
@@ -32,8 +79,8 @@ std::shared_ptr<PictureMemory> PictureMemory::create(Limits limits) {
 std::uint64_t PictureMemory::pictureBytes(std::uint64_t width, std::uint64_t height) {
     // Rows start on 64-byte boundaries in each plane (so whole rows of 128
     // luma samples), the height is aligned to 32 with two rows to spare, and
-    // each plane's buffer has up to 79 bytes more.
-    constexpr std::uint64_t kPlaneSlack = 3 * 80;
+    // each of the three planes is padded and aligned as above.
+    constexpr std::uint64_t kPlaneSlack = 3 * (kPlanePadding + kPlaneAlignment - 1);
     return alignUp(width, 128) * (alignUp(height, 32) + 2) * 3 / 2 + kPlaneSlack;
 }
 
@@ -64,45 +111,54 @@ AVPixelFormat PictureMemory::choosePixelFormat(AVCodecContext* session, const AV
     return AV_PIX_FMT_NONE;
 }
 
-int PictureMemory::lendPicture(AVCodecContext* session, AVFrame* picture, int flags) {
+int PictureMemory::lendPicture(AVCodecContext* session, AVFrame* picture, int) {
     auto* memory = static_cast<PictureMemory*>(session->opaque);
     if (!isShown(picture->format) || picture->width <= 0 || picture->height <= 0) return AVERROR(EINVAL);
-    const auto width = static_cast<std::uint64_t>(picture->width);
-    const auto height = static_cast<std::uint64_t>(picture->height);
-    if (!memory->fits(width, height, 1) ||
-        memory->inUse() > memory->limits_.budget - pictureBytes(width, height)) {
+    if (!memory->fits(static_cast<std::uint64_t>(picture->width), static_cast<std::uint64_t>(picture->height),
+                      1)) {
         return AVERROR(ENOMEM);
     }
-    const int status = avcodec_default_get_buffer2(session, picture, flags);
-    if (status < 0) return status;
-    return memory->lend(*picture);
-}
-
-int PictureMemory::lend(AVFrame& picture) {
-    int status = 0;
-    for (AVBufferRef*& buffer : picture.buf) {
-        if (buffer == nullptr) continue;
-        auto lent = std::make_unique<Lent>(Lent{buffer, shared_from_this()});
-        AVBufferRef* counted =
-            av_buffer_create(buffer->data, buffer->size, &PictureMemory::giveBack, lent.get(), 0);
-        if (counted == nullptr) {
-            status = AVERROR(ENOMEM);
-            break;
-        }
-        lent.release();  // the counted buffer owns it now, until giveBack
-        inUse_ += buffer->size;
-        buffer = counted;
+    const auto layout = layoutOf(*session, *picture);
+    if (!layout) return AVERROR(EINVAL);
+    if (!memory->reserve(layout->bytes)) return AVERROR(ENOMEM);
+    auto lent = std::make_unique<Lent>(Lent{layout->bytes, memory->shared_from_this()});
+    // Zeroed, as libavcodec's own allocator gives new memory: what a damaged
+    // stream leaves undecoded shows nothing of the process's memory.
+    auto* data = static_cast<std::uint8_t*>(av_mallocz(layout->bytes));
+    AVBufferRef* block = data != nullptr
+                             ? av_buffer_create(data, layout->bytes, &PictureMemory::giveBack, lent.get(), 0)
+                             : nullptr;
+    if (block == nullptr) {
+        av_free(data);
+        memory->inUse_ -= layout->bytes;
+        return AVERROR(ENOMEM);
     }
-    // More planes than the kit shows are never asked for; more memory than the budget is refused.
-    if (status == 0 && (picture.nb_extended_buf != 0 || inUse() > limits_.budget)) status = AVERROR(ENOMEM);
-    if (status < 0) av_frame_unref(&picture);
-    return status;
+    lent.release();  // the block owns it now, until giveBack
+    picture->buf[0] = block;
+    for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+        const bool used = i < kPlanes && layout->planeBytes[i] != 0;
+        picture->data[i] = used ? data + layout->offset[i] : nullptr;
+        picture->linesize[i] = used ? layout->linesize[i] : 0;
+    }
+    picture->extended_data = picture->data;
+    return 0;
 }
 
-void PictureMemory::giveBack(void* lent, std::uint8_t*) {
+bool PictureMemory::reserve(std::uint64_t bytes) {
+    std::uint64_t used = inUse_.load();
+    do {
+        if (bytes > limits_.budget || used > limits_.budget - bytes) {
+            refused_ = true;
+            return false;
+        }
+    } while (!inUse_.compare_exchange_weak(used, used + bytes));
+    return true;
+}
+
+void PictureMemory::giveBack(void* lent, std::uint8_t* data) {
     const std::unique_ptr<Lent> given(static_cast<Lent*>(lent));
-    given->memory->inUse_ -= given->buffer->size;
-    av_buffer_unref(&given->buffer);
+    av_free(data);
+    given->memory->inUse_ -= given->bytes;
 }
 
 }  // namespace ov::kit

@@ -16,9 +16,14 @@ namespace ov::kit {
 // image), within the budget. A picture beyond either fails its frame before
 // its memory is taken.
 //
+// Every picture is allocated here, each in one block of its own (no pool
+// keeps a returned picture's memory), and counted from its allocation until
+// its memory is freed, when its last holder lets go, on whichever thread
+// that is. The count is what libavcodec holds in pictures, however the
+// pictures' sizes change.
+//
 // Shared by the decoding sessions that use it and by the pictures they lend
-// out, which give their memory back when their last holder lets go, on
-// whichever thread that is.
+// out.
 class PictureMemory : public std::enable_shared_from_this<PictureMemory> {
 public:
     struct Limits {
@@ -28,9 +33,9 @@ public:
 
     static std::shared_ptr<PictureMemory> create(Limits limits);
 
-    // Bytes libavcodec's own allocator takes for one 4:2:0 picture of 8 bits
-    // with the given coded size, its rows and planes padded as it pads them
-    // (a little more, never less).
+    // Bytes one 4:2:0 picture of 8 bits with the given coded size takes, its
+    // rows and planes padded as libavcodec's decoders need (a little more,
+    // never less).
     static std::uint64_t pictureBytes(std::uint64_t width, std::uint64_t height);
 
     // Whether `pictures` pictures of the given coded size fit in the limits
@@ -41,8 +46,11 @@ public:
     // pictures' memory through this. The session must not outlive it.
     void attach(AVCodecContext& session);
 
-    // Picture memory lent out now, in bytes.
+    // Picture memory allocated now, in bytes.
     std::uint64_t inUse() const { return inUse_.load(); }
+
+    // Whether a picture was refused for lack of memory since the last call.
+    bool takeRefusal() { return refused_.exchange(false); }
 
 private:
     struct Lent;
@@ -52,11 +60,12 @@ private:
     static AVPixelFormat choosePixelFormat(AVCodecContext* session, const AVPixelFormat* offered);
     static int lendPicture(AVCodecContext* session, AVFrame* picture, int flags);
     static void giveBack(void* lent, std::uint8_t* data);
-    // Wraps each of `picture`'s buffers so that its memory is counted until it is given back.
-    int lend(AVFrame& picture);
+    // Counts `bytes` if they fit in the budget with what is allocated.
+    bool reserve(std::uint64_t bytes);
 
     const Limits limits_;
     std::atomic<std::uint64_t> inUse_{0};
+    std::atomic<bool> refused_{false};
 };
 
 }  // namespace ov::kit

@@ -1,6 +1,7 @@
 #include "kit/codec/sequence_format.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 namespace ov::kit {
@@ -32,9 +33,12 @@ std::vector<std::uint8_t> rawPayload(std::span<const std::uint8_t> payload) {
 // Reads bits most significant first; a read past the end marks the reader failed.
 class BitReader {
 public:
-    explicit BitReader(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit BitReader(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)), stopBit_(lastOneBit()) {}
 
     bool failed() const { return failed_; }
+    // Whether the reading has taken the unit's stop bit (its last 1 bit),
+    // where libavcodec's reading ends.
+    bool tookStopBit() const { return position_ > stopBit_; }
 
     std::uint64_t bits(int count) {
         std::uint64_t value = 0;
@@ -52,6 +56,14 @@ public:
         }
         if (failed_) return 0;
         return (std::uint64_t{1} << zeros) - 1 + bits(zeros);
+    }
+
+    // Exp-Golomb of a field libavcodec reads with its table of codes up to
+    // 9 bits long: a longer code (a value beyond 30) marks the reader failed.
+    std::uint64_t shortUe() {
+        const std::uint64_t value = ue();
+        if (value > 30) failed_ = true;
+        return value;
     }
 
     // Exp-Golomb, signed.
@@ -72,7 +84,16 @@ private:
         return value;
     }
 
+    std::size_t lastOneBit() const {
+        for (std::size_t i = bytes_.size(); i > 0; --i) {
+            if (bytes_[i - 1] != 0)
+                return (i - 1) * 8 + 7 - static_cast<std::size_t>(std::countr_zero(bytes_[i - 1]));
+        }
+        return 0;
+    }
+
     std::vector<std::uint8_t> bytes_;
+    std::size_t stopBit_;
     std::size_t position_ = 0;
     bool failed_ = false;
 };
@@ -112,7 +133,48 @@ void skipH264ScalingList(BitReader& in, int size) {
     }
 }
 
-std::optional<SequenceFormat> h264Format(BitReader in) {
+void skipH264HrdParameters(BitReader& in) {
+    const std::uint64_t schedules = in.shortUe() + 1;  // cpb_cnt_minus1
+    in.skip(8);                                        // bit_rate_scale, cpb_size_scale
+    for (std::uint64_t i = 0; i < schedules && !in.failed(); ++i) {
+        in.ue();     // bit_rate_value_minus1
+        in.ue();     // cpb_size_value_minus1
+        in.skip(1);  // cbr_flag
+    }
+    in.skip(20);  // the lengths of the delays and the time offset
+}
+
+// Whether the video usability information lets the decoder reorder pictures.
+bool h264VuiReorders(BitReader& in, std::uint64_t referenceFrames) {
+    constexpr std::uint64_t kExtendedSampleAspect = 255;
+    if (in.bits(1) != 0 && in.bits(8) == kExtendedSampleAspect) in.skip(32);  // aspect ratio
+    if (in.bits(1) != 0) in.skip(1);                                          // overscan
+    if (in.bits(1) != 0) {                                                    // video signal type
+        in.skip(4);
+        if (in.bits(1) != 0) in.skip(24);  // colour description
+    }
+    if (in.bits(1) != 0) {  // chroma sample location
+        in.shortUe();
+        in.shortUe();
+    }
+    if (in.bits(1) != 0) in.skip(65);  // timing
+    const bool nalHrd = in.bits(1) != 0;
+    if (nalHrd) skipH264HrdParameters(in);
+    const bool vclHrd = in.bits(1) != 0;
+    if (vclHrd) skipH264HrdParameters(in);
+    if (nalHrd || vclHrd) in.skip(1);   // low_delay_hrd_flag
+    in.skip(1);                         // pic_struct_present_flag
+    if (in.bits(1) == 0) return false;  // no bitstream restriction: libavcodec takes no depth from the set
+    in.skip(1);                         // motion_vectors_over_pic_boundaries_flag
+    for (int i = 0; i < 4; ++i) in.shortUe();  // byte, bit and motion vector bounds
+    const std::uint64_t reorder = in.shortUe();
+    const std::uint64_t buffering = in.shortUe();
+    return reorder > 0 || buffering > referenceFrames;
+}
+
+// The set's format; with `throughVui`, read to the end of its video
+// usability information, whether it reorders too.
+std::optional<SequenceFormat> h264Format(BitReader in, bool throughVui) {
     SequenceFormat format{.chromaFormat = 1, .lumaBitDepth = 8, .chromaBitDepth = 8};
     const std::uint64_t profile = in.bits(8);
     if (decodersDisagreeOnProfile(profile)) return std::nullopt;
@@ -151,6 +213,15 @@ std::optional<SequenceFormat> h264Format(BitReader in) {
     const std::uint64_t widthInMacroblocks = in.ue() + 1;
     const std::uint64_t heightInMapUnits = in.ue() + 1;
     const std::uint64_t frameMacroblocksOnly = in.bits(1);
+    if (throughVui) {
+        if (frameMacroblocksOnly == 0) in.skip(1);  // mb_adaptive_frame_field_flag
+        in.skip(1);                                 // direct_8x8_inference_flag
+        if (in.bits(1) != 0) {                      // frame cropping
+            for (int i = 0; i < 4; ++i) in.ue();
+        }
+        format.reorders = in.bits(1) != 0 && h264VuiReorders(in, referenceFrames);
+        if (in.tookStopBit()) return std::nullopt;
+    }
     if (in.failed()) return std::nullopt;
     format.width = widthInMacroblocks * 16;
     format.height = heightInMapUnits * 16 * (2 - frameMacroblocksOnly);
@@ -165,13 +236,16 @@ bool sameFormat(const SequenceFormat& a, const SequenceFormat& b) {
 }
 
 // libavcodec reads a set it cannot read otherwise once more with its
-// emulation prevention bytes in: both readings must agree.
+// emulation prevention bytes in: both readings must agree on the format.
+// Video usability information is left out of the second reading: its
+// timing fields (a tick of 1 is 00 00 00 01) always hold prevention bytes,
+// which shift everything after them.
 std::optional<SequenceFormat> h264FormatEitherWay(std::span<const std::uint8_t> payload) {
     std::vector<std::uint8_t> raw = rawPayload(payload);
     const bool hasPreventionBytes = raw.size() != payload.size();
-    const auto format = h264Format(BitReader(std::move(raw)));
+    const auto format = h264Format(BitReader(std::move(raw)), true);
     if (!format || !hasPreventionBytes) return format;
-    const auto asStored = h264Format(BitReader({payload.begin(), payload.end()}));
+    const auto asStored = h264Format(BitReader({payload.begin(), payload.end()}), false);
     if (!asStored || !sameFormat(*format, *asStored)) return std::nullopt;
     return format;
 }
@@ -210,8 +284,10 @@ std::optional<SequenceFormat> hevcFormat(BitReader in) {
     for (int i = everySubLayer ? 0 : subLayers; i <= subLayers; ++i) {
         const std::uint64_t buffering = in.ue() + 1;  // sps_max_dec_pic_buffering_minus1
         const std::uint64_t reorder = in.ue();        // sps_max_num_reorder_pics
-        in.ue();                                      // sps_max_latency_increase_plus1
+        const std::uint64_t latency = in.ue();        // sps_max_latency_increase_plus1
         buffered = std::max({buffered, buffering, reorder + 1});
+        // libx265 writes a latency increase of 0 as 1.
+        format.reorders = format.reorders || reorder > 0 || latency > 1;
     }
     if (in.failed()) return std::nullopt;
     format.pictures = buffered + 1;

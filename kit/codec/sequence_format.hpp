@@ -25,6 +25,13 @@ struct SequenceFormat {
     // is not counted: our hosts never reorder, and what libavcodec keeps
     // beyond this is counted where it allocates it (PictureMemory).
     std::uint64_t pictures = 0;
+    // The set lets the decoder hold pictures back to reorder them, which our
+    // hosts never do: for H.264 a bitstream restriction in its video
+    // usability information with max_num_reorder_frames above 0 or
+    // max_dec_frame_buffering above the reference frames; for HEVC an
+    // sps_max_num_reorder_pics above 0 or a latency increase above 0
+    // (sps_max_latency_increase_plus1 above 1) for any sub-layer.
+    bool reorders = false;
 };
 
 // The format a sequence parameter set announces, read bit for bit as
@@ -35,8 +42,10 @@ struct SequenceFormat {
 // whose chroma fields libavcodec and the standard place differently (134,
 // 135, 139 and 144), an H.264 set that reads otherwise with its emulation
 // prevention bytes in (libavcodec reads it so when it fails to read it
-// without), or an H.264 set with an order type or a number of reference
-// frames libavcodec refuses. The values are not bounded here.
+// without), an H.264 set with an order type or a number of reference
+// frames libavcodec refuses, or an H.264 set whose fields run into its stop
+// bit or hold a value libavcodec reads with a table of short codes (beyond
+// 30). The values are not bounded here.
 std::optional<SequenceFormat> readSequenceFormat(VideoCodec codec, std::span<const std::uint8_t> nal);
 
 }  // namespace ov::kit

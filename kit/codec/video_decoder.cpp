@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "kit/codec/av_frame_buffer.hpp"
+#include "kit/codec/frame_shape.hpp"
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/libav_log.hpp"
 #include "kit/codec/nal_units.hpp"
@@ -17,6 +18,14 @@ namespace {
 
 // More pictures than a low-delay stream ever holds back; older sources are forgotten.
 constexpr std::size_t kMaxPending = 16;
+
+// What a picture that comes out after its own frame's call needs of the
+// frame: all but its bytes.
+EncodedFrame withoutBytes(EncodedFrame frame) {
+    frame.parameterSets.clear();
+    frame.data = SharedBytes();
+    return frame;
+}
 
 AVCodecID codecId(VideoCodec codec) {
     return codec == VideoCodec::hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
@@ -47,6 +56,7 @@ bool isSequenceSet(VideoCodec codec, std::span<const std::uint8_t> nal) {
 // picture memory.
 bool takesSequence(const PictureMemory& memory, const SequenceFormat& format) {
     return format.chromaFormat == 1 && format.lumaBitDepth == 8 && format.chromaBitDepth == 8 &&
+           !format.reorders &&
            memory.fits(format.width, format.height,
                        format.pictures + VideoDecoder::kPicturesHeldBeyondTheDecoder);
 }
@@ -56,6 +66,14 @@ std::vector<std::span<const std::uint8_t>> viewsOf(const std::vector<SharedBytes
     views.reserve(sets.size());
     for (const SharedBytes& set : sets) views.push_back(set.view());
     return views;
+}
+
+// Every unit the decoder reads for a frame: `sets`, then the frame's own.
+std::vector<std::span<const std::uint8_t>> unitsRead(const std::vector<SharedBytes>& sets,
+                                                     std::span<const std::span<const std::uint8_t>> units) {
+    std::vector<std::span<const std::uint8_t>> read = viewsOf(sets);
+    read.insert(read.end(), units.begin(), units.end());
+    return read;
 }
 
 // A fresh decoder given the parameter sets as its stream header, failing on
@@ -108,12 +126,19 @@ void VideoDecoder::decode(const EncodedFrame& frame) {
     const bool bringsNewSets = frame.isKeyframe && !frame.parameterSets.empty() &&
                                (!session_ || !format_ || format_->codec != frame.codec ||
                                 format_->parameterSets != frame.parameterSets);
+    if (!bringsNewSets && !session_) throw VideoCodecError::waitingForKeyframe();
+    if (!bringsNewSets && frame.codec != format_->codec) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+    // The frame is read through before anything changes, and before
+    // libavcodec sees any of it: a refused frame leaves the held format.
+    // A keyframe brings the parameter sets along, so that it decodes on its own.
+    const std::vector<SharedBytes> noSets;
+    const std::vector<SharedBytes>& sets =
+        bringsNewSets ? frame.parameterSets : (frame.isKeyframe ? format_->parameterSets : noSets);
+    const auto units = lengthPrefixedUnits(frame.data.view());
+    if (!hasFrameShape(frame.codec, unitsRead(sets, units)))
+        throw VideoCodecError::decode(AVERROR_INVALIDDATA);
     std::optional<Format> format;
     if (bringsNewSets) format = makeFormat(frame);
-    if (!format && !session_) throw VideoCodecError::waitingForKeyframe();
-    if (!format && frame.codec != format_->codec) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
-    // The frame is read through before anything changes: a refused frame leaves the held format.
-    const auto units = lengthPrefixedUnits(frame.data.view());
     checkUnits(frame.codec, units);
     if (format) {
         if (!session_ || format_->codec != format->codec) {
@@ -123,22 +148,39 @@ void VideoDecoder::decode(const EncodedFrame& frame) {
         format_ = std::move(format);
     }
 
-    // A keyframe brings the parameter sets along, so that it decodes on its own.
-    const std::vector<SharedBytes> noSets;
-    av::Packet packet = unpackFrame(frame.isKeyframe ? format_->parameterSets : noSets, units);
+    av::Packet packet = unpackFrame(sets, units);
     packet->pts = nextPts_++;
     if (frame.isKeyframe) packet->flags |= AV_PKT_FLAG_KEY;
-    const int status = avcodec_send_packet(session_.get(), packet.get());
-    if (status < 0) throw VideoCodecError::decode(status);
-    pending_.emplace_back(packet->pts, frame);
-    if (pending_.size() > kMaxPending) pending_.pop_front();
-    receivePictures();
+    pictureMemory_->takeRefusal();
+    try {
+        const int status = avcodec_send_packet(session_.get(), packet.get());
+        if (status < 0) throw VideoCodecError::decode(status);
+        pending_.emplace_back(packet->pts, withoutBytes(frame));
+        if (pending_.size() > kMaxPending) pending_.pop_front();
+        receivePictures(frame, packet->pts);
+    } catch (const VideoCodecError&) {
+        // Pictures libavcodec holds back may keep a session from ever
+        // finding memory for a keyframe: a fresh one lets the next show.
+        if (frame.isKeyframe && pictureMemory_->takeRefusal()) restartSession();
+        throw;
+    }
 }
 
 void VideoDecoder::invalidate() {
     session_.reset();
     format_.reset();
     pending_.clear();
+}
+
+void VideoDecoder::restartSession() {
+    const VideoCodec codec = format_->codec;
+    session_.reset();  // its pictures go with it
+    pending_.clear();
+    try {
+        session_ = makeSession(codec);
+    } catch (const VideoCodecError&) {
+        format_.reset();  // the next keyframe with parameter sets opens one
+    }
 }
 
 VideoDecoder::Format VideoDecoder::makeFormat(const EncodedFrame& frame) const {
@@ -182,16 +224,18 @@ av::CodecContext VideoDecoder::makeSession(VideoCodec codec) {
     return session;
 }
 
-void VideoDecoder::receivePictures() {
+void VideoDecoder::receivePictures(const EncodedFrame& submitted, std::int64_t submittedPts) {
     while (true) {
         av::Frame picture(av_frame_alloc());
         if (!picture) throw VideoCodecError::decode(AVERROR(ENOMEM));
         const int status = avcodec_receive_frame(session_.get(), picture.get());
         if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
         if (status < 0) throw VideoCodecError::decode(status);
-        std::optional<EncodedFrame> source = takeSource(picture->pts);
+        const std::int64_t pts = picture->pts;
+        std::optional<EncodedFrame> source = takeSource(pts);
         if (isCorrupt(*picture)) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
-        if (!source) continue;  // its frame was forgotten long ago
+        if (!source) continue;                        // its frame was forgotten long ago
+        if (pts == submittedPts) source = submitted;  // at hand, bytes and all
         PixelBuffer image = wrapFrame(std::move(picture));
         if (!image) throw VideoCodecError::decode(AVERROR(ENOTSUP));
         deliver({std::move(image), std::move(*source), HostClock::now()});

@@ -62,7 +62,13 @@ public:
     // May be replaced at any time, from any thread.
     void setOnFrame(std::function<void(const DecodedFrame&)> onFrame);
 
-    // Decodes one frame; its image, when complete, goes to onFrame. Throws
+    // Decodes one frame; its image, when complete, goes to onFrame with the
+    // frame as its source (a picture that comes out only after a later
+    // frame's call, which our hosts' streams never make, gets its frame's
+    // record without the bytes). Throws decode, before libavcodec sees any
+    // of it and with nothing changed, for a frame that has not the shape our
+    // hosts send (FrameShape) or brings a sequence set that lets the decoder
+    // reorder pictures. Throws
     // formatDescription for a keyframe whose parameter sets are unusable or
     // that the decoder refuses, and decode for one with a set that hides a
     // start code or a sequence set that cannot be read as the decoder reads it
@@ -73,7 +79,9 @@ public:
     // start code, a sequence set among them refused as above, a frame the
     // decoder refuses (its pictures beyond the bounds among them), a picture
     // it marks as corrupt or one in a pixel form the kit cannot show (the
-    // session is kept).
+    // session is kept). A keyframe that found no picture memory replaces the
+    // session with a fresh one for the held format, which lets the old one's
+    // pictures go: the next keyframe decodes.
     void decode(const EncodedFrame& frame);
 
     // Ends the session and forgets the parameter sets: the next frame must be
@@ -90,7 +98,11 @@ private:
     // Refuses units the decoder would read otherwise than we do, and sequence sets beyond the bounds.
     void checkUnits(VideoCodec codec, std::span<const std::span<const std::uint8_t>> units) const;
     av::CodecContext makeSession(VideoCodec codec);
-    void receivePictures();
+    // A fresh session for the held format, the old one's pictures let go.
+    void restartSession();
+    // Hands on the pictures that are out; the one of `submitted`, the frame
+    // just sent as `submittedPts`, carries it whole.
+    void receivePictures(const EncodedFrame& submitted, std::int64_t submittedPts);
     std::optional<EncodedFrame> takeSource(std::int64_t pts);
     void deliver(const DecodedFrame& decoded);
 
@@ -102,7 +114,8 @@ private:
     av::CodecContext session_;
     std::optional<Format> format_;  // present exactly when session_ is
     std::int64_t nextPts_ = 0;
-    // Frames submitted whose picture has not come out yet, by packet time stamp.
+    // Frames submitted whose picture has not come out yet, by packet time
+    // stamp, without their bytes (a frame may be many MiB).
     std::deque<std::pair<std::int64_t, EncodedFrame>> pending_;
 };
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "kit/codec/frame_shape.hpp"
+#include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/video_decoder.hpp"
 #include "tests/kit/support/decoder_recorder.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
@@ -108,6 +111,101 @@ TEST_P(DecoderHardeningTest, FramesThatWouldTakeTooMuchPictureMemoryAreRefusedBe
         EXPECT_EQ(r.decode(withoutSets(key)), std::nullopt) << "decoded with the sets held";
         EXPECT_EQ(r.frames.size(), 3u);
         for (const DecodedFrame& frame : r.frames) EXPECT_EQ(frame.pixelBuffer.width(), 640);
+    }
+}
+
+// A unit of `header` then `fill` repeated to `size` bytes, ending in a stop bit.
+SharedBytes unitOf(std::vector<std::uint8_t> header, std::vector<std::uint8_t> fill, std::size_t size) {
+    while (header.size() + fill.size() < size) header.insert(header.end(), fill.begin(), fill.end());
+    header.push_back(0x80);
+    return SharedBytes(std::move(header));
+}
+
+// Frames of a shape our hosts never send, each costing libavcodec memory
+// its bytes do not show, and sequence sets that let it hold pictures back.
+// Each is refused before libavcodec sees it, with a decode error (one
+// keyframe request), and the next ordinary keyframe decodes.
+TEST_P(DecoderHardeningTest, FramesOfAShapeOurHostsNeverSendAreRefusedAndTheNextKeyframeDecodes) {
+    const VideoCodec codec = GetParam();
+    const bool hevc = codec == VideoCodec::hevc;
+    const auto clip = encodeClip(codec, 640, 360, 2);
+    const EncodedFrame& key = clip[0].encoded;
+    const EncodedFrame& delta = clip[1].encoded;
+    const std::vector<std::uint8_t> fillerHeader =
+        hevc ? std::vector<std::uint8_t>{0x4C, 0x01} : std::vector<std::uint8_t>{0x0C};
+    const std::vector<std::uint8_t> sliceHeader =
+        hevc ? std::vector<std::uint8_t>{0x02, 0x01} : std::vector<std::uint8_t>{0x41};
+    // User data unregistered, its size in the payload header, then its identifier.
+    const auto sei = [hevc](std::size_t payload) {
+        std::vector<std::uint8_t> header =
+            hevc ? std::vector<std::uint8_t>{0x4E, 0x01, 0x05} : std::vector<std::uint8_t>{0x06, 0x05};
+        for (std::size_t left = payload; true; left -= 255) {
+            header.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(left, 255)));
+            if (left < 255) break;
+        }
+        for (std::uint8_t i = 1; i <= 16; ++i) header.push_back(static_cast<std::uint8_t>(i * 0x11));
+        return unitOf(header, {0x55}, header.size() - 16 + payload + 1);
+    };
+    const auto repeated = [](const SharedBytes& unit, std::size_t count) {
+        return std::vector<SharedBytes>(count, unit);
+    };
+    const auto frameUnits = [&](const EncodedFrame& frame) {
+        std::vector<SharedBytes> units;
+        for (const auto unit : lengthPrefixedUnits(frame.data.view())) units.emplace_back(unit);
+        return units;
+    };
+    const auto onlyUnits = [&](const std::vector<SharedBytes>& units) {
+        EncodedFrame frame = delta;
+        frame.data = SharedBytes();
+        return withUnitsInFront(frame, units);
+    };
+    const auto keyWith = [&](const SequenceShape& shape) {
+        EncodedFrame frame = key;
+        frame.parameterSets = withSequenceSet(codec, frame.parameterSets, sequenceSet(codec, shape));
+        return frame;
+    };
+    std::vector<SharedBytes> tooManySlices;
+    while (tooManySlices.size() <= FrameShape::kMaxSlices) {
+        for (const SharedBytes& slice : frameUnits(delta)) tooManySlices.push_back(slice);
+    }
+    // Escapes a third of its bytes, as long as it takes to pass the allowance.
+    const std::size_t escapeRun = 3 * (FrameShape::kEscapeAllowance + 8192);
+    struct Case {
+        std::string name;
+        EncodedFrame frame;
+    };
+    const std::vector<Case> cases = {
+        {"a unit more than the bound, fillers before the slices",
+         withUnitsInFront(delta, repeated(unitOf(fillerHeader, {0xFF}, 2), FrameShape::kMaxUnits))},
+        {"more slices than the bound", onlyUnits(tooManySlices)},
+        {"an SEI and no slice", onlyUnits({sei(64)})},
+        {"fillers and no slice", onlyUnits(repeated(unitOf(fillerHeader, {0xFF}, 2), 4))},
+        {"an SEI beyond the size bound", withUnitsInFront(delta, {sei(FrameShape::kMaxNonSliceBytes)})},
+        {"a filler beyond the size bound",
+         withUnitsInFront(delta, {unitOf(fillerHeader, {0xFF}, FrameShape::kMaxNonSliceBytes + 1)})},
+        {"a slice of escapes", onlyUnits({unitOf(sliceHeader, {0, 0, 3}, escapeRun)})},
+        {"a slice of escapes after the frame's own",
+         withUnitsInFront(delta, {unitOf(sliceHeader, {0, 0, 3}, escapeRun)})},
+        {"a keyframe whose sequence set reorders 16 pictures",
+         keyWith({.width = 640, .height = 368, .references = 16, .reorder = 16})},
+        {"a keyframe whose sequence set reorders 1 picture",
+         keyWith({.width = 640, .height = 368, .references = 1, .reorder = 1})},
+        {"a sequence set that reorders among a delta frame's units",
+         withUnitsInFront(
+             delta, {sequenceSet(codec, {.width = 640, .height = 368, .references = 4, .reorder = 4})})},
+        {hevc ? "a keyframe whose sequence set allows a latency increase"
+              : "a keyframe whose sequence set buffers more pictures than its references",
+         keyWith(hevc ? SequenceShape{.width = 640, .height = 368, .latencyIncreasePlus1 = 2}
+                      : SequenceShape{.width = 640, .height = 368, .references = 1, .decodeBuffering = 2})},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        ASSERT_EQ(r.decode(key), std::nullopt);
+        EXPECT_EQ(r.decode(c.frame), VideoCodecError::Kind::decode);
+        EXPECT_EQ(r.decode(key), std::nullopt) << "an ordinary keyframe decodes";
+        EXPECT_EQ(r.frames.size(), 2u) << "the keyframe's pictures and nothing else";
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -9,6 +12,10 @@
 extern "C" {
 #include <libavutil/pixdesc.h>
 }
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/nal_units.hpp"
@@ -43,6 +50,7 @@ public:
     }
 
     void letGo() { kept_.clear(); }
+    void keepOnlyNewest() { kept_.erase(kept_.begin(), kept_.end() - 1); }
     void close() {
         kept_.clear();
         context_.reset();
@@ -90,6 +98,46 @@ TEST(PictureMemory, RefusesAPictureBeyondTheBudgetBeforeTakingItsMemory) {
     Session tooWide(narrow.get());
     EXPECT_LT(tooWide.decode(clip[0].encoded, false), 0) << "640 samples wide, beyond the side bound";
     EXPECT_EQ(narrow->inUse(), 0u);
+}
+
+// Bytes the process has allocated, as its allocator counts them.
+std::uint64_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Pictures held when the coded size changes, let go afterwards: their
+// memory is counted until it is freed, so the count stays within what the
+// process really holds beyond the decoder's other state, and after the
+// session closes nothing is left uncounted.
+TEST(PictureMemory, CountsPicturesOfAnOldSizeUntilTheirMemoryIsFreed) {
+    const auto big = testing::encodeClip(VideoCodec::h264, 1920, 1080, 8);
+    const auto small = testing::encodeClip(VideoCodec::h264, 640, 360, 4);
+    const std::uint64_t budget = std::uint64_t{96} << 20;
+    const std::uint64_t picture = PictureMemory::pictureBytes(1920, 1088);
+    // libavcodec's own state beside its pictures (tables, contexts, the
+    // small pictures' motion data): far less than the 7 pictures let go.
+    const std::uint64_t otherState = 3 * picture;
+    const auto memory = PictureMemory::create({.maxSide = 16384, .budget = budget});
+    const std::uint64_t before = heapInUse();
+    const auto expectCounted = [&](const char* when) {
+        const std::uint64_t held = heapInUse() - std::min(heapInUse(), before);
+        EXPECT_LE(held, memory->inUse() + otherState) << when;
+    };
+    Session session(memory.get());
+    for (const auto& frame : big) ASSERT_EQ(session.decode(frame.encoded, true), 0);
+    expectCounted("eight 1080p pictures held");
+    ASSERT_EQ(session.decode(small[0].encoded, false), 0);
+    session.keepOnlyNewest();
+    expectCounted("the size changed, one 1080p picture held");
+    for (std::size_t i = 1; i < small.size(); ++i) ASSERT_EQ(session.decode(small[i].encoded, false), 0);
+    expectCounted("decoding on at the new size");
+    session.close();
+    EXPECT_EQ(memory->inUse(), 0u);
 }
 
 // A keyframe of libx264 in `format`, 64 × 64.

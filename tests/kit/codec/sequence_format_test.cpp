@@ -59,6 +59,7 @@ TEST(SequenceFormat, ReadsOurEncodersSets) {
         // One reference frame at most, and the picture being decoded (HEVC: and one to bump out).
         EXPECT_GE(format->pictures, 2u);
         EXPECT_LE(format->pictures, 4u);
+        EXPECT_FALSE(format->reorders);
     }
 }
 
@@ -85,7 +86,7 @@ TEST(SequenceFormat, ReadsLargeSizesAndRefusesWhatIsNoSequenceSet) {
                                     testing::sequenceSet(VideoCodec::h264, 1u << 30, 1u << 30).view()));
 }
 
-// The sample format and the pictures kept come out as written; the profiles
+// The sample format, the pictures kept and reordering come out as written; the profiles
 // whose chroma fields decoders place differently are not read at all.
 TEST(SequenceFormat, ReadsFormatAndPicturesAndRefusesTheProfilesDecodersReadDifferently) {
     struct Case {
@@ -121,6 +122,30 @@ TEST(SequenceFormat, ReadsFormatAndPicturesAndRefusesTheProfilesDecodersReadDiff
          VideoCodec::hevc,
          {.chromaFormat = 2, .croppedTo16 = true},
          SequenceFormat{640, 368, 2, 8, 8, 3}},
+        {"H.264 reordering 2 pictures",
+         VideoCodec::h264,
+         {.references = 2, .reorder = 2},
+         SequenceFormat{640, 368, 1, 8, 8, 3, true}},
+        {"H.264 buffering more pictures than its references",
+         VideoCodec::h264,
+         {.references = 2, .decodeBuffering = 3},
+         SequenceFormat{640, 368, 1, 8, 8, 3, true}},
+        {"H.264 buffering as many pictures as its references",
+         VideoCodec::h264,
+         {.references = 3, .decodeBuffering = 3},
+         SequenceFormat{640, 368, 1, 8, 8, 4, false}},
+        {"HEVC reordering 2 pictures",
+         VideoCodec::hevc,
+         {.references = 2, .reorder = 2},
+         SequenceFormat{640, 368, 1, 8, 8, 4, true}},
+        {"HEVC without latency increase, as libx265 writes it",
+         VideoCodec::hevc,
+         {.latencyIncreasePlus1 = 1},
+         SequenceFormat{640, 368, 1, 8, 8, 3, false}},
+        {"HEVC with a latency increase",
+         VideoCodec::hevc,
+         {.latencyIncreasePlus1 = 2},
+         SequenceFormat{640, 368, 1, 8, 8, 3, true}},
     };
     for (const Case& c : cases) {
         const auto format = readSequenceFormat(c.codec, testing::sequenceSet(c.codec, c.shape).view());
@@ -132,6 +157,7 @@ TEST(SequenceFormat, ReadsFormatAndPicturesAndRefusesTheProfilesDecodersReadDiff
         EXPECT_EQ(format->lumaBitDepth, c.expected->lumaBitDepth) << c.name;
         EXPECT_EQ(format->chromaBitDepth, c.expected->chromaBitDepth) << c.name;
         EXPECT_EQ(format->pictures, c.expected->pictures) << c.name;
+        EXPECT_EQ(format->reorders, c.expected->reorders) << c.name;
     }
     for (const std::uint32_t profile : {134u, 135u, 139u, 144u}) {
         EXPECT_FALSE(readSequenceFormat(VideoCodec::h264, testing::h264SetReadTwoWays(profile).view()))

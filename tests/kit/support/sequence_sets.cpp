@@ -37,6 +37,20 @@ void cropTo16(BitWriter& out, std::uint32_t codedWidth, std::uint32_t codedHeigh
     out.ue((codedHeight - 16) / 2);
 }
 
+// Video usability information with nothing but its bitstream restriction.
+void writeH264Restriction(BitWriter& out, const SequenceShape& shape) {
+    out.bits(0, 5);  // no aspect ratio, overscan, signal type, chroma location or timing
+    out.bits(0, 3);  // no HRD parameters, no picture structure
+    out.bits(1, 1);  // bitstream_restriction_flag
+    out.bits(1, 1);  // motion vectors over picture boundaries
+    out.ue(0);       // max_bytes_per_pic_denom
+    out.ue(0);       // max_bits_per_mb_denom
+    out.ue(10);      // log2_max_mv_length_horizontal
+    out.ue(10);      // log2_max_mv_length_vertical
+    out.ue(shape.reorder);
+    out.ue(shape.decodeBuffering != 0 ? shape.decodeBuffering : shape.references);
+}
+
 SharedBytes h264SequenceSet(const SequenceShape& shape, std::uint32_t id) {
     BitWriter out;
     out.bits(shape.profile, 8);
@@ -63,7 +77,9 @@ SharedBytes h264SequenceSet(const SequenceShape& shape, std::uint32_t id) {
     out.bits(1, 1);  // direct_8x8_inference_flag
     out.bits(shape.croppedTo16 ? 1 : 0, 1);
     if (shape.croppedTo16) cropTo16(out, widthInBlocks * 16, heightInBlocks * 16);
-    out.bits(0, 1);  // no VUI
+    const bool restricted = shape.reorder != 0 || shape.decodeBuffering != 0;
+    out.bits(restricted ? 1 : 0, 1);  // VUI
+    if (restricted) writeH264Restriction(out, shape);
     return nalUnit({0x67}, out.finish());
 }
 
@@ -90,24 +106,24 @@ SharedBytes hevcSequenceSet(const SequenceShape& shape, std::uint32_t id) {
     out.ue(4);                   // log2_max_pic_order_cnt_lsb_minus4
     out.bits(1, 1);              // sub-layer ordering info present
     out.ue(shape.references);    // max_dec_pic_buffering_minus1
-    out.ue(0);                   // max_num_reorder_pics
-    out.ue(0);                   // max_latency_increase_plus1
-    out.ue(0);                   // coding blocks from 8 × 8
-    out.ue(3);                   // to 64 × 64
-    out.ue(0);                   // transform blocks from 4 × 4
-    out.ue(3);                   // to 32 × 32
-    out.ue(1);                   // max_transform_hierarchy_depth_inter
-    out.ue(1);                   // max_transform_hierarchy_depth_intra
-    out.bits(0, 1);              // no scaling lists
-    out.bits(1, 1);              // asymmetric motion partitions
-    out.bits(1, 1);              // sample adaptive offset
-    out.bits(0, 1);              // no PCM
-    out.ue(0);                   // no short-term reference picture sets
-    out.bits(0, 1);              // no long-term reference pictures
-    out.bits(1, 1);              // temporal motion vector prediction
-    out.bits(1, 1);              // strong intra smoothing
-    out.bits(0, 1);              // no VUI
-    out.bits(0, 1);              // no extensions
+    out.ue(shape.reorder);       // max_num_reorder_pics
+    out.ue(shape.latencyIncreasePlus1);
+    out.ue(0);       // coding blocks from 8 × 8
+    out.ue(3);       // to 64 × 64
+    out.ue(0);       // transform blocks from 4 × 4
+    out.ue(3);       // to 32 × 32
+    out.ue(1);       // max_transform_hierarchy_depth_inter
+    out.ue(1);       // max_transform_hierarchy_depth_intra
+    out.bits(0, 1);  // no scaling lists
+    out.bits(1, 1);  // asymmetric motion partitions
+    out.bits(1, 1);  // sample adaptive offset
+    out.bits(0, 1);  // no PCM
+    out.ue(0);       // no short-term reference picture sets
+    out.bits(0, 1);  // no long-term reference pictures
+    out.bits(1, 1);  // temporal motion vector prediction
+    out.bits(1, 1);  // strong intra smoothing
+    out.bits(0, 1);  // no VUI
+    out.bits(0, 1);  // no extensions
     return nalUnit({0x42, 0x01}, out.finish());
 }
 

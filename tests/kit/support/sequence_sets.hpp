@@ -28,6 +28,14 @@ struct SequenceShape {
     // current one (sps_max_dec_pic_buffering_minus1).
     std::uint32_t references = 1;
     bool croppedTo16 = false;  // shown as 16 × 16 of the coded size
+    // Pictures the decoder may hold back to reorder them: for H.264 the
+    // video usability information's max_num_reorder_frames and
+    // max_dec_frame_buffering (0: as many as the references), written only
+    // when one of them is set; for HEVC sps_max_num_reorder_pics and
+    // sps_max_latency_increase_plus1.
+    std::uint32_t reorder = 0;
+    std::uint32_t decodeBuffering = 0;
+    std::uint32_t latencyIncreasePlus1 = 0;
 };
 
 SharedBytes sequenceSet(VideoCodec codec, const SequenceShape& shape);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "kit/frames/video_codec.hpp"
+
+namespace ov::kit {
+
+// The shape of the frames our hosts send, the only shape the viewer's
+// decoder takes. libavcodec keeps a record of a few KiB for every unit of a
+// packet until its session ends, holds non-picture units (SEI) until a
+// picture starts, and keeps a table entry for every emulation prevention
+// byte: a frame of another shape costs memory its bytes do not show.
+//
+// Our encoders, at 1080p, 4K and 5K, on every kind of picture: libx264 with
+// its two slice threads writes two slices a frame, libx265 one; with their
+// parameter sets that is at most four units, and no unit besides the sets
+// and the slices (the sets, of under 50 bytes, are the largest of them).
+// Emulation prevention bytes: up to 1,610 in a frame (cabac_zero_words
+// padding of a still 4K picture, a third of its bytes), and in larger
+// frames at most 1 in 80 bytes. The bounds leave room on every count.
+struct FrameShape {
+    // Units of one frame, a keyframe's parameter sets among them.
+    static constexpr std::size_t kMaxUnits = 32;
+    static constexpr std::size_t kMaxSlices = 16;
+    // Bytes of a unit that is no slice (a parameter set, an SEI...).
+    static constexpr std::size_t kMaxNonSliceBytes = 16 << 10;
+    // Emulation prevention bytes: this many in any frame, and one more for
+    // every kBytesPerEscape bytes of it.
+    static constexpr std::size_t kEscapeAllowance = 16384;
+    static constexpr std::size_t kBytesPerEscape = 64;
+};
+
+// Whether `units`, every unit the decoder reads for one frame (the parameter
+// sets a keyframe brings, then the frame's own units), keep within the
+// bounds above and hold at least one slice.
+bool hasFrameShape(VideoCodec codec, std::span<const std::span<const std::uint8_t>> units);
+
+}  // namespace ov::kit
