@@ -24,14 +24,14 @@ constexpr qsizetype kRemoteIDLength = 9;
 
 }  // namespace
 
-ConnectCard::ConnectCard(AppModel& model, HostStatus& host, QWidget* parent)
+ConnectCard::ConnectCard(AppModel& model, HostStatus& host, Clock& clock, QWidget* parent)
     : CardBackground(new QWidget, kPadding, parent),
       model_(model),
       host_(host),
       field_(new RemoteIDField(content())),
       button_(new QPushButton(kit::L(QStringLiteral("Conectar")), content())),
       hint_(styledLabel(QString(), TextStyle::Callout, true, content())),
-      recents_(new RecentsSection(model, content())),
+      recents_(new RecentsSection(model, clock, content())),
       noteArea_(new QWidget(content())),
       noteIcon_(new QLabel(noteArea_)),
       note_(styledLabel(QString(), TextStyle::Callout, true, noteArea_)),

@@ -11,6 +11,7 @@ class QPushButton;
 namespace ov::app {
 
 class AppModel;
+class Clock;
 class HostStatus;
 class RecentsSection;
 class RemoteIDField;
@@ -26,7 +27,8 @@ public:
     static constexpr qreal kPadding = 20;
     static constexpr int kButtonMinimumWidth = 90;
 
-    ConnectCard(AppModel& model, HostStatus& host, QWidget* parent = nullptr);
+    // `clock` paces the refreshes of the recent connections' times.
+    ConnectCard(AppModel& model, HostStatus& host, Clock& clock, QWidget* parent = nullptr);
 
     RemoteIDField* idField() const { return field_; }
     QPushButton* connectButton() const { return button_; }

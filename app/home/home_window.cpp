@@ -38,7 +38,7 @@ HomeWindow::HomeWindow(AppModel& model, HostStatus& host, Clock& clock, QWidget*
       clock_(clock),
       accountArea_(new AccountArea(model, this)),
       thisComputer_(new ThisComputerCard(model, host, clock)),
-      connect_(new ConnectCard(model, host)),
+      connect_(new ConnectCard(model, host, clock)),
       syncLater_(this, [this] { sync(); }) {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(kit::L(QStringLiteral("Orvane")));

@@ -37,7 +37,8 @@ public:
     static constexpr std::chrono::milliseconds kDemoOpenDelay{1000};
     static constexpr std::chrono::milliseconds kDemoFitDelay{1500};
 
-    // `clock` times the short-lived feedback of the cards.
+    // `clock` times the short-lived feedback of the cards and paces the
+    // refreshes of the recent connections' times.
     HomeWindow(AppModel& model, HostStatus& host, Clock& clock, QWidget* parent = nullptr);
 
     QWidget* header() const { return header_; }

@@ -43,7 +43,7 @@ RecentRow::RecentRow(const Recent& recent, const QDateTime& now, QWidget* parent
     title_ =
         styledLabel(recent.name ? capped(*recent.name, maxShownName) : grouped, TextStyle::Body, false, this);
     if (recent.name) number_ = styledLabel(grouped, TextStyle::Caption, true, this);
-    time_ = styledLabel(lastUsedText(recent.lastUsed, now), TextStyle::Caption, true, this);
+    time_ = styledLabel(QString(), TextStyle::Caption, true, this);
 
     auto* text = new QVBoxLayout;
     text->setSpacing(1);
@@ -61,11 +61,7 @@ RecentRow::RecentRow(const Recent& recent, const QDateTime& now, QWidget* parent
     // The labels are part of the button: clicks on them are clicks on the row.
     for (QLabel* label : findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    // One name for a screen reader: what the row shows, in reading order.
-    QStringList spoken{title_->text()};
-    if (number_) spoken.append(number_->text());
-    if (!time_->text().isEmpty()) spoken.append(time_->text());
-    setAccessibleName(spoken.join(QStringLiteral(", ")));
+    measureFrom(now);
 
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -73,6 +69,15 @@ RecentRow::RecentRow(const Recent& recent, const QDateTime& now, QWidget* parent
     connect(forget_, &QAction::triggered, this, [this] { emit forgetRequested(recent_.remoteID); });
     addAction(forget_);
     setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void RecentRow::measureFrom(const QDateTime& now) {
+    time_->setText(lastUsedText(recent_.lastUsed, now));
+    // One name for a screen reader: what the row shows, in reading order.
+    QStringList spoken{title_->text()};
+    if (number_) spoken.append(number_->text());
+    if (!time_->text().isEmpty()) spoken.append(time_->text());
+    setAccessibleName(spoken.join(QStringLiteral(", ")));
 }
 
 void RecentRow::setHovering(bool hovering) {

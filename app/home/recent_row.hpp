@@ -32,6 +32,9 @@ public:
     QLabel* timeLabel() const { return time_; }
     QAction* forgetAction() const { return forget_; }
 
+    // Shows how long before `now` the record was last used.
+    void measureFrom(const QDateTime& now);
+
 signals:
     void forgetRequested(const QString& remoteID);
 

@@ -30,7 +30,7 @@ class RecentsTest : public HomeTest {
 protected:
     void makeCard(const QList<Recent>& recents) {
         remakeModelWith(recents);
-        card = std::make_unique<ConnectCard>(*model, hostStatus);
+        card = std::make_unique<ConnectCard>(*model, hostStatus, clock);
         card->resize(520, 500);
     }
 
@@ -73,6 +73,39 @@ TEST(RecentRowTime, TheDayBeforeAndTheWeekBeforeAreNamed) {
     EXPECT_EQ(lastUsedText(now.addDays(-1), now), "ayer");
     EXPECT_EQ(lastUsedText(now.addDays(-2), now), "anteayer");
     EXPECT_EQ(lastUsedText(now.addDays(-8), now), "la semana pasada");
+}
+
+// The list stays open while time passes: each row's time moves on with the
+// clock, in place, and one timer paces it all.
+TEST_F(RecentsTest, TimesMoveOnWhileTheListStaysOpen) {
+    using namespace std::chrono_literals;
+    const QDateTime opened = QDateTime::currentDateTimeUtc();
+    remakeModelWith({{QStringLiteral("100000001"), QStringLiteral("Oficina"), opened.addSecs(-38)},
+                     {QStringLiteral("100000002"), std::nullopt, opened.addSecs(-(29 * 60 + 50))}});
+    const std::chrono::milliseconds start = clock.now();
+    RecentsSection section(*model, clock, nullptr,
+                           [&] { return opened.addMSecs((clock.now() - start).count()); });
+    const QList<RecentRow*> shown = section.rows();
+    ASSERT_EQ(shown.size(), 2);
+
+    const struct {
+        std::chrono::milliseconds after;
+        const char* newest;
+        const char* oldest;
+    } steps[] = {
+        {0s, "hace 38 segundos", "hace 29 minutos"}, {1s, "hace 39 segundos", "hace 29 minutos"},
+        {22s, "hace 1 minuto", "hace 30 minutos"},   {60s, "hace 2 minutos", "hace 31 minutos"},
+        {1h, "hace 1 hora", "hace 1 hora"},
+    };
+    for (const auto& step : steps) {
+        clock.advance(step.after);
+        EXPECT_EQ(section.rows(), shown) << "the rows are kept, not rebuilt";
+        EXPECT_EQ(shown[0]->timeLabel()->text(), QString::fromUtf8(step.newest));
+        EXPECT_EQ(shown[1]->timeLabel()->text(), QString::fromUtf8(step.oldest));
+        EXPECT_EQ(shown[0]->accessibleName(),
+                  QStringLiteral("Oficina, 100 000 001, ") + QString::fromUtf8(step.newest));
+        EXPECT_EQ(clock.activeTimers(), 1u);
+    }
 }
 
 // A screen reader reads the row as it is shown: name, number, time.
