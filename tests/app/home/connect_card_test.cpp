@@ -189,7 +189,7 @@ TEST_F(ConnectCardTest, TheFieldTakesTheFocusWhenShownAndItsOutlineFollowsIt) {
 TEST_F(ConnectCardTest, SpeaksEnglishToAnEnglishUser) {
     const QByteArray language = qgetenv("LANGUAGE");
     qputenv("LANGUAGE", "en");
-    ConnectCard english(*model, hostStatus);
+    ConnectCard english(*model, hostStatus, clock);
     qputenv("LANGUAGE", language);
     EXPECT_EQ(english.hintLabel()->text(), "Type the 9-digit number shown on the other computer.");
     EXPECT_EQ(english.connectButton()->text(), "Connect");
