@@ -145,6 +145,7 @@ QWidget* SettingsWindow::advancedSection(const Parts& parts) {
           u"(o por http:// si el servidor está en este equipo)."_s));
     connect(serverField_, &QLineEdit::textEdited, serverProblem_, &QWidget::hide);
     advanced.rows->addWidget(serverProblem_);
+    advanced.rows->addWidget(captionLabel(L(u"Cambiar el servidor requiere reiniciar la app."_s), true));
 
     version_ = plainLabel(L(u"%@ · núcleo %@"_s, parts.appVersion, localizedCoreVersion(parts.coreVersion)));
     version_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -400,6 +400,10 @@
         <translation>Server</translation>
     </message>
     <message>
+        <source>Cambiar el servidor requiere reiniciar la app.</source>
+        <translation>Changing the server requires restarting the app.</translation>
+    </message>
+    <message>
         <source>Escribe una dirección completa que empiece por https:// (o por http:// si el servidor está en este equipo).</source>
         <translation>Enter a full address that starts with https:// (or with http:// if the server is on this computer).</translation>
     </message>

@@ -221,28 +221,6 @@ TEST_F(SettingsWindowTest, ReopenedTheFieldShowsTheModelsAddress) {
     EXPECT_TRUE(server.writes.isEmpty());
 }
 
-// A committed address takes effect at once: between the field and the
-// version line nothing is shown while the address is valid.
-TEST_F(SettingsWindowTest, AValidAddressHasNothingUnderItsField) {
-    auto subject = window();
-    subject->show();
-    QLineEdit* field = subject->serverField();
-    field->selectAll();
-    QTest::keyClicks(field, u"https://otro.example"_s);
-    QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_EQ(server.writes, QStringList{u"https://otro.example"_s});
-
-    const auto top = [&](const QWidget* widget) { return widget->mapTo(subject.get(), QPoint()).y(); };
-    const int below = top(field) + field->height();
-    const int above = top(subject->versionLabel());
-    QStringList between;
-    for (const QLabel* label : subject->findChildren<QLabel*>()) {
-        if (label->isVisible() && top(label) >= below && top(label) + label->height() <= above)
-            between << label->text();
-    }
-    EXPECT_TRUE(between.isEmpty()) << between.join(u" | ").toStdString();
-}
-
 TEST_F(SettingsWindowTest, TheVersionLineShowsBothVersions) {
     auto subject = window();
     EXPECT_EQ(subject->versionLabel()->text(), u"dev (0) · núcleo 0.1.0 (protocolo 4)"_s);
