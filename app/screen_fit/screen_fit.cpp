@@ -13,15 +13,6 @@
 namespace ov::app {
 namespace {
 
-// The smallest the window may be: its own minimum where one was set, else
-// what its layout needs.
-QSize minimumOf(const QWidget& window) {
-    const QSize set = window.minimumSize();
-    const QSize needed = window.minimumSizeHint().expandedTo(QSize(0, 0));
-    return {set.width() > 0 ? set.width() : needed.width(),
-            set.height() > 0 ? set.height() : needed.height()};
-}
-
 QRect availableArea(const QWidget& window) {
     const QScreen* screen = window.screen();
     return screen ? screen->availableGeometry() : QRect();
@@ -52,7 +43,7 @@ private:
         if (available.isEmpty()) return;
         // The frame this window had when last shown is the best guess.
         const QMargins frame = lastFrame_.value_or(windowFrame(window_));
-        const QRect fitted = fittedGeometry(window_.geometry(), frame, minimumOf(window_), available);
+        const QRect fitted = fittedGeometry(window_.geometry(), frame, window_.minimumSize(), available);
         reduced_ = fitted.size() != wanted_;
         if (window_.testAttribute(Qt::WA_Moved)) {
             window_.setGeometry(fitted);
@@ -74,7 +65,7 @@ private:
         // A window reduced with an expected frame gets what the real one leaves.
         const QSize size = reduced_ ? wanted_ : window_.size();
         const QRect fitted = fittedGeometry(QRect(window_.geometry().topLeft(), size), *lastFrame_,
-                                            minimumOf(window_), available);
+                                            window_.minimumSize(), available);
         if (fitted != window_.geometry()) window_.setGeometry(fitted);
     }
 
@@ -96,7 +87,7 @@ void keepOnScreen(QWidget& window) {
 void placeOnScreen(QWidget& window, const QRect& wanted) {
     const QRect available = availableArea(window);
     if (available.isEmpty()) return window.setGeometry(wanted);
-    window.setGeometry(fittedGeometry(wanted, windowFrame(window), minimumOf(window), available));
+    window.setGeometry(fittedGeometry(wanted, windowFrame(window), window.minimumSize(), available));
 }
 
 }  // namespace ov::app

@@ -8,10 +8,10 @@
 namespace ov::app {
 namespace {
 
-// The window's frame as the window manager reported it, while it is on screen.
+// The window's frame as the window manager reports it, while it is shown.
 std::optional<QMargins> shownFrame(const QWidget& window) {
     const QWindow* handle = window.windowHandle();
-    if (!handle || !handle->isExposed()) return std::nullopt;
+    if (!handle || !handle->isVisible()) return std::nullopt;
     return handle->frameMargins();
 }
 

@@ -47,7 +47,9 @@ void ViewerSession::fitWindowToRemote() {
     const double height = picture.height() / scale;
     const double factor = std::min({room.width() / width, room.height() / height, 1.0});
 
-    const QSize size = QSize(rounded(width * factor), rounded(height * factor)) + chrome;
+    // A picture so wide or so tall that the window's minimum wins is centred all the same.
+    const QSize size =
+        (QSize(rounded(width * factor), rounded(height * factor)) + chrome).expandedTo(window->minimumSize());
     // The frame in the middle of the area.
     const QSize outer = size.grownBy(frame);
     const QPoint origin(rounded(visible.x() + (visible.width() - outer.width()) / 2.0) + frame.left(),
