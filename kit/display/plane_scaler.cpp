@@ -172,6 +172,53 @@ int columnPassSse2(const ColumnTaps& taps, int from, int length, std::int16_t* o
     return x;
 }
 
+// Two taps, sixteen columns at a time; gives the first column it left.
+// `blend` makes eight filtered samples of the lighter and the heavier tap's
+// samples, each in the high byte of a 16-bit lane.
+template <typename Blend>
+int twoTapLoopSse2(const std::uint8_t* light, const std::uint8_t* heavy, int from, int length,
+                   std::int16_t* out, Blend blend) {
+    const __m128i zero = _mm_setzero_si128();
+    int x = from;
+    for (; x + 16 <= length; x += 16) {
+        const __m128i lightSamples = load(light + x);
+        const __m128i heavySamples = load(heavy + x);
+        store(out + x, blend(_mm_unpacklo_epi8(zero, lightSamples), _mm_unpacklo_epi8(zero, heavySamples)));
+        store(out + x + 8,
+              blend(_mm_unpackhi_epi8(zero, lightSamples), _mm_unpackhi_epi8(zero, heavySamples)));
+    }
+    return x;
+}
+
+// Two taps as one product, as twoTapPassAvx2 takes them, with the unsigned
+// high product SSE2 has: the lighter tap's weight w times d = s0 - s1, s0
+// the lighter tap's sample, made positive as d + 2^8, which adds 2^2 · w:
+// (2^7 · (d + 2^8) · 2^3 · w) >> 16 = ((d + 2^8) · w) >> 6, rounded by
+// halving it with one added. 2^3 · w fits 16 bits below 2^13; equal weights,
+// 2^13 each, need neither product nor rounding: 2^6 · (s0 + s1).
+int twoTapPassSse2(const ColumnTaps& taps, int from, int length, std::int16_t* out) {
+    static_assert(kWeightBits == 14 && kFilteredBits == 7);
+    const int light = taps.weights[0] <= taps.weights[1] ? 0 : 1;
+    const int weight = taps.weights[light];
+    const std::uint8_t* lightRow = taps.rows[light];
+    const std::uint8_t* heavyRow = taps.rows[1 - light];
+    if (weight == kWholeWeight / 2) {
+        return twoTapLoopSse2(lightRow, heavyRow, from, length, out, [](__m128i first, __m128i second) {
+            return _mm_srli_epi16(_mm_avg_epu16(first, second), 1);
+        });
+    }
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i all = _mm_set1_epi16(-1);
+    const __m128i productWeight = _mm_set1_epi16(static_cast<short>(8 * weight));
+    const __m128i offset = _mm_set1_epi16(static_cast<short>(2 * weight));
+    return twoTapLoopSse2(lightRow, heavyRow, from, length, out, [&](__m128i lighter, __m128i heavier) {
+        // 2^7 · (d + 2^8): the mean of 2^8 · s0 and 2^16 - 1 - 2^8 · s1, rounded up.
+        const __m128i difference = _mm_avg_epu16(lighter, _mm_xor_si128(heavier, all));
+        const __m128i blend = _mm_avg_epu16(_mm_mulhi_epu16(difference, productWeight), zero);
+        return _mm_sub_epi16(_mm_add_epi16(_mm_srli_epi16(heavier, 1), blend), offset);
+    });
+}
+
 #endif
 
 #if defined(__x86_64__)
@@ -261,7 +308,8 @@ void columnPass(const ColumnTaps& taps, int length, std::int16_t* out, [[maybe_u
         x = taps.count == 2 ? twoTapPassAvx2(taps, length, out) : columnPassAvx2(taps, length, out);
 #endif
 #if defined(__SSE2__)
-    if (kernel != YuvKernel::portable) x = columnPassSse2(taps, x, length, out);
+    if (kernel != YuvKernel::portable)
+        x = taps.count == 2 ? twoTapPassSse2(taps, x, length, out) : columnPassSse2(taps, x, length, out);
 #endif
     for (; x < length; ++x) {
         int sum = 0;
