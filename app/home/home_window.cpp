@@ -129,8 +129,6 @@ void HomeWindow::setCommandsMenu(QMenu* menu) {
     commandsButton_->setMenu(menu);
     header_->layout()->addWidget(commandsButton_);
     header_->layout()->setAlignment(commandsButton_, Qt::AlignVCenter);
-    // A menu's shortcuts work only while it is open: the window takes them too.
-    addActions(menu->actions());
 }
 
 void HomeWindow::setDemoSession(const QString& remoteID) {

@@ -58,8 +58,8 @@ public:
     void setAccountSections(QWidget* devices, QWidget* invitation);
     // The program's own commands, for a desktop that offers them nowhere
     // else: a button at the end of the header opens `menu`, and the
-    // shortcuts of its entries work anywhere in this window. The window
-    // takes the menu. Called at most once.
+    // shortcuts of its entries work anywhere in this window, as those of a
+    // button's menu do. The window takes the menu. Called at most once.
     void setCommandsMenu(QMenu* menu);
 
     // Demo mode: the remote ID a session is opened to once the window is

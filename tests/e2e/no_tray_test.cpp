@@ -42,26 +42,60 @@ protected:
             .has_value();
     }
 
-    // The first shown object named `name`, once there is one.
-    std::optional<Accessible> shownObject(const QString& name) const {
-        return waitFor<Accessible>(10s, [&]() -> std::optional<Accessible> {
-            const auto found = root_->findAll([&](const Accessible& node) {
-                return node.name() == name && node.has(Accessible::State::showing);
+    // Opens the home window's menu with a click, and clicks its first or its
+    // last line: a screen reader sees no shown menu, so the lines are found
+    // on the screen.
+    void clickMenuLine(bool last, const QString& screenshot) {
+        const auto button = waitFor<Accessible>(10s, [&]() -> std::optional<Accessible> {
+            const auto found = root_->findAll([](const Accessible& node) {
+                return node.name() == QStringLiteral("Menú") && node.has(Accessible::State::showing);
             });
             if (found.empty()) return std::nullopt;
             return found.front();
         });
-    }
-
-    // Opens the home window's menu with a click and clicks its entry `entry`.
-    void chooseFromTheMenu(const QString& entry, const QString& screenshot) {
-        const auto button = shownObject(QStringLiteral("Menú"));
         ASSERT_TRUE(button) << "the home window shows no menu button";
         desk_->click(button->extents().center());
-        const auto item = shownObject(entry);
+        const auto menu = waitFor<QRect>(10s, [&]() -> std::optional<QRect> {
+            // The largest: a tip may show too.
+            std::optional<QRect> largest;
+            for (const QRect& popup : desk_->shownPopups()) {
+                if (!largest || popup.width() * popup.height() > largest->width() * largest->height())
+                    largest = popup;
+            }
+            return largest;
+        });
         keepScreenshot(screen_, screenshot);
-        ASSERT_TRUE(item) << "the menu shows no " << entry.toStdString();
-        desk_->click(item->extents().center());
+        ASSERT_TRUE(menu) << "the menu button opened no menu";
+        const std::vector<int> lines = textLines(desk_->grab(*menu));
+        ASSERT_GE(lines.size(), 2u) << "the menu shows no lines of text";
+        desk_->click(QPoint(menu->center().x(), menu->top() + (last ? lines.back() : lines.front())));
+    }
+
+    // The middle of each line of text in a picture of a menu, top to bottom:
+    // the bands of rows that hold pixels far from the menu's background,
+    // taller than a separator's line.
+    static std::vector<int> textLines(const QImage& menu) {
+        constexpr int border = 4;
+        constexpr int separatorHeight = 4;
+        const QColor background = menu.pixelColor(border, border);
+        const auto inked = [&](int y) {
+            for (int x = border; x < menu.width() - border; ++x) {
+                const QColor pixel = menu.pixelColor(x, y);
+                if (std::abs(pixel.lightness() - background.lightness()) > 60) return true;
+            }
+            return false;
+        };
+        std::vector<int> lines;
+        int bandStart = -1;
+        for (int y = border; y <= menu.height() - border; ++y) {
+            const bool ink = y < menu.height() - border && inked(y);
+            if (ink && bandStart < 0) bandStart = y;
+            if (!ink && bandStart >= 0) {
+                if (y - bandStart > separatorHeight) lines.push_back((bandStart + y) / 2);
+                bandStart = -1;
+            }
+        }
+        return lines;
     }
 
     std::optional<TopLevel> home_;
@@ -72,10 +106,11 @@ TEST_F(WithoutATray, TheHomeWindowOpensTheSettingsByMouseAndByKeyboardAndQuitsBy
     ASSERT_NO_FATAL_FAILURE(startAlone());
     ASSERT_FALSE(shownWindow("Ajustes", 0ms));
 
-    ASSERT_NO_FATAL_FAILURE(chooseFromTheMenu(QStringLiteral("Ajustes…"), QStringLiteral("1-menu")));
+    // Its first line is "Ajustes…".
+    ASSERT_NO_FATAL_FAILURE(clickMenuLine(false, QStringLiteral("1-menu")));
     auto settings = shownWindow("Ajustes", 10s);
     keepScreenshot(screen_, QStringLiteral("2-settings-by-mouse"));
-    ASSERT_TRUE(settings) << "choosing Ajustes… opened no settings window";
+    ASSERT_TRUE(settings) << "clicking Ajustes… opened no settings window";
     desk_->askToClose(settings->id);
     ASSERT_TRUE(goesWithin("Ajustes", 10s));
 
@@ -94,8 +129,9 @@ TEST_F(WithoutATray, TheHomeWindowOpensTheSettingsByMouseAndByKeyboardAndQuitsBy
 
 TEST_F(WithoutATray, TheHomeWindowsMenuQuits) {
     ASSERT_NO_FATAL_FAILURE(startAlone());
-    ASSERT_NO_FATAL_FAILURE(chooseFromTheMenu(QStringLiteral("Salir de Orvane"), QStringLiteral("menu")));
-    EXPECT_EQ(host_->wait(20s), 0) << "choosing Salir de Orvane did not quit";
+    // Its last line is "Salir de Orvane".
+    ASSERT_NO_FATAL_FAILURE(clickMenuLine(true, QStringLiteral("menu")));
+    EXPECT_EQ(host_->wait(20s), 0) << "clicking Salir de Orvane did not quit";
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ const QStringList kUsedSymbols = {
     u"chevron.up"_s,
     u"chevron.right"_s,
     u"clock.arrow.circlepath"_s,
+    u"line.3.horizontal"_s,
     u"xmark"_s,
     u"xmark.circle"_s,
     u"rectangle.stack.badge.person.crop"_s,
