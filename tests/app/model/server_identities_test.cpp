@@ -67,7 +67,7 @@ TEST_F(IdentitySpellingTest, AnIdentityFiledUnderTheTextAsWrittenIsFoundAndThenU
     EXPECT_EQ(identityItems.value<services::DeviceIdentity>(written).value(), identityNumbered(1));
 }
 
-TEST(ServerIdentities, WhereTwoSpellingsHoldIdentitiesTheNormalTextsIsTheAddresssAndTheOtherStays) {
+TEST(ServerIdentities, WhereTwoSpellingsHoldIdentitiesTheOneUnderTheNormalTextWinsAndTheOtherStays) {
     auto keychain = std::make_shared<MemoryKeychain>();
     const services::KeychainStore items(AppModel::identityService, keychain);
     ASSERT_TRUE(items.set(identityNumbered(1), QStringLiteral("http://localhost:40867/")).ok());
