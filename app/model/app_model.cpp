@@ -52,7 +52,7 @@ AppModel::AppModel(AppModelDependencies dependencies, QObject* parent)
       recents_(loadRecents(settings_)),
       host_(std::move(dependencies.host)),
       api_(makeWebClient_(serviceAddress(server_), std::nullopt)),
-      identityStore_(identityService, dependencies.keychain),
+      identities_(services::KeychainStore(identityService, dependencies.keychain)),
       accountStore_(accountService, dependencies.keychain),
       devicesTimer_(clock_.createTimer()),
       retryTimer_(clock_.createTimer()) {
@@ -88,8 +88,7 @@ void AppModel::followServer() {
     setClaimProblem(std::nullopt);
     setUser(std::nullopt);
     setMyDevices({});
-    const services::KeychainRead<services::DeviceIdentity> identity =
-        identityStore_.value<services::DeviceIdentity>(server_);
+    const services::KeychainRead<services::DeviceIdentity> identity = identities_.find(server_);
     setIdentity(identity.isFound() ? std::optional(identity.value()) : std::nullopt);
     if (std::exchange(startWaitsForAddress_, false)) {
         // The start-up restores the account.
@@ -189,8 +188,7 @@ QCoro::Task<> AppModel::restoreAccount(std::shared_ptr<services::RemoteAPI> api,
 
 QCoro::Task<services::Expected<services::DeviceIdentity, QString>> AppModel::ensureIdentity(
     std::shared_ptr<services::RemoteAPI> api, QString account) {
-    const services::KeychainRead<services::DeviceIdentity> stored =
-        identityStore_.value<services::DeviceIdentity>(account);
+    const services::KeychainRead<services::DeviceIdentity> stored = identities_.find(account);
     if (stored.isFound()) {
         // A run that waited while a new address was committed keeps its
         // identity off the model, which now belongs to that address.
@@ -205,7 +203,7 @@ QCoro::Task<services::Expected<services::DeviceIdentity, QString>> AppModel::ens
 
     const QString name = computerName_.isEmpty() ? kit::L(QStringLiteral("Equipo")) : computerName_;
     // Held by the task: a registration that ends after the model is gone is still kept.
-    const services::KeychainStore store = identityStore_;
+    const ServerIdentities identities = identities_;
     QPointer self(this);
     auto registration = co_await api->registerAnonymous(name, appVersion_);
     if (!registration.ok()) co_return services::userText(registration.error());
@@ -213,7 +211,7 @@ QCoro::Task<services::Expected<services::DeviceIdentity, QString>> AppModel::ens
     const services::DeviceIdentity identity{.deviceID = registration->device.id,
                                             .secret = registration->secret,
                                             .remoteID = registration->device.remoteId};
-    const services::KeychainWrite written = store.set(identity, account);
+    const services::KeychainWrite written = identities.file(identity, account);
     if (!written.ok()) modelLog.warning(QStringLiteral("identity not stored: ") + written.reason());
     if (self && account == server_) setIdentity(identity);
     co_return identity;

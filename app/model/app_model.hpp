@@ -22,6 +22,7 @@
 #include "app/core/task_slot.hpp"
 #include "app/model/host_service_interface.hpp"
 #include "app/model/recent.hpp"
+#include "app/model/server_identities.hpp"
 #include "app/model/viewer_session_interface.hpp"
 #include "app/model/wake_sender.hpp"
 #include "services/keychain/device_identity.hpp"
@@ -72,8 +73,9 @@ struct AppModelDependencies {
 // and waits for another address.
 //
 // Keychain items of the model belong to the committed server address: the
-// account token under "com.orvane.account", the identity's JSON under
-// "com.orvane.identity". Main thread only.
+// account token under "com.orvane.account", filed under the text as it is
+// written, and the identity's JSON under "com.orvane.identity", filed under
+// the address however it is spelt (see ServerIdentities). Main thread only.
 class AppModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString server READ server WRITE setServer NOTIFY serverChanged)
@@ -242,7 +244,7 @@ private:
     std::map<QUuid, std::unique_ptr<ViewerSessionInterface>> sessions_;
     std::optional<QString> claimProblem_;
     std::shared_ptr<services::RemoteAPI> api_;
-    const services::KeychainStore identityStore_;
+    const ServerIdentities identities_;
     const services::KeychainStore accountStore_;
 
     // One of each, restarted, never stacked.

@@ -4,6 +4,19 @@
 
 namespace ov::services {
 
+namespace {
+
+// The port a scheme's requests go to where the address names none; -1 for
+// a scheme without one.
+int defaultPort(const QUrl& address) {
+    const QString scheme = address.scheme().toLower();
+    if (scheme == QLatin1String("https")) return 443;
+    if (scheme == QLatin1String("http")) return 80;
+    return -1;
+}
+
+}  // namespace
+
 bool isAllowedServiceAddress(const QUrl& address) {
     if (!address.isValid() || address.host().isEmpty()) return false;
     const QString scheme = address.scheme().toLower();
@@ -20,13 +33,16 @@ std::optional<QUrl> serviceAddressFrom(const QString& text) {
     return address;
 }
 
+QString normalAddressText(const QString& text) {
+    QUrl address(text, QUrl::StrictMode);
+    if (!address.isValid() || address.host().isEmpty()) return text;
+    // Scheme and host come out of the parse in lower case.
+    if (address.port() == defaultPort(address)) address.setPort(-1);
+    if (address.path().isEmpty()) address.setPath(QStringLiteral("/"));
+    return address.toString(QUrl::FullyEncoded);
+}
+
 bool isSameOrigin(const QUrl& first, const QUrl& second) {
-    const auto defaultPort = [](const QUrl& address) {
-        const QString scheme = address.scheme().toLower();
-        if (scheme == QLatin1String("https")) return 443;
-        if (scheme == QLatin1String("http")) return 80;
-        return -1;
-    };
     return first.scheme().compare(second.scheme(), Qt::CaseInsensitive) == 0 &&
            first.host().compare(second.host(), Qt::CaseInsensitive) == 0 &&
            first.port(defaultPort(first)) == second.port(defaultPort(second));

@@ -15,6 +15,13 @@ bool isAllowedServiceAddress(const QUrl& address);
 // address requests may go to.
 std::optional<QUrl> serviceAddressFrom(const QString& text);
 
+// The one text under which an address is filed, whatever its spelling:
+// scheme and host in lower case, the scheme's own port left out, an empty
+// path written "/", everything else as the address holds it. A text that
+// names no address with a host stays as it is. Different host names stay
+// different, even where they name the same computer.
+QString normalAddressText(const QString& text);
+
 // Whether two addresses share their origin: scheme, host and port (the
 // scheme's own port where none is written).
 bool isSameOrigin(const QUrl& first, const QUrl& second);

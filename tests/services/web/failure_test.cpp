@@ -133,6 +133,34 @@ TEST(ServiceAddress, AServerTextIsReadStrictly) {
     }
 }
 
+TEST(ServiceAddress, EverySpellingOfOneAddressHasOneNormalText) {
+    const struct {
+        const char* text;
+        const char* normal;
+    } cases[] = {
+        {"http://localhost:40867/", "http://localhost:40867/"},
+        {"http://localhost:40867", "http://localhost:40867/"},
+        {"HTTP://LocalHost:40867", "http://localhost:40867/"},
+        {"http://localhost:80", "http://localhost/"},
+        {"http://localhost:443/", "http://localhost:443/"},
+        {"https://Orvane.Example:443", "https://orvane.example/"},
+        {"HTTPS://orvane.example/API/", "https://orvane.example/API/"},
+        {"https://orvane.example:80/", "https://orvane.example:80/"},
+        {"https://orvane.example?x=1", "https://orvane.example/?x=1"},
+        {"https://BÜCHER.example", "https://xn--bcher-kva.example/"},
+        {"http://[0:0:0:0:0:0:0:1]:8080", "http://[::1]:8080/"},
+        // Another host name is another server, even for this computer.
+        {"http://127.0.0.1:40867", "http://127.0.0.1:40867/"},
+        // Texts that name no address are filed as they are.
+        {"localhost:8080", "localhost:8080"},
+        {"https://orvane.example/a b", "https://orvane.example/a b"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(normalAddressText(QString::fromUtf8(c.text)), QString::fromUtf8(c.normal)) << c.text;
+    }
+}
+
 TEST(ServiceAddress, AnOriginIsSchemeHostAndPort) {
     const struct {
         const char* first;
