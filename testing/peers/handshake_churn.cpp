@@ -2,7 +2,6 @@
 
 #include <asio/post.hpp>
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -22,8 +21,8 @@ struct HandshakeChurn::Flow {
 
     asio::ip::address_v4 address;
     std::shared_ptr<HalfOpenClient> client;
-    Clock::time_point dialled_at;
-    std::optional<Clock::time_point> answered_at;  // as a round first saw it
+    std::size_t answers_noted = 0;  // of the client's
+    Clock::time_point redial_at;
 };
 
 HandshakeChurn::HandshakeChurn(const asio::ip::udp::endpoint& server, std::string_view alpn, Options options)
@@ -38,7 +37,11 @@ HandshakeChurn::HandshakeChurn(const asio::ip::udp::endpoint& server, std::strin
         flows_.push_back(std::make_unique<Flow>(churn_address(i % options_.addresses)));
     }
     asio::post(io_, [this] {
-        for (auto& flow : flows_) dial(*flow);
+        for (std::size_t i = 0; i < flows_.size(); ++i) {
+            dial(*flows_[i]);
+            // Their next dials are spread over the interval, not all in one round.
+            flows_[i]->redial_at += options_.redial_every * i / flows_.size();
+        }
         round();
     });
     thread_ = std::thread([this] { io_.run(); });
@@ -69,23 +72,28 @@ void HandshakeChurn::dial(Flow& flow) {
     if (flow.client) flow.client->release();
     flow.client = std::make_shared<HalfOpenClient>(io_.get_executor(), flow.address);
     flow.client->start(server_, *config_);
-    flow.dialled_at = Clock::now();
-    flow.answered_at.reset();
+    flow.answers_noted = 0;
+    flow.redial_at = Clock::now() + options_.redial_every;
+}
+
+void HandshakeChurn::note_answers(Flow& flow, Clock::time_point now) {
+    const std::size_t answers = flow.client->handshakes_held();
+    answers_.insert(answers_.end(), answers - flow.answers_noted, now);
+    flow.answers_noted = answers;
 }
 
 void HandshakeChurn::round() {
     const auto now = Clock::now();
-    std::size_t held = 0;
     for (auto& flow : flows_) {
-        if (!flow->answered_at && flow->client->answered()) flow->answered_at = now;
-        if (now - flow->answered_at.value_or(flow->dialled_at) >= options_.held_for) {
+        note_answers(*flow, now);
+        if (now >= flow->redial_at) {
             dial(*flow);
-            continue;
+        } else {
+            flow->client->replay();
         }
-        if (flow->answered_at) ++held;
-        flow->client->replay();
     }
-    held_.store(held);
+    while (!answers_.empty() && now - answers_.front() >= options_.held_for) answers_.pop_front();
+    held_.store(answers_.size());
     round_timer_.expires_after(options_.replay_every);
     round_timer_.async_wait([this](asio::error_code ec) {
         if (!ec) round();
