@@ -22,13 +22,25 @@ bool is_retry(std::span<const std::uint8_t> datagram) {
     return is_long_header(datagram) && (datagram[0] & 0x30) == 0x30;
 }
 
+asio::ip::udp::socket bound_socket(asio::any_io_executor executor, const asio::ip::address& local) {
+    asio::ip::udp::socket socket(executor);
+    asio::error_code ec;
+    socket.open(local.is_v4() ? asio::ip::udp::v4() : asio::ip::udp::v6(), ec);
+    if (!ec) socket.bind({local, 0}, ec);
+    if (!ec) socket.non_blocking(true, ec);
+    if (ec)
+        throw std::runtime_error("half-open handshake: bind to " + local.to_string() + ": " + ec.message());
+    return socket;
+}
+
 }  // namespace
 
-HalfOpenClient::HalfOpenClient(client::UdpSocket socket) : socket_(std::move(socket)) {}
+HalfOpenClient::HalfOpenClient(asio::any_io_executor executor, const asio::ip::address& local)
+    : socket_(bound_socket(std::move(executor), local)) {}
 
 void HalfOpenClient::start(const asio::ip::udp::endpoint& server, const proto::ClientConfig& config) {
     server_ = server;
-    auto dialled = client::QuicConnection::dial(shared_from_this(), socket_.socket().get_executor(),
+    auto dialled = client::QuicConnection::dial(shared_from_this(), socket_.get_executor(),
                                                 socket_.local_endpoint(), server, config, "orvane");
     if (!dialled.ok()) throw std::runtime_error("half-open handshake: " + dialled.error().text());
     connection_ = std::move(*dialled);
@@ -38,13 +50,14 @@ void HalfOpenClient::start(const asio::ip::udp::endpoint& server, const proto::C
 
 bool HalfOpenClient::replay() {
     if (opening_.empty() || !connection_) return false;
-    Error error("");
-    return socket_.send(server_, socket_.local_endpoint().address(), opening_, opening_.size(), error) ==
-           client::UdpSocket::SendStatus::sent;
+    asio::error_code ec;
+    socket_.send_to(asio::buffer(opening_), server_, 0, ec);
+    return !ec;
 }
 
 void HalfOpenClient::release() {
-    socket_.close();
+    asio::error_code ignored;
+    socket_.close(ignored);
     if (!connection_) return;
     // Nothing it sends now leaves: the server hears nothing more.
     connection_->close_now(0, "");
@@ -52,7 +65,7 @@ void HalfOpenClient::release() {
 }
 
 client::UdpSocket::SendStatus HalfOpenClient::send(const asio::ip::udp::endpoint& to,
-                                                   const asio::ip::address& from,
+                                                   const asio::ip::address&,
                                                    std::span<const std::uint8_t> packets, std::size_t segment,
                                                    Error& error) {
     if (keep_next_sent_) {
@@ -60,26 +73,39 @@ client::UdpSocket::SendStatus HalfOpenClient::send(const asio::ip::udp::endpoint
         opening_.assign(first.begin(), first.end());
         keep_next_sent_ = false;
     }
-    return socket_.send(to, from, packets, segment, error);
+    for (std::size_t offset = 0; offset < packets.size(); offset += segment) {
+        const std::size_t size = std::min(segment, packets.size() - offset);
+        asio::error_code ec;
+        socket_.send_to(asio::buffer(packets.data() + offset, size), to, 0, ec);
+        if (ec == asio::error::would_block) return client::UdpSocket::SendStatus::would_block;
+        if (ec) {
+            error = Error("send a datagram of a half-open handshake", Error(ec.message()));
+            return client::UdpSocket::SendStatus::failed;
+        }
+    }
+    return client::UdpSocket::SendStatus::sent;
 }
 
 void HalfOpenClient::when_writable(std::shared_ptr<client::QuicConnection> connection) {
-    asio::post(socket_.socket().get_executor(), [connection] { connection->on_writable(); });
+    asio::post(socket_.get_executor(), [connection] { connection->on_writable(); });
 }
 
 void HalfOpenClient::wait_readable() {
-    socket_.socket().async_wait(asio::ip::udp::socket::wait_read,
-                                [self = shared_from_this()](asio::error_code ec) {
-                                    if (ec || !self->connection_) return;
-                                    self->receive();
-                                    self->wait_readable();
-                                });
+    socket_.async_wait(asio::ip::udp::socket::wait_read, [self = shared_from_this()](asio::error_code ec) {
+        if (ec || !self->connection_) return;
+        self->receive();
+        self->wait_readable();
+    });
 }
 
 void HalfOpenClient::receive() {
     bool retry = false;
-    socket_.receive([this, &retry](const asio::ip::udp::endpoint&, const asio::ip::address&,
-                                   std::span<std::uint8_t> datagram) {
+    for (;;) {
+        asio::ip::udp::endpoint sender;
+        asio::error_code ec;
+        const std::size_t size = socket_.receive_from(asio::buffer(datagram_), sender, 0, ec);
+        if (ec) break;
+        const std::span<std::uint8_t> datagram(datagram_.data(), size);
         if (is_retry(datagram)) {
             connection_->on_datagram(datagram);
             keep_next_sent_ = true;
@@ -87,7 +113,7 @@ void HalfOpenClient::receive() {
         } else if (is_long_header(datagram)) {
             note_answer(datagram);
         }
-    });
+    }
     if (retry) connection_->after_receive();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <asio/any_io_executor.hpp>
 #include <asio/ip/udp.hpp>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +13,6 @@
 
 #include "client/net/connection_host.hpp"
 #include "client/net/quic_connection.hpp"
-#include "client/net/udp_socket.hpp"
 #include "proto/tls/quic_tls_config.hpp"
 
 namespace ov::testing {
@@ -21,10 +22,14 @@ namespace ov::testing {
 // Retry reaches the connection, which answers it with the server's token;
 // the server's answers to that are counted, never read. Runs on the
 // socket's executor once started. For hardening tests.
+//
+// A plain socket with a small receive buffer: a party that dials hundreds of
+// times a second must not pay for the batched I/O of an endpoint's socket.
 class HalfOpenClient final : public client::ConnectionHost,
                              public std::enable_shared_from_this<HalfOpenClient> {
 public:
-    explicit HalfOpenClient(client::UdpSocket socket);
+    // Binds a socket to `local` (any port). Throws when it cannot.
+    HalfOpenClient(asio::any_io_executor executor, const asio::ip::address& local);
 
     // Throws when the connection cannot be made.
     void start(const asio::ip::udp::endpoint& server, const proto::ClientConfig& config);
@@ -58,7 +63,10 @@ private:
     void receive();
     void note_answer(std::span<const std::uint8_t> datagram);
 
-    client::UdpSocket socket_;
+    asio::ip::udp::socket socket_;
+    // A server's handshake datagrams fit in 1500 bytes; only their headers
+    // and whole Retries are read.
+    std::array<std::uint8_t, 4096> datagram_;
     std::shared_ptr<client::QuicConnection> connection_;
     asio::ip::udp::endpoint server_;
     bool keep_next_sent_ = true;                         // the next datagram sent opens the handshake

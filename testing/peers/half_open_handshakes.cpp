@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "client/net/udp_socket.hpp"
 #include "proto/tls/quic_tls_config.hpp"
 
 namespace ov::testing {
@@ -28,9 +27,8 @@ HalfOpenHandshakes::HalfOpenHandshakes(const asio::ip::udp::endpoint& server, st
     // Started before the thread runs, so nothing else touches them meanwhile.
     try {
         for (std::size_t i = 0; i < count; ++i) {
-            auto socket = client::UdpSocket::bind(io_.get_executor(), {client_address(i / per_address), 0});
-            if (!socket.ok()) throw std::runtime_error("half-open handshakes: " + socket.error().text());
-            clients_.push_back(std::make_shared<HalfOpenClient>(std::move(*socket)));
+            clients_.push_back(
+                std::make_shared<HalfOpenClient>(io_.get_executor(), client_address(i / per_address)));
             clients_.back()->start(server, **config);
         }
     } catch (...) {

@@ -2,11 +2,8 @@
 
 #include <asio/post.hpp>
 
-#include <cstdint>
 #include <stdexcept>
 #include <string>
-
-#include "client/net/udp_socket.hpp"
 
 namespace ov::testing {
 namespace {
@@ -20,16 +17,16 @@ asio::ip::address_v4 churn_address(std::size_t index) {
 }  // namespace
 
 struct HandshakeChurn::Flow {
-    Flow(asio::io_context& io, asio::ip::address_v4 address) : address(address), timer(io) {}
+    explicit Flow(asio::ip::address_v4 address) : address(address) {}
 
     asio::ip::address_v4 address;
-    asio::steady_timer timer;
     std::shared_ptr<HalfOpenClient> client;
+    std::size_t answers_noted = 0;  // of the client's
     Clock::time_point redial_at;
 };
 
 HandshakeChurn::HandshakeChurn(const asio::ip::udp::endpoint& server, std::string_view alpn, Options options)
-    : server_(server), options_(options) {
+    : server_(server), options_(options), round_timer_(io_) {
     if (options_.addresses == 0 || options_.addresses > 256) {
         throw std::invalid_argument("handshake churn: 1 to 256 addresses");
     }
@@ -37,9 +34,16 @@ HandshakeChurn::HandshakeChurn(const asio::ip::udp::endpoint& server, std::strin
     if (!config.ok()) throw std::runtime_error("handshake churn: " + config.error().text());
     config_ = std::move(*config);
     for (std::size_t i = 0; i < options_.flows; ++i) {
-        flows_.push_back(std::make_unique<Flow>(io_, churn_address(i % options_.addresses)));
-        asio::post(io_, [this, flow = flows_.back().get()] { dial(*flow); });
+        flows_.push_back(std::make_unique<Flow>(churn_address(i % options_.addresses)));
     }
+    asio::post(io_, [this] {
+        for (std::size_t i = 0; i < flows_.size(); ++i) {
+            dial(*flows_[i]);
+            // Their next dials are spread over the interval, not all in one round.
+            flows_[i]->redial_at += options_.redial_every * i / flows_.size();
+        }
+        round();
+    });
     thread_ = std::thread([this] { io_.run(); });
 }
 
@@ -52,33 +56,47 @@ HandshakeChurn::~HandshakeChurn() {
 }
 
 std::size_t HandshakeChurn::handshakes_held() const {
-    return held_by_released_.load();
+    return held_.load();
+}
+
+bool HandshakeChurn::wait_until_held(std::size_t count, std::chrono::milliseconds limit) const {
+    const auto deadline = Clock::now() + limit;
+    while (handshakes_held() < count) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 void HandshakeChurn::dial(Flow& flow) {
-    if (flow.client) {
-        held_by_released_ += flow.client->handshakes_held();
-        flow.client->release();
-        flow.client.reset();
-    }
-    auto socket = client::UdpSocket::bind(io_.get_executor(), {flow.address, 0});
-    if (!socket.ok()) throw std::runtime_error("handshake churn: " + socket.error().text());
-    flow.client = std::make_shared<HalfOpenClient>(std::move(*socket));
+    if (flow.client) flow.client->release();
+    flow.client = std::make_shared<HalfOpenClient>(io_.get_executor(), flow.address);
     flow.client->start(server_, *config_);
+    flow.answers_noted = 0;
     flow.redial_at = Clock::now() + options_.redial_every;
-    tick(flow);
 }
 
-void HandshakeChurn::tick(Flow& flow) {
-    flow.timer.expires_after(options_.replay_every);
-    flow.timer.async_wait([this, &flow](asio::error_code ec) {
-        if (ec) return;
-        if (Clock::now() >= flow.redial_at) {
-            dial(flow);
-            return;
+void HandshakeChurn::note_answers(Flow& flow, Clock::time_point now) {
+    const std::size_t answers = flow.client->handshakes_held();
+    answers_.insert(answers_.end(), answers - flow.answers_noted, now);
+    flow.answers_noted = answers;
+}
+
+void HandshakeChurn::round() {
+    const auto now = Clock::now();
+    for (auto& flow : flows_) {
+        note_answers(*flow, now);
+        if (now >= flow->redial_at) {
+            dial(*flow);
+        } else {
+            flow->client->replay();
         }
-        flow.client->replay();
-        tick(flow);
+    }
+    while (!answers_.empty() && now - answers_.front() >= options_.held_for) answers_.pop_front();
+    held_.store(answers_.size());
+    round_timer_.expires_after(options_.replay_every);
+    round_timer_.async_wait([this](asio::error_code ec) {
+        if (!ec) round();
     });
 }
 

@@ -1,13 +1,13 @@
 // A party with sixteen networks keeps taking the handshake places of the
 // host's endpoint and of the signalling server's, without end: its clients
 // answer the Retry, replay the Initial that carried their token and dial
-// afresh now and then. A viewer 50 ms away still gets in at once, every time.
+// afresh once their handshake is given up. Once it holds every place, a
+// viewer 50 ms away still gets in at once, every time.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "testing/impairment/impairment_relay.hpp"
 #include "testing/peers/handshake_churn.hpp"
@@ -26,8 +26,9 @@ using testing::SessionFixture;
 constexpr int dials = 10;
 // What a viewer 100 ms of round trip away gets in within, Retry included.
 constexpr auto prompt = 2s;
-// Every place of an endpoint is the churn's after this.
-constexpr auto churn_warm_up = 1s;
+// The churn takes every place of an endpoint within this, on a busy machine
+// too; on an idle one it takes them in a few milliseconds.
+constexpr auto churn_fills_within = 20s;
 // An endpoint's handshake places.
 constexpr std::size_t handshake_places = 64;
 const Impairment delayed{.delay = 50ms};
@@ -60,7 +61,8 @@ TEST(HandshakeChurn, AViewer50MsAwayReachesTheSignallingServerPromptlyEveryTime)
     through.port = path.address().port();
 
     HandshakeChurn churn(target, "ov-signal/1", {});
-    std::this_thread::sleep_for(churn_warm_up);
+    ASSERT_TRUE(churn.wait_until_held(handshake_places, churn_fills_within))
+        << "the churn never filled the server's places: " << churn.handshakes_held();
     int prompt_dials = 0;
     for (int i = 0; i < dials; ++i) {
         Result<std::unique_ptr<ScriptedViewer>> viewer = Error("not tried");
@@ -70,7 +72,8 @@ TEST(HandshakeChurn, AViewer50MsAwayReachesTheSignallingServerPromptlyEveryTime)
     }
     EXPECT_EQ(prompt_dials, dials);
     RecordProperty("prompt_dials", prompt_dials);
-    EXPECT_GE(churn.handshakes_held(), handshake_places) << "the churn never filled the server's places";
+    EXPECT_TRUE(churn.wait_until_held(handshake_places, churn_fills_within))
+        << "the churn no longer filled the server's places: " << churn.handshakes_held();
 }
 
 TEST(HandshakeChurn, AViewer50MsAwayReachesTheHostDirectlyPromptlyEveryTime) {
@@ -82,7 +85,8 @@ TEST(HandshakeChurn, AViewer50MsAwayReachesTheHostDirectlyPromptlyEveryTime) {
     ImpairmentRelay path(host_at, delayed_path());
 
     HandshakeChurn churn(host_at, "ov-peer/1", {});
-    std::this_thread::sleep_for(churn_warm_up);
+    ASSERT_TRUE(churn.wait_until_held(handshake_places, churn_fills_within))
+        << "the churn never filled the host's places: " << churn.handshakes_held();
     int prompt_dials = 0;
     for (int i = 1; i <= dials; ++i) {
         // Asked through the signalling server, which the churn leaves alone here.
@@ -95,7 +99,8 @@ TEST(HandshakeChurn, AViewer50MsAwayReachesTheHostDirectlyPromptlyEveryTime) {
     }
     EXPECT_EQ(prompt_dials, dials);
     RecordProperty("prompt_dials", prompt_dials);
-    EXPECT_GE(churn.handshakes_held(), handshake_places) << "the churn never filled the host's places";
+    EXPECT_TRUE(churn.wait_until_held(handshake_places, churn_fills_within))
+        << "the churn no longer filled the host's places: " << churn.handshakes_held();
 }
 
 }  // namespace

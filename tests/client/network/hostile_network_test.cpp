@@ -313,7 +313,11 @@ TEST(HostileNetwork, ALinkCutBeyondTheIdleTimeoutEndsBothSidesWithTheirReasonsAn
 struct Footprint {
     std::size_t fds = 0;
     std::size_t threads = 0;
-    std::size_t rss_kib = 0;
+    // What the C allocator has handed out and not had back. Unlike the
+    // resident size, it leaves out what the allocator keeps free for reuse
+    // and the stacks the C library keeps of ended threads, which depend on
+    // how the threads happened to overlap on a busy machine.
+    std::size_t allocated_kib = 0;
 };
 
 Footprint footprint() {
@@ -322,15 +326,16 @@ Footprint footprint() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.starts_with("Threads:")) now.threads = std::stoul(line.substr(8));
-        if (line.starts_with("VmRSS:")) now.rss_kib = std::stoul(line.substr(6));
     }
+    const struct mallinfo2 heap = ::mallinfo2();
+    now.allocated_kib = (heap.uordblks + heap.hblkhd) / 1024;
     return now;
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool rss_is_meaningful = false;  // the sanitizer's quarantine keeps freed memory
+constexpr bool allocated_is_meaningful = false;  // the sanitizer has an allocator of its own
 #else
-constexpr bool rss_is_meaningful = true;
+constexpr bool allocated_is_meaningful = true;
 #endif
 
 TEST(HostileNetwork, AHundredSessionsInARowLeaveNoDescriptorsThreadsOrMemoryBehind) {
@@ -338,13 +343,8 @@ TEST(HostileNetwork, AHundredSessionsInARowLeaveNoDescriptorsThreadsOrMemoryBehi
     const auto viewer_delegate = std::make_shared<RecordingDelegate>();
     TwoEngines engines(viewer_delegate);
     // An ended session's connections linger for a few seconds (QUIC's
-    // closing period, the host's path-opening dials); then the allocator
-    // hands back what it no longer uses, so that what stays resident is
-    // what is still held.
-    const auto settle = [] {
-        std::this_thread::sleep_for(6s);
-        ::malloc_trim(0);
-    };
+    // closing period, the host's path-opening dials).
+    const auto settle = [] { std::this_thread::sleep_for(6s); };
     Footprint after_10;
     for (std::size_t n = 1; n <= 100; ++n) {
         const std::string sid = "session-" + std::to_string(n);
@@ -372,11 +372,12 @@ TEST(HostileNetwork, AHundredSessionsInARowLeaveNoDescriptorsThreadsOrMemoryBehi
     const Footprint after_100 = footprint();
     EXPECT_LE(after_100.fds, after_10.fds);
     EXPECT_LE(after_100.threads, after_10.threads);
-    if (rss_is_meaningful) {
-        EXPECT_LE(after_100.rss_kib, after_10.rss_kib + 4096);
+    // Ninety sessions that each kept 46 KiB or more fail this.
+    if (allocated_is_meaningful) {
+        EXPECT_LE(after_100.allocated_kib, after_10.allocated_kib + 4096);
     }
-    RecordProperty("rss_kib_after_10", static_cast<int>(after_10.rss_kib));
-    RecordProperty("rss_kib_after_100", static_cast<int>(after_100.rss_kib));
+    RecordProperty("allocated_kib_after_10", static_cast<int>(after_10.allocated_kib));
+    RecordProperty("allocated_kib_after_100", static_cast<int>(after_100.allocated_kib));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -93,6 +94,19 @@ double peakFrequency(const std::vector<float>& samples, std::size_t channel) {
     return peak;
 }
 
+// Whether every 10 ms slice of one channel of interleaved 48 kHz stereo
+// carries the 1 kHz tone at `level` or more. A slice holds ten whole periods,
+// which measure the tone's amplitude exactly in any phase; one the sink
+// filled with silence in part measures less.
+bool toneInEverySlice(const std::vector<float>& samples, std::size_t channel, double level) {
+    constexpr std::size_t slice = 2 * 480;
+    for (std::size_t from = 0; from + slice <= samples.size(); from += slice) {
+        const std::span<const float> part(samples.data() + from, slice);
+        if (tone_amplitude(part, 2, channel, 1000, 48000) < level) return false;
+    }
+    return true;
+}
+
 // Waits until the server has `count` recording streams.
 bool recordingStreamsBecome(int count, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -124,13 +138,16 @@ TEST_F(SystemAudioCapture, RecordsAToneFromTheDefaultOutputAt48kHzStereo) {
     testing::TonePlayer tone(PulseDaemon::sink_name, 1000, 0.5);
     ASSERT_TRUE(tone.error().empty()) << tone.error();
 
-    // An idle null sink takes a moment before its monitor carries the tone.
+    // An idle null sink takes a moment before its monitor carries the tone,
+    // and on a busy machine the player may not write in time, so that the
+    // sink plays silence into some windows: the one measured has the tone
+    // throughout.
     std::vector<float> window;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     do {
         window = recording.nextFrames(4800, 6s);
         ASSERT_FALSE(window.empty()) << "nothing recorded";
-    } while (tone_amplitude(window, 2, 0, 1000, 48000) < 0.4 && std::chrono::steady_clock::now() < deadline);
+    } while (!toneInEverySlice(window, 0, 0.4) && std::chrono::steady_clock::now() < deadline);
 
     for (std::size_t channel : {0u, 1u}) {
         EXPECT_EQ(peakFrequency(window, channel), 1000) << "channel " << channel;
