@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kit/queue/sanitizer_hand_off.hpp"
+
 namespace ov::kit {
 
 namespace {
@@ -18,10 +20,32 @@ constexpr pa_sample_spec kSampleSpec{PA_SAMPLE_FLOAT32NE, PulseMonitorStream::sa
 
 }  // namespace
 
+// The thread sanitizer does not see the loop's lock, which the library
+// takes in its own code, on the loop's thread and on ours. Each stretch of
+// ours under that lock tells it: it takes over from the stretch before and
+// hands over to the next, whichever thread each runs on. The loop's thread
+// holds the lock while it calls the callbacks.
+class PulseMonitorStream::LockedStretch {
+public:
+    explicit LockedStretch(pa_threaded_mainloop* loop) : loop_(loop) { takeOver(loop_); }
+    ~LockedStretch() { handOver(loop_); }
+    LockedStretch(const LockedStretch&) = delete;
+    LockedStretch& operator=(const LockedStretch&) = delete;
+
+private:
+    pa_threaded_mainloop* loop_;
+};
+
 class PulseMonitorStream::LoopLock {
 public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) {
+        pa_threaded_mainloop_lock(loop_);
+        takeOver(loop_);
+    }
+    ~LoopLock() {
+        handOver(loop_);
+        pa_threaded_mainloop_unlock(loop_);
+    }
     LoopLock(const LoopLock&) = delete;
     LoopLock& operator=(const LoopLock&) = delete;
 
@@ -112,7 +136,12 @@ void PulseMonitorStream::close() {
 
 template <class Done>
 void PulseMonitorStream::waitLocked(Done done) {
-    while (!closed_ && !done()) pa_threaded_mainloop_wait(loop_.get());
+    while (!closed_ && !done()) {
+        // The wait lets go of the lock until the loop's thread signals.
+        handOver(loop_.get());
+        pa_threaded_mainloop_wait(loop_.get());
+        takeOver(loop_.get());
+    }
 }
 
 void PulseMonitorStream::reportLost(std::int32_t status) {
@@ -123,12 +152,14 @@ void PulseMonitorStream::reportLost(std::int32_t status) {
 
 void PulseMonitorStream::contextStateChanged(pa_context* context, void* self) {
     auto& stream = *static_cast<PulseMonitorStream*>(self);
+    const LockedStretch stretch(stream.loop_.get());
     if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) stream.reportLost(pa_context_errno(context));
     pa_threaded_mainloop_signal(stream.loop_.get(), 0);
 }
 
 void PulseMonitorStream::streamStateChanged(pa_stream* paStream, void* self) {
     auto& stream = *static_cast<PulseMonitorStream*>(self);
+    const LockedStretch stretch(stream.loop_.get());
     if (!PA_STREAM_IS_GOOD(pa_stream_get_state(paStream)))
         stream.reportLost(pa_context_errno(stream.context_.get()));
     pa_threaded_mainloop_signal(stream.loop_.get(), 0);
@@ -136,6 +167,7 @@ void PulseMonitorStream::streamStateChanged(pa_stream* paStream, void* self) {
 
 void PulseMonitorStream::readable(pa_stream* paStream, std::size_t, void* self) {
     auto& stream = *static_cast<PulseMonitorStream*>(self);
+    const LockedStretch stretch(stream.loop_.get());
     const void* data = nullptr;
     std::size_t size = 0;
     while (pa_stream_peek(paStream, &data, &size) == 0 && size > 0) {

@@ -49,6 +49,7 @@ public:
     void close();
 
 private:
+    class LockedStretch;
     class LoopLock;
 
     static void contextStateChanged(pa_context* context, void* self);

@@ -27,7 +27,9 @@ inline void takeOver([[maybe_unused]] const void* token) {
 
 // A call that Qt runs on another thread than made it, copying it on either:
 // each copy takes over from its source and is handed over once made, and is
-// taken over when it runs or goes.
+// taken over when it runs or goes. Having run, it is handed over again: Qt
+// may destroy it on the thread that made it, after the thread that ran it
+// let go of it.
 template <class Work>
 class HandedOverCall {
 public:
@@ -43,6 +45,7 @@ public:
     void operator()() {
         takeOver(this);
         work_();
+        handOver(this);
     }
 
 private:

@@ -1,5 +1,6 @@
 #include "tests/e2e/program.hpp"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <stdexcept>
@@ -16,9 +17,9 @@ std::vector<std::string> toStd(const QStringList& strings) {
 }
 
 Launch launchOf(const QString& path, const QStringList& arguments, const QProcessEnvironment& environment,
-                const QString& log) {
+                const QString& log, const SanitizerReports& reports) {
     return Launch{.argv = toStd(QStringList{path} + arguments),
-                  .environment = toStd(environment.toStringList()),
+                  .environment = reports.environmentFor(toStd(environment.toStringList())),
                   .log = log.toStdString(),
                   .deathSignal = SIGKILL};
 }
@@ -27,7 +28,13 @@ Launch launchOf(const QString& path, const QStringList& arguments, const QProces
 
 Program::Program(const QString& path, const QStringList& arguments, const QProcessEnvironment& environment,
                  const QString& log)
-    : path_(path), process_(launchOf(path, arguments, environment, log)) {}
+    : path_(path), process_(launchOf(path, arguments, environment, log, reports_)) {}
+
+Program::~Program() {
+    process_.stop();
+    if (const auto faults = reports_.faults(process_.wait(std::chrono::milliseconds(0))))
+        ADD_FAILURE() << path_.toStdString() << ": " << *faults;
+}
 
 QString Program::readLine(std::chrono::milliseconds limit) {
     const auto line = process_.readLine(limit);

@@ -8,17 +8,21 @@
 #include <optional>
 
 #include "testing/process/child_process.hpp"
+#include "testing/process/sanitizer_reports.hpp"
 
 namespace ov::testing {
 
 // A program the test starts as a user would. It ends with the object (asked
-// first, then killed), or with the test process when that one dies.
+// first, then killed), or with the test process when that one dies. In a
+// sanitizer build, what the sanitizer found in it fails the running test
+// when it ends.
 class Program {
 public:
     // Standard output is kept for readLine(); with `log` set, both output
     // streams go to that file instead. Throws when it cannot be started.
     Program(const QString& path, const QStringList& arguments, const QProcessEnvironment& environment,
             const QString& log = {});
+    ~Program();
 
     // The next line of standard output, without its newline; throws when
     // none comes within `limit`.
@@ -33,6 +37,7 @@ public:
 
 private:
     const QString path_;
+    const SanitizerReports reports_;
     ChildProcess process_;
 };
 

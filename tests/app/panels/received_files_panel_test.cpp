@@ -31,6 +31,9 @@ public:
                       bus_.registerService(QStringLiteral("org.freedesktop.FileManager1"));
     }
     ~FakeFileManager() override {
+        // Out of reach of the bus's thread, which reads the objects
+        // registered on it, before it goes.
+        bus_.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
         bus_.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
         QDBusConnection::disconnectFromBus(QStringLiteral("file-manager"));
     }

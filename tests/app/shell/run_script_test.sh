@@ -25,9 +25,21 @@ source_dir=$1 build_dir=$2 case=$3
 
 work=$(mktemp -d)
 pids=()
+# In a sanitizer build, the programs' sanitizer writes its reports to files
+# of their own, which fail the test; other builds read none of this.
+mkdir "$work/sanitizer"
+export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$work/sanitizer/report"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$work/sanitizer/report"
 cleanup() {
+  local status=$?
   for (( i = ${#pids[@]} - 1; i >= 0; i-- )); do kill "${pids[i]}" 2>/dev/null || true; wait "${pids[i]}" 2>/dev/null || true; done
+  if grep -qs -e "WARNING: ThreadSanitizer" -e "ERROR: AddressSanitizer" "$work"/sanitizer/*; then
+    echo "the sanitizer reported:" >&2
+    cat "$work"/sanitizer/* >&2
+    status=1
+  fi
   rm -rf "$work"
+  exit "$status"
 }
 trap cleanup EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config LANGUAGE=es ORVANE_BUILD_DIR=$build_dir ORVANE_RUN_DIR=$work/run
