@@ -512,7 +512,9 @@ TEST_F(SessionTools, TheDisplayTogglesSwitchTheSessionToTheHostsOtherDisplay) {
     };
     desk_->moveBlocks(QPoint(screen_.width() - blocks_.width(), blocks_.y()));
     ASSERT_TRUE(showsBlocks(false)) << "the session does not show the left display";
-    ASSERT_NO_FATAL_FAILURE(click(QStringLiteral("Pantalla 2")));
+    // The window fits the host's narrow display, so on this one shared screen
+    // the host's sharing panel, always on top, can cover the toolbar's middle.
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Pantalla 2")));
     EXPECT_TRUE(showsBlocks(true)) << "the session did not switch to the right display";
     keepScreenshot(screen_, QStringLiteral("3-right-display"));
 }
