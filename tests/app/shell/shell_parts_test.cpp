@@ -27,6 +27,7 @@
 #include "app/shell/single_instance.hpp"
 #include "app/shell/tray_texts.hpp"
 #include "app/shell/viewer_session_adapter.hpp"
+#include "tests/app/shell/demo_application.hpp"
 
 namespace ov::app {
 namespace {
@@ -203,19 +204,7 @@ TEST(SingleInstance, AClientThatSendsNoRequestLineIsDropped) {
     EXPECT_TRUE(activations.wait(5000));
 }
 
-class DemoScenes : public ::testing::Test {
-protected:
-    QTemporaryDir folder;
-    QSettings settings{folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    DemoMode demo = [] {
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("OV_DEMO"), QString());
-        environment.insert(QStringLiteral("OV_DEMO_SCREEN"),
-                           QStringLiteral(OV_SOURCE_DIR "/scripts/demo/screen.svg"));
-        return DemoMode::read(environment);
-    }();
-    Application orvane{demo, settings};
-};
+class DemoScenes : public DemoApplicationTest {};
 
 TEST_F(DemoScenes, EachSessionHasOneWindowAndASessionTheModelLacksHasNone) {
     orvane.scenes().openSession(QUuid::createUuid());

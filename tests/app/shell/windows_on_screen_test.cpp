@@ -21,6 +21,7 @@
 #include "app/shell/demo_mode.hpp"
 #include "app/shell/viewer_session_adapter.hpp"
 #include "kit/frames/pixel_buffer.hpp"
+#include "tests/app/shell/demo_application.hpp"
 #include "tests/app/shell/shell_test_environment.hpp"
 #include "tests/kit/support/qrect_printer.hpp"
 
@@ -51,19 +52,8 @@ std::string placement(const QWidget& window) {
            ::testing::PrintToString(availableArea());
 }
 
-class WindowsOnScreen : public ::testing::Test {
+class WindowsOnScreen : public DemoApplicationTest {
 protected:
-    QTemporaryDir folder;
-    QSettings settings{folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat};
-    DemoMode demo = [] {
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("OV_DEMO"), QString());
-        environment.insert(QStringLiteral("OV_DEMO_SCREEN"),
-                           QStringLiteral(OV_SOURCE_DIR "/scripts/demo/screen.svg"));
-        return DemoMode::read(environment);
-    }();
-    Application orvane{demo, settings};
-
     HomeWindow& openHome() {
         orvane.scenes().openHome();
         return *qobject_cast<HomeWindow*>(orvane.scenes().home());
