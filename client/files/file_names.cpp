@@ -145,10 +145,10 @@ std::string unique_name(int folder_fd, std::string_view name) {
 
 std::string unique_name_among(std::string_view name, const std::function<bool(std::string_view)>& taken) {
     if (!taken(name)) return std::string(name);
-    const auto [stem, extension] = split_extension(name);
-    auto numbered = [stem, extension](std::uint64_t k) {
-        const std::string suffix = " (" + std::to_string(k) + ")" + std::string(extension);
-        return truncate_keeping_extension(std::string(stem) + suffix, max_name_bytes + suffix.size());
+    const NameParts parts = split_extension(name);
+    auto numbered = [parts](std::uint64_t k) {
+        const std::string suffix = " (" + std::to_string(k) + ")" + std::string(parts.extension);
+        return truncate_keeping_extension(std::string(parts.stem) + suffix, max_name_bytes + suffix.size());
     };
     constexpr std::uint64_t counted_one_by_one = 8;
     for (std::uint64_t k = 1; k <= counted_one_by_one; ++k) {
