@@ -120,10 +120,12 @@ std::string sanitize_file_name(std::string_view name) {
     const std::string replaced = replace_unsafe_characters(after_last_separator(name));
     std::string result(trim_dots_and_spaces(replaced));
     if (result.empty()) result = fallback_name;
-    if (is_reserved_device_name(result)) result.insert(0, 1, '_');
     result = truncate_keeping_extension(result, max_name_bytes);
     // Cutting a stem of white space leaves only the extension (hidden) or nothing.
     if (result.empty() || result.front() == '.') result.insert(0, fallback_name);
+    // Checked on the cut name: cutting a long stem back to its white space can
+    // leave a device name ("CON" and spaces, then more text, becomes "CON").
+    if (is_reserved_device_name(result)) result = truncate_keeping_extension("_" + result, max_name_bytes);
     return result;
 }
 

@@ -55,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Com1", "_Com1"}, NameCase{"conout$.log", "_conout$.log"},
         NameCase{"aux.tar.gz", "_aux.tar.gz"}, NameCase{"console.txt", "console.txt"},
         NameCase{"COM10", "COM10"}, NameCase{"nul_x.txt", "nul_x.txt"},
+        // ... also when cutting the name to length leaves one.
+        NameCase{"CON" + std::string(250, ' ') + "x", "_CON"},
+        NameCase{"nul" + std::string(250, ' ') + "x.txt", "_nul.txt"},
+        NameCase{"aux.txt" + std::string(250, 'x'), "_aux.txt" + std::string(192, 'x')},
         // Ordinary names stay as they are.
         NameCase{"Informe final (v2).pdf", "Informe final (v2).pdf"}, NameCase{"año.jpeg", "año.jpeg"}));
 
