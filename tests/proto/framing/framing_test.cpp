@@ -176,6 +176,45 @@ TEST(Framing, OversizedLengthIsRefusedBeforeTheBodyIsRead) {
     EXPECT_EQ(stream.requested, (std::vector<std::size_t>{4}));
 }
 
+// A peer's length costs room only as its body arrives: each read asks for
+// no more than the body already holds, or for the first room while it holds
+// nothing, so a length never filled does not take 16 MiB.
+TEST(Framing, RoomForABodyGrowsWithWhatArrives) {
+    struct Case {
+        const char* what;
+        std::uint32_t announced;
+        std::size_t sent;
+    };
+    const Case cases[] = {
+        {"largest length, no body", max_frame_body, 0},
+        {"largest length, part of the body", max_frame_body, 200'000},
+        {"largest body", max_frame_body, max_frame_body},
+        {"body within the first room", 1000, 1000},
+        {"empty body", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes body(c.sent);
+        for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<std::uint8_t>(i * 7);
+        Bytes bytes(4);
+        for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(c.announced >> (8 * i));
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        ProbingStream stream(bytes);
+        auto got = run(read_frame(stream));
+        if (c.sent == c.announced) {
+            ASSERT_TRUE(got.ok() && *got) << c.what;
+            EXPECT_TRUE(**got == body) << c.what;
+        } else {
+            ASSERT_FALSE(got.ok()) << c.what;
+            EXPECT_EQ(got.error().text(), "read message body: stream ended early") << c.what;
+        }
+        std::size_t held = 0;
+        for (std::size_t i = 1; i < stream.requested.size(); ++i) {
+            EXPECT_LE(stream.requested[i], std::max(held, first_body_room)) << c.what << ", read " << i;
+            held += stream.requested[i];
+        }
+    }
+}
+
 TEST(Framing, BodyOfExactlySixteenMebibytesIsRead) {
     // Decoding ignores what follows the message, so Ready and zeros fill the limit.
     Bytes body(max_frame_body, 0);
