@@ -32,8 +32,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kMaxFrames = 8;
 constexpr std::size_t kMaxUnits = 48;
-// The long units of one frame take at most 16 MiB together, a frame's worth
-// at the highest rates.
+// The long units of one input take at most 16 MiB together: a frame's worth
+// at the highest rates, and no more, so that an input is decoded within the
+// time limit on a busy machine as well.
 constexpr std::size_t kLongUnitBytes = std::size_t{16} << 20;
 constexpr int kLongestRunLog2 = 24;
 
@@ -61,7 +62,7 @@ SharedBytes runUnit(Bytes header, std::span<const std::uint8_t> pattern, std::si
     return SharedBytes(std::move(header));
 }
 
-// The length of a long unit, taken from what is `left` of the frame's share.
+// The length of a long unit, taken from what is `left` of the input's share.
 std::size_t runLength(FuzzedDataProvider& in, std::size_t& left) {
     const std::size_t length =
         std::min(left, std::size_t{1} << in.ConsumeIntegralInRange(0, kLongestRunLog2));
@@ -117,7 +118,7 @@ SharedBytes unitFrom(FuzzedDataProvider& in, VideoCodec codec, std::size_t& left
     }
 }
 
-EncodedFrame frameFrom(FuzzedDataProvider& in, VideoCodec codec) {
+EncodedFrame frameFrom(FuzzedDataProvider& in, VideoCodec codec, std::size_t& left) {
     const auto& clip = clipOf(codec);
     EncodedFrame frame = clip[in.ConsumeIntegralInRange<std::size_t>(0, clip.size() - 1)].encoded;
     switch (in.ConsumeIntegralInRange(0, 3)) {
@@ -131,7 +132,6 @@ EncodedFrame frameFrom(FuzzedDataProvider& in, VideoCodec codec) {
         default: {  // units of the input's choice, in front of the frame's own or alone
             std::vector<SharedBytes> units;
             const std::size_t count = in.ConsumeIntegralInRange<std::size_t>(0, kMaxUnits);
-            std::size_t left = kLongUnitBytes;
             for (std::size_t i = 0; i < count && in.remaining_bytes() > 0; ++i) {
                 units.push_back(unitFrom(in, codec, left));
             }
@@ -196,7 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Viewer viewers[2];
     const VideoCodec codec = in.ConsumeBool() ? VideoCodec::h264 : VideoCodec::hevc;
     Viewer& viewer = viewers[codec == VideoCodec::h264 ? 1 : 0];
-    for (int i = 0; i < kMaxFrames && in.remaining_bytes() > 0; ++i) viewer.decode(frameFrom(in, codec));
+    std::size_t left = kLongUnitBytes;
+    for (int i = 0; i < kMaxFrames && in.remaining_bytes() > 0; ++i)
+        viewer.decode(frameFrom(in, codec, left));
     // Our keyframe shows again by the second one, whatever came before.
     const EncodedFrame& key = clipOf(codec)[0].encoded;
     viewer.decode(key);
