@@ -36,6 +36,7 @@ extern "C" {
 #include "kit/codec/video_decoder.hpp"
 #include "kit/codec/video_encoder.hpp"
 #include "kit/display/frame_sink.hpp"
+#include "kit/queue/serial_queue.hpp"
 
 #include <QApplication>
 #include <QOpenGLContext>
@@ -122,6 +123,9 @@ struct OurResult {
 };
 
 OurResult runOurs(const std::vector<EncodedFrame>& stream, FrameSink& sink) {
+    // Decoding on a thread of its own, as the viewer's receiver does: the
+    // heap its pictures come from is not the main thread's.
+    SerialQueue decoding("orvane.receive");
     VideoDecoder decoder;
     PixelBuffer picture;
     decoder.setOnFrame([&](const DecodedFrame& frame) { picture = frame.pixelBuffer; });
@@ -129,7 +133,7 @@ OurResult runOurs(const std::vector<EncodedFrame>& stream, FrameSink& sink) {
     for (const EncodedFrame& frame : stream) {
         const Usage before = usageNow();
         const auto start = Clock::now();
-        decoder.decode(frame);
+        decoding.sync([&] { decoder.decode(frame); });
         result.decodeMs.push_back(msSince(start));
         const Usage after = usageNow();
         result.decodeUsage.cpuMs += after.cpuMs - before.cpuMs;
