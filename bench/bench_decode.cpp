@@ -1,9 +1,13 @@
-// Per-frame decode time of the kit's video decoder on a 1080p30 stream of
-// the synthetic picture (the kit's encoder at 12 Mb/s), next to the ffmpeg
-// command line decoding the same stream with the same decoder settings (low
-// delay, slice threads) in the same run, and the display sink's upload and
-// paint time for each decoded picture. Prints one JSON line per codec:
+// Per-frame decode time of the kit's video decoder on a 30 fps stream of
+// the synthetic picture, 1920 × 1080 unless a width and a height are given
+// (the kit's encoder at 12 Mb/s at 1080p, as many bits per sample at other
+// sizes), next to the ffmpeg command line decoding the same stream with the
+// same decoder settings (low delay, slice threads) in the same run, and the
+// display sink's upload and paint time for each decoded picture. Prints one JSON line per codec:
 // decode_ms_p50/p95 (one decode call, the picture delivered),
+// decode_cpu_ms_per_frame and decode_faults_per_frame (the process's CPU
+// time, user and system, and its page faults during the decode calls; pin
+// the program to one CPU with taskset to count one thread's work),
 // ffmpeg_ms_per_frame (the command line's wall time per frame), vs_ffmpeg
 // (our mean time per frame divided by the command line's) and
 // display_ms_p95 (a picture handed to the sink until it is painted).
@@ -11,6 +15,7 @@
 // platform; OV_BENCH_DISPLAY=opengl or raster picks the sink's renderer
 // instead of letting it choose (OpenGL on a graphics processor, else raster).
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +36,7 @@ extern "C" {
 #include "kit/codec/video_decoder.hpp"
 #include "kit/codec/video_encoder.hpp"
 #include "kit/display/frame_sink.hpp"
+#include "kit/queue/serial_queue.hpp"
 
 #include <QApplication>
 #include <QOpenGLContext>
@@ -43,10 +49,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
 constexpr int kFps = 30;
-constexpr std::int64_t kBitrate = 12'000'000;
+constexpr std::int64_t kBitrate1080p = 12'000'000;
 constexpr int kFrames = 300;
 
 double msSince(Clock::time_point start) {
@@ -58,15 +62,30 @@ double percentile(std::vector<double> values, double p) {
     return values[static_cast<std::size_t>(static_cast<double>(values.size() - 1) * p)];
 }
 
+struct Usage {
+    double cpuMs = 0;
+    double faults = 0;
+};
+
+Usage usageNow() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](timeval t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return {ms(usage.ru_utime) + ms(usage.ru_stime), static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
+}
+
 double mean(const std::vector<double>& values) {
     double sum = 0;
     for (const double v : values) sum += v;
     return sum / static_cast<double>(values.size());
 }
 
-std::vector<EncodedFrame> encodeStream(VideoCodec codec) {
-    VideoEncoder encoder({codec, kWidth, kHeight, kFps, kBitrate, 10.0});
-    SyntheticSource source(kWidth, kHeight, kFps);
+std::vector<EncodedFrame> encodeStream(VideoCodec codec, int width, int height) {
+    const std::int64_t bitrate = kBitrate1080p * width / 1920 * height / 1080;
+    VideoEncoder encoder({codec, width, height, kFps, bitrate, 10.0});
+    SyntheticSource source(width, height, kFps);
     std::mutex mutex;
     std::condition_variable delivered;
     std::vector<EncodedFrame> frames;
@@ -100,17 +119,25 @@ void paintNow(FrameSink& sink) {
 struct OurResult {
     std::vector<double> decodeMs;
     std::vector<double> displayMs;
+    Usage decodeUsage;  // summed over the decode calls
 };
 
 OurResult runOurs(const std::vector<EncodedFrame>& stream, FrameSink& sink) {
+    // Decoding on a thread of its own, as the viewer's receiver does: the
+    // heap its pictures come from is not the main thread's.
+    SerialQueue decoding("orvane.receive");
     VideoDecoder decoder;
     PixelBuffer picture;
     decoder.setOnFrame([&](const DecodedFrame& frame) { picture = frame.pixelBuffer; });
     OurResult result;
     for (const EncodedFrame& frame : stream) {
+        const Usage before = usageNow();
         const auto start = Clock::now();
-        decoder.decode(frame);
+        decoding.sync([&] { decoder.decode(frame); });
         result.decodeMs.push_back(msSince(start));
+        const Usage after = usageNow();
+        result.decodeUsage.cpuMs += after.cpuMs - before.cpuMs;
+        result.decodeUsage.faults += after.faults - before.faults;
 
         const auto shown = Clock::now();
         sink.enqueue(picture);
@@ -187,11 +214,13 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
+    const int width = argc > 2 ? std::atoi(argv[1]) : 1920;
+    const int height = argc > 2 ? std::atoi(argv[2]) : 1080;
     const QByteArray chosen = qgetenv("OV_BENCH_DISPLAY");
     FrameSink sink(nullptr, chosen == "opengl"   ? FrameSink::Renderer::openGl
                             : chosen == "raster" ? FrameSink::Renderer::raster
                                                  : FrameSink::Renderer::automatic);
-    sink.resize(kWidth / 2, kHeight / 2);
+    sink.resize(width / 2, height / 2);
     sink.show();
     // Nothing paints before the window system shows the window.
     const auto shownAt = Clock::now();
@@ -202,15 +231,18 @@ int main(int argc, char** argv) {
                  qPrintable(QGuiApplication::platformName()));
 
     for (const VideoCodec codec : {VideoCodec::h264, VideoCodec::hevc}) {
-        const std::vector<EncodedFrame> stream = encodeStream(codec);
+        const std::vector<EncodedFrame> stream = encodeStream(codec, width, height);
         const OurResult ours = runOurs(stream, sink);
         const double ffmpeg = runFfmpeg(codec, stream);
         std::printf(
-            "{\"codec\": \"%s\", \"decode_ms_p50\": %.2f, \"decode_ms_p95\": %.2f, \"ffmpeg_ms_per_frame\": "
+            "{\"codec\": \"%s\", \"width\": %d, \"height\": %d, \"decode_ms_p50\": %.2f, \"decode_ms_p95\": "
+            "%.2f, \"decode_cpu_ms_per_frame\": %.2f, \"decode_faults_per_frame\": %.1f, "
+            "\"ffmpeg_ms_per_frame\": "
             "%.2f, \"vs_ffmpeg\": %.2f, \"display_ms_p95\": %.2f}\n",
-            std::string(rawValue(codec)).c_str(), percentile(ours.decodeMs, 0.5),
-            percentile(ours.decodeMs, 0.95), ffmpeg, ffmpeg > 0 ? mean(ours.decodeMs) / ffmpeg : -1.0,
-            percentile(ours.displayMs, 0.95));
+            std::string(rawValue(codec)).c_str(), width, height, percentile(ours.decodeMs, 0.5),
+            percentile(ours.decodeMs, 0.95), ours.decodeUsage.cpuMs / static_cast<double>(stream.size()),
+            ours.decodeUsage.faults / static_cast<double>(stream.size()), ffmpeg,
+            ffmpeg > 0 ? mean(ours.decodeMs) / ffmpeg : -1.0, percentile(ours.displayMs, 0.95));
         std::fflush(stdout);
     }
     return 0;

@@ -18,7 +18,6 @@ namespace {
 // allocator gives them).
 constexpr std::uint64_t kPlaneAlignment = 64;
 constexpr std::uint64_t kPlanePadding = 16 + kPlaneAlignment - 1;
-constexpr int kPlanes = 4;
 
 std::uint64_t alignUp(std::uint64_t value, std::uint64_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
@@ -28,23 +27,23 @@ bool isShown(int format) {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
 
-// Where a picture's planes lie in its one block, laid out as libavcodec's
-// own allocator lays them: the coded size aligned as the decoder asks, rows
-// widened until every plane's row length keeps the decoder's alignment.
-struct PictureLayout {
-    int linesize[kPlanes] = {};
-    std::uint64_t offset[kPlanes] = {};
-    std::uint64_t planeBytes[kPlanes] = {};
-    std::uint64_t bytes = 0;
-};
+// Blocks given back that are kept for the next pictures: a decoder lets go
+// of about one picture for each it asks for.
+constexpr std::size_t kKeptBlocks = 2;
 
-std::optional<PictureLayout> layoutOf(AVCodecContext& session, const AVFrame& picture) {
+}  // namespace
+
+// Laid out as libavcodec's own allocator lays pictures: the coded size
+// aligned as the decoder asks, rows widened until every plane's row length
+// keeps the decoder's alignment.
+std::optional<PictureMemory::Layout> PictureMemory::layoutOf(AVCodecContext& session,
+                                                             const AVFrame& picture) {
     const auto format = static_cast<AVPixelFormat>(picture.format);
     int width = picture.width;
     int height = picture.height;
     int rowAlignment[AV_NUM_DATA_POINTERS] = {};
     avcodec_align_dimensions2(&session, &width, &height, rowAlignment);
-    PictureLayout layout;
+    Layout layout;
     for (bool aligned = false; !aligned; width += width & ~(width - 1)) {
         if (av_image_fill_linesizes(layout.linesize, format, width) < 0) return std::nullopt;
         aligned = true;
@@ -64,11 +63,11 @@ std::optional<PictureLayout> layoutOf(AVCodecContext& session, const AVFrame& pi
     return layout;
 }
 
-}  // namespace
-
-// One picture's block: its size, and the memory it is counted against.
+// One picture's block: its size, the generation of its layout, and the
+// memory it is counted against.
 struct PictureMemory::Lent {
     std::uint64_t bytes;
+    std::uint64_t generation;
     std::shared_ptr<PictureMemory> memory;
 };
 
@@ -120,17 +119,12 @@ int PictureMemory::lendPicture(AVCodecContext* session, AVFrame* picture, int) {
     }
     const auto layout = layoutOf(*session, *picture);
     if (!layout) return AVERROR(EINVAL);
-    if (!memory->reserve(layout->bytes)) return AVERROR(ENOMEM);
-    auto lent = std::make_unique<Lent>(Lent{layout->bytes, memory->shared_from_this()});
-    // Zeroed, as libavcodec's own allocator gives new memory: what a damaged
-    // stream leaves undecoded shows nothing of the process's memory.
-    auto* data = static_cast<std::uint8_t*>(av_mallocz(layout->bytes));
-    AVBufferRef* block = data != nullptr
-                             ? av_buffer_create(data, layout->bytes, &PictureMemory::giveBack, lent.get(), 0)
-                             : nullptr;
+    auto lent = std::make_unique<Lent>(Lent{layout->bytes, 0, memory->shared_from_this()});
+    auto* data = memory->takeBlock(*layout, lent->generation);
+    if (data == nullptr) return AVERROR(ENOMEM);
+    AVBufferRef* block = av_buffer_create(data, layout->bytes, &PictureMemory::giveBack, lent.get(), 0);
     if (block == nullptr) {
-        av_free(data);
-        memory->inUse_ -= layout->bytes;
+        memory->release(data, lent->bytes, lent->generation);
         return AVERROR(ENOMEM);
     }
     lent.release();  // the block owns it now, until giveBack
@@ -142,6 +136,39 @@ int PictureMemory::lendPicture(AVCodecContext* session, AVFrame* picture, int) {
     }
     picture->extended_data = picture->data;
     return 0;
+}
+
+std::uint8_t* PictureMemory::takeBlock(const Layout& layout, std::uint64_t& generation) {
+    std::vector<std::uint8_t*> stale;
+    std::uint64_t staleBytes = 0;
+    std::uint8_t* block = nullptr;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!(layout == layout_)) {
+            stale.swap(kept_);
+            staleBytes = layout_.bytes;
+            layout_ = layout;
+            ++layoutGeneration_;
+        }
+        generation = layoutGeneration_;
+        if (!kept_.empty()) {
+            // It held an earlier picture of these sessions: nothing foreign.
+            block = kept_.back();
+            kept_.pop_back();
+        }
+        ++lentOut_;
+    }
+    freeBlocks(stale, staleBytes);
+    if (block != nullptr) return block;
+    // Zeroed, as libavcodec's own allocator gives new memory: what a damaged
+    // stream leaves undecoded shows nothing of the process's memory.
+    if (reserve(layout.bytes)) {
+        block = static_cast<std::uint8_t*>(av_mallocz(layout.bytes));
+        if (block != nullptr) return block;
+        inUse_ -= layout.bytes;
+    }
+    release(nullptr, 0, generation);
+    return nullptr;
 }
 
 bool PictureMemory::reserve(std::uint64_t bytes) {
@@ -157,8 +184,30 @@ bool PictureMemory::reserve(std::uint64_t bytes) {
 
 void PictureMemory::giveBack(void* lent, std::uint8_t* data) {
     const std::unique_ptr<Lent> given(static_cast<Lent*>(lent));
-    av_free(data);
-    given->memory->inUse_ -= given->bytes;
+    given->memory->release(data, given->bytes, given->generation);
+}
+
+void PictureMemory::release(std::uint8_t* block, std::uint64_t bytes, std::uint64_t generation) {
+    std::vector<std::uint8_t*> kept;
+    std::uint64_t keptBytes = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        --lentOut_;
+        if (lentOut_ == 0) {
+            kept.swap(kept_);
+            keptBytes = layout_.bytes;
+        } else if (block != nullptr && generation == layoutGeneration_ && kept_.size() < kKeptBlocks) {
+            kept_.push_back(block);
+            return;
+        }
+    }
+    if (block != nullptr) freeBlocks({block}, bytes);
+    freeBlocks(kept, keptBytes);
+}
+
+void PictureMemory::freeBlocks(const std::vector<std::uint8_t*>& blocks, std::uint64_t bytes) {
+    for (auto* block : blocks) av_free(block);
+    inUse_ -= blocks.size() * bytes;
 }
 
 }  // namespace ov::kit

@@ -140,6 +140,93 @@ TEST(PictureMemory, CountsPicturesOfAnOldSizeUntilTheirMemoryIsFreed) {
     EXPECT_EQ(memory->inUse(), 0u);
 }
 
+// Pictures asked for as a decoding session asks: through the lending
+// callback `memory` gives libavcodec's H.264 decoder, by picture size.
+class Lender {
+public:
+    explicit Lender(PictureMemory& memory)
+        : context_(avcodec_alloc_context3(avcodec_find_decoder(AV_CODEC_ID_H264))) {
+        context_->pix_fmt = AV_PIX_FMT_YUV420P;
+        memory.attach(*context_);
+    }
+
+    av::Frame lend(int width, int height) {
+        av::Frame picture(av_frame_alloc());
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = width;
+        picture->height = height;
+        EXPECT_EQ(context_->get_buffer2(context_.get(), picture.get(), 0), 0) << width << " x " << height;
+        return picture;
+    }
+
+private:
+    av::CodecContext context_;
+};
+
+// Heap the pictures' frames and records take beside their blocks.
+constexpr std::uint64_t kPictureRecords = 64 << 10;
+
+// Blocks given back while other pictures are out serve the next pictures of
+// their size, and are counted, as the memory they are, while they wait.
+TEST(PictureMemory, KeepsBlocksGivenBackForTheNextPicturesAndCountsThem) {
+    const auto memory = PictureMemory::create({.maxSide = 16384, .budget = std::uint64_t{64} << 20});
+    Lender session(*memory);
+    const std::uint64_t before = heapInUse();
+    std::vector<av::Frame> out;
+    for (int i = 0; i < 4; ++i) out.push_back(session.lend(1920, 1080));
+    const std::uint64_t block = memory->inUse() / 4;
+    std::vector<std::uint8_t*> givenBack;
+    for (int i = 0; i < 3; ++i) {
+        givenBack.push_back(out.back()->data[0]);
+        out.pop_back();
+    }
+    EXPECT_EQ(memory->inUse(), 3 * block) << "one picture out, two blocks of the three given back kept";
+    EXPECT_LE(heapInUse() - before, memory->inUse() + kPictureRecords) << "the blocks kept are counted";
+
+    for (int i = 0; i < 2; ++i) {
+        out.push_back(session.lend(1920, 1080));
+        EXPECT_NE(std::find(givenBack.begin(), givenBack.end(), out.back()->data[0]), givenBack.end()) << i;
+        EXPECT_EQ(memory->inUse(), 3 * block) << i;
+    }
+    out.push_back(session.lend(1920, 1080));
+    EXPECT_EQ(memory->inUse(), 4 * block) << "none kept: a block of its own";
+    out.clear();
+    EXPECT_EQ(memory->inUse(), 0u);
+}
+
+// Blocks kept for pictures of one size are freed once pictures of another
+// size are asked for, a block of the old size given back afterwards is not
+// kept, and nothing is kept once no picture is out.
+TEST(PictureMemory, FreesTheBlocksItKeepsWhenThePictureSizeChangesOrNoPictureIsOut) {
+    const auto memory = PictureMemory::create({.maxSide = 16384, .budget = std::uint64_t{64} << 20});
+    Lender session(*memory);
+    const std::uint64_t before = heapInUse();
+    std::vector<av::Frame> small;
+    for (int i = 0; i < 3; ++i) small.push_back(session.lend(640, 360));
+    const std::uint64_t smallBlock = memory->inUse() / 3;
+    small.resize(1);
+    EXPECT_EQ(memory->inUse(), 3 * smallBlock) << "two blocks kept";
+    const std::uint64_t heldWithKept = heapInUse();
+
+    std::vector<av::Frame> big;
+    big.push_back(session.lend(1920, 1080));
+    const std::uint64_t bigBlock = memory->inUse() - smallBlock;
+    EXPECT_GT(bigBlock, 4 * smallBlock);
+    EXPECT_LE(heapInUse() + 2 * smallBlock, heldWithKept + bigBlock + kPictureRecords)
+        << "the two small blocks kept are freed";
+
+    small.clear();
+    EXPECT_EQ(memory->inUse(), bigBlock) << "a small block given back now is freed";
+    big.push_back(session.lend(1920, 1080));
+    EXPECT_EQ(memory->inUse(), 2 * bigBlock) << "a block of the new size";
+    // A decoder writes the whole picture.
+    std::memset(big.back()->data[0], 0x80, static_cast<std::size_t>(big.back()->linesize[0]) * 1080);
+
+    big.clear();
+    EXPECT_EQ(memory->inUse(), 0u);
+    EXPECT_LE(heapInUse(), before + kPictureRecords) << "no block kept once no picture is out";
+}
+
 // A keyframe of libx264 in `format`, 64 × 64.
 EncodedFrame x264Keyframe(AVPixelFormat format) {
     const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
