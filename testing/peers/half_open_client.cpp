@@ -49,13 +49,14 @@ void HalfOpenClient::start(const asio::ip::udp::endpoint& server, const proto::C
 }
 
 bool HalfOpenClient::replay() {
-    if (opening_.empty() || !connection_) return false;
+    if (opening_.empty() || !connection_ || !(retried_ || answered())) return false;
     asio::error_code ec;
     socket_.send_to(asio::buffer(opening_), server_, 0, ec);
     return !ec;
 }
 
 void HalfOpenClient::release() {
+    if (connection_) read_waiting(false);
     asio::error_code ignored;
     socket_.close(ignored);
     if (!connection_) return;
@@ -99,6 +100,10 @@ void HalfOpenClient::wait_readable() {
 }
 
 void HalfOpenClient::receive() {
+    if (read_waiting(true)) connection_->after_receive();
+}
+
+bool HalfOpenClient::read_waiting(bool follow_retry) {
     bool retry = false;
     for (;;) {
         asio::ip::udp::endpoint sender;
@@ -107,14 +112,16 @@ void HalfOpenClient::receive() {
         if (ec) break;
         const std::span<std::uint8_t> datagram(datagram_.data(), size);
         if (is_retry(datagram)) {
+            if (!follow_retry) continue;
             connection_->on_datagram(datagram);
             keep_next_sent_ = true;
+            retried_ = true;
             retry = true;
         } else if (is_long_header(datagram)) {
             note_answer(datagram);
         }
     }
-    if (retry) connection_->after_receive();
+    return retry;
 }
 
 void HalfOpenClient::note_answer(std::span<const std::uint8_t> datagram) {
@@ -123,6 +130,7 @@ void HalfOpenClient::note_answer(std::span<const std::uint8_t> datagram) {
     std::vector<std::uint8_t> id(ids.scid, ids.scid + ids.scidlen);
     if (std::ranges::find(answer_ids_, id) != answer_ids_.end()) return;
     answer_ids_.push_back(std::move(id));
+    answered_at_.push_back(std::chrono::steady_clock::now());
     handshakes_held_.store(answer_ids_.size());
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,12 +40,18 @@ public:
     // The handshakes the server took up for this client: one for each
     // connection ID the server answered from.
     std::size_t handshakes_held() const { return handshakes_held_.load(); }
+    // When each of those answers was read, in order; on the socket's
+    // executor only.
+    const std::vector<std::chrono::steady_clock::time_point>& answered_at() const { return answered_at_; }
 
     // Sends the Initial that opened the handshake again, unchanged, as an
     // attacker replays it: after a Retry, the one that carried the token.
+    // Not before the server has answered or sent its Retry: until then each
+    // replay would only cost the server another Retry.
     bool replay();
 
     // Goes silent for good: the socket closes and the connection is let go.
+    // Answers already waiting in the socket are read and counted first.
     void release();
 
     // ConnectionHost
@@ -61,6 +68,9 @@ public:
 private:
     void wait_readable();
     void receive();
+    // Reads every datagram waiting; Retries go to the connection only when
+    // `follow_retry`. True if one did.
+    bool read_waiting(bool follow_retry);
     void note_answer(std::span<const std::uint8_t> datagram);
 
     asio::ip::udp::socket socket_;
@@ -70,8 +80,10 @@ private:
     std::shared_ptr<client::QuicConnection> connection_;
     asio::ip::udp::endpoint server_;
     bool keep_next_sent_ = true;                         // the next datagram sent opens the handshake
+    bool retried_ = false;                               // the server's Retry was answered
     std::vector<std::uint8_t> opening_;                  // the datagram that opened the handshake
     std::vector<std::vector<std::uint8_t>> answer_ids_;  // the server's connection IDs seen
+    std::vector<std::chrono::steady_clock::time_point> answered_at_;
     std::atomic<std::size_t> handshakes_held_{0};
 };
 

@@ -26,9 +26,10 @@ using testing::SessionFixture;
 constexpr int dials = 10;
 // What a viewer 100 ms of round trip away gets in within, Retry included.
 constexpr auto prompt = 2s;
-// The churn takes every place of an endpoint within this, on a busy machine
-// too; on an idle one it takes them in a few milliseconds.
-constexpr auto churn_fills_within = 20s;
+// On an idle machine the churn takes every place of an endpoint in a few
+// milliseconds; on a busy one it gets there as the machine lets it. It is
+// given up on only once it has held no more places than before for this long.
+constexpr auto churn_patience = 20s;
 // An endpoint's handshake places.
 constexpr std::size_t handshake_places = 64;
 const Impairment delayed{.delay = 50ms};
@@ -46,6 +47,13 @@ std::chrono::steady_clock::duration time_of(const std::function<void()>& step) {
     return std::chrono::steady_clock::now() - start;
 }
 
+// A dial that was not prompt, for the failure's message: how long it took
+// and how many places the churn held just after.
+std::string slow_dial(std::chrono::steady_clock::duration took, const HandshakeChurn& churn) {
+    return " " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+           " ms (the churn held " + std::to_string(churn.handshakes_held()) + ")";
+}
+
 ImpairmentRelay::Options delayed_path() {
     return {.up = delayed, .down = delayed};
 }
@@ -61,18 +69,23 @@ TEST(HandshakeChurn, AViewer50MsAwayReachesTheSignallingServerPromptlyEveryTime)
     through.port = path.address().port();
 
     HandshakeChurn churn(target, "ov-signal/1", {});
-    ASSERT_TRUE(churn.wait_until_held(handshake_places, churn_fills_within))
+    ASSERT_TRUE(churn.wait_until_held(handshake_places, churn_patience))
         << "the churn never filled the server's places: " << churn.handshakes_held();
     int prompt_dials = 0;
+    std::string slow_dials;
     for (int i = 0; i < dials; ++i) {
         Result<std::unique_ptr<ScriptedViewer>> viewer = Error("not tried");
         const auto took = time_of([&] { viewer = ScriptedViewer::connect(through); });
         EXPECT_TRUE(viewer.ok()) << viewer.error().text();
-        if (viewer.ok() && took < prompt) ++prompt_dials;
+        if (viewer.ok() && took < prompt) {
+            ++prompt_dials;
+        } else {
+            slow_dials += slow_dial(took, churn);
+        }
     }
-    EXPECT_EQ(prompt_dials, dials);
+    EXPECT_EQ(prompt_dials, dials) << "dials not prompt:" << slow_dials;
     RecordProperty("prompt_dials", prompt_dials);
-    EXPECT_TRUE(churn.wait_until_held(handshake_places, churn_fills_within))
+    EXPECT_TRUE(churn.wait_until_held(handshake_places, churn_patience))
         << "the churn no longer filled the server's places: " << churn.handshakes_held();
 }
 
@@ -85,9 +98,10 @@ TEST(HandshakeChurn, AViewer50MsAwayReachesTheHostDirectlyPromptlyEveryTime) {
     ImpairmentRelay path(host_at, delayed_path());
 
     HandshakeChurn churn(host_at, "ov-peer/1", {});
-    ASSERT_TRUE(churn.wait_until_held(handshake_places, churn_fills_within))
+    ASSERT_TRUE(churn.wait_until_held(handshake_places, churn_patience))
         << "the churn never filled the host's places: " << churn.handshakes_held();
     int prompt_dials = 0;
+    std::string slow_dials;
     for (int i = 1; i <= dials; ++i) {
         // Asked through the signalling server, which the churn leaves alone here.
         auto asked = f.ask("s-" + std::to_string(i));
@@ -95,11 +109,15 @@ TEST(HandshakeChurn, AViewer50MsAwayReachesTheHostDirectlyPromptlyEveryTime) {
         Result<void> opened = Error("not tried");
         const auto took = time_of([&] { opened = asked.viewer->open_direct(asked.info); });
         EXPECT_TRUE(opened.ok()) << opened.error().text();
-        if (opened.ok() && took < prompt) ++prompt_dials;
+        if (opened.ok() && took < prompt) {
+            ++prompt_dials;
+        } else {
+            slow_dials += slow_dial(took, churn);
+        }
     }
-    EXPECT_EQ(prompt_dials, dials);
+    EXPECT_EQ(prompt_dials, dials) << "dials not prompt:" << slow_dials;
     RecordProperty("prompt_dials", prompt_dials);
-    EXPECT_TRUE(churn.wait_until_held(handshake_places, churn_fills_within))
+    EXPECT_TRUE(churn.wait_until_held(handshake_places, churn_patience))
         << "the churn no longer filled the host's places: " << churn.handshakes_held();
 }
 
