@@ -74,8 +74,10 @@ QCoro::Task<AppModel::ApiResult<void>> AppModel::claimThisMac() {
     const std::uint64_t generation = accountGeneration_;
     auto api = api_;
     QPointer self(this);
-    auto claimed = co_await api->claim(*identity_,
-                                       computerName_.isEmpty() ? std::nullopt : std::optional(computerName_));
+    // Named before the co_await: GCC 12 destroys a temporary that a ?: makes
+    // inside a co_await expression twice, which let go of the name's text.
+    const std::optional<QString> name = computerName_.isEmpty() ? std::nullopt : std::optional(computerName_);
+    auto claimed = co_await api->claim(*identity_, name);
     if (!self) co_return {};
     claiming_ = false;
     if (generation != accountGeneration_) co_return {};

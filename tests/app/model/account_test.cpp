@@ -64,6 +64,21 @@ TEST_F(AccountTest, SignInStoresTheTokenAddsThisComputerAndListsIt) {
     EXPECT_EQ(host->reconnects, 1);
 }
 
+// The program reads this computer's name at run time, into text the model
+// shares with whoever gave it; every sign-in claims with it.
+TEST_F(AccountTest, EverySignInClaimsWithTheComputersNameAndLeavesItWhole) {
+    computerName = QString::fromUtf8("Portátil de Ana");
+    model = makeModel(keychain);
+    startModel();
+    signIn();
+    await(model->signOut());
+    signIn();
+    ASSERT_EQ(requestCount(claimRoute), 2);
+    EXPECT_EQ(
+        web.lastRequest(QString::fromLatin1(claimRoute))->json().value(QLatin1String("name")).toString(),
+        computerName);
+}
+
 TEST_F(AccountTest, AWrongCodeLeavesTheUserSignedOutWithNothingStored) {
     startModel();
     mailedCode();
