@@ -23,6 +23,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t key_bytes = 32;
 constexpr const char* session_id = "session-peer";
+// The key is the viewer process's first report: it follows that process's
+// own set-up (a glass viewer starts an X server and shows a window first),
+// which a busy machine may take long over.
+constexpr auto first_report_limit = 60s;
 
 std::array<std::uint8_t, key_bytes> key_from_hex(const std::string& text) {
     if (text.size() != 2 * key_bytes) throw std::runtime_error("a key is 64 hex digits");
@@ -259,7 +263,7 @@ void ViewerProcess::connect(LocalHost& host, bool relayed) {
 void ViewerProcess::begin_connect(const client::ServerInfo& server, bool relayed, const GrantFor& grant_for) {
     process_.channel().send("connect " + std::string(relayed ? "1" : "0") + " " + server.host + " " +
                             std::to_string(server.port) + " " + server.cert_sha256);
-    const ViewerGrant grant = grant_for(key_from_hex(wait_for("key", 10s)));
+    const ViewerGrant grant = grant_for(key_from_hex(wait_for("key", first_report_limit)));
     process_.channel().send(grant.token + " " + proto::to_hex(grant.host_key));
 }
 

@@ -27,7 +27,7 @@ class PulsePlayback : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string failure = daemon_.start();
-        if (!failure.empty()) GTEST_SKIP() << "no PulseAudio server for this test: " << failure;
+        ASSERT_TRUE(failure.empty()) << failure;
         ASSERT_EQ(setenv("PULSE_SERVER", daemon_.server().c_str(), 1), 0);
         unsetenv("OV_NULL_AUDIO");
     }

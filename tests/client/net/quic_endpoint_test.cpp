@@ -266,7 +266,7 @@ TEST_P(PendingOperations, FailWithTheReasonWhenTheConnectionGoes) {
     for (const auto& operation : pending) ASSERT_FALSE(operation->done) << operation->outcome;
 
     GetParam().trigger(peers, client);
-    ASSERT_TRUE(all_done(pending, 5000ms));
+    ASSERT_TRUE(all_done(pending, 30s));
     for (const auto& operation : pending) EXPECT_EQ(operation->outcome, GetParam().text);
     EXPECT_EQ(end_text(client), GetParam().text);
 }

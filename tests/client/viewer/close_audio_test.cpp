@@ -20,7 +20,7 @@ TEST(ViewerClose, StopsPlaybackWhileTheSessionStillRuns) {
     OV_SIGNAL_TEST_ISOLATED();
     audio::testing::PulseDaemon daemon;
     const std::string failure = daemon.start();
-    if (!failure.empty()) GTEST_SKIP() << "no PulseAudio server for this test: " << failure;
+    ASSERT_TRUE(failure.empty()) << failure;
     ASSERT_EQ(setenv("PULSE_SERVER", daemon.server().c_str(), 1), 0);
     unsetenv("OV_NULL_AUDIO");
     ViewerTiming timing;
