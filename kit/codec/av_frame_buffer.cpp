@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "kit/queue/sanitizer_hand_off.hpp"
+
 namespace ov::kit {
 
 namespace {
@@ -21,6 +23,20 @@ std::optional<PixelFormat> pixelFormatOf(int format) {
     }
 }
 
+// Lets go of a wrapped frame once its last copy goes. Its buffers' memory
+// may be freed later, on another thread, by a decoder that still holds them
+// as references: libavutil counts a buffer's holders with atomics the thread
+// sanitizer cannot see, so the frame's buffers are handed over at their data
+// for the free to take over from (PictureMemory).
+struct HandedOverFrameFree {
+    void operator()(AVFrame* frame) const {
+        for (const AVBufferRef* buffer : frame->buf) {
+            if (buffer != nullptr) handOver(buffer->data);
+        }
+        av::FrameFree{}(frame);
+    }
+};
+
 }  // namespace
 
 PixelBuffer wrapFrame(av::Frame frame) {
@@ -32,7 +48,7 @@ PixelBuffer wrapFrame(av::Frame frame) {
     for (int p = 0; p < count; ++p) planes[p] = {frame->data[p], frame->linesize[p]};
     const int width = frame->width;
     const int height = frame->height;
-    std::shared_ptr<AVFrame> owner(frame.release(), av::FrameFree{});
+    std::shared_ptr<AVFrame> owner(frame.release(), HandedOverFrameFree{});
     return PixelBuffer::wrap(*format, width, height, {planes, static_cast<std::size_t>(count)},
                              std::move(owner));
 }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "kit/queue/sanitizer_hand_off.hpp"
+
 extern "C" {
 #include <libavutil/imgutils.h>
 }
@@ -184,6 +186,9 @@ bool PictureMemory::reserve(std::uint64_t bytes) {
 
 void PictureMemory::giveBack(void* lent, std::uint8_t* data) {
     const std::unique_ptr<Lent> given(static_cast<Lent*>(lent));
+    // The picture's other holders may have read it and let go on other
+    // threads, ordered before this only by libavutil's count of them.
+    takeOver(data);
     given->memory->release(data, given->bytes, given->generation);
 }
 

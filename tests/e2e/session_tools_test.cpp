@@ -53,6 +53,11 @@ constexpr qint64 kRandomEnds = qint64(4) << 20;
 // cancelled; sparse on disk, so that only what is sent takes room.
 constexpr qint64 kLongTransfer = qint64(1) << 30;
 
+// How long a test waits for a transfer of 256 MiB to end: a few seconds in a
+// release build, minutes through both programs' encryption in a
+// thread-sanitizer build on a busy machine.
+constexpr auto kWholeTransfer = std::chrono::minutes(5);
+
 bool shown(const Accessible& widget) {
     return !widget.extents().isEmpty();
 }
@@ -274,7 +279,7 @@ TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDow
     EXPECT_TRUE(viewerShows(QStringLiteral("Descargando «acta.pdf»"), 5s)) << "no progress was shown";
     keepScreenshot(screen_, QStringLiteral("4-downloading"));
     // The viewer's home names no download folder of its own: its files go to "Downloads".
-    EXPECT_TRUE(viewerShows(QStringLiteral("«acta.pdf» descargado en Downloads › Orvane"), 60s));
+    EXPECT_TRUE(viewerShows(QStringLiteral("«acta.pdf» descargado en Downloads › Orvane"), kWholeTransfer));
     keepScreenshot(screen_, QStringLiteral("5-downloaded"));
     EXPECT_TRUE(arrives(downloadedOnViewer() + QStringLiteral("acta.pdf"), minutes, 5s));
 }
@@ -324,7 +329,8 @@ TEST_F(SessionTools, FilesDroppedOnTheRemoteScreenUploadWithProgressAndArriveWho
     EXPECT_TRUE(viewerShows(QStringLiteral("Enviando «informe.pdf» (1 de 2)"), 5s))
         << "no progress was shown";
     keepScreenshot(screen_, QStringLiteral("3-sending"));
-    EXPECT_TRUE(viewerShows(QStringLiteral("2 archivos enviados a Descargas › Orvane del otro equipo"), 60s));
+    EXPECT_TRUE(viewerShows(QStringLiteral("2 archivos enviados a Descargas › Orvane del otro equipo"),
+                            kWholeTransfer));
     keepScreenshot(screen_, QStringLiteral("4-sent"));
 
     EXPECT_TRUE(arrives(receivedOnHost() + QStringLiteral("informe.pdf"), report, 5s));
