@@ -53,10 +53,14 @@ struct ShareSession {
         return std::nullopt;
     }
 
-    // Every chunk that arrives until the host has been quiet for `quiet`.
-    std::vector<out::DownloadChunk> chunks_until_quiet(std::chrono::milliseconds quiet = 400ms) {
+    // Every chunk that arrives: the first `expected` are waited for as long
+    // as any other message, as a slow host may pause between them; then
+    // chunks are taken until the host has been quiet for `quiet`.
+    std::vector<out::DownloadChunk> chunks_until_quiet(std::size_t expected,
+                                                       std::chrono::milliseconds quiet = 400ms) {
         std::vector<out::DownloadChunk> chunks;
-        while (auto message = next_download_message(quiet)) {
+        while (auto message =
+                   chunks.size() < expected ? next_download_message() : next_download_message(quiet)) {
             auto* chunk = std::get_if<out::DownloadChunk>(&*message);
             EXPECT_TRUE(chunk) << "expected only chunks";
             if (!chunk) break;
@@ -136,14 +140,14 @@ TEST(ShareSession, WithoutAcknowledgementsSendingStopsAtTheWindowAndAnAckOpensIt
     ASSERT_TRUE(start && std::holds_alternative<out::DownloadStart>(*start));
 
     // 512 KiB: eight chunks, then nothing.
-    auto first = s.chunks_until_quiet();
+    auto first = s.chunks_until_quiet(8);
     ASSERT_EQ(first.size(), 8u);
     EXPECT_EQ(first.back().offset, 7u * 65536);
 
     // The first sample grows the window by 64 KiB: three chunks more, up to
     // 720896 bytes sent.
     ASSERT_TRUE(s.viewer->send(in::DownloadAck{4, 131072}));
-    auto more = s.chunks_until_quiet();
+    auto more = s.chunks_until_quiet(3);
     ASSERT_EQ(more.size(), 3u);
     EXPECT_EQ(more.back().offset + more.back().data.size(), 720896u);
 
@@ -151,7 +155,7 @@ TEST(ShareSession, WithoutAcknowledgementsSendingStopsAtTheWindowAndAnAckOpensIt
     ASSERT_TRUE(s.viewer->send(in::DownloadAck{4, 2 * 1024 * 1024}));
     ASSERT_TRUE(s.viewer->send(in::DownloadAck{4, 65536}));
     ASSERT_TRUE(s.viewer->send(in::DownloadAck{5, 720896}));
-    EXPECT_TRUE(s.chunks_until_quiet().empty());
+    EXPECT_TRUE(s.chunks_until_quiet(0).empty());
 }
 
 TEST(ShareSession, WithdrawingControlStopsADownloadBeforeItsNextChunk) {
@@ -160,7 +164,7 @@ TEST(ShareSession, WithdrawingControlStopsADownloadBeforeItsNextChunk) {
     s.scratch.write("grande.bin", patterned(2 * 1024 * 1024));
     ASSERT_TRUE(s.viewer->send(in::Download{2, "grande.bin"}));
     ASSERT_TRUE(s.next_download_message());
-    ASSERT_EQ(s.chunks_until_quiet().size(), 8u);
+    ASSERT_EQ(s.chunks_until_quiet(8).size(), 8u);
 
     s.f.host.set_control_allowed(false);
     ASSERT_TRUE(s.viewer->send(in::DownloadAck{2, 524288}));
@@ -178,7 +182,7 @@ TEST(ShareSession, CancelAndANewDownloadDropTheCurrentOneSilently) {
     s.scratch.write("dos.txt", "segundo");
     ASSERT_TRUE(s.viewer->send(in::Download{1, "uno.bin"}));
     ASSERT_TRUE(s.next_download_message());
-    ASSERT_EQ(s.chunks_until_quiet().size(), 8u);
+    ASSERT_EQ(s.chunks_until_quiet(8).size(), 8u);
     ASSERT_TRUE(s.viewer->send(in::Download{2, "dos.txt"}));
     auto start = s.next_download_message();
     ASSERT_TRUE(start);
@@ -200,7 +204,7 @@ TEST(ShareSession, AReplacedViewerIsServedNothingMore) {
     s.scratch.write("b.txt", "b");
     ASSERT_TRUE(s.viewer->send(in::Download{1, "grande.bin"}));
     ASSERT_TRUE(s.next_download_message());
-    ASSERT_EQ(s.chunks_until_quiet().size(), 8u);
+    ASSERT_EQ(s.chunks_until_quiet(8).size(), 8u);
 
     auto second = s.f.admit("s-2");
     ASSERT_TRUE(s.viewer->send(in::DownloadAck{1, 524288}));
