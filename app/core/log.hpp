@@ -18,6 +18,7 @@ private:
 };
 
 inline constexpr Logger hostLog{"Orvane host: "};
+inline constexpr Logger viewerLog{"Orvane viewer: "};
 inline constexpr Logger captureLog{"Orvane capture: "};
 inline constexpr Logger audioLog{"Orvane audio: "};
 inline constexpr Logger audioStoppedLog{"Orvane audio stopped: "};

@@ -1,14 +1,18 @@
 // The short notices of the file status area: an upload's or the host's
 // sound's for 5 seconds (8 when failed), a download's for 12. A newer
-// notice replaces the older one at once and lives its own full time.
+// notice replaces the older one at once and lives its own full time. The
+// upload's and the sound's notices are logged as well, so that what they
+// said stays on record after they go.
 #include <QPointer>
 
+#include "app/core/log.hpp"
 #include "app/core/sleep.hpp"
 #include "app/viewer/viewer_session.hpp"
 
 namespace ov::app {
 
 void ViewerSession::showFileNotice(QString text, bool failed) {
+    viewerLog.info(QStringLiteral("file notice: ") + text);
     setFileNotice(FileNotice{std::move(text), failed});
     const auto shown = failed ? failedFileNoticeTime : fileNoticeTime;
     noticeTask_.start([this, self = QPointer(this), shown](CancelToken token) -> QCoro::Task<> {

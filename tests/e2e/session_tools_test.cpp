@@ -177,6 +177,22 @@ protected:
         return awaitWidget(label(text), limit).has_value();
     }
 
+    // Whether the viewer comes to log that it showed the file notice `text`
+    // within `limit`. The notice goes after a few seconds, sooner than one
+    // look through a slow build's widgets may take; its log line stays.
+    bool viewerNoticed(const QString& text, std::chrono::milliseconds limit) const {
+        const QString line = QStringLiteral("Orvane viewer: file notice: ") + text + QLatin1Char('\n');
+        return waitFor<bool>(
+                   limit,
+                   [&]() -> std::optional<bool> {
+                       QFile log(artefact(QStringLiteral("viewer.log")));
+                       if (!log.open(QIODevice::ReadOnly) || !QString::fromUtf8(log.readAll()).contains(line))
+                           return std::nullopt;
+                       return true;
+                   })
+            .has_value();
+    }
+
     // The names in the browser's first column, top to bottom.
     std::vector<QString> listedNames(const Accessible& table) const {
         std::vector<QString> names;
@@ -329,8 +345,8 @@ TEST_F(SessionTools, FilesDroppedOnTheRemoteScreenUploadWithProgressAndArriveWho
     EXPECT_TRUE(viewerShows(QStringLiteral("Enviando «informe.pdf» (1 de 2)"), 5s))
         << "no progress was shown";
     keepScreenshot(screen_, QStringLiteral("3-sending"));
-    EXPECT_TRUE(viewerShows(QStringLiteral("2 archivos enviados a Descargas › Orvane del otro equipo"),
-                            kWholeTransfer));
+    EXPECT_TRUE(viewerNoticed(QStringLiteral("2 archivos enviados a Descargas › Orvane del otro equipo"),
+                              kWholeTransfer));
     keepScreenshot(screen_, QStringLiteral("4-sent"));
 
     EXPECT_TRUE(arrives(receivedOnHost() + QStringLiteral("informe.pdf"), report, 5s));
