@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -43,8 +44,9 @@ std::vector<std::uint8_t> forged_initial() {
     return datagram;
 }
 
-// Bytes waiting in the receive queue of the IPv4 UDP socket bound to `port`.
-std::size_t receive_queue_bytes(unsigned short port) {
+// Bytes waiting in the receive queue of the IPv4 UDP socket bound to `port`,
+// or nothing when one reading of the table does not list it.
+std::optional<std::size_t> listed_receive_queue_bytes(unsigned short port) {
     std::ifstream table("/proc/net/udp");
     std::string line;
     std::getline(table, line);  // header
@@ -54,6 +56,17 @@ std::size_t receive_queue_bytes(unsigned short port) {
         fields >> slot >> local >> remote >> state >> queues;
         if (std::stoul(local.substr(local.find(':') + 1), nullptr, 16) != port) continue;
         return std::stoul(queues.substr(queues.find(':') + 1), nullptr, 16);
+    }
+    return std::nullopt;
+}
+
+// The kernel reads its socket table out in pieces, and a socket can be
+// skipped while other programs open and close theirs in between: a socket
+// is taken as gone only when many readings in a row miss it.
+std::size_t receive_queue_bytes(unsigned short port) {
+    constexpr int readings = 100;
+    for (int i = 0; i < readings; ++i) {
+        if (const auto bytes = listed_receive_queue_bytes(port)) return *bytes;
     }
     ADD_FAILURE() << "no UDP socket on port " << port;
     return 0;
