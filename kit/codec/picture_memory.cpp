@@ -206,7 +206,10 @@ void PictureMemory::release(std::uint8_t* block, std::uint64_t bytes, std::uint6
             return;
         }
     }
-    if (block != nullptr) freeBlocks({block}, bytes);
+    if (block != nullptr) {
+        av_free(block);
+        inUse_ -= bytes;
+    }
     freeBlocks(kept, keptBytes);
 }
 
