@@ -64,6 +64,9 @@ struct FakeEncoderLog {
     std::vector<std::int64_t> bitrates;
     std::function<void()> onKeyframeRequest;  // runs after the request is counted, without the lock
     std::thread::id destroyedOn;              // of the last encoder destroyed
+    // When valid, encoders made from now on take no frame before it is ready:
+    // the source's queue waits in encode(), so nothing is encoded or dropped meanwhile.
+    std::shared_future<void> takeFrames;
     // How long each frame takes, and what comes out for frame number `sequence`.
     std::chrono::milliseconds delay{0};
     std::function<EncodedFrame(std::uint64_t sequence)> output = [](std::uint64_t sequence) {
@@ -77,8 +80,9 @@ struct FakeEncoderLog {
 // An encoder with chosen timing and output: one frame at a time on its own queue.
 class FakeEncoder final : public FrameEncoder {
 public:
-    FakeEncoder(const EncoderSettings& settings, std::shared_ptr<FakeEncoderLog> log)
-        : settings_(settings), log_(std::move(log)) {}
+    FakeEncoder(const EncoderSettings& settings, std::shared_ptr<FakeEncoderLog> log,
+                std::shared_future<void> takeFrames)
+        : settings_(settings), log_(std::move(log)), takeFrames_(std::move(takeFrames)) {}
     ~FakeEncoder() override {
         queue_.stop();
         std::lock_guard lock(log_->mutex);
@@ -92,6 +96,7 @@ public:
     void setOnError(std::function<void(const VideoCodecError&)>) override {}
 
     void encode(const CapturedFrame& captured) override {
+        if (takeFrames_.valid()) takeFrames_.wait();
         std::uint64_t sequence = 0;
         std::chrono::milliseconds delay{};
         {
@@ -140,6 +145,7 @@ public:
 private:
     const EncoderSettings settings_;
     std::shared_ptr<FakeEncoderLog> log_;
+    const std::shared_future<void> takeFrames_;
     std::uint64_t sequence_ = 0;
     std::function<void(const EncodedFrame&)> onFrame_;
     SerialQueue queue_{"fake.encode"};
@@ -147,11 +153,13 @@ private:
 
 EncoderFactory fakeEncoders(const std::shared_ptr<FakeEncoderLog>& log) {
     return [log](const EncoderSettings& settings) -> std::unique_ptr<FrameEncoder> {
+        std::shared_future<void> takeFrames;
         {
             std::lock_guard lock(log->mutex);
             log->made.push_back(settings);
+            takeFrames = log->takeFrames;
         }
-        return std::make_unique<FakeEncoder>(settings, log);
+        return std::make_unique<FakeEncoder>(settings, log, std::move(takeFrames));
     };
 }
 
@@ -259,20 +267,26 @@ TEST(LoopbackPipeline, SlowEncoderDropsFramesAndNeverHoldsMoreThanTwo) {
 
 TEST(LoopbackPipeline, RestartClearsStatisticsAndOnlyNewFramesFollow) {
     auto log = std::make_shared<FakeEncoderLog>();
-    log->delay = 20ms;
+    log->delay = 20ms;  // four frames of the source: the first run drops
     Inbox<EncodedFrame> encoded;
     LoopbackPipeline pipeline(fakeEncoders(log));
     pipeline.setDecodeLocally(false);
     pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
     pipeline.start(synthetic(64, 64, 200));
-    ASSERT_TRUE(encoded.waitFor(10));
-    const StatsSnapshot running = pipeline.stats().snapshot(HostClock::now());
-    EXPECT_GT(running.fps, 0.0);
-    EXPECT_GT(running.dropped, 0);
+    // Rates and drops stay in a snapshot for a second: wait until one holds both.
+    StatsSnapshot running;
+    ASSERT_TRUE(encoded.waitUntil([&](const std::vector<EncodedFrame>&) {
+        running = pipeline.stats().snapshot(HostClock::now());
+        return running.fps > 0.0 && running.dropped > 0;
+    })) << running.fps
+        << " fps, " << running.dropped << " dropped";
 
+    // The new run's frames wait until the snapshot below is taken, however
+    // long the test thread is kept from running.
+    std::promise<void> takeFrames;
     {
         std::lock_guard lock(log->mutex);
-        log->delay = 300ms;  // the new run's first frame comes well after the snapshot below
+        log->takeFrames = takeFrames.get_future().share();
     }
     pipeline.start(synthetic(32, 32, 200));
     const std::size_t before = encoded.size();
@@ -280,6 +294,7 @@ TEST(LoopbackPipeline, RestartClearsStatisticsAndOnlyNewFramesFollow) {
     expected.width = 64;  // the size of the last frame stays
     expected.height = 64;
     EXPECT_EQ(pipeline.stats().snapshot(HostClock::now()), expected);
+    takeFrames.set_value();
 
     ASSERT_TRUE(encoded.waitFor(before + 2));
     const auto frames = encoded.items();
