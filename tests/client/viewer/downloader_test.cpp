@@ -238,7 +238,8 @@ TEST(Downloader, ABatchWaitsToLearnWhetherTheHostShares) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        DownloaderHarness h(300ms);
+        // An answer must decide by itself: the wait for it never runs out.
+        DownloaderHarness h(row.offer ? 1h : 300ms);
         h.start({"a.txt"});
         std::this_thread::sleep_for(50ms);
         if (row.offer) h.host(ev::Host{*row.offer});

@@ -115,9 +115,11 @@ TEST(ViewerSession, SilenceEndsTheSessionWithTheTextOfItsPhase) {
         EXPECT_TRUE(h.delegate->of_kind("connected").empty());
     }
     {
+        // Written before the start, so that the opening cannot run out of
+        // time before the host's first message is there.
         SessionHarness h(timing);
-        h.start();
         h.host_writes(to_viewer::ControlAllowed{true});
+        h.start();
         auto end = h.end();
         ASSERT_TRUE(end.has_value());
         ASSERT_FALSE(end->ok());
@@ -206,7 +208,10 @@ TEST(ViewerUploads, TheHostsAnswerToTheProbeDecidesWhetherBatchesGo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ov::testing::ScratchFolder folder;
-        SessionHarness h(upload_timing());
+        ViewerTiming timing = upload_timing();
+        // An answer must decide by itself: the wait for it never runs out.
+        if (c.answer) timing.limits_wait = 1h;
+        SessionHarness h(timing);
         h.start();
         if (c.answer) h.host_writes(*c.answer);
         h.files.try_push(batch_of(folder, 2));
