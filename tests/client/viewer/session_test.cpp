@@ -146,16 +146,16 @@ TEST(ViewerSession, QueuedMessagesGoFirstThenTheProbeThenTimeStampedPings) {
     timing.ping_period = 150ms;
     SessionHarness h(timing);
     h.outgoing.try_push(to_host::Input{proto::input::Key{4, true}});
+    const auto before = micros_since_process_start();
     h.start();
     EXPECT_EQ(h.host_reads(), proto::ViewerToHost(to_host::Input{proto::input::Key{4, true}}));
     EXPECT_TRUE(is_probe(h.host_reads()));
-    const auto before = micros_since_process_start();
     const auto ping = h.host_reads();
     ASSERT_TRUE(ping && std::holds_alternative<to_host::Ping>(*ping));
     const auto stamp = std::get<to_host::Ping>(*ping).time_us;
     EXPECT_NE(stamp, to_host::Ping::file_probe);
     EXPECT_LE(stamp, micros_since_process_start());
-    EXPECT_GE(stamp + 1'000'000, before);
+    EXPECT_GE(stamp, before);
 
     // The host's echo of it comes back as a round trip.
     h.host_writes(to_viewer::Echo{stamp});
