@@ -198,7 +198,11 @@ TEST(Downloader, ABatchThatFailsReportsWhyAndLeavesNoPartialFile) {
          [](DownloaderHarness& h) {
              h.host(ev::Start{1, 5000, "x.bin"});
              h.host(ev::Chunk{1, 0, std::vector<std::uint8_t>(1000, 1)});
-             std::this_thread::sleep_for(200ms);
+             // The file being received is there before the cancel.
+             const auto deadline = std::chrono::steady_clock::now() + 10s;
+             while (h.files_in_folder().empty() && std::chrono::steady_clock::now() < deadline)
+                 std::this_thread::sleep_for(1ms);
+             ASSERT_FALSE(h.files_in_folder().empty());
              h.cancel();
          },
          "Descarga cancelada", true},
