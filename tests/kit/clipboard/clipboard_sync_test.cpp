@@ -86,7 +86,9 @@ protected:
         });
         watch_ = std::make_unique<Pasteboard>(*QGuiApplication::clipboard());
         QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &polls_,
-                         [this] { pollsAtLastChange_ = polls_.count(); });
+                         [this](QClipboard::Mode mode) {
+                             if (mode == QClipboard::Clipboard) pollsAtLastChange_ = polls_.count();
+                         });
     }
 
     // The peer copies `text`; returns once this process has seen the change,
