@@ -146,7 +146,7 @@ static int silent_port(uint16_t* port) {
 }
 
 static int viewer_freed(void) {
-    for (int i = 0; i < 5000 && rec_frees(REC_VIEWER, 31) == 0; ++i) {
+    for (int i = 0; i < 10000 && rec_frees(REC_VIEWER, 31) == 0; ++i) {
         struct timespec ms = {0, 1000000};
         nanosleep(&ms, NULL);
     }

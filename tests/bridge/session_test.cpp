@@ -79,7 +79,8 @@ TEST_F(BridgeSessions, FiftySessionsInARowLeaveNoDescriptorBehind) {
         rec_reset();
     }
     // Closing endpoints drain for a moment before their sockets go.
-    for (int waited = 0; waited < 100 && open_descriptors() > before; ++waited) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (open_descriptors() > before && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_LE(open_descriptors(), before);

@@ -35,9 +35,27 @@ bool MonitorRecorder::wait_until_flowing(std::chrono::milliseconds limit) const 
     return true;
 }
 
+bool MonitorRecorder::wait_until_tone_ends(double hz, double threshold, std::chrono::milliseconds limit) {
+    const auto carries_tone = [&](const Chunk& chunk) {
+        return tone_amplitude(chunk.samples, 2, 0, hz, rate) > threshold;
+    };
+    std::unique_lock lock(mutex_);
+    bool heard = false;
+    std::size_t looked_at = 0;
+    return recorded_chunk_.wait_for(lock, limit, [&] {
+        for (; looked_at < chunks_.size(); ++looked_at) {
+            const bool carried = carries_tone(chunks_[looked_at]);
+            if (heard && !carried) return true;
+            heard = heard || carried;
+        }
+        return false;
+    });
+}
+
 std::vector<MonitorRecorder::Chunk> MonitorRecorder::stop() {
     running_ = false;
     if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(mutex_);
     return std::move(chunks_);
 }
 
@@ -49,8 +67,12 @@ void MonitorRecorder::run() {
             return;
         }
         chunk.arrived = Clock::now();
-        chunks_.push_back(std::move(chunk));
+        {
+            std::lock_guard lock(mutex_);
+            chunks_.push_back(std::move(chunk));
+        }
         ++recorded_;
+        recorded_chunk_.notify_all();
     }
 }
 

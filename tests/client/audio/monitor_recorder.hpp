@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -38,6 +40,11 @@ public:
     // (up to a couple of seconds); waits for the first chunk.
     bool wait_until_flowing(std::chrono::milliseconds limit) const;
 
+    // Waits until a tone of `hz` has been played and has stopped: a chunk
+    // carries it (amplitude over `threshold`, as find_tone counts it) and a
+    // later one no longer does. False when `limit` passed first.
+    bool wait_until_tone_ends(double hz, double threshold, std::chrono::milliseconds limit);
+
     // Ends the recording and hands over what was recorded.
     std::vector<Chunk> stop();
 
@@ -49,6 +56,8 @@ private:
     std::atomic<bool> running_{true};
     std::atomic<std::size_t> recorded_{0};
     std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable recorded_chunk_;
     std::vector<Chunk> chunks_;
 };
 

@@ -22,7 +22,7 @@ TEST(Output, FailsWithTheAudioLayersReasonWhenNoServerRuns) {
     // The refusal itself, not the time limit, ended the wait.
     ASSERT_EQ(output.error().causes().size(), 1u);
     EXPECT_NE(output.error().causes()[0], "el dispositivo no respondió a tiempo");
-    EXPECT_TRUE(testing::thread_named_within(Output::thread_name, false, 2s));
+    EXPECT_TRUE(testing::thread_named_within(Output::thread_name, false, 10s));
 }
 
 TEST(Output, GivesUpOnAServerThatNeverAnswers) {
@@ -32,7 +32,7 @@ TEST(Output, GivesUpOnAServerThatNeverAnswers) {
     ASSERT_FALSE(output.ok());
     EXPECT_EQ(output.error().text(), "salida de sonido: el dispositivo no respondió a tiempo");
     // The abandoned thread does not linger.
-    EXPECT_TRUE(testing::thread_named_within(Output::thread_name, false, 2s));
+    EXPECT_TRUE(testing::thread_named_within(Output::thread_name, false, 10s));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ std::optional<Playback> open_playback() {
 TEST_F(PulsePlayback, PlaysTheHostsToneOnTheDefaultDevice) {
     testing::MonitorRecorder recorder(std::string(testing::PulseDaemon::sink_name) + ".monitor");
     ASSERT_TRUE(recorder.error().empty()) << recorder.error();
-    ASSERT_TRUE(recorder.wait_until_flowing(5000ms));
+    ASSERT_TRUE(recorder.wait_until_flowing(10s));
 
     std::optional<Playback> playback = open_playback();
     ASSERT_TRUE(playback.has_value());
@@ -67,7 +67,7 @@ TEST_F(PulsePlayback, PlaysTheHostsToneOnTheDefaultDevice) {
         std::this_thread::sleep_until(pushed_at + i * 10ms);
         (*host)->push(testing::sine(1000, 0.5, block, capture_rate, 1, i * block), capture_rate, 1);
     }
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(recorder.wait_until_tone_ends(1000, 0.25, 10s)) << "the whole tone was not played in time";
     const auto chunks = recorder.stop();
 
     const testing::ToneFound tone = testing::find_tone(chunks, 1000, 0.25, 1500);
@@ -81,7 +81,7 @@ TEST_F(PulsePlayback, PlaysTheHostsToneOnTheDefaultDevice) {
     RecordProperty("push_to_playback_ms", static_cast<int>(delay.count()));
 
     playback.reset();
-    EXPECT_TRUE(testing::thread_named_within(Output::thread_name, false, 2000ms));
+    EXPECT_TRUE(testing::thread_named_within(Output::thread_name, false, 10s));
 }
 
 TEST_F(PulsePlayback, LogsAServerLostWhilePlaying) {
@@ -90,7 +90,7 @@ TEST_F(PulsePlayback, LogsAServerLostWhilePlaying) {
     ASSERT_TRUE(playback.has_value());
     daemon_.stop();
 
-    const auto deadline = Clock::now() + 2s;
+    const auto deadline = Clock::now() + 10s;
     while (!capture.contains(log::Level::warn, "sound output", {"error="}) && Clock::now() < deadline) {
         std::this_thread::sleep_for(10ms);
     }
@@ -98,7 +98,7 @@ TEST_F(PulsePlayback, LogsAServerLostWhilePlaying) {
     // Still waiting for its stop, which ends it.
     EXPECT_TRUE(testing::thread_named(Output::thread_name));
     playback.reset();
-    EXPECT_TRUE(testing::thread_named_within(Output::thread_name, false, 2000ms));
+    EXPECT_TRUE(testing::thread_named_within(Output::thread_name, false, 10s));
 }
 
 }  // namespace

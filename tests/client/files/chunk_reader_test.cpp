@@ -123,7 +123,7 @@ TEST(ChunkReaderTest, ReaderDroppedMidFileLetsGoOfTheFile) {
         ASSERT_TRUE(read.ok() && *read);
     }
     // The reading ahead stops and closes the file once the reader is gone.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (::fcntl(descriptor, F_GETFD) != -1 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -178,7 +178,10 @@ TEST(HostStart, FailedRegistrationIsANetworkErrorInTheServersWords) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        HostFixture f({.registration_answer_limit = 300ms});
+        // An answer must decide well within the limit, which only the silent
+        // server meets; a busy machine's stall must not make an answer late.
+        const bool silent = row.script.replies.empty() && !row.script.end_stream;
+        HostFixture f({.registration_answer_limit = silent ? 2s : 20s});
         ASSERT_TRUE(f.start().ok());
         f.server->script(Opening::register_host, row.script);
 

@@ -19,20 +19,25 @@ using namespace std::chrono_literals;
 using testing::TestChannel;
 namespace out = proto::to_viewer;
 
-// What the writer would take now, waiting a little for the notification
-// task to move each message on.
-std::vector<proto::HostToViewer> drain(TestChannel& channel) {
+// What the writer takes until `last` comes, waiting as long as a busy machine
+// may hold the notification task back, and then whatever follows within
+// 200 ms.
+template <class Last>
+std::vector<proto::HostToViewer> drain_through(TestChannel& channel, const Last& last) {
+    using Clock = std::chrono::steady_clock;
     std::vector<proto::HostToViewer> taken;
-    auto quiet_since = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - quiet_since < 200ms) {
+    const auto give_up = Clock::now() + 10s;
+    auto quiet_since = Clock::now();
+    for (;;) {
         if (auto message = channel.to_viewer->try_pop()) {
             taken.push_back(std::move(*message));
-            quiet_since = std::chrono::steady_clock::now();
-        } else {
-            std::this_thread::sleep_for(1ms);
+            quiet_since = Clock::now();
+            continue;
         }
+        const bool last_came = !taken.empty() && last(taken.back());
+        if (last_came ? Clock::now() - quiet_since >= 200ms : Clock::now() >= give_up) return taken;
+        std::this_thread::sleep_for(1ms);
     }
-    return taken;
 }
 
 TEST(ViewerNotifications, OnlyTheNewestClipboardTextWaitsForASlowViewer) {
@@ -42,14 +47,18 @@ TEST(ViewerNotifications, OnlyTheNewestClipboardTextWaitsForASlowViewer) {
     }
     EXPECT_FALSE(channel.channel->end_requested());
 
-    const auto taken = drain(channel);
+    const char newest = static_cast<char>('a' + 39 % 26);
+    const auto taken = drain_through(channel, [newest](const proto::HostToViewer& message) {
+        const auto* text = std::get_if<out::Clipboard>(&message);
+        return text != nullptr && text->text[0] == newest;
+    });
     // Once the notification task runs, the oldest still waiting goes into
     // the queue and one more may wait for room in the task; of the others
     // only the newest is left. A task that starts after the last notify
     // finds only the newest.
     ASSERT_GE(taken.size(), 1u);
     EXPECT_LE(taken.size(), 3u);
-    EXPECT_EQ(std::get<out::Clipboard>(taken.back()).text[0], static_cast<char>('a' + 39 % 26));
+    EXPECT_EQ(std::get<out::Clipboard>(taken.back()).text[0], newest);
 }
 
 TEST(ViewerNotifications, AViewerThatDoesNotReadIsEndedWithAReason) {
@@ -80,7 +89,11 @@ TEST(ViewerNotifications, OrderIsKeptWhenANewerValueReplacesAWaitingOne) {
     channel.channel->notify(out::SharedRoot{"Compartida"});
     channel.channel->notify(out::Clipboard{"dos"});
 
-    const auto taken = drain(channel);
+    const char newest = static_cast<char>('a' + 39 % 26);
+    const auto taken = drain_through(channel, [newest](const proto::HostToViewer& message) {
+        const auto* text = std::get_if<out::Clipboard>(&message);
+        return text != nullptr && text->text[0] == newest;
+    });
     ASSERT_EQ(taken.size(), 4u);
     EXPECT_TRUE(std::holds_alternative<out::ControlAllowed>(taken[0]));
     EXPECT_TRUE(std::holds_alternative<out::ControlAllowed>(taken[1]));

@@ -15,10 +15,10 @@ namespace ov::client::testing {
 
 using namespace std::chrono_literals;
 
-// Whether the host logs that it gave a peer up for `reason` within a moment:
+// Whether the host logs that it gave a peer up for `reason`, waiting for it:
 // the peer may see its connection closed before the host writes the line.
 inline bool logs_peer_failure(const ov::log::Capture& log, const std::string& reason) {
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!log.contains(ov::log::Level::debug, "peer connection failed", {reason})) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(5ms);

@@ -155,7 +155,7 @@ std::vector<Misbehaviour> misbehaviours(
 }
 
 TEST(HostSession, PeersThatDoNotDeliverAValidHelloAreDropped) {
-    SessionFixture f({.hello_limit = 400ms, .max_waiting = 32});
+    SessionFixture f({.hello_limit = 3s, .max_waiting = 32});
     ov::log::Capture log;
     auto asked = f.ask("s-1");
 
@@ -179,7 +179,7 @@ TEST(HostSession, PeersThatDoNotDeliverAValidHelloAreDropped) {
 }
 
 TEST(HostSession, RelayedViewersThatDoNotDeliverAValidHelloAreTurnedAway) {
-    SessionFixture f({.hello_limit = 400ms, .max_waiting = 32});
+    SessionFixture f({.hello_limit = 3s, .max_waiting = 32});
     auto asked = f.ask("s-1");
     ov::testing::ScriptedViewer& viewer = *asked.viewer;
 

@@ -47,9 +47,9 @@ public:
 
     ~FeedFixture() { shared->endpoint.close(0, ""); }
 
-    // The next queued message, taken as the writer takes it; waits a little
-    // for notifications, which are queued by a task.
-    std::optional<proto::HostToViewer> take(std::chrono::milliseconds limit = 2s) {
+    // The next queued message, taken as the writer takes it; waits for
+    // notifications, which are queued by a task.
+    std::optional<proto::HostToViewer> take(std::chrono::milliseconds limit = 10s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         for (;;) {
             if (auto message = to_viewer->try_pop()) {
@@ -165,9 +165,14 @@ TEST(ViewerNotifications, ClipboardOnlyWhileControlIsAllowedAndControlAlwaysSent
     set_control_allowed(*f.shared, true);
     send_clipboard(*f.shared, "hola");
     std::vector<std::string> seen;
-    while (auto message = f.take(200ms)) seen.push_back(proto::debug_string(*message));
+    for (int i = 0; i < 4; ++i) {
+        auto message = f.take();
+        ASSERT_TRUE(message) << "only " << i << " came";
+        seen.push_back(proto::debug_string(*message));
+    }
     EXPECT_THAT(seen, ::testing::ElementsAre(::testing::HasSubstr("false"), ::testing::HasSubstr("false"),
                                              ::testing::HasSubstr("true"), ::testing::HasSubstr("hola")));
+    EXPECT_FALSE(f.take(200ms)) << "nothing more";
 }
 
 TEST(ViewerNotifications, ResolutionsGoOnlyToAProbedViewerWithTwoSizesOrMore) {

@@ -344,7 +344,8 @@ TEST(Doorbell, KeepsARingForTheNextWaitButDoesNotCountThem) {
         }
     };
     asio::co_spawn(io, wait_twice(bell, woken), asio::detached);
-    io.run_for(50ms);
+    // Runs everything that is ready; the second wait stays pending.
+    io.poll();
     EXPECT_EQ(woken, 1) << "both rings went to the first wait";
     bell.ring();
     io.run();
@@ -382,7 +383,7 @@ TEST(BoundedQueue, RoomWaitEndsWhenAPlaceFreesOrTheReceiverGoesAndQueuesNothing)
     ASSERT_EQ(full_tx.try_push(1), PushResult::pushed);
     asio::io_context io;
     auto released = asio::co_spawn(io, full_tx.async_wait_room(asio::use_awaitable), asio::use_future);
-    io.run_for(5ms);
+    io.poll();  // the wait has begun
     EXPECT_EQ(released.wait_for(0ms), std::future_status::timeout);
     { auto gone = std::move(full_rx); }
     io.restart();

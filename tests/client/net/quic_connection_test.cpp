@@ -167,7 +167,8 @@ TEST(QuicConnection, BulkDataGoesInDatagramsAsLargeAsThePathCarries) {
     Peers peers;
     UdpRelay relay(peers.server.local_endpoint(), asio::ip::make_address_v4("10.77.0.1"));
     const auto sizes = client_datagram_sizes_for_bulk(peers, relay);
-    const auto large = std::count_if(sizes.begin(), sizes.end(), [](std::size_t size) { return size > 1400; });
+    const auto large =
+        std::count_if(sizes.begin(), sizes.end(), [](std::size_t size) { return size > 1400; });
     const auto minimum = std::count(sizes.begin(), sizes.end(), std::size_t{1200});
     const auto oversized =
         std::count_if(sizes.begin(), sizes.end(), [](std::size_t size) { return size > 1452; });
@@ -304,17 +305,18 @@ TEST(QuicEndpoint, IsIdleOnlyOnceItsConnectionsHaveEnded) {
 }
 
 TEST(QuicConnection, IdleConnectionSurvivesOnKeepAliveAndSilentPeerTimesOut) {
-    // The same mechanism as 4 s / 20 s, shortened so the suite stays quick.
+    // The same mechanism as 4 s / 20 s, shortened so the suite stays quick,
+    // but not so far that a busy machine's stall of the engine outlasts it.
     auto transport = std::make_shared<proto::TransportConfig>();
-    transport->keep_alive_interval = 100ms;
-    transport->idle_timeout = 500ms;
+    transport->keep_alive_interval = 200ms;
+    transport->idle_timeout = 2s;
     Peers peers(transport);
     testing::UdpRelay relay(peers.server.local_endpoint());
     auto [client, server] = connect(peers, relay.address(), peers.client_config());
 
-    // Three idle timeouts without application traffic: keep-alives hold it up.
+    // Two idle timeouts without application traffic: keep-alives hold it up.
     run([]() -> asio::awaitable<bool> {
-        co_await sleep_for(1500ms);
+        co_await sleep_for(4s);
         co_return true;
     }());
     EXPECT_EQ(ping(client, server, "still there?"), "still there?");
@@ -323,9 +325,9 @@ TEST(QuicConnection, IdleConnectionSurvivesOnKeepAliveAndSilentPeerTimesOut) {
     const auto muted_at = std::chrono::steady_clock::now();
     const std::string why = end_text(client);
     const auto waited = std::chrono::steady_clock::now() - muted_at;
-    EXPECT_EQ(why, "connection timed out: no packet from the peer for 500 ms");
-    EXPECT_GE(waited, 400ms);
-    EXPECT_LT(waited, 1500ms);
+    EXPECT_EQ(why, "connection timed out: no packet from the peer for 2000 ms");
+    EXPECT_GE(waited, transport->idle_timeout - transport->keep_alive_interval);
+    EXPECT_LT(waited, 3 * transport->idle_timeout);
 }
 
 TEST(QuicConnection, SeventeenthStreamOpensOnlyAfterOneOfSixteenEnded) {

@@ -14,9 +14,9 @@
 #include <variant>
 #include <vector>
 
+#include "testing/netns/private_netns.hpp"
 #include "tests/client/net/quic_fixture.hpp"
 #include "tests/client/net/udp_relay.hpp"
-#include "testing/netns/private_netns.hpp"
 
 namespace ov::client {
 namespace {
@@ -45,7 +45,8 @@ struct Pending {
 
 std::shared_ptr<Pending> start(asio::awaitable<std::string> operation) {
     auto slot = std::make_shared<Pending>();
-    auto task = [](asio::awaitable<std::string> operation, std::shared_ptr<Pending> slot) -> asio::awaitable<void> {
+    auto task = [](asio::awaitable<std::string> operation,
+                   std::shared_ptr<Pending> slot) -> asio::awaitable<void> {
         slot->outcome = co_await std::move(operation);
         slot->done = true;
     };
@@ -56,7 +57,9 @@ std::shared_ptr<Pending> start(asio::awaitable<std::string> operation) {
 // Waits up to `limit` for every operation to end.
 bool all_done(const std::vector<std::shared_ptr<Pending>>& operations, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto done = [&] { return std::all_of(operations.begin(), operations.end(), [](auto& p) { return p->done.load(); }); };
+    auto done = [&] {
+        return std::all_of(operations.begin(), operations.end(), [](auto& p) { return p->done.load(); });
+    };
     while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
     return done();
 }
@@ -82,14 +85,16 @@ TEST(QuicEndpoint, OnePortAcceptsOnePeerWhileItDialsAnother) {
     Peers c;        // C is another server, which A dials
     QuicEndpoint& a = a_and_b.server;
 
-    auto task = [](QuicEndpoint* a, QuicEndpoint* b, QuicEndpoint* c, std::shared_ptr<const proto::ClientConfig> to_a,
+    auto task = [](QuicEndpoint* a, QuicEndpoint* b, QuicEndpoint* c,
+                   std::shared_ptr<const proto::ClientConfig> to_a,
                    std::shared_ptr<const proto::ClientConfig> to_c)
         -> asio::awaitable<std::tuple<ConnectionPtr, ConnectionPtr, ConnectionPtr, ConnectionPtr>> {
         auto a_dials_c = dial(a, c->local_endpoint(), to_c);
         auto b_dials_a = dial(b, a->local_endpoint(), to_a);
         auto a_accepts = accept_one(a);
         auto c_accepts = accept_one(c);
-        auto all = std::move(a_dials_c) && std::move(b_dials_a) && std::move(a_accepts) && std::move(c_accepts);
+        auto all =
+            std::move(a_dials_c) && std::move(b_dials_a) && std::move(a_accepts) && std::move(c_accepts);
         co_return co_await std::move(all);
     };
     auto [a_to_c, b_to_a, a_from_b, c_from_a] =
@@ -108,7 +113,8 @@ TEST(QuicEndpoint, WildcardBoundEndpointAnswersFromTheAddressThePeerUsed) {
     ASSERT_TRUE(ov::testing::ip("link set lo up"));
     Peers peers(proto::transport_config(), {asio::ip::address_v4::any(), 0});
     // The peer sends to 127.0.0.2; the route back to it would pick 127.0.0.1.
-    const asio::ip::udp::endpoint used{asio::ip::make_address_v4("127.0.0.2"), peers.server.local_endpoint().port()};
+    const asio::ip::udp::endpoint used{asio::ip::make_address_v4("127.0.0.2"),
+                                       peers.server.local_endpoint().port()};
     UdpRelay relay(used);
     auto [client, server] = connect(peers, relay.address(), peers.client_config());
     EXPECT_EQ(ping(client, server, "from where?"), "from where?");
@@ -129,13 +135,16 @@ TEST(QuicEndpoint, AThousandShortStreamsOneAfterAnotherAllSucceed) {
         must(co_await in.send->write_all(got));
         must(co_await in.send->finish());
         std::uint8_t end = 0;
-        if (must(co_await in.recv->read_exact(std::span<std::uint8_t>(&end, 1)))) co_return "request too long";
+        if (must(co_await in.recv->read_exact(std::span<std::uint8_t>(&end, 1))))
+            co_return "request too long";
         std::vector<std::uint8_t> back(5);
         if (!must(co_await out.recv->read_exact(back)) || back != request) co_return "answer garbled";
-        if (must(co_await out.recv->read_exact(std::span<std::uint8_t>(&end, 1)))) co_return "answer too long";
+        if (must(co_await out.recv->read_exact(std::span<std::uint8_t>(&end, 1))))
+            co_return "answer too long";
         co_return "";
     };
-    auto task = [](ConnectionPtr client, ConnectionPtr server, decltype(exchange) exchange) -> asio::awaitable<std::string> {
+    auto task = [](ConnectionPtr client, ConnectionPtr server,
+                   decltype(exchange) exchange) -> asio::awaitable<std::string> {
         for (int i = 0; i < 1000; ++i) {
             auto one = exchange(client, server, i);
             auto outcome = co_await within(5000ms, std::move(one));
@@ -155,7 +164,8 @@ TEST(QuicEndpoint, SlowReaderKeepsBothSidesBufferedBytesBounded) {
     const std::uint64_t stream_window = peers.transport->stream_receive_window;
 
     auto written = std::make_shared<std::atomic<std::size_t>>(0);
-    auto writer = [](ConnectionPtr client, std::shared_ptr<std::atomic<std::size_t>> written) -> asio::awaitable<std::string> {
+    auto writer = [](ConnectionPtr client,
+                     std::shared_ptr<std::atomic<std::size_t>> written) -> asio::awaitable<std::string> {
         auto stream = must(co_await client->open_stream());
         for (std::size_t offset = 0; offset < total; offset += mib) {
             auto chunk = pattern(offset, mib);
@@ -172,7 +182,8 @@ TEST(QuicEndpoint, SlowReaderKeepsBothSidesBufferedBytesBounded) {
         std::uint64_t unread = 0;
     };
     auto reader = [](ConnectionPtr client, ConnectionPtr server,
-                     std::shared_ptr<std::atomic<std::size_t>> written) -> asio::awaitable<std::pair<Peak, std::string>> {
+                     std::shared_ptr<std::atomic<std::size_t>> written,
+                     std::uint64_t stream_window) -> asio::awaitable<std::pair<Peak, std::string>> {
         Peak peak;
         auto sample = [](ConnectionPtr client, ConnectionPtr server, Peak* peak) -> asio::awaitable<void> {
             const auto sent = co_await client->buffered();
@@ -181,13 +192,24 @@ TEST(QuicEndpoint, SlowReaderKeepsBothSidesBufferedBytesBounded) {
             peak->unread = std::max(peak->unread, received.unread);
         };
         auto stream = must(co_await server->accept_stream());
+        // Nothing read yet: the writer fills the reader's window, however
+        // long a busy machine makes it take.
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        for (co_await sample(client, server, &peak); peak.unread <= stream_window / 2;
+             co_await sample(client, server, &peak)) {
+            if (std::chrono::steady_clock::now() > give_up)
+                co_return std::pair{peak, std::string("the reader's window never filled")};
+            co_await sleep_for(10ms);
+        }
         std::size_t read = 0;
         std::vector<std::uint8_t> piece(64 * 1024);
         // A reader that takes a small piece now and then.
         for (int step = 0; step < 40; ++step) {
             co_await sample(client, server, &peak);
-            if (*written > read + 8 * mib + 17 * mib) co_return std::pair{peak, std::string("the writer ran ahead")};
-            if (!must(co_await stream.recv->read_exact(piece))) co_return std::pair{peak, std::string("ended early")};
+            if (*written > read + 8 * mib + 17 * mib)
+                co_return std::pair{peak, std::string("the writer ran ahead")};
+            if (!must(co_await stream.recv->read_exact(piece)))
+                co_return std::pair{peak, std::string("ended early")};
             if (piece != pattern(read, piece.size())) co_return std::pair{peak, std::string("bytes differ")};
             read += piece.size();
             co_await sleep_for(10ms);
@@ -198,13 +220,14 @@ TEST(QuicEndpoint, SlowReaderKeepsBothSidesBufferedBytesBounded) {
         while (read < total) {
             const std::size_t n = std::min(rest.size(), total - read);
             rest.resize(n);
-            if (!must(co_await stream.recv->read_exact(rest))) co_return std::pair{peak, std::string("ended early")};
+            if (!must(co_await stream.recv->read_exact(rest)))
+                co_return std::pair{peak, std::string("ended early")};
             if (rest != pattern(read, n)) co_return std::pair{peak, std::string("bytes differ")};
             read += n;
         }
         co_return std::pair{peak, std::string("")};
     };
-    const auto [peak, verdict] = run(reader(client, server, written));
+    const auto [peak, verdict] = run(reader(client, server, written, stream_window));
     EXPECT_EQ(verdict, "");
     // One write piece may start just under the send window.
     EXPECT_LE(peak.unacknowledged, send_window + mib);
@@ -257,8 +280,8 @@ TEST_P(PendingOperations, FailWithTheReasonWhenTheConnectionGoes) {
         co_return outcome_text(result);
     };
     const std::vector<std::shared_ptr<Pending>> pending{start(read(streams[0].recv.get())),
-                                                        start(write(streams[1].send.get())), start(accept(client)),
-                                                        start(open(client))};
+                                                        start(write(streams[1].send.get())),
+                                                        start(accept(client)), start(open(client))};
     run([]() -> asio::awaitable<bool> {
         co_await sleep_for(300ms);
         co_return true;
@@ -288,8 +311,8 @@ TEST(QuicEndpoint, ClosingEndsEveryConnectionAndAPendingAccept) {
     Peers peers;
     auto second_client = must(QuicEndpoint::bind(loopback_any));
     auto [first, first_accepted] = connect(peers);
-    auto [second, second_accepted] = connect(second_client, peers.server, peers.server.local_endpoint(),
-                                             peers.client_config());
+    auto [second, second_accepted] =
+        connect(second_client, peers.server, peers.server.local_endpoint(), peers.client_config());
     auto waiting = [](QuicEndpoint* server) -> asio::awaitable<std::string> {
         auto result = co_await server->accept();
         co_return outcome_text(result);

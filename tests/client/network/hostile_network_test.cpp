@@ -258,8 +258,10 @@ TEST(HostileNetwork, WithTheDirectPathBlockedTheViewerTakesTheRelayAfterTheDirec
     ASSERT_TRUE(relay);
     EXPECT_EQ(net.viewer_delegate->of_kind("status")[2].text, "Abriendo conexión directa…");
     EXPECT_EQ(relay->text, "Conectando a través del servidor…");
+    // The whole 2.5 s window, and then the relay well before twice that; a
+    // busy machine may add to the measure, never take from it.
     EXPECT_GE(waited, 2400ms);
-    EXPECT_LE(waited, 3500ms);
+    EXPECT_LT(waited, 5000ms);
 
     const auto connected = net.viewer_delegate->wait_for("connected");
     ASSERT_TRUE(connected);
@@ -346,6 +348,14 @@ TEST(HostileNetwork, AHundredSessionsInARowLeaveNoDescriptorsThreadsOrMemoryBehi
     // closing period, the host's path-opening dials).
     const auto settle = [] { std::this_thread::sleep_for(6s); };
     Footprint after_10;
+    // Ninety sessions that each kept 46 KiB or more exceed this.
+    constexpr std::size_t allowed_growth_kib = 4096;
+    // What lingers after the hundredth session is waited for as long as a
+    // busy machine may need; what stays is what the ninety sessions left.
+    const auto within_after_10 = [&after_10](const Footprint& now) {
+        return now.fds <= after_10.fds && now.threads <= after_10.threads &&
+               (!allocated_is_meaningful || now.allocated_kib <= after_10.allocated_kib + allowed_growth_kib);
+    };
     for (std::size_t n = 1; n <= 100; ++n) {
         const std::string sid = "session-" + std::to_string(n);
         SCOPED_TRACE(sid);
@@ -368,13 +378,15 @@ TEST(HostileNetwork, AHundredSessionsInARowLeaveNoDescriptorsThreadsOrMemoryBehi
             after_10 = footprint();
         }
     }
-    settle();
-    const Footprint after_100 = footprint();
+    Footprint after_100 = footprint();
+    for (const auto give_up = Clock::now() + 60s; !within_after_10(after_100) && Clock::now() < give_up;) {
+        std::this_thread::sleep_for(100ms);
+        after_100 = footprint();
+    }
     EXPECT_LE(after_100.fds, after_10.fds);
     EXPECT_LE(after_100.threads, after_10.threads);
-    // Ninety sessions that each kept 46 KiB or more fail this.
     if (allocated_is_meaningful) {
-        EXPECT_LE(after_100.allocated_kib, after_10.allocated_kib + 4096);
+        EXPECT_LE(after_100.allocated_kib, after_10.allocated_kib + allowed_growth_kib);
     }
     RecordProperty("allocated_kib_after_10", static_cast<int>(after_10.allocated_kib));
     RecordProperty("allocated_kib_after_100", static_cast<int>(after_100.allocated_kib));

@@ -24,15 +24,15 @@ TEST(ViewerClose, StopsPlaybackWhileTheSessionStillRuns) {
     ASSERT_EQ(setenv("PULSE_SERVER", daemon.server().c_str(), 1), 0);
     unsetenv("OV_NULL_AUDIO");
     ViewerTiming timing;
-    timing.close_delay = 10s;  // the connection outlives the close by far
+    timing.close_delay = 60s;  // the connection outlives the close by far
     Rig rig({}, timing);
     connect_with_audio_allowed(rig);
     rig.viewer->set_audio(true);
-    ASSERT_TRUE(audio::testing::thread_named_within(audio::Output::thread_name, true, 2s));
+    ASSERT_TRUE(audio::testing::thread_named_within(audio::Output::thread_name, true, 10s));
 
     rig.viewer->close();
     // The output thread stops on its own once asked; the session is still open.
-    EXPECT_TRUE(audio::testing::thread_named_within(audio::Output::thread_name, false, 2s));
+    EXPECT_TRUE(audio::testing::thread_named_within(audio::Output::thread_name, false, 10s));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(ViewerDirectSessionEnd, ClosesTheConnectionUnderAWriteTheHostNeverReads) {
     EXPECT_EQ(closed->text, "sesión terminada");
 
     // The viewer is still open; only the session's end closes the connection.
-    EXPECT_TRUE(rig.host->wait_direct_closed(3s));
+    EXPECT_TRUE(rig.host->wait_direct_closed(patience));
 }
 
 }  // namespace

@@ -198,7 +198,11 @@ TEST(Downloader, ABatchThatFailsReportsWhyAndLeavesNoPartialFile) {
          [](DownloaderHarness& h) {
              h.host(ev::Start{1, 5000, "x.bin"});
              h.host(ev::Chunk{1, 0, std::vector<std::uint8_t>(1000, 1)});
-             std::this_thread::sleep_for(200ms);
+             // The file being received is there before the cancel.
+             const auto deadline = std::chrono::steady_clock::now() + 10s;
+             while (h.files_in_folder().empty() && std::chrono::steady_clock::now() < deadline)
+                 std::this_thread::sleep_for(1ms);
+             ASSERT_FALSE(h.files_in_folder().empty());
              h.cancel();
          },
          "Descarga cancelada", true},
@@ -238,7 +242,8 @@ TEST(Downloader, ABatchWaitsToLearnWhetherTheHostShares) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        DownloaderHarness h(300ms);
+        // An answer must decide by itself: the wait for it never runs out.
+        DownloaderHarness h(row.offer ? 1h : 300ms);
         h.start({"a.txt"});
         std::this_thread::sleep_for(50ms);
         if (row.offer) h.host(ev::Host{*row.offer});

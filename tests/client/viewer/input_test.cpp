@@ -96,7 +96,9 @@ TEST(InputGate, AReleaseThatFindsTheQueueFullStillReachesTheHost) {
     ASSERT_EQ(rest.size(), 4u);
     EXPECT_EQ(rest.back(), as_message(key(4, false)));
     EXPECT_TRUE(drain(receiver).empty());
-    for (int i = 0; i < 100 && gate->releasing(); ++i) std::this_thread::sleep_for(1ms);
+    // The release's task ends its turn once its last message is queued.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (gate->releasing() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     EXPECT_FALSE(gate->releasing());
 
     // Once the release went, transitions flow again.

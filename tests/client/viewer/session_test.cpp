@@ -115,9 +115,11 @@ TEST(ViewerSession, SilenceEndsTheSessionWithTheTextOfItsPhase) {
         EXPECT_TRUE(h.delegate->of_kind("connected").empty());
     }
     {
+        // Written before the start, so that the opening cannot run out of
+        // time before the host's first message is there.
         SessionHarness h(timing);
-        h.start();
         h.host_writes(to_viewer::ControlAllowed{true});
+        h.start();
         auto end = h.end();
         ASSERT_TRUE(end.has_value());
         ASSERT_FALSE(end->ok());
@@ -144,16 +146,16 @@ TEST(ViewerSession, QueuedMessagesGoFirstThenTheProbeThenTimeStampedPings) {
     timing.ping_period = 150ms;
     SessionHarness h(timing);
     h.outgoing.try_push(to_host::Input{proto::input::Key{4, true}});
+    const auto before = micros_since_process_start();
     h.start();
     EXPECT_EQ(h.host_reads(), proto::ViewerToHost(to_host::Input{proto::input::Key{4, true}}));
     EXPECT_TRUE(is_probe(h.host_reads()));
-    const auto before = micros_since_process_start();
     const auto ping = h.host_reads();
     ASSERT_TRUE(ping && std::holds_alternative<to_host::Ping>(*ping));
     const auto stamp = std::get<to_host::Ping>(*ping).time_us;
     EXPECT_NE(stamp, to_host::Ping::file_probe);
     EXPECT_LE(stamp, micros_since_process_start());
-    EXPECT_GE(stamp + 1'000'000, before);
+    EXPECT_GE(stamp, before);
 
     // The host's echo of it comes back as a round trip.
     h.host_writes(to_viewer::Echo{stamp});
@@ -206,7 +208,10 @@ TEST(ViewerUploads, TheHostsAnswerToTheProbeDecidesWhetherBatchesGo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ov::testing::ScratchFolder folder;
-        SessionHarness h(upload_timing());
+        ViewerTiming timing = upload_timing();
+        // An answer must decide by itself: the wait for it never runs out.
+        if (c.answer) timing.limits_wait = 1h;
+        SessionHarness h(timing);
         h.start();
         if (c.answer) h.host_writes(*c.answer);
         h.files.try_push(batch_of(folder, 2));

@@ -34,7 +34,7 @@ TEST(TwoEnginesAudio, TheViewerPlaysTheHostsTone) {
     audio::testing::MonitorRecorder recorder(std::string(audio::testing::PulseDaemon::sink_name) +
                                              ".monitor");
     ASSERT_TRUE(recorder.error().empty()) << recorder.error();
-    ASSERT_TRUE(recorder.wait_until_flowing(5000ms));
+    ASSERT_TRUE(recorder.wait_until_flowing(10s));
 
     auto viewer_delegate = std::make_shared<RecordingDelegate>();
     TwoEngines engines(viewer_delegate);
@@ -55,7 +55,8 @@ TEST(TwoEnginesAudio, TheViewerPlaysTheHostsTone) {
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_EQ(engines.viewer->audio_packets_received(), packets);
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(recorder.wait_until_tone_ends(testing::tone_hz, 0.25, wait))
+        << "the whole tone was not played in time";
     const auto chunks = recorder.stop();
 
     const audio::testing::ToneFound tone = audio::testing::find_tone(chunks, testing::tone_hz, 0.25, 1500);
@@ -75,7 +76,7 @@ TEST(TwoEnginesAudio, TheViewerPlaysTheHostsTone) {
     ASSERT_TRUE(off);
     EXPECT_FALSE(off->flag);
     EXPECT_EQ(off->text, "");
-    EXPECT_TRUE(audio::testing::thread_named_within(audio::Output::thread_name, false, 2s));
+    EXPECT_TRUE(audio::testing::thread_named_within(audio::Output::thread_name, false, 10s));
 }
 
 TEST(TwoEnginesAudio, AHostThatNoLongerAllowsItsSoundRefusesIt) {
@@ -92,7 +93,12 @@ TEST(TwoEnginesAudio, AHostThatNoLongerAllowsItsSoundRefusesIt) {
     EXPECT_FALSE(refused->flag);
     EXPECT_EQ(refused->text, "El otro equipo no permite oír su sonido");
     engines.host.push_audio(std::vector<float>(1920, 0.25f), 48000, 2);
-    std::this_thread::sleep_for(200ms);
+    // Asked again, the host refuses again through the queue its packets
+    // would take: a packet made of the block above would come before that.
+    engines.viewer->set_audio(true);
+    auto refused_again = viewer_delegate->wait_for("audio", wait, 2);
+    ASSERT_TRUE(refused_again);
+    EXPECT_FALSE(refused_again->flag);
     EXPECT_EQ(engines.viewer->audio_packets_received(), 0u);
     EXPECT_FALSE(engines.delegate->wait_for("audio sending", 0ms));
 }

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/client/files/scratch_folder.hpp"
 #include "testing/engines/two_engines.hpp"
+#include "tests/client/files/scratch_folder.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
 #include "tests/testing/signal_server/signal_harness.hpp"
 
@@ -47,11 +47,12 @@ std::vector<std::string> entries(const std::filesystem::path& folder) {
 
 // Waits until the folder holds exactly `expected`.
 bool settles_to(const std::filesystem::path& folder, const std::vector<std::string>& expected) {
-    for (int i = 0; i < 500; ++i) {
-        if (entries(folder) == expected) return true;
+    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    while (entries(folder) != expected) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
         std::this_thread::sleep_for(10ms);
     }
-    return false;
+    return true;
 }
 
 // The viewer's recording delegate, made before the engines that use it.

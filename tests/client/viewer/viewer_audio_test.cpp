@@ -146,7 +146,7 @@ TEST(ViewerAudio, ReportsAnOutputThatCannotStartBeforeReturningAndAsksTheHostNot
         ASSERT_TRUE(rig.host->send(to_viewer::Clipboard{"después"}));
         ASSERT_TRUE(rig.delegate->wait_for("clipboard", wait));
         EXPECT_EQ(rig.delegate->of_kind("audio").size(), 1u);
-        EXPECT_TRUE(audio::testing::thread_named_within(audio::Output::thread_name, false, 2s));
+        EXPECT_TRUE(audio::testing::thread_named_within(audio::Output::thread_name, false, 10s));
     }
 }
 

@@ -230,9 +230,12 @@ TEST(ViewerEngine, ReportsEveryFailureOnceWithItsText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // Only a silence meets the limits: an answer, however slow a busy
+        // machine makes it, must decide by itself.
+        const bool silence = c.text == "el otro equipo no ha respondido";
         ViewerTiming timing;
-        timing.peer_wait = 500ms;
-        timing.host_reply = 500ms;
+        timing.peer_wait = silence ? 500ms : 20s;
+        timing.host_reply = silence ? 500ms : 20s;
         Rig rig(c.host, timing);
         bool lost_inside_on_closed = true;
         rig.delegate->inside_on_closed = [&] { lost_inside_on_closed = rig.viewer->connection_lost(); };

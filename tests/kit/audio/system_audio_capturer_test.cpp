@@ -178,7 +178,7 @@ TEST_F(SystemAudioCapture, StopDuringStartLeavesNoStream) {
         ASSERT_FALSE(capturer.start());
         startTime = std::min(startTime, std::chrono::steady_clock::now() - begun);
     }
-    ASSERT_TRUE(recordingStreamsBecome(0, 2s));
+    ASSERT_TRUE(recordingStreamsBecome(0, 10s));
 
     // Sleeping, spawning and the sound server's pace vary, so the stops
     // are spread over twice that time.
@@ -193,9 +193,9 @@ TEST_F(SystemAudioCapture, StopDuringStartLeavesNoStream) {
         EXPECT_FALSE(failure) << "stopped after " << 2 * step << "/" << steps
                               << " of a start: " << failure->what();
         // The capturer is still there: its stop alone must end the stream.
-        EXPECT_TRUE(recordingStreamsBecome(0, 2s))
+        EXPECT_TRUE(recordingStreamsBecome(0, 10s))
             << "stopped after " << 2 * step << "/" << steps << " of a start";
-        EXPECT_TRUE(thread_named_within(kStreamThread, false, 2000ms));
+        EXPECT_TRUE(thread_named_within(kStreamThread, false, 10s));
     }
 }
 
@@ -203,9 +203,9 @@ TEST_F(SystemAudioCapture, StartingAgainReplacesTheRecording) {
     SystemAudioCapturer capturer;
     ASSERT_FALSE(capturer.start());
     ASSERT_FALSE(capturer.start());
-    EXPECT_TRUE(recordingStreamsBecome(1, 2s));
+    EXPECT_TRUE(recordingStreamsBecome(1, 10s));
     capturer.stop();
-    EXPECT_TRUE(recordingStreamsBecome(0, 2s));
+    EXPECT_TRUE(recordingStreamsBecome(0, 10s));
 }
 
 TEST_F(SystemAudioCapture, LosingTheSoundServerStopsTheCapture) {
@@ -218,7 +218,7 @@ TEST_F(SystemAudioCapture, LosingTheSoundServerStopsTheCapture) {
     const std::optional<SoundServerError> stop = recording.waitForStop(5s);
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->kind(), SoundServerError::Kind::lost);
-    EXPECT_TRUE(thread_named_within(kStreamThread, false, 2000ms));
+    EXPECT_TRUE(thread_named_within(kStreamThread, false, 10s));
 }
 
 TEST_F(SystemAudioCapture, StartFailsWithoutASoundServer) {

@@ -267,11 +267,19 @@ TEST_F(ScreenCapturerOnXvfb, DrawingWithoutPauseGivesFramesAtMostAtTheFrameRate)
     ScreenCapturer capturer;
     capturer.setOnFrame([&](const CapturedFrame&) { ++frames; });
     capturer.start(CaptureSettings{{}, 10, 1.0, false, true});
-    std::this_thread::sleep_for(200ms);  // the first frame, of the screen as it was
+    // The first frame, of the screen as it was.
+    const auto first_deadline = std::chrono::steady_clock::now() + 10s;
+    while (frames == 0 && std::chrono::steady_clock::now() < first_deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_GT(frames, 0u);
 
+    // At least 2 s of drawing, and on until frames have kept coming: a busy
+    // machine may slow the capturer, which only lowers the count.
     const std::size_t before = frames;
     const auto start = std::chrono::steady_clock::now();
-    for (std::uint32_t n = 0; std::chrono::steady_clock::now() - start < 2s; ++n) {
+    for (std::uint32_t n = 0;; ++n) {
+        const auto drawn_for = std::chrono::steady_clock::now() - start;
+        if ((drawn_for >= 2s && frames - before >= 5) || drawn_for >= 30s) break;
         client_->fill(0, 0, 64, 64, n % 2 == 0 ? 0xffffff : 0x000000);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

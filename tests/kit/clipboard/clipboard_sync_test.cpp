@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "tests/kit/clipboard/peer_process.hpp"
 #include "tests/kit/support/xvfb_server.hpp"
@@ -18,7 +21,36 @@
 namespace ov::kit {
 namespace {
 
-constexpr int kReportTimeoutMs = 1000;
+// Generous: what must come is waited for, and the poll runs counted.
+constexpr int kWaitMs = 10000;
+
+// Counts the runs of the synchroniser's poll as they happen: the timer events
+// of a repeating QTimer of its own at the poll interval. The synchroniser
+// keeps its timer to itself, but every event of this thread passes the
+// application's event filters before it is delivered.
+class PollCounter : public QObject {
+public:
+    PollCounter() {
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+    }
+
+    int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Timer) {
+            const auto* timer = qobject_cast<QTimer*>(watched);
+            if (timer != nullptr && timer->parent() == nullptr && !timer->isSingleShot() &&
+                timer->intervalAsDuration() == ClipboardSync::pollInterval) {
+                ++count_;
+            }
+        }
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
 
 // A text of exactly `bytes` UTF-8 bytes, mostly two-byte letters, so that a
 // limit counted in characters or UTF-16 units would show.
@@ -48,8 +80,15 @@ protected:
         QString error;
         ASSERT_TRUE(peer_.start(error)) << error.toStdString();
         sync_ = std::make_unique<ClipboardSync>(*QGuiApplication::clipboard());
-        sync_->setOnLocalChange([this](const QString& text) { reports_ << text; });
+        sync_->setOnLocalChange([this](const QString& text) {
+            reports_ << text;
+            pollsAtReports_.push_back(polls_.count());
+        });
         watch_ = std::make_unique<Pasteboard>(*QGuiApplication::clipboard());
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed, &polls_,
+                         [this](QClipboard::Mode mode) {
+                             if (mode == QClipboard::Clipboard) pollsAtLastChange_ = polls_.count();
+                         });
     }
 
     // The peer copies `text`; returns once this process has seen the change,
@@ -57,18 +96,19 @@ protected:
     void peerCopies(const QString& text) {
         const std::int64_t seen = watch_->changeCount();
         ASSERT_TRUE(peer_.copy(text));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return watch_->changeCount() > seen; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch_->changeCount() > seen; }, kWaitMs));
     }
 
-    // Runs the event loop until at least one poll has run. Whatever that
-    // poll would have reported has then been reported.
-    static void letOnePollPass() {
-        QTest::qWait(static_cast<int>(ClipboardSync::pollInterval.count()) + 100);
+    // Runs the event loop until one more poll has run. Whatever that poll
+    // would have reported has then been reported.
+    void letOnePollPass() {
+        const int before = polls_.count();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return polls_.count() > before; }, kWaitMs)) << "no poll ran";
     }
 
-    // Waits until `count` texts have been reported, at most `timeoutMs`.
-    bool reportsReach(qsizetype count, int timeoutMs = kReportTimeoutMs) {
-        return QTest::qWaitFor([&] { return reports_.size() >= count; }, timeoutMs);
+    // Waits until `count` texts have been reported.
+    bool reportsReach(qsizetype count) {
+        return QTest::qWaitFor([&] { return reports_.size() >= count; }, kWaitMs);
     }
 
     static std::unique_ptr<testing::XvfbServer> server_;
@@ -77,23 +117,28 @@ protected:
     static inline char name_[] = "test_kit_clipboard";
     static inline char* argv_[] = {name_, nullptr};
 
+    PollCounter polls_;
     testing::PeerProcess peer_;
     std::unique_ptr<ClipboardSync> sync_;
     std::unique_ptr<Pasteboard> watch_;
     QStringList reports_;
+    // The poll runs counted when each text was reported, and when the
+    // clipboard last changed.
+    std::vector<int> pollsAtReports_;
+    int pollsAtLastChange_ = 0;
 };
 
 std::unique_ptr<testing::XvfbServer> ClipboardSyncOnXvfb::server_;
 std::unique_ptr<QGuiApplication> ClipboardSyncOnXvfb::app_;
 
 TEST_F(ClipboardSyncOnXvfb, ReportsTextCopiedInAnotherProgramOnceWithinASecond) {
+    static_assert(ClipboardSync::pollInterval <= std::chrono::seconds(1));
     sync_->start();
     peerCopies(QStringLiteral("Hola desde el otro programa"));
-    // Timed from when this process learnt of the copy: the synchroniser's part.
-    QElapsedTimer sinceCopy;
-    sinceCopy.start();
+    // The first poll after this process learnt of the copy reports it: within
+    // a poll interval of the copy, whatever the machine's load.
     ASSERT_TRUE(reportsReach(1));
-    EXPECT_LT(sinceCopy.elapsed(), kReportTimeoutMs);
+    EXPECT_EQ(pollsAtReports_, std::vector<int>{pollsAtLastChange_ + 1});
 
     // The same text copied again is not news; the next different text is.
     peerCopies(QStringLiteral("Hola desde el otro programa"));
@@ -136,7 +181,7 @@ TEST_F(ClipboardSyncOnXvfb, SkipsNonTextAndTextAlreadyReported) {
     ASSERT_TRUE(reportsReach(1));
     const std::int64_t seen = watch_->changeCount();
     ASSERT_TRUE(peer_.copyImage());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch_->changeCount() > seen; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch_->changeCount() > seen; }, kWaitMs));
     letOnePollPass();
     peerCopies(QStringLiteral("uno"));
     letOnePollPass();
@@ -169,11 +214,11 @@ TEST_F(ClipboardSyncOnXvfb, LocalTextPassesAtExactlyTheLimitAndNotOneByteMore) {
     sync_->start();
 
     peerCopies(atLimit);
-    ASSERT_TRUE(reportsReach(1, 5000));
+    ASSERT_TRUE(reportsReach(1));
     peerCopies(overLimit);
     letOnePollPass();
     peerCopies(QStringLiteral("pequeño"));
-    ASSERT_TRUE(reportsReach(2, 5000));
+    ASSERT_TRUE(reportsReach(2));
     ASSERT_EQ(reports_.size(), 2);
     EXPECT_EQ(reports_[0], atLimit);
     EXPECT_EQ(reports_[1], QStringLiteral("pequeño"));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,17 @@
 
 namespace ov::kit {
 namespace {
+
+// Generous: what must come is waited for.
+constexpr int kWaitMs = 10000;
+
+// Runs events until `done` holds, or kWaitMs have passed.
+template <class Done>
+bool runEventsUntil(const Done& done) {
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
 
 struct DisplayClose {
     void operator()(Display* d) const { XCloseDisplay(d); }
@@ -53,19 +65,15 @@ protected:
         recorder_.setFocusPolicy(Qt::StrongFocus);
         recorder_.show();
         recorder_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&recorder_));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&recorder_, kWaitMs));
         recorder_.setFocus();
         display_.reset(XOpenDisplay(testing::xDisplayName().c_str()));
         ASSERT_TRUE(display_);
     }
 
-    // Waits until the window has seen `count` key events, or two seconds have passed.
+    // Waits until the window has seen `count` key events.
     bool waitForKeys(std::size_t count) {
-        const QDeadlineTimer deadline(2000);
-        while (recorder_.keys.size() < count && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return recorder_.keys.size() >= count;
+        return runEventsUntil([&] { return recorder_.keys.size() >= count; });
     }
     void runEventsFor(int milliseconds) {
         const QDeadlineTimer deadline(milliseconds);
@@ -118,10 +126,14 @@ TEST_F(InjectedKeys, AHeldKeyRepeatsOnlyWithTheViewersRepeatedDowns) {
         runEventsFor(100);
     }
     injector.handle(RemoteInput::key(0x04, false));
+    const auto downs = [this] {
+        return std::count_if(recorder_.keys.begin(), recorder_.keys.end(),
+                             [](const auto& key) { return key.down; });
+    };
+    // Once the release is in, every down before it is.
+    runEventsUntil([&] { return downs() == kViewerDowns && !recorder_.keys.back().down; });
     runEventsFor(50);
-    int downs = 0;
-    for (const auto& key : recorder_.keys) downs += key.down ? 1 : 0;
-    EXPECT_EQ(downs, kViewerDowns);
+    EXPECT_EQ(downs(), kViewerDowns);
     ASSERT_FALSE(recorder_.keys.empty());
     EXPECT_FALSE(recorder_.keys.back().down);
 }
@@ -141,7 +153,7 @@ TEST(InjectedKeysIntoTheView, ShortcutsGoToTheRemoteSideOnlyWhileControlling) {
     window.resize(400, 300);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, kWaitMs));
     view->setFocus();
 
     InputInjector injector(0, testing::xDisplayName());
@@ -150,14 +162,8 @@ TEST(InjectedKeysIntoTheView, ShortcutsGoToTheRemoteSideOnlyWhileControlling) {
             injector.handle(RemoteInput::key(hid, down));
         }
     };
-    const auto waitUntil = [](const auto& done) {
-        const QDeadlineTimer deadline(2000);
-        while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return done();
-    };
-
     typeControlQ();
-    ASSERT_TRUE(waitUntil([&records] { return records.size() >= 4; }));
+    ASSERT_TRUE(runEventsUntil([&records] { return records.size() >= 4; }));
     const std::vector<RemoteInput> expected{RemoteInput::key(0xE0, true), RemoteInput::key(0x14, true),
                                             RemoteInput::key(0x14, false), RemoteInput::key(0xE0, false)};
     EXPECT_EQ(records, expected);
@@ -166,7 +172,7 @@ TEST(InjectedKeysIntoTheView, ShortcutsGoToTheRemoteSideOnlyWhileControlling) {
     view->setControlling(false);
     records.clear();
     typeControlQ();
-    EXPECT_TRUE(waitUntil([&quits] { return quits == 1; }));
+    EXPECT_TRUE(runEventsUntil([&quits] { return quits == 1; }));
     EXPECT_TRUE(records.empty());
 }
 

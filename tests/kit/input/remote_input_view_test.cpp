@@ -37,7 +37,7 @@ protected:
         view_->setOnInput([this](const RemoteInput& input) { records_.push_back(input); });
         window_.show();
         window_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_, 10000));
         setViewSize(QSize(1000, 500));
     }
 
@@ -370,7 +370,7 @@ TEST_F(RemoteInputViewTest, DeactivatingTheWindowReleasesHeldKeys) {
     QWidget elsewhere;
     elsewhere.show();
     elsewhere.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere, 10000));
     EXPECT_EQ(take(), (std::vector{RemoteInput::key(0x04, false)}));
 }
 
