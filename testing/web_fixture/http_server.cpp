@@ -88,11 +88,18 @@ private:
         handled_ = true;
         const ScheduledReply reply =
             handler_(HttpRequest{head->method, head->target, head->headers, body.left(head->contentLength)});
-        QTimer::singleShot(reply.delay, this, [this, response = reply.response] {
-            if (response) {
-                answer(socket_, *response);
+        QTimer::singleShot(reply.delay, this, [this, response = reply.response, gate = reply.gate] {
+            auto send = [this, response] {
+                if (response) {
+                    answer(socket_, *response);
+                } else {
+                    socket_->abort();
+                }
+            };
+            if (gate) {
+                gate->pass(this, std::move(send));
             } else {
-                socket_->abort();
+                send();
             }
         });
     }
@@ -104,6 +111,21 @@ private:
 };
 
 }  // namespace
+
+void ReplyGate::pass(QObject* connection, std::function<void()> reply) {
+    if (open_) {
+        reply();
+        return;
+    }
+    waiting_.emplace_back(connection, std::move(reply));
+}
+
+void ReplyGate::open() {
+    open_ = true;
+    for (auto& [connection, reply] : std::exchange(waiting_, {})) {
+        if (connection) reply();
+    }
+}
 
 std::optional<QByteArray> HttpRequest::header(QByteArrayView name) const {
     for (const auto& [key, value] : headers) {

@@ -5,10 +5,14 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QTcpServer>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace ov::testing {
 
@@ -32,12 +36,29 @@ struct HttpResponse {
     QByteArray body;
 };
 
+// Holds back the replies given to it until the test opens it, so that a
+// test decides when an answer comes rather than hoping a delay is long
+// enough; once open, it lets every reply through at once. Used on the
+// server's thread.
+class ReplyGate {
+public:
+    // Runs `reply` now if the gate is open, else when it opens, unless
+    // `connection` is gone by then.
+    void pass(QObject* connection, std::function<void()> reply);
+    void open();
+
+private:
+    bool open_ = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting_;
+};
+
 // What to do with a request: answer it, or close the connection without an
-// answer, after a delay.
+// answer, after a delay and, with a gate, once the gate is open.
 struct ScheduledReply {
     std::chrono::milliseconds delay{0};
     // Nothing: the connection is dropped.
     std::optional<HttpResponse> response;
+    std::shared_ptr<ReplyGate> gate{};
 };
 
 // A minimal HTTP/1.1 server for tests: one request per connection, bodies by

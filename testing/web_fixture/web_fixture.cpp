@@ -56,9 +56,10 @@ ScheduledReply WebFixture::answer(const HttpRequest& request) {
     else if (reply.times > 1)
         --script->reply.times;
 
-    if (reply.drop) return {reply.delay, std::nullopt};
-    if (reply.status) return {reply.delay, HttpResponse{*reply.status, reply.headers, reply.body}};
-    return {reply.delay, service_.handle(request)};
+    if (reply.drop) return {reply.delay, std::nullopt, reply.gate};
+    if (reply.status)
+        return {reply.delay, HttpResponse{*reply.status, reply.headers, reply.body}, reply.gate};
+    return {reply.delay, service_.handle(request), reply.gate};
 }
 
 }  // namespace ov::testing

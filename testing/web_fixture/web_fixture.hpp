@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "testing/web_fixture/http_server.hpp"
@@ -27,7 +28,7 @@ struct LoggedRequest {
 // Replaces or holds up the fixture's own answer on one route. With a status,
 // the route's work is skipped and this answer given; with `drop`, the
 // connection closes without an answer; with neither, the route answers as
-// usual, after the delay.
+// usual, after the delay and, with a gate, once the test opens it.
 struct ScriptedReply {
     std::optional<int> status{};
     QByteArray body{};
@@ -36,6 +37,7 @@ struct ScriptedReply {
     bool drop = false;
     // How many requests it applies to; 0 for every one.
     int times = 1;
+    std::shared_ptr<ReplyGate> gate{};
 };
 
 // The local web service for tests and for trying Orvane on one machine: the

@@ -10,11 +10,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Clicks the tray item as a desktop's tray passes a click on: Activate on the bus.
+// Clicks the tray item as a desktop's tray passes a click on: Activate on
+// the bus, given as long as a busy program takes to answer.
 bool clickTrayItem(const QString& item) {
     return outputOf({.argv = {"gdbus", "call", "--session", "-d", item.toStdString(), "-o",
                               "/StatusNotifierItem", "-m", "org.kde.StatusNotifierItem.Activate", "0", "0"}},
-                    5s)
+                    20s)
         .has_value();
 }
 

@@ -54,20 +54,29 @@ protected:
             return found.front();
         });
         ASSERT_TRUE(button) << "the home window shows no menu button";
+        const QImage before = desk_->grab(screen_);
         desk_->click(button->extents().center());
-        const auto menu = waitFor<QRect>(10s, [&]() -> std::optional<QRect> {
-            // The largest: a tip may show too.
-            std::optional<QRect> largest;
-            for (const QRect& popup : desk_->shownPopups()) {
-                if (!largest || popup.width() * popup.height() > largest->width() * largest->height())
-                    largest = popup;
-            }
-            return largest;
-        });
+        // The largest popup, a tip may show too, once the program has painted
+        // it: just shown, it holds what lay beneath it.
+        std::optional<QRect> menu;
+        std::vector<int> lines;
+        const bool painted =
+            waitFor<bool>(10s, [&]() -> std::optional<bool> {
+                menu.reset();
+                for (const QRect& popup : desk_->shownPopups()) {
+                    if (!menu || popup.width() * popup.height() > menu->width() * menu->height())
+                        menu = popup;
+                }
+                if (!menu) return std::nullopt;
+                const QImage picture = desk_->grab(*menu);
+                if (picture == before.copy(*menu)) return std::nullopt;
+                lines = textLines(picture);
+                if (lines.size() < 2) return std::nullopt;
+                return true;
+            }).has_value();
         keepScreenshot(screen_, screenshot);
         ASSERT_TRUE(menu) << "the menu button opened no menu";
-        const std::vector<int> lines = textLines(desk_->grab(*menu));
-        ASSERT_GE(lines.size(), 2u) << "the menu shows no lines of text";
+        ASSERT_TRUE(painted) << "the menu shows no lines of text";
         desk_->click(QPoint(menu->center().x(), menu->top() + (last ? lines.back() : lines.front())));
     }
 

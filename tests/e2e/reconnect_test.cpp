@@ -4,6 +4,8 @@
 // the session, the closed overlay closes the window or connects again.
 #include "tests/e2e/two_programs.hpp"
 
+#include <QRegularExpression>
+
 namespace ov::testing {
 namespace {
 
@@ -64,10 +66,16 @@ protected:
                                }).has_value();
         ASSERT_TRUE(hostShown) << "the host's home window did not show";
         desk_->raise(session_->id);
-        // The session goes silent, the viewer notices after a while.
-        const auto lost = waitFor<Accessible>(20s, [&] {
-            return window_->find(QStringLiteral("label"),
-                                 QStringLiteral("Se ha perdido la conexión. Reconectando… (intento 1)"));
+        // The session goes silent, the viewer notices after a while. Which
+        // attempt it shows depends on how soon the host came back.
+        static const QRegularExpression reconnecting(
+            QStringLiteral("^Se ha perdido la conexión\\. Reconectando… \\(intento \\d+\\)$"));
+        const auto lost = waitFor<Accessible>(20s, [&]() -> std::optional<Accessible> {
+            const auto found = window_->findAll([](const Accessible& node) {
+                return node.role() == QStringLiteral("label") && reconnecting.match(node.name()).hasMatch();
+            });
+            if (found.empty()) return std::nullopt;
+            return found.front();
         });
         keepScreenshot(screen_, QStringLiteral("3-lost"));
         ASSERT_TRUE(lost) << "the session window shows no reconnect overlay";
@@ -92,7 +100,10 @@ TEST_F(HostLost, TheSessionComesBackWhenTheHostAcceptsAgain) {
     ASSERT_NO_FATAL_FAILURE(openSession());
     ASSERT_NO_FATAL_FAILURE(loseTheHost());
 
-    ASSERT_NO_FATAL_FAILURE(acceptOnTheHost());
+    // An attempt that set out before the host was back waits for the dead
+    // program's answer until the viewer gives up on it (a minute); the next
+    // attempt finds the host.
+    ASSERT_NO_FATAL_FAILURE(acceptOnTheHost(100s));
     expectTheSessionBack(QStringLiteral("Cancelar"), QStringLiteral("4-back"));
 }
 

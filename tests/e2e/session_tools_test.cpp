@@ -292,7 +292,7 @@ TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDow
     EXPECT_EQ(listedNames(*table), expected);
 
     ASSERT_NO_FATAL_FAILURE(download(*table, QStringLiteral("acta.pdf")));
-    EXPECT_TRUE(viewerShows(QStringLiteral("Descargando «acta.pdf»"), 5s)) << "no progress was shown";
+    EXPECT_TRUE(viewerShows(QStringLiteral("Descargando «acta.pdf»"), 20s)) << "no progress was shown";
     keepScreenshot(screen_, QStringLiteral("4-downloading"));
     // The viewer's home names no download folder of its own: its files go to "Downloads".
     EXPECT_TRUE(viewerShows(QStringLiteral("«acta.pdf» descargado en Downloads › Orvane"), kWholeTransfer));

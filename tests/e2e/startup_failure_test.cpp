@@ -46,8 +46,10 @@ TEST_F(TwoPrograms, AProgramWhoseWebServiceIsNotThereSaysItIsOffline) {
     ASSERT_TRUE(offline) << "the tray says " << tip.toStdString();
     EXPECT_FALSE(offline->contains(QStringLiteral("Conectando…")));
     QThread::sleep(20);
-    tip = trayTip(item).value_or(QString());
-    EXPECT_TRUE(tip.contains(QStringLiteral("Sin conexión: "))) << tip.toStdString();
+    // Read once more, however long the busy program takes to give its tip.
+    const auto later = waitFor<QString>(20s, [&] { return trayTip(item); });
+    ASSERT_TRUE(later) << "the tray item gives no tip";
+    EXPECT_TRUE(later->contains(QStringLiteral("Sin conexión: "))) << later->toStdString();
 
     // So does this computer's card in the home window.
     const auto program = accessibleOf(*host_);

@@ -186,8 +186,8 @@ void TwoPrograms::signIn(const Program& program) {
     ASSERT_TRUE(close->doDefaultAction());
 }
 
-void TwoPrograms::acceptOnTheHost() {
-    const auto incoming = waitFor<TopLevel>(20s, [&] { return shownPanelOf(*host_); });
+void TwoPrograms::acceptOnTheHost(std::chrono::milliseconds limit) {
+    const auto incoming = waitFor<TopLevel>(limit, [&] { return shownPanelOf(*host_); });
     keepScreenshot(screen_, QStringLiteral("1-incoming"));
     ASSERT_TRUE(incoming) << "the host showed no incoming panel";
     desk_->focus(incoming->id);

@@ -73,8 +73,9 @@ protected:
     // accepts on its incoming panel, and the viewer's one session window
     // shows the host's screen, blocks included (session_).
     void openSession();
-    // Waits for the host's incoming panel and accepts on it as its user does.
-    void acceptOnTheHost();
+    // Waits for the host's incoming panel, up to `limit`, and accepts on it
+    // as its user does.
+    void acceptOnTheHost(std::chrono::milliseconds limit = std::chrono::seconds(20));
     // Signs the program in to the account of accountEmail_ through its home
     // window and sign-in sheet, as a user does: the address is the one the
     // sheet remembers, the code the one the web service mails.

@@ -21,9 +21,9 @@ namespace ov::app {
 
 using ov::testing::await;
 
-// Runs the event loop until `done` holds; false after five seconds.
+// Runs the event loop until `done` holds; false after twenty seconds.
 inline bool waitUntil(const std::function<bool()>& done) {
-    return QTest::qWaitFor(done, 5000);
+    return QTest::qWaitFor(done, 20'000);
 }
 
 // Keeps a picture of `widget` in the build folder for a person to look at.
@@ -36,7 +36,6 @@ inline void keepScreenshot(QWidget& widget, const QString& name) {
 // virtual clock and settings of the test's own; the keychain is chosen per test.
 class AccountRig : public ::testing::Test {
 protected:
-    static constexpr std::chrono::milliseconds shortTimeout{2000};
     static inline const QString email = QStringLiteral("ana@example.com");
 
     void SetUp() override {
@@ -56,9 +55,9 @@ protected:
             .keychain = std::move(keychain),
             .makeWebClient =
                 [this](QUrl base, std::optional<QString> token) {
-                    return std::make_shared<services::RemoteAPI>(
-                        network, std::move(base), std::move(token),
-                        services::RemoteAPI::Timeouts{.request = shortTimeout, .signIn = shortTimeout});
+                    // The program's own time-outs: no answer of the fixture takes
+                    // that long, however busy the machine.
+                    return std::make_shared<services::RemoteAPI>(network, std::move(base), std::move(token));
                 },
             .host = std::make_unique<FakeHostService>(host),
             .makeSession = sessions.factory(),

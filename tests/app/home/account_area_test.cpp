@@ -139,8 +139,12 @@ TEST_F(AccountAreaTest, TheWebPanelItemOpensThePanelOfTheServiceInUse) {
 }
 
 TEST_F(AccountAreaTest, SigningOutIsDisabledWhileTheRequestRunsAndTheRequestTimesOut) {
+    // A client that gives up after a second, and a web service that never answers in time.
+    webTimeouts = {.request = std::chrono::seconds(1), .signIn = std::chrono::seconds(1)};
+    area.reset();
+    model = makeModel(keychain);
+    area = std::make_unique<AccountArea>(*model);
     signIn();
-    // The web service never answers in time.
     ASSERT_TRUE(web.script("POST", QStringLiteral("api/auth/sign-out"), {.delay = std::chrono::seconds(5)}));
     area->signOutAction()->trigger();
     EXPECT_EQ(model->user(), std::nullopt);

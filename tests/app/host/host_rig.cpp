@@ -29,9 +29,9 @@ LocalServices::~LocalServices() {
 }
 
 std::shared_ptr<services::RemoteAPI> LocalServices::client() {
-    return std::make_shared<services::RemoteAPI>(
-        network, web.baseUrl(), std::nullopt,
-        services::RemoteAPI::Timeouts{.request = std::chrono::seconds(5), .signIn = std::chrono::seconds(5)});
+    // The program's own time-outs: no answer of the fixture takes that long,
+    // however busy the machine.
+    return std::make_shared<services::RemoteAPI>(network, web.baseUrl(), std::nullopt);
 }
 
 services::DeviceIdentity LocalServices::registerDevice(const QString& name) {

@@ -120,9 +120,12 @@ TEST_F(AccountTest, AFailedClaimIsShownUntilARefreshFindsThisComputerInTheAccoun
 
 TEST_F(AccountTest, ALateAnswerToTheAccountRestoreDoesNotUndoASignIn) {
     keychain->items.insert({AppModel::accountService, server()}, "stale-token");
-    ASSERT_TRUE(web.script("GET", QStringLiteral("api/auth/get-session"), {.status = 401, .delay = 600ms}));
+    const auto restore = std::make_shared<testing::ReplyGate>();
+    ASSERT_TRUE(web.script("GET", QStringLiteral("api/auth/get-session"), {.status = 401, .gate = restore}));
     QCoro::Task<> starting = model->start();
     signIn();
+    // The stale token's refusal comes only now.
+    restore->open();
     await(std::move(starting));
     EXPECT_TRUE(model->user().has_value());
     EXPECT_TRUE(storedToken().has_value());
@@ -176,10 +179,18 @@ TEST_F(AccountTest, ASignInFinishedAfterANewAddressKeepsItsTokenForTheServiceTha
 TEST_F(AccountTest, ARefreshAskedForANewSignInRunsAfterTheAnswerForTheOneBefore) {
     startModel();
     signIn();
-    ASSERT_TRUE(web.script("GET", QString::fromLatin1(devicesRoute), {.delay = 600ms}));
+    const auto earlierList = std::make_shared<testing::ReplyGate>();
+    ASSERT_TRUE(web.script("GET", QString::fromLatin1(devicesRoute), {.gate = earlierList}));
     QCoro::Task<> before = model->refreshDevices();
     model->forgetAccount();
-    signIn();
+    const int reconnects = host->reconnects;
+    QCoro::Task<AppModel::ApiResult<void>> signingIn = model->signIn(email, mailedCode());
+    // The new sign-in has claimed this computer and asked for its refresh;
+    // the list asked for before it comes only now.
+    ASSERT_TRUE(waitUntil([&] { return host->reconnects == reconnects + 1; }));
+    earlierList->open();
+    const auto signedIn = await(std::move(signingIn));
+    ASSERT_TRUE(signedIn.ok()) << services::userText(signedIn.error()).toStdString();
     await(std::move(before));
     EXPECT_TRUE(thisComputer().has_value());
 }

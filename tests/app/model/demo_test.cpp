@@ -22,7 +22,9 @@ protected:
 };
 
 TEST_F(DemoModelTest, StartsTheCannedAccountWithoutNetworkKeychainOrTimers) {
+    const QDateTime before = QDateTime::currentDateTimeUtc();
     await(model->start());
+    const QDateTime after = QDateTime::currentDateTimeUtc();
 
     EXPECT_EQ(model->identity(), DemoAccount::identity());
     EXPECT_EQ(model->user(), DemoAccount::user());
@@ -33,8 +35,10 @@ TEST_F(DemoModelTest, StartsTheCannedAccountWithoutNetworkKeychainOrTimers) {
     ASSERT_EQ(model->recents().size(), 3);
     EXPECT_EQ(model->recents()[0].name, "RECEPCION-01");
     EXPECT_EQ(model->recents()[2].name, "Contabilidad");
-    const qint64 age = model->recents()[2].lastUsed.secsTo(QDateTime::currentDateTimeUtc());
-    EXPECT_NEAR(age, 93600, 5);
+    // Last used a day and two hours before the start, however long the test takes.
+    const QDateTime lastUsed = model->recents()[2].lastUsed;
+    EXPECT_GE(lastUsed, before.addSecs(-93600));
+    EXPECT_LE(lastUsed, after.addSecs(-93600));
     EXPECT_EQ(host->demoStarts, QList<QString>{"205718643"});
     EXPECT_TRUE(host->starts.isEmpty());
     EXPECT_EQ(clock.activeTimers(), 0u);

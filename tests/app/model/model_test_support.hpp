@@ -22,17 +22,15 @@ using services::await;
 inline constexpr const char* devicesRoute = "api/v1/devices";
 inline const QString email = QStringLiteral("ana@example.com");
 
-// Runs the event loop until `done` holds; false after five seconds.
+// Runs the event loop until `done` holds; false after twenty seconds.
 inline bool waitUntil(const std::function<bool()>& done) {
-    return QTest::qWaitFor(done, 5000);
+    return QTest::qWaitFor(done, 20'000);
 }
 
 // A model over the web fixture, fake host and sessions, a virtual clock and
 // settings in a file of the test's own; the keychain is chosen per test.
 class ModelTest : public ::testing::Test {
 protected:
-    static constexpr std::chrono::milliseconds shortTimeout{1000};
-
     void SetUp() override {
         ASSERT_TRUE(web.listening());
         ASSERT_TRUE(folder.isValid());
@@ -56,9 +54,8 @@ protected:
             .keychain = std::move(keychain),
             .makeWebClient =
                 [this](QUrl base, std::optional<QString> token) {
-                    return std::make_shared<services::RemoteAPI>(
-                        network, std::move(base), std::move(token),
-                        services::RemoteAPI::Timeouts{.request = shortTimeout, .signIn = shortTimeout});
+                    return std::make_shared<services::RemoteAPI>(network, std::move(base), std::move(token),
+                                                                 webTimeouts);
                 },
             .host = std::make_unique<FakeHostService>(host),
             .makeSession = sessions.factory(),
@@ -87,6 +84,9 @@ protected:
     QString computerName = QStringLiteral("Escritorio de prueba");
     // What the model commits while the settings name no server.
     QString defaultServer = builtInServer;
+    // How long the model's requests wait for an answer: the program's own
+    // times, which no answer of the fixture takes however busy the machine.
+    services::RemoteAPI::Timeouts webTimeouts;
 
 private:
     std::unique_ptr<QSettings> settings_;
