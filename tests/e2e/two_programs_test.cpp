@@ -32,7 +32,11 @@ TEST_F(TwoPrograms, AViewerConnectsToAHostThatAcceptsSeesItsScreenAndEndsTheSess
                        }).has_value();
     keepScreenshot(screen_, QStringLiteral("4-closed"));
     EXPECT_TRUE(ended) << "the host still shows a panel";
-    EXPECT_TRUE(sessionWindows().empty());
+    const bool closed = waitFor<bool>(20s, [&]() -> std::optional<bool> {
+                            if (!sessionWindows().empty()) return std::nullopt;
+                            return true;
+                        }).has_value();
+    EXPECT_TRUE(closed) << "the session window is still shown";
     EXPECT_TRUE(host_->running());
     EXPECT_TRUE(viewer_->running());
 }
