@@ -4,6 +4,7 @@
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
+#include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/use_future.hpp>
 
@@ -61,7 +62,9 @@ public:
         // A named task: GCC 12 destroys a temporary of a co_await expression
         // twice, which would free what `work` captured twice.
         auto task = [work = std::move(work)]() mutable -> asio::awaitable<R> { co_return work(); };
-        auto on_pool = run_on(blocking_.get_executor(), task());
+        // A strand of its own: a cancellation relayed to the pool then runs
+        // in order with the work's steps, not on another pool thread beside them.
+        auto on_pool = run_on(asio::make_strand(blocking_), task());
         co_return co_await std::move(on_pool);
     }
 

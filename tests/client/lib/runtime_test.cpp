@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/co_spawn.hpp>
 #include <asio/error.hpp>
 #include <asio/post.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 
 #include <array>
@@ -99,8 +103,8 @@ TEST(Runtime, BlockOnIsRefusedOnARuntimeThread) {
     std::promise<bool> refused;
     asio::post(runtime.executor(), [&runtime, &refused] {
         auto nested = runtime.block_on(answer_after_a_timer());
-        refused.set_value(!nested.ok() &&
-                          nested.error().text() == "cannot block on the engine runtime from one of its threads");
+        refused.set_value(!nested.ok() && nested.error().text() ==
+                                              "cannot block on the engine runtime from one of its threads");
     });
     EXPECT_TRUE(refused.get_future().get());
 }
@@ -157,6 +161,35 @@ TEST(Runtime, BlockingWorkRunsOnThePoolAndResumesOnTheWorkers) {
     ASSERT_TRUE(result.ok()) << result.error().text();
     EXPECT_EQ(result->first, "orvane-core");
     EXPECT_TRUE(result->second);
+}
+
+// Under the thread sanitizer: a caller cancelled just as its blocking work
+// starts hands the cancellation to that work in the work's own order of
+// steps, never to another pool thread beside them. The sanitizer's report
+// fails the test program.
+TEST(Runtime, ACallerCancelledAsItsBlockingWorkStartsTellsTheWorkInItsOwnOrder) {
+#if !defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "only the thread sanitizer sees the order";
+#endif
+    Runtime& runtime = Runtime::get();
+    auto work = [](Runtime* rt) -> asio::awaitable<int> {
+        co_return co_await rt->run_blocking([] { return 1; });
+    };
+    constexpr int kRounds = 50;  // the pool's threads take the two steps in varying pairs
+    for (int round = 0; round < kRounds; ++round) {
+        // The caller and whoever cancels it share one order, as an engine task's do.
+        const auto caller = asio::make_strand(runtime.executor());
+        std::promise<void> ended;
+        asio::post(caller, [&runtime, &work, &ended, caller] {
+            auto cancel = std::make_shared<asio::cancellation_signal>();
+            asio::co_spawn(
+                caller, work(&runtime),
+                asio::bind_cancellation_slot(
+                    cancel->slot(), [&ended, cancel](std::exception_ptr, int) { ended.set_value(); }));
+            cancel->emit(asio::cancellation_type::terminal);
+        });
+        ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready) << round;
+    }
 }
 
 // Waits on a timer and reads an asio error message, over and over.
