@@ -21,24 +21,40 @@ std::size_t escapeCount(std::span<const std::uint8_t> unit) {
     return escapes;
 }
 
-}  // namespace
-
-bool hasFrameShape(VideoCodec codec, std::span<const std::span<const std::uint8_t>> units) {
-    if (units.size() > FrameShape::kMaxUnits) return false;
+// What a frame's units add up to so far.
+struct Tally {
     std::size_t slices = 0;
     std::size_t bytes = 0;
     std::size_t escapes = 0;
-    for (const auto unit : units) {
-        if (isSlice(codec, unit)) {
-            ++slices;
-        } else if (unit.size() > FrameShape::kMaxNonSliceBytes) {
-            return false;
-        }
-        bytes += unit.size();
-        escapes += escapeCount(unit);
+};
+
+// Counts `unit` in `tally`: false when it is a unit besides a slice beyond the size bound.
+bool counted(VideoCodec codec, std::span<const std::uint8_t> unit, Tally& tally) {
+    if (isSlice(codec, unit)) {
+        ++tally.slices;
+    } else if (unit.size() > FrameShape::kMaxNonSliceBytes) {
+        return false;
     }
-    return slices >= 1 && slices <= FrameShape::kMaxSlices &&
-           escapes <= FrameShape::kEscapeAllowance + bytes / FrameShape::kBytesPerEscape;
+    tally.bytes += unit.size();
+    tally.escapes += escapeCount(unit);
+    return true;
+}
+
+}  // namespace
+
+bool hasFrameShape(VideoCodec codec, std::span<const SharedBytes> sets,
+                   std::span<const std::span<const std::uint8_t>> units) {
+    if (sets.size() > FrameShape::kMaxUnits || units.size() > FrameShape::kMaxUnits - sets.size())
+        return false;
+    Tally tally;
+    for (const SharedBytes& set : sets) {
+        if (!counted(codec, set.view(), tally)) return false;
+    }
+    for (const auto unit : units) {
+        if (!isKindOurHostsSend(codec, unit) || !counted(codec, unit, tally)) return false;
+    }
+    return tally.slices >= 1 && tally.slices <= FrameShape::kMaxSlices &&
+           tally.escapes <= FrameShape::kEscapeAllowance + tally.bytes / FrameShape::kBytesPerEscape;
 }
 
 }  // namespace ov::kit

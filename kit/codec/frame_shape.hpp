@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "kit/frames/shared_bytes.hpp"
 #include "kit/frames/video_codec.hpp"
 
 namespace ov::kit {
@@ -13,6 +14,11 @@ namespace ov::kit {
 // packet until its session ends, holds non-picture units (SEI) until a
 // picture starts, and keeps a table entry for every emulation prevention
 // byte: a frame of another shape costs memory its bytes do not show.
+//
+// A unit of any other kind than our encoders write (see isKindOurHostsSend)
+// is refused, whatever its size: libavcodec keeps the user data of every SEI
+// until a picture starts, so SEI before a slice it refuses would pile up
+// frame after frame.
 //
 // Our encoders, at 1080p, 4K and 5K, on every kind of picture: libx264 with
 // its two slice threads writes two slices a frame, libx265 one; with their
@@ -33,9 +39,11 @@ struct FrameShape {
     static constexpr std::size_t kBytesPerEscape = 64;
 };
 
-// Whether `units`, every unit the decoder reads for one frame (the parameter
-// sets a keyframe brings, then the frame's own units), keep within the
+// Whether the units the decoder reads for one frame, `sets` (the parameter
+// sets a keyframe brings, whose kinds are checked where they are taken) then
+// `units` (the frame's own, all of the kinds our hosts send), keep within the
 // bounds above and hold at least one slice.
-bool hasFrameShape(VideoCodec codec, std::span<const std::span<const std::uint8_t>> units);
+bool hasFrameShape(VideoCodec codec, std::span<const SharedBytes> sets,
+                   std::span<const std::span<const std::uint8_t>> units);
 
 }  // namespace ov::kit

@@ -26,11 +26,14 @@ std::uint8_t* appendUnit(std::uint8_t* out, std::span<const std::uint8_t> unit) 
 
 }  // namespace
 
-std::vector<std::span<const std::uint8_t>> lengthPrefixedUnits(std::span<const std::uint8_t> data) {
+std::vector<std::span<const std::uint8_t>> lengthPrefixedUnits(std::span<const std::uint8_t> data,
+                                                               std::size_t maxUnits) {
     std::vector<std::span<const std::uint8_t>> units;
     std::size_t at = 0;
     while (at < data.size()) {
-        if (data.size() - at < kLengthBytes) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+        if (units.size() == maxUnits || data.size() - at < kLengthBytes) {
+            throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+        }
         const std::size_t length = readLength(data.subspan(at, kLengthBytes));
         at += kLengthBytes;
         if (length == 0 || length > data.size() - at) throw VideoCodecError::decode(AVERROR_INVALIDDATA);

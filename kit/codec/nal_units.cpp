@@ -67,6 +67,10 @@ bool isSlice(VideoCodec codec, std::span<const std::uint8_t> nal) {
     return type == 1 || type == 5;
 }
 
+bool isKindOurHostsSend(VideoCodec codec, std::span<const std::uint8_t> nal) {
+    return nalRole(codec, nal) == NalRole::parameterSet || isSlice(codec, nal);
+}
+
 int parameterSetRank(VideoCodec codec, std::span<const std::uint8_t> nal) {
     // VPS 32, SPS 33, PPS 34 for HEVC; SPS 7, PPS 8 for H.264: the type order is the rank order.
     return nalType(codec, nal);

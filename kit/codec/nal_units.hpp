@@ -32,6 +32,14 @@ NalRole nalRole(VideoCodec codec, std::span<const std::uint8_t> nal);
 // does not decode).
 bool isSlice(VideoCodec codec, std::span<const std::uint8_t> nal);
 
+// Whether a NAL unit is of a kind our encoders write into a frame, the only
+// kinds the viewer's decoder takes: a parameter set or a slice. Every other
+// kind (SEI, delimiters, filler, end of sequence or stream, data partitions,
+// extensions, reserved and unspecified types) is dropped by toAccessUnit or
+// never written; libavcodec keeps some of them (the user data of SEI) until a
+// picture starts.
+bool isKindOurHostsSend(VideoCodec codec, std::span<const std::uint8_t> nal);
+
 // Position of a parameter set in the order a keyframe lists them: HEVC VPS,
 // SPS, PPS; H.264 SPS, PPS.
 int parameterSetRank(VideoCodec codec, std::span<const std::uint8_t> nal);

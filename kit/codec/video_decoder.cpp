@@ -1,5 +1,6 @@
 #include "kit/codec/video_decoder.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -68,14 +69,6 @@ std::vector<std::span<const std::uint8_t>> viewsOf(const std::vector<SharedBytes
     return views;
 }
 
-// Every unit the decoder reads for a frame: `sets`, then the frame's own.
-std::vector<std::span<const std::uint8_t>> unitsRead(const std::vector<SharedBytes>& sets,
-                                                     std::span<const std::span<const std::uint8_t>> units) {
-    std::vector<std::span<const std::uint8_t>> read = viewsOf(sets);
-    read.insert(read.end(), units.begin(), units.end());
-    return read;
-}
-
 // A fresh decoder given the parameter sets as its stream header, failing on
 // any error in them: the status of opening it.
 int openWithParameterSets(VideoCodec codec, const std::vector<SharedBytes>& sets) {
@@ -134,9 +127,10 @@ void VideoDecoder::decode(const EncodedFrame& frame) {
     const std::vector<SharedBytes> noSets;
     const std::vector<SharedBytes>& sets =
         bringsNewSets ? frame.parameterSets : (frame.isKeyframe ? format_->parameterSets : noSets);
-    const auto units = lengthPrefixedUnits(frame.data.view());
-    if (!hasFrameShape(frame.codec, unitsRead(sets, units)))
-        throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+    // The sets count among a frame's units: reading stops past the bound.
+    const std::size_t unitsLeft = FrameShape::kMaxUnits - std::min(sets.size(), FrameShape::kMaxUnits);
+    const auto units = lengthPrefixedUnits(frame.data.view(), unitsLeft);
+    if (!hasFrameShape(frame.codec, sets, units)) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
     std::optional<Format> format;
     if (bringsNewSets) format = makeFormat(frame);
     checkUnits(frame.codec, units);

@@ -10,6 +10,7 @@
 #include "tests/kit/support/decoder_recorder.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/frame_edits.hpp"
+#include "tests/kit/support/heap_in_use.hpp"
 #include "tests/kit/support/quiet_libav.hpp"
 #include "tests/kit/support/sequence_sets.hpp"
 
@@ -204,6 +205,110 @@ TEST_P(DecoderHardeningTest, FramesOfAShapeOurHostsNeverSendAreRefusedAndTheNext
         Recorder r;
         ASSERT_EQ(r.decode(key), std::nullopt);
         EXPECT_EQ(r.decode(c.frame), VideoCodecError::Kind::decode);
+        EXPECT_EQ(r.decode(key), std::nullopt) << "an ordinary keyframe decodes";
+        EXPECT_EQ(r.frames.size(), 2u) << "the keyframe's pictures and nothing else";
+    }
+}
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A number in an SEI message's header: 255 for every full 255, then the rest.
+void putSeiNumber(Bytes& out, std::size_t value) {
+    for (; value >= 255; value -= 255) out.push_back(0xFF);
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+// An SEI unit of one message (a suffix SEI for HEVC when `suffix`).
+SharedBytes seiUnit(VideoCodec codec, std::size_t payloadType, const Bytes& payload, bool suffix = false) {
+    Bytes unit = codec == VideoCodec::hevc ? Bytes{static_cast<std::uint8_t>(suffix ? 0x50 : 0x4E), 0x01}
+                                           : Bytes{0x06};
+    putSeiNumber(unit, payloadType);
+    putSeiNumber(unit, payload.size());
+    unit.insert(unit.end(), payload.begin(), payload.end());
+    unit.push_back(0x80);
+    return SharedBytes(std::move(unit));
+}
+
+// A unit of `type` (nal_ref_idc 0 for H.264) and `body`.
+SharedBytes unitOfType(VideoCodec codec, int type, const Bytes& body) {
+    Bytes unit = codec == VideoCodec::hevc ? Bytes{static_cast<std::uint8_t>(type << 1), 0x01}
+                                           : Bytes{static_cast<std::uint8_t>(type)};
+    unit.insert(unit.end(), body.begin(), body.end());
+    return SharedBytes(std::move(unit));
+}
+
+// Frames of 8 units of a kind our hosts never send and a slice libavcodec
+// refuses, as a hostile host may send them for as long as it likes: each is
+// refused before libavcodec sees it (libavcodec keeps the user data of SEI,
+// and more, until a picture starts, and none does), the heap in use stays
+// as it was, and the next ordinary keyframe shows.
+TEST_P(DecoderHardeningTest, UnitsOfKindsOurHostsNeverSendAreRefusedFrameAfterFrame) {
+    const VideoCodec codec = GetParam();
+    const bool hevc = codec == VideoCodec::hevc;
+    const auto clip = encodeClip(codec, 640, 360, 1);
+    const EncodedFrame& key = clip[0].encoded;
+    Bytes userData;
+    for (std::uint8_t i = 1; i <= 16; ++i) userData.push_back(static_cast<std::uint8_t>(i * 0x11));
+    userData.resize(1024, 0x55);
+    // ATSC captions in ITU-T T.35 user data: one caption pair.
+    const Bytes captions{0xB5, 0x00, 0x31, 0x47, 0x41, 0x39, 0x34, 0x03, 0xC1, 0xFF, 0xFC, 0x94, 0x2C, 0xFF};
+    const Bytes masteringDisplay(24, 0x33);
+    const Bytes contentLight{0x03, 0xE8, 0x01, 0x90};
+    const Bytes body{0x88, 0x84, 0x21, 0x80};
+    struct Case {
+        std::string name;
+        SharedBytes unit;
+    };
+    std::vector<Case> cases = {
+        {"SEI user data unregistered", seiUnit(codec, 5, userData)},
+        {"SEI user data registered (captions)", seiUnit(codec, 4, captions)},
+        {"SEI buffering period", seiUnit(codec, 0, {0x80, 0x84})},
+        {"SEI picture timing", seiUnit(codec, 1, {0x12, 0x34})},
+        {"SEI recovery point", seiUnit(codec, 6, {0x84})},
+        {"SEI mastering display", seiUnit(codec, 137, masteringDisplay)},
+        {"SEI content light level", seiUnit(codec, 144, contentLight)},
+        {"SEI of a payload type beyond 255", seiUnit(codec, 300, userData)},
+        {"filler", unitOfType(codec, hevc ? 38 : 12, {0xFF, 0xFF, 0xFF, 0x80})},
+        {"access unit delimiter",
+         unitOfType(codec, hevc ? 35 : 9, {hevc ? std::uint8_t{0x50} : std::uint8_t{0xF0}})},
+        {"end of sequence", unitOfType(codec, hevc ? 36 : 10, {})},
+        {"end of stream", unitOfType(codec, hevc ? 37 : 11, {})},
+    };
+    // Reserved and unspecified types, and the kinds of unit that extend the codec.
+    const std::vector<int> otherTypes =
+        hevc ? std::vector{10, 12, 15, 22, 23, 24, 31, 41, 44, 47, 48, 55, 63}
+             : std::vector{0, 2, 3, 4, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 31};
+    for (const int type : otherTypes) {
+        cases.push_back({"a unit of type " + std::to_string(type), unitOfType(codec, type, body)});
+    }
+    if (hevc) {
+        cases.push_back({"suffix SEI user data unregistered", seiUnit(codec, 5, userData, true)});
+        cases.push_back({"suffix SEI picture hash", seiUnit(codec, 132, Bytes(17, 0x42), true)});
+        cases.push_back({"SEI active parameter sets", seiUnit(codec, 129, {0x0C})});
+    }
+    // A slice libavcodec refuses: no picture starts.
+    EncodedFrame refused = withoutSets(key);
+    refused.isKeyframe = false;
+    refused.data = SharedBytes();
+    refused =
+        withUnitsInFront(refused, {unitOfType(codec, hevc ? 1 : 0x41, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x80})});
+    constexpr int kFrames = 1000;
+    // What one frame's units would leave behind, in a thousand frames, is
+    // far more than this.
+    constexpr std::uint64_t kFlat = 256 << 10;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        ASSERT_EQ(r.decode(key), std::nullopt);
+        const EncodedFrame frame = withUnitsInFront(refused, std::vector<SharedBytes>(8, c.unit));
+        const std::uint64_t before = testing::heapInUse();
+        int errors = 0;
+        for (int i = 0; i < kFrames; ++i) errors += r.decode(frame) == VideoCodecError::Kind::decode;
+        const std::uint64_t after = testing::heapInUse();
+        EXPECT_EQ(errors, kFrames);
+        EXPECT_LE(after, before + kFlat)
+            << "the heap grew by " << (after - std::min(after, before)) << " bytes";
         EXPECT_EQ(r.decode(key), std::nullopt) << "an ordinary keyframe decodes";
         EXPECT_EQ(r.frames.size(), 2u) << "the keyframe's pictures and nothing else";
     }

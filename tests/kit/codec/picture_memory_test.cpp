@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -14,19 +12,16 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers' allocator counts what it hands out; GCC ships their
-// runtimes with this function but not the header that declares it.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/nal_units.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
+#include "tests/kit/support/heap_in_use.hpp"
 #include "tests/kit/support/quiet_libav.hpp"
 
 namespace ov::kit {
 namespace {
+
+using testing::heapInUse;
 
 // libavcodec's H.264 decoder taking its pictures through `memory`, or its own allocator without one.
 class Session {
@@ -101,16 +96,6 @@ TEST(PictureMemory, RefusesAPictureBeyondTheBudgetBeforeTakingItsMemory) {
     Session tooWide(narrow.get());
     EXPECT_LT(tooWide.decode(clip[0].encoded, false), 0) << "640 samples wide, beyond the side bound";
     EXPECT_EQ(narrow->inUse(), 0u);
-}
-
-// Bytes the process has allocated, as its allocator counts them.
-std::uint64_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
 }
 
 // Pictures held when the coded size changes, let go afterwards: their

@@ -96,10 +96,9 @@ TEST_P(VideoEncoderTest, FramesCarryLengthPrefixedUnitsAndSetsOnKeyframesOnly) {
         EXPECT_EQ(setTypes, i == 1 ? expectedSets : std::vector<int>{}) << i;
         const auto units = testing::lengthPrefixedUnits(f.data);
         ASSERT_TRUE(units) << "frame " << i << " is not an exact chain of 4-byte lengths";
-        for (const auto nal : *units) {
-            EXPECT_EQ(nalRole(codec, nal), NalRole::picture)
-                << "frame " << i << " type " << nalType(codec, nal);
-        }
+        // Slices only: the viewer's decoder takes no other kind of unit in a frame.
+        for (const auto nal : *units)
+            EXPECT_TRUE(isSlice(codec, nal)) << "frame " << i << " type " << nalType(codec, nal);
     }
     EXPECT_EQ(h.encoder().framesInFlight(), 0);
 }
