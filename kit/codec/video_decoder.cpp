@@ -103,8 +103,8 @@ bool isCorrupt(const AVFrame& picture) {
 
 }  // namespace
 
-VideoDecoder::VideoDecoder()
-    : pictureMemory_(PictureMemory::create({.maxSide = kMaxPictureSide, .budget = kPictureMemory})) {
+VideoDecoder::VideoDecoder(std::uint64_t pictureMemory)
+    : pictureMemory_(PictureMemory::create({.maxSide = kMaxPictureSide, .budget = pictureMemory})) {
     routeLibavLog();
 }
 

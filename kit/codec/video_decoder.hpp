@@ -54,7 +54,9 @@ public:
     // and the one it shows.
     static constexpr std::uint64_t kPicturesHeldBeyondTheDecoder = 2;
 
-    VideoDecoder();
+    // `pictureMemory`: the bytes its pictures take at most, kPictureMemory
+    // for a viewer's display.
+    explicit VideoDecoder(std::uint64_t pictureMemory = kPictureMemory);
 
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "tests/kit/support/decoder_recorder.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/frame_edits.hpp"
+#include "tests/kit/support/heap_in_use.hpp"
 #include "tests/kit/support/luma_psnr.hpp"
 #include "tests/kit/support/quiet_libav.hpp"
 #include "tests/kit/support/sequence_sets.hpp"
@@ -242,6 +244,25 @@ TEST_P(VideoDecoderTest, DamagedPictureIsADecodeError) {
 INSTANTIATE_TEST_SUITE_P(Codecs, VideoDecoderTest, ::testing::Values(VideoCodec::hevc, VideoCodec::h264),
                          [](const auto& info) { return std::string(rawValue(info.param)); });
 
+// libavcodec's H.264 decoder keeps the picture it refers to until a
+// keyframe's picture has memory; here the viewer holds the rest of the
+// picture memory, and a keyframe finds none. The session is started afresh,
+// its picture let go, and the next keyframe shows.
+TEST(VideoDecoder, AKeyframeThatFindsNoPictureMemoryLetsTheNextOneShow) {
+    const auto clip = encodeClip(VideoCodec::h264, 640, 360, 12);
+    Recorder r(6 * PictureMemory::pictureBytes(640, 368));
+    std::size_t decoded = 0;
+    while (decoded < clip.size() && r.decode(clip[decoded].encoded) == std::nullopt) ++decoded;
+    ASSERT_LT(decoded, clip.size()) << "the viewer's pictures fill the picture memory";
+    ASSERT_EQ(r.frames.size(), decoded);
+    // The session's reference, let go by the viewer and still held by the session.
+    r.frames.pop_back();
+    EXPECT_EQ(r.decode(clip[0].encoded), VideoCodecError::Kind::decode) << "no picture memory";
+    EXPECT_EQ(r.decode(clip[0].encoded), std::nullopt) << "a fresh session has room";
+    ASSERT_EQ(r.frames.size(), decoded);
+    EXPECT_GE(lumaPsnr(clip[0].captured.pixelBuffer, r.frames.back().pixelBuffer), 35.0);
+}
+
 TEST(VideoDecoder, KeyframesChangeTheSizeAndTheCodecInOneDecoder) {
     const auto big = encodeClip(VideoCodec::hevc, 1280, 720, 1);
     const auto small = encodeClip(VideoCodec::hevc, 640, 360, 2);
@@ -260,6 +281,35 @@ TEST(VideoDecoder, KeyframesChangeTheSizeAndTheCodecInOneDecoder) {
     EXPECT_EQ(r.frames.size(), 5u);
     // A delta frame of the first codec does not belong to the new session.
     EXPECT_EQ(r.decode(small[1].encoded), VideoCodecError::Kind::decode);
+}
+
+// A frame whose slice libavcodec passes over (one of a layer our hosts never
+// send) gives no picture: its record waits for one, without the frame's
+// bytes, which go when their sender lets go of them.
+TEST(VideoDecoder, AFrameThatGivesNoPictureIsNotKeptWithItsBytes) {
+    const auto clip = encodeClip(VideoCodec::hevc, 640, 360, 1);
+    constexpr std::size_t kSliceBytes = std::size_t{8} << 20;
+    const auto passedOver = [&] {
+        // TRAIL_R of layer 1.
+        std::vector<std::uint8_t> slice{0x02, 0x09};
+        slice.resize(kSliceBytes, 0x55);
+        slice.push_back(0x80);
+        EncodedFrame frame = withoutSets(clip[0].encoded);
+        frame.isKeyframe = false;
+        frame.data = SharedBytes();
+        return withUnitsInFront(frame, {SharedBytes(std::move(slice))});
+    };
+    Recorder r;
+    ASSERT_EQ(r.decode(clip[0].encoded), std::nullopt);
+    // libavcodec keeps room for the largest frame it has read.
+    EXPECT_EQ(r.decode(passedOver()), std::nullopt);
+    const std::uint64_t before = testing::heapInUse();
+    EXPECT_EQ(r.decode(passedOver()), std::nullopt);
+    const std::uint64_t after = testing::heapInUse();
+    EXPECT_LE(after, before + kSliceBytes / 8) << "the heap grew by " << after - std::min(after, before);
+    EXPECT_EQ(r.frames.size(), 1u);
+    EXPECT_EQ(r.decode(clip[0].encoded), std::nullopt);
+    EXPECT_EQ(r.frames.size(), 2u);
 }
 
 }  // namespace

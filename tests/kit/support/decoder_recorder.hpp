@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -9,7 +10,8 @@ namespace ov::kit::testing {
 
 // A decoder whose pictures are kept.
 struct DecoderRecorder {
-    DecoderRecorder() {
+    explicit DecoderRecorder(std::uint64_t pictureMemory = VideoDecoder::kPictureMemory)
+        : decoder(pictureMemory) {
         decoder.setOnFrame([this](const DecodedFrame& frame) { frames.push_back(frame); });
     }
 
