@@ -63,7 +63,9 @@ public:
     void reject(std::string session_id, std::string reason);
 
     // Whether the viewer may control this computer. The value is remembered
-    // and every later run starts with it.
+    // and every later run starts with it. Waits for a call into the delegate
+    // that needs control and is under way; once turning control off has
+    // returned, no input, clipboard text or screen size reaches the delegate.
     void set_control_allowed(bool allowed);
 
     // Queues an encoded frame for the attached viewer; true when it went in.

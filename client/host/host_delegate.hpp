@@ -29,6 +29,10 @@ public:
     virtual void on_error(const std::string& message) = 0;
     // The run's server link ended; the run receives no more sessions.
     virtual void on_disconnected(const std::string& reason) = 0;
+    // The viewer's input, clipboard text and screen size come only while
+    // control is allowed, and `Host::set_control_allowed` waits for a call
+    // of them under way: they must not wait for a thread that turns control
+    // on or off.
     virtual void on_input(const proto::InputEvent& event) = 0;
     virtual void on_clipboard(const std::string& text) = 0;
     virtual void on_select_display(std::uint32_t display_id) = 0;

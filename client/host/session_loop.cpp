@@ -8,7 +8,9 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -83,6 +85,15 @@ private:
     // session's viewer controls nothing).
     bool in_control() const { return viewer_in_control(*in_.shared, *in_.channel); }
 
+    // Makes one call into the application that needs control, only while the
+    // viewer is in control. The check and the call hold the control gate, so
+    // turning control off waits for a call under way and none follows it.
+    template <class F>
+    void call_in_control(std::string_view callback, F&& call) {
+        std::lock_guard gate(in_.shared->control_gate);
+        if (in_control()) call_delegate(callback, std::forward<F>(call));
+    }
+
     asio::awaitable<std::string> finish(EndRequest request) {
         if (request.drain_first) {
             asio::steady_timer pause(co_await asio::this_coro::executor, end_drain_pause);
@@ -109,19 +120,17 @@ private:
             in_.shared->keyframe_wanted = true;
             call_delegate("on_keyframe_requested", [&] { app().on_keyframe_requested(); });
         } else if (auto* input = std::get_if<in::Input>(&message)) {
-            if (!in_control()) co_return;
             if (auto event = filter_input(std::move(input->event))) {
-                call_delegate("on_input", [&] { app().on_input(*event); });
+                call_in_control("on_input", [&] { app().on_input(*event); });
             }
         } else if (auto* clipboard = std::get_if<in::Clipboard>(&message)) {
-            if (in_control()) call_delegate("on_clipboard", [&] { app().on_clipboard(clipboard->text); });
+            call_in_control("on_clipboard", [&] { app().on_clipboard(clipboard->text); });
         } else if (auto* display = std::get_if<in::SelectDisplay>(&message)) {
             call_delegate("on_select_display", [&] { app().on_select_display(display->display_id); });
         } else if (auto* size = std::get_if<in::SetResolution>(&message)) {
-            if (!in_control()) co_return;
             if (auto allowed = filter_resolution(size->width, size->height)) {
-                call_delegate("on_set_resolution",
-                              [&] { app().on_set_resolution(allowed->width, allowed->height); });
+                call_in_control("on_set_resolution",
+                                [&] { app().on_set_resolution(allowed->width, allowed->height); });
             }
         } else if (auto* offer = std::get_if<in::FileOffer>(&message)) {
             co_await act_on_offer(*offer);

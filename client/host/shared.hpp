@@ -110,6 +110,13 @@ struct Shared {
     const proto::Fingerprint fingerprint;
     // Whether the viewer may control this computer.
     std::atomic<bool> control_allowed;
+    // Held while the viewer's input, clipboard or screen-size request is
+    // checked against the permission and handed to the application, and
+    // while the permission changes: once turning control off has returned,
+    // nothing that needs control reaches the application. Recursive, so that
+    // a delegate that turns control off from inside such a call does not wait
+    // for itself.
+    std::recursive_mutex control_gate;
     // How long a relay stream's viewer has to be admitted.
     const std::chrono::milliseconds hello_limit;
 

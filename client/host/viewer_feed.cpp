@@ -103,7 +103,11 @@ void send_clipboard(Shared& shared, std::string text) {
 }
 
 void set_control_allowed(Shared& shared, bool allowed) {
-    shared.control_allowed = allowed;
+    {
+        // Waits for a call into the application that found control allowed.
+        std::lock_guard gate(shared.control_gate);
+        shared.control_allowed = allowed;
+    }
     notify_viewer(shared, proto::to_viewer::ControlAllowed{allowed});
 }
 

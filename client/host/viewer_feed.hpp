@@ -50,7 +50,9 @@ void set_resolutions(Shared& shared, std::vector<proto::Resolution> sizes);
 // Sends the host's clipboard text, only while control is allowed.
 void send_clipboard(Shared& shared, std::string text);
 
-// Stores the control permission and tells the viewer, even when unchanged.
+// Stores the control permission, once a call into the application that
+// needs control and is under way has returned, and tells the viewer, even
+// when unchanged.
 void set_control_allowed(Shared& shared, bool allowed);
 
 // Tells the attached viewer `Closed` {reason} and asks its session to end

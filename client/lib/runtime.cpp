@@ -2,6 +2,7 @@
 
 #include <asio/error.hpp>
 #include <asio/executor_work_guard.hpp>
+#include <asio/multiple_exceptions.hpp>
 #include <asio/strand.hpp>
 
 #include <pthread.h>
@@ -108,9 +109,22 @@ void Runtime::stop_for_exit() {
     thread_gone_.wait_for(lock, exit_grace, [&] { return threads_running_ <= exiting_here; });
 }
 
+std::exception_ptr first_failure(std::exception_ptr failure) {
+    for (;;) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const asio::multiple_exceptions& race) {
+            if (!race.first_exception()) return failure;
+            failure = race.first_exception();
+        } catch (...) {
+            return failure;
+        }
+    }
+}
+
 void log_task_failure(const std::string& name, const std::exception_ptr& failure) {
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(first_failure(failure));
     } catch (const std::exception& e) {
         log::error("engine task failed", {{"task", name}, {"error", e.what()}});
     } catch (...) {
@@ -121,9 +135,10 @@ void log_task_failure(const std::string& name, const std::exception_ptr& failure
 void Runtime::spawn(std::string name, asio::awaitable<void> task) {
     // A strand of its own: the branches of a race inside the task (`||`)
     // then never complete at the same time on two threads.
-    asio::co_spawn(asio::make_strand(workers_), std::move(task), [name = std::move(name)](std::exception_ptr failure) {
-        if (failure) log_task_failure(name, failure);
-    });
+    asio::co_spawn(asio::make_strand(workers_), std::move(task),
+                   [name = std::move(name)](std::exception_ptr failure) {
+                       if (failure) log_task_failure(name, failure);
+                   });
 }
 
 }  // namespace ov::client

@@ -27,7 +27,14 @@
 
 namespace ov::client {
 
-// Logs "engine task failed" with the task's name and what `failure` holds.
+// The failure that explains `failure`. A race (`||`) all of whose branches
+// failed ends with asio's `multiple_exceptions`, whose text says nothing:
+// the failure of the branch that ended first stands for it, itself unwrapped
+// when that branch was a race too.
+std::exception_ptr first_failure(std::exception_ptr failure);
+
+// Logs "engine task failed" with the task's name and what the first failure
+// in `failure` holds.
 void log_task_failure(const std::string& name, const std::exception_ptr& failure);
 
 // The process-wide engine runtime: two workers named "orvane-core" running

@@ -28,9 +28,10 @@ struct TaskHandle::State {
 
 namespace {
 
+// Whether `failure` is the abort: an aborted race's branches all fail with it.
 bool is_abort(const std::exception_ptr& failure) {
     try {
-        std::rethrow_exception(failure);
+        std::rethrow_exception(first_failure(failure));
     } catch (const std::system_error& e) {
         return e.code() == asio::error::operation_aborted;
     } catch (...) {

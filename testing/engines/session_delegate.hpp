@@ -44,7 +44,15 @@ public:
     }
     void on_error(const std::string& message) override { record("error " + message); }
     void on_disconnected(const std::string&) override {}
-    void on_input(const proto::InputEvent& event) override { record("input " + proto::debug_string(event)); }
+    void on_input(const proto::InputEvent& event) override {
+        std::function<void(const proto::InputEvent&)> hook;
+        {
+            std::lock_guard lock(hook_mutex_);
+            hook = when_input_;
+        }
+        if (hook) hook(event);
+        record("input " + proto::debug_string(event));
+    }
     void on_clipboard(const std::string& text) override { record("clipboard " + text); }
     void on_select_display(std::uint32_t id) override { record("display " + std::to_string(id)); }
     bool can_change_resolution() override { return resolution_allowed; }
@@ -98,6 +106,13 @@ public:
         when_keyframe_requested_ = std::move(hook);
     }
 
+    // Runs inside every `on_input`, on the engine's thread, before the line
+    // is recorded; it may be set while the engine runs.
+    void set_when_input(std::function<void(const proto::InputEvent&)> hook) {
+        std::lock_guard lock(hook_mutex_);
+        when_input_ = std::move(hook);
+    }
+
     std::function<void(const std::string&)> when_incoming;
     std::atomic<int> keyframe_requests{0};
     std::atomic<bool> resolution_allowed{false};
@@ -110,6 +125,7 @@ private:
 
     std::mutex hook_mutex_;
     std::function<void()> when_keyframe_requested_;
+    std::function<void(const proto::InputEvent&)> when_input_;
 
     LineLog log_;
 };
