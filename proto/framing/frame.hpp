@@ -2,7 +2,6 @@
 
 #include <asio/awaitable.hpp>
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "proto/base/result.hpp"
+#include "proto/framing/arriving_body.hpp"
 #include "proto/framing/stream.hpp"
 
 // A frame is a 4-byte little-endian body length followed by the body: the
@@ -25,10 +25,6 @@ inline constexpr std::size_t frame_header_size = 4;
 // The largest body a frame may carry (16 MiB); one byte more is refused.
 inline constexpr std::size_t max_frame_body = 16 * 1024 * 1024;
 
-// The room first made for a frame's body; it grows as the body arrives, so
-// that a length the peer never fills costs little.
-inline constexpr std::size_t first_body_room = 64 * 1024;
-
 // What a read reports when the stream ends inside a frame's body.
 inline constexpr std::string_view stream_ended_early = "stream ended early";
 
@@ -39,8 +35,8 @@ Error message_too_large(std::uint64_t body_size);
 // awaitable Result<bool>) into a buffer holding `lead` bytes before the body;
 // nothing when the stream ended before a whole length prefix arrived, which
 // is the peer's normal way to stop. The announced length is checked before
-// any room is allocated for the body; the room then grows with what arrives,
-// at most doubling what the body holds so far.
+// any room is allocated for the body; the room then follows what arrives
+// (see ArrivingBody).
 template <class ReadExact>
 asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame_with(ReadExact read_exact,
                                                                                   std::size_t lead) {
@@ -54,15 +50,15 @@ asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame_wit
                                  std::uint32_t{header[2]} << 16 | std::uint32_t{header[3]} << 24;
     if (length > max_frame_body) co_return message_too_large(length);
 
-    frame.emplace(lead + std::min<std::size_t>(length, first_body_room));
-    for (std::size_t held = 0;;) {
-        Result<bool> got_body = co_await read_exact(std::span<std::uint8_t>(*frame).subspan(lead + held));
+    ArrivingBody body(lead, length);
+    while (!body.whole()) {
+        Result<bool> got_body = co_await read_exact(body.room());
         if (!got_body.ok()) co_return std::move(got_body).error().context("read message body");
         if (!*got_body) co_return Error("read message body", Error(std::string(stream_ended_early)));
-        held = frame->size() - lead;
-        if (held == length) co_return std::move(frame);
-        frame->resize(lead + std::min<std::size_t>(length, 2 * held));
+        body.filled();
     }
+    frame.emplace(std::move(body).take());
+    co_return std::move(frame);
 }
 
 // Reads one frame from `stream` and returns its body (see read_frame_with).

@@ -1,19 +1,24 @@
-// Counts read from the wire never cause large allocations, and a decoded
-// message never holds much more memory than its frame. This executable
-// replaces the global allocation functions to record the largest request and
-// the peak of the bytes held.
+// Counts read from the wire never cause large allocations, a decoded message
+// never holds much more memory than its frame, and a frame read costs little
+// more than its body. This executable replaces the global allocation
+// functions to record the largest request, the bytes allocated and the peak
+// of the bytes held.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <span>
 
 #include "proto/framing/frame.hpp"
 #include "proto/messages/codec.hpp"
+#include "testing/streams/run_to_completion.hpp"
 
 namespace {
 std::atomic<std::size_t> largest_allocation{0};
+std::atomic<std::size_t> allocated_bytes{0};
 std::atomic<std::size_t> held_bytes{0};
 std::atomic<std::size_t> peak_held_bytes{0};
 
@@ -25,6 +30,7 @@ void raise_to(std::atomic<std::size_t>& mark, std::size_t value) {
 
 void* allocate(std::size_t size) {
     raise_to(largest_allocation, size);
+    allocated_bytes += size;
     void* p = std::malloc(size == 0 ? 1 : size);
     if (p == nullptr) throw std::bad_alloc();
     raise_to(peak_held_bytes, held_bytes += malloc_usable_size(p));
@@ -146,6 +152,86 @@ TEST(DecodeMemory, TheLargestLegitimateListingStillDecodes) {
     const auto decoded = decode<HostToViewer>(encode(HostToViewer(listing)));
     ASSERT_TRUE(decoded.ok()) << decoded.error().text();
     EXPECT_EQ(std::get<to_viewer::Listing>(*decoded).entries.size(), 5000u);
+}
+
+// Yields prepared bytes and then ends, allocating nothing while it is read.
+class PreparedStream final : public RecvStream {
+public:
+    explicit PreparedStream(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    asio::awaitable<Result<bool>> read_exact(std::span<std::uint8_t> out) override {
+        if (bytes_.size() < out.size()) co_return false;
+        std::copy_n(bytes_.begin(), out.size(), out.begin());
+        bytes_ = bytes_.subspan(out.size());
+        co_return true;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+};
+
+// A length prefix announcing `announced` bytes, then `sent` bytes of body.
+Bytes frame_announcing(std::uint32_t announced, std::size_t sent) {
+    Bytes bytes(frame_header_size + sent);
+    for (std::size_t i = 0; i < frame_header_size; ++i)
+        bytes[i] = static_cast<std::uint8_t>(announced >> (8 * i));
+    for (std::size_t i = frame_header_size; i < bytes.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(i * 13);
+    return bytes;
+}
+
+// What reading one frame from `bytes` cost, with the frame read.
+struct FrameReadCost {
+    Result<std::optional<Bytes>> frame;
+    std::size_t allocated;
+    std::size_t peak_growth;
+};
+
+FrameReadCost read_counting(std::span<const std::uint8_t> bytes, std::size_t lead) {
+    PreparedStream stream(bytes);
+    const std::size_t allocated_before = allocated_bytes;
+    const std::size_t held_before = held_bytes;
+    peak_held_bytes = held_before;
+    auto frame = ov::testing::run_to_completion(stream.read_frame(lead));
+    return {std::move(frame), allocated_bytes - allocated_before, peak_held_bytes - held_before};
+}
+
+// A large body costs at most half its size again while it is read, and the
+// frame read keeps no room beyond its size, whether its length falls on a
+// step of the body's growth or between two.
+TEST(FrameMemory, ALargeBodyCostsAtMostHalfItsSizeAgainAndKeepsNoSpareRoom) {
+    for (const std::size_t length :
+         {first_body_room + 1, std::size_t{200'000}, std::size_t{3 * 1024 * 1024 + 1},
+          std::size_t{4 * 1024 * 1024}, max_frame_body}) {
+        for (const std::size_t lead : {std::size_t{0}, frame_header_size}) {
+            SCOPED_TRACE(::testing::Message() << length << " bytes after " << lead);
+            const Bytes bytes = frame_announcing(static_cast<std::uint32_t>(length), length);
+            FrameReadCost cost = read_counting(bytes, lead);
+            ASSERT_TRUE(cost.frame.ok() && *cost.frame);
+            const Bytes& frame = **cost.frame;
+            ASSERT_EQ(frame.size(), lead + length);
+            EXPECT_TRUE(std::equal(frame.begin() + static_cast<std::ptrdiff_t>(lead), frame.end(),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(frame_header_size)));
+            EXPECT_EQ(frame.capacity(), frame.size());
+            const std::size_t allowance = length + length / 2 + 2 * first_body_room;
+            EXPECT_LE(cost.allocated, allowance);
+            EXPECT_LE(cost.peak_growth, allowance);
+        }
+    }
+}
+
+// A peer that announces the largest length and sends little makes the reader
+// hold no more than a few times what it sent.
+TEST(FrameMemory, ALengthNeverFilledCostsAFewTimesWhatArrived) {
+    for (const std::size_t sent :
+         {std::size_t{0}, std::size_t{1000}, std::size_t{200'000}, std::size_t{3'000'000}}) {
+        SCOPED_TRACE(::testing::Message() << sent << " bytes sent");
+        const Bytes bytes = frame_announcing(static_cast<std::uint32_t>(max_frame_body), sent);
+        FrameReadCost cost = read_counting(bytes, 0);
+        ASSERT_FALSE(cost.frame.ok());
+        EXPECT_EQ(cost.frame.error().text(), "read message body: stream ended early");
+        EXPECT_LE(cost.peak_growth, 3 * sent + 2 * first_body_room);
+    }
 }
 
 }  // namespace
