@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -253,7 +254,10 @@ private:
     QCoro::Task<std::optional<QString>> startPipeline(kit::PipelineSettings settings);
     QCoro::Task<> restartCapture();
     QCoro::Task<> stopPipeline();
-    void pipelineFailed(const QString& description);
+    // `run` reported a failure: capture of the session it ran for restarts
+    // once, then the viewer is told. A run that no longer captures for the
+    // session (the session ended, or capture restarted) changes nothing.
+    void pipelineFailed(std::uint64_t run, const QString& description);
     void startAudioCapture();
     void stopAudioCapture();
     void setSendingAudio(bool sending);
@@ -324,6 +328,14 @@ private:
     kit::VideoCodec sessionCodec_ = kit::VideoCodec::hevc;
     // Capture restarts after a pipeline error in the current session.
     int captureRestarts_ = 0;
+    // Numbers each pipeline start asked for, from 1.
+    std::uint64_t pipelineRuns_ = 0;
+    // The run that captures for the current session; 0 while none does.
+    std::uint64_t captureRun_ = 0;
+    // The run the pipeline's thread last started: the one each error the
+    // pipeline reports belongs to.
+    const std::shared_ptr<std::atomic<std::uint64_t>> reportingRun_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
     // Counts each start and end of a session: a capture restart goes on only
     // within the session it was asked in.
     std::uint64_t sessionNumber_ = 0;
