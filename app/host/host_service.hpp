@@ -171,9 +171,10 @@ public:
     bool relaunch();
 
     // Asks the file manager to show the received files and ends their notice
-    // once it did; when nothing on this desktop showed them, the notice names
-    // the folder instead and stays until it is closed or a newer batch
-    // replaces it. A notice that changed meanwhile is left as it is.
+    // once it did; the notice's time no longer runs while it is asked. When
+    // nothing on this desktop showed them, the notice names the folder
+    // instead and stays until it is closed or a newer batch replaces it. A
+    // notice that changed meanwhile is left as it is.
     void revealReceived();
     // The received-files panel's close buttons: end one notice.
     void closeReceived();
