@@ -62,9 +62,9 @@ HostService::HostService(HostServiceParts parts, QObject* parent)
     pipelineWork_.setMaxThreadCount(1);
     // On the host, encoded frames go to the engine only.
     pipeline_->setDecodeLocally(false);
-    pipeline_->setOnError([self = QPointer(this)](std::exception_ptr error) {
-        postToMainThread([self, text = describe(error)] {
-            if (self) self->pipelineFailed(text);
+    pipeline_->setOnError([self = QPointer(this), running = reportingRun_](std::exception_ptr error) {
+        postToMainThread([self, run = running->load(), text = describe(error)] {
+            if (self) self->pipelineFailed(run, text);
         });
     });
     clipboard_.setOnLocalChange([this](const QString& text) {

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -170,9 +171,10 @@ public:
     bool relaunch();
 
     // Asks the file manager to show the received files and ends their notice
-    // once it did; when nothing on this desktop showed them, the notice names
-    // the folder instead and stays until it is closed or a newer batch
-    // replaces it. A notice that changed meanwhile is left as it is.
+    // once it did; the notice's time no longer runs while it is asked. When
+    // nothing on this desktop showed them, the notice names the folder
+    // instead and stays until it is closed or a newer batch replaces it. A
+    // notice that changed meanwhile is left as it is.
     void revealReceived();
     // The received-files panel's close buttons: end one notice.
     void closeReceived();
@@ -253,7 +255,10 @@ private:
     QCoro::Task<std::optional<QString>> startPipeline(kit::PipelineSettings settings);
     QCoro::Task<> restartCapture();
     QCoro::Task<> stopPipeline();
-    void pipelineFailed(const QString& description);
+    // `run` reported a failure: capture of the session it ran for restarts
+    // once, then the viewer is told. A run that no longer captures for the
+    // session (the session ended, or capture restarted) changes nothing.
+    void pipelineFailed(std::uint64_t run, const QString& description);
     void startAudioCapture();
     void stopAudioCapture();
     void setSendingAudio(bool sending);
@@ -324,6 +329,14 @@ private:
     kit::VideoCodec sessionCodec_ = kit::VideoCodec::hevc;
     // Capture restarts after a pipeline error in the current session.
     int captureRestarts_ = 0;
+    // Numbers each pipeline start asked for, from 1.
+    std::uint64_t pipelineRuns_ = 0;
+    // The run that captures for the current session; 0 while none does.
+    std::uint64_t captureRun_ = 0;
+    // The run the pipeline's thread last started: the one each error the
+    // pipeline reports belongs to.
+    const std::shared_ptr<std::atomic<std::uint64_t>> reportingRun_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
     // Counts each start and end of a session: a capture restart goes on only
     // within the session it was asked in.
     std::uint64_t sessionNumber_ = 0;

@@ -83,6 +83,9 @@ void HostService::revealReceived() {
     }
     const QString folder = files.isEmpty() ? received_->folder : QFileInfo(files.first()).absolutePath();
     const ReceivedFiles notice = *received_;
+    // The notice stays while the file manager is asked, which may take it
+    // longer than the notice's time: a "not shown" must still find it.
+    receivedTimeout_.cancel();
     revealTask_.start(
         [this, revealer = revealer_, files, folder, notice](CancelToken token) -> QCoro::Task<> {
             bool shown = false;
@@ -98,7 +101,6 @@ void HostService::revealReceived() {
             }
             // Nothing here showed them: the notice tells where the files are
             // and stays until the user closes it, so the path is not lost.
-            receivedTimeout_.cancel();
             ReceivedFiles unopened = notice;
             unopened.unopenedFolder = folder;
             setReceived(std::move(unopened));

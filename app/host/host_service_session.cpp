@@ -168,6 +168,7 @@ void HostService::apply(const host_event::ServerLost&) {
 
 void HostService::stopSessionWork() {
     ++sessionNumber_;
+    captureRun_ = 0;
     panels_->hideSharing();
     clipboard_.stop();
     stopAudioCapture();
@@ -201,14 +202,20 @@ kit::PipelineSettings HostService::captureSettings() const {
 }
 
 QCoro::Task<std::optional<QString>> HostService::startPipeline(kit::PipelineSettings settings) {
-    return offMainThread(pipelineWork_, [pipeline = pipeline_, settings]() -> std::optional<QString> {
+    captureRun_ = ++pipelineRuns_;
+    auto start = [pipeline = pipeline_, settings, run = captureRun_,
+                  running = reportingRun_]() -> std::optional<QString> {
         try {
+            // What a run before reports until it has stopped is still its own.
+            pipeline->stop();
+            running->store(run);
             pipeline->start(settings);
             return std::nullopt;
         } catch (const std::exception& error) {
             return QString::fromUtf8(error.what());
         }
-    });
+    };
+    return offMainThread(pipelineWork_, std::move(start));
 }
 
 QCoro::Task<> HostService::restartCapture() {
@@ -224,12 +231,13 @@ QCoro::Task<> HostService::stopPipeline() {
     return offMainThread(pipelineWork_, [pipeline = pipeline_] { pipeline->stop(); });
 }
 
-void HostService::pipelineFailed(const QString& description) {
+void HostService::pipelineFailed(std::uint64_t run, const QString& description) {
     captureLog.warning(description);
-    if (!state_.isSharing()) return;
+    if (run != captureRun_) return;
     // Capture gets one more chance per session; then the viewer is told.
     if (captureRestarts_ == 0) {
         ++captureRestarts_;
+        captureRun_ = 0;
         restartCapture();
     } else if (core_) {
         core_->disconnectViewer(captureFailedReason);

@@ -140,6 +140,7 @@ QCoro::Task<> AppModel::start() {
 
     if (identity.ok()) {
         setStartupError(std::nullopt);
+        hostServer_ = account;
         host_->start(api, *identity);
     } else {
         setStartupError(identity.error());

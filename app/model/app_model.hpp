@@ -211,6 +211,8 @@ private:
     void refreshOnSchedule();
     void applyDevices(QList<Device> devices);
 
+    // This computer's identity for a session without the account, or why it has none.
+    SessionIdentity sessionIdentity() const;
     void rememberRecent(const QString& remoteID, const std::optional<QString>& name);
     void renameRecents();
     void setRecents(QList<Recent> recents);
@@ -234,6 +236,9 @@ private:
     const bool demo_;
 
     QString server_;
+    // The address the host service was started with: it keeps it, and this
+    // computer the ID it has there, until the app restarts.
+    std::optional<QString> hostServer_;
     std::optional<services::DeviceIdentity> identity_;
     std::optional<User> user_;
     QList<Device> myDevices_;

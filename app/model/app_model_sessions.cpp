@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/model/app_model.hpp"
+#include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
 namespace {
@@ -43,9 +44,18 @@ std::optional<QUuid> AppModel::connect(const QString& remoteID, const std::optio
         session.startDemo();
     } else {
         // The session reports its own progress and failures; nobody waits for it here.
-        [[maybe_unused]] QCoro::Task<> opening = session.start(api_, identity_, user_.has_value());
+        [[maybe_unused]] QCoro::Task<> opening = session.start(api_, sessionIdentity(), user_.has_value());
     }
     return id;
+}
+
+SessionIdentity AppModel::sessionIdentity() const {
+    if (identity_) return *identity_;
+    // Only a start-up registers this computer under an address, and the
+    // next one comes with the app's restart.
+    if (hostServer_ && *hostServer_ != server_)
+        return kit::L(QStringLiteral("Cambiar el servidor requiere reiniciar la app."));
+    return kit::L(QStringLiteral("Este equipo aún no tiene ID; espera unos segundos"));
 }
 
 void AppModel::closeSession(const QUuid& id) {

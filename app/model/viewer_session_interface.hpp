@@ -10,9 +10,14 @@
 #include <qcoro/qcorotask.h>
 
 #include "services/keychain/device_identity.hpp"
+#include "services/web/expected.hpp"
 #include "services/web/remote_api.hpp"
 
 namespace ov::app {
+
+// This computer's identity with the web service, or the user text of why
+// it has none.
+using SessionIdentity = services::Expected<services::DeviceIdentity, QString>;
 
 // What the application model asks of one viewer session. The viewer session
 // implements it next to its QObject base; tests put a fake behind it. Main
@@ -33,9 +38,10 @@ public:
     virtual QString remoteID() const = 0;
 
     // Opens the session with a grant for the account (`useAccount`) or for
-    // this computer's `identity`; never fails: failures end in its closed state.
-    virtual QCoro::Task<> start(std::shared_ptr<services::RemoteAPI> api,
-                                std::optional<services::DeviceIdentity> identity, bool useAccount) = 0;
+    // this computer's `identity`, whose absence is then the reason it
+    // closes; never fails: failures end in its closed state.
+    virtual QCoro::Task<> start(std::shared_ptr<services::RemoteAPI> api, SessionIdentity identity,
+                                bool useAccount) = 0;
     // A canned, connected session without network.
     virtual void startDemo() = 0;
     // Ends the session at the user's request ("Sesión cerrada").

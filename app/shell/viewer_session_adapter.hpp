@@ -19,8 +19,8 @@ public:
     QUuid id() const override { return session_->id(); }
     std::optional<QString> name() const override { return session_->name(); }
     QString remoteID() const override { return session_->remoteID(); }
-    QCoro::Task<> start(std::shared_ptr<services::RemoteAPI> api,
-                        std::optional<services::DeviceIdentity> identity, bool useAccount) override {
+    QCoro::Task<> start(std::shared_ptr<services::RemoteAPI> api, SessionIdentity identity,
+                        bool useAccount) override {
         return session_->start(std::move(api), std::move(identity), useAccount);
     }
     void startDemo() override { session_->startDemo(); }

@@ -39,6 +39,7 @@
 #include "kit/frames/pixel_buffer.hpp"
 #include "kit/input/remote_input.hpp"
 #include "services/keychain/device_identity.hpp"
+#include "services/web/expected.hpp"
 #include "services/web/remote_api.hpp"
 
 namespace ov::kit {
@@ -239,11 +240,12 @@ public:
 
     // Keeps the arguments for reconnection and opens the session: a grant for
     // the signed-in account (`useAccount`) or for this computer's anonymous
-    // `identity`, the relay address, the engine connection. Completes when
-    // the connection has started; a failure is shown as the closed state, a
+    // `identity` (without one, the text given for it is why the session
+    // closes), the relay address, the engine connection. Completes when the
+    // connection has started; a failure is shown as the closed state, a
     // cancelled opening changes nothing.
     QCoro::Task<> start(std::shared_ptr<services::RemoteAPI> api,
-                        std::optional<services::DeviceIdentity> identity, bool useAccount);
+                        services::Expected<services::DeviceIdentity, QString> identity, bool useAccount);
     // The user ends the session: no reconnection from now on, the connection
     // and the grant are ended, and the state becomes closed("Sesión cerrada")
     // unless it already was closed.
@@ -341,7 +343,7 @@ private:
     // The arguments of the last start, kept for reconnection.
     struct StartArgs {
         std::shared_ptr<services::RemoteAPI> api;
-        std::optional<services::DeviceIdentity> identity;
+        services::Expected<services::DeviceIdentity, QString> identity;
         bool useAccount = false;
     };
     // Why an opening stopped: nothing to show when it was cancelled.
@@ -356,9 +358,9 @@ private:
     };
 
     // Opening and closing (viewer_session_opening.cpp).
-    QCoro::Task<std::optional<OpenFailure>> open(std::shared_ptr<services::RemoteAPI> api,
-                                                 std::optional<services::DeviceIdentity> identity,
-                                                 bool useAccount);
+    QCoro::Task<std::optional<OpenFailure>> open(
+        std::shared_ptr<services::RemoteAPI> api,
+        services::Expected<services::DeviceIdentity, QString> identity, bool useAccount);
     void startHeartbeat(qint64 seconds);
     void sendHeartbeat();
     void startStats();

@@ -24,11 +24,6 @@ bindings::Bytes bytes(const QByteArray& key) {
     return bindings::Bytes(key.begin(), key.end());
 }
 
-services::Failure noIdentityFailure() {
-    return {0, QStringLiteral("NO_IDENTITY"),
-            QStringLiteral("Este equipo aún no tiene ID; espera unos segundos")};
-}
-
 services::Failure noHostKeyFailure() {
     return {0, QStringLiteral("NO_HOST_KEY"), QStringLiteral("Actualiza Orvane para conectarte")};
 }
@@ -36,7 +31,8 @@ services::Failure noHostKeyFailure() {
 }  // namespace
 
 QCoro::Task<> ViewerSession::start(std::shared_ptr<services::RemoteAPI> api,
-                                   std::optional<services::DeviceIdentity> identity, bool useAccount) {
+                                   services::Expected<services::DeviceIdentity, QString> identity,
+                                   bool useAccount) {
     startArgs_ = StartArgs{api, identity, useAccount};
     QPointer<ViewerSession> self(this);
     const std::optional<OpenFailure> failure = co_await open(std::move(api), std::move(identity), useAccount);
@@ -46,7 +42,7 @@ QCoro::Task<> ViewerSession::start(std::shared_ptr<services::RemoteAPI> api,
 }
 
 QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
-    std::shared_ptr<services::RemoteAPI> api, std::optional<services::DeviceIdentity> identity,
+    std::shared_ptr<services::RemoteAPI> api, services::Expected<services::DeviceIdentity, QString> identity,
     bool useAccount) {
     const std::uint64_t generation = ++openingGeneration_;
     QPointer<ViewerSession> self(this);
@@ -77,12 +73,13 @@ QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
     if (useAccount) {
         answer = co_await api->startSession(remoteID_, key);
     } else {
-        if (!identity) co_return failed(noIdentityFailure().userText());
+        if (!identity.ok()) co_return failed(identity.error());
         answer = co_await api->anonymousSession(*identity, remoteID_, key);
     }
     if (!answer->ok()) co_return overtaken() ? cancelled() : failed(grantRefusal(answer->error()));
     const services::RemoteAPI::SessionGrant grant = std::move(*answer).value();
-    const std::optional<services::DeviceIdentity> anonymous = useAccount ? std::nullopt : std::move(identity);
+    const std::optional<services::DeviceIdentity> anonymous =
+        useAccount ? std::nullopt : std::optional(std::move(identity).value());
 
     // A grant this opening does not use is given back at once, also when
     // the session is gone meanwhile (closed and let go by its owner).

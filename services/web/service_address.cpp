@@ -19,6 +19,8 @@ int defaultPort(const QUrl& address) {
 
 bool isAllowedServiceAddress(const QUrl& address) {
     if (!address.isValid() || address.host().isEmpty()) return false;
+    // Port 0 is no port a server can listen on: nobody answers there.
+    if (address.port() == 0) return false;
     const QString scheme = address.scheme().toLower();
     if (scheme == QLatin1String("https")) return true;
     if (scheme != QLatin1String("http")) return false;

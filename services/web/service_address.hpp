@@ -8,7 +8,8 @@
 namespace ov::services {
 
 // Whether requests may go to this address: https anywhere, plain http only
-// to this computer (a loopback address, or the name "localhost").
+// to this computer (a loopback address, or the name "localhost"), and never
+// to port 0.
 bool isAllowedServiceAddress(const QUrl& address);
 
 // The address a server text names, read strictly; none when it is no

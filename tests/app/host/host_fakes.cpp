@@ -1,6 +1,7 @@
 #include "tests/app/host/host_fakes.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 namespace ov::app::testing {
 
@@ -72,8 +73,12 @@ void FakeEngineHost::note(std::string line) {
 
 struct RecordingEncoders::State {
     std::mutex mutex;
+    std::condition_variable changed;
     std::vector<kit::EncoderSettings> made;
     int running = 0;
+    bool holding = false;
+    // The error callback last given to an encoder, and which one (1 = the first made).
+    std::size_t onErrorOf = 0;
     std::function<void(const kit::VideoCodecError&)> onError;
 };
 
@@ -107,18 +112,23 @@ private:
 
 kit::EncoderFactory RecordingEncoders::factory() {
     return [state = state_](const kit::EncoderSettings& settings) -> std::unique_ptr<kit::FrameEncoder> {
+        std::size_t number = 0;
         {
             std::lock_guard lock(state->mutex);
             state->made.push_back(settings);
+            number = state->made.size();
             ++state->running;
         }
         return std::make_unique<SilentEncoder>(
-            [state](std::function<void(const kit::VideoCodecError&)> onError) {
+            [state, number](std::function<void(const kit::VideoCodecError&)> onError) {
                 std::lock_guard lock(state->mutex);
+                state->onErrorOf = number;
                 state->onError = std::move(onError);
+                state->changed.notify_all();
             },
             [state] {
-                std::lock_guard lock(state->mutex);
+                std::unique_lock lock(state->mutex);
+                state->changed.wait(lock, [&] { return !state->holding; });
                 --state->running;
             });
     };
@@ -137,10 +147,23 @@ int RecordingEncoders::running() const {
 void RecordingEncoders::failLast() {
     std::function<void(const kit::VideoCodecError&)> onError;
     {
-        std::lock_guard lock(state_->mutex);
+        std::unique_lock lock(state_->mutex);
+        state_->changed.wait_for(lock, std::chrono::seconds(10),
+                                 [&] { return state_->onErrorOf == state_->made.size(); });
         onError = state_->onError;
     }
     if (onError) onError(kit::VideoCodecError::encode(-22));
+}
+
+void RecordingEncoders::holdReleases() {
+    std::lock_guard lock(state_->mutex);
+    state_->holding = true;
+}
+
+void RecordingEncoders::letReleasesGo() {
+    std::lock_guard lock(state_->mutex);
+    state_->holding = false;
+    state_->changed.notify_all();
 }
 
 }  // namespace ov::app::testing

@@ -121,7 +121,8 @@ private:
 };
 
 // Encoders that make no frames and record the settings of each run; the
-// last one made can report an error as a failing encoder would.
+// last one made can report an error as a failing encoder would, and their
+// release can be held, as a stop that takes its time.
 class RecordingEncoders {
 public:
     RecordingEncoders();
@@ -129,7 +130,13 @@ public:
     std::vector<kit::EncoderSettings> made() const;
     // Encoders made and not yet released: capture runs while there is one.
     int running() const;
+    // The last encoder made reports an error, once it has been given its
+    // error callback (10 s at most).
     void failLast();
+    // Until let go, the release of an encoder waits: a pipeline stop that
+    // ends one stays under way.
+    void holdReleases();
+    void letReleasesGo();
 
 private:
     struct State;

@@ -152,6 +152,37 @@ TEST_F(HostFiles, ALateAnswerOfTheFileManagerLeavesANewerNoticeAlone) {
     }
 }
 
+// The file manager may take up to 15 s to answer, long past the notice's
+// 20 s: its answer still finds the notice, and "not shown" leaves the path.
+TEST_F(HostFiles, ANoticeWaitsForTheFileManagersAnswerPastItsTime) {
+    touch(folder + QStringLiteral("/informe.pdf"));
+    rig.revealer->answersLater = true;
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown" : "not shown");
+        rig.revealer->fileManager = shown;
+        received({"informe.pdf"});
+        rig.clock.advance(10s);
+        rig.host().revealReceived();
+        rig.clock.advance(15s);
+        ASSERT_TRUE(rig.host().received());
+        const int answered = rig.revealer->answers;
+        rig.revealer->answer.trigger();
+        ASSERT_TRUE(eventually([&] { return rig.revealer->answers == answered + 1; }));
+        HostRig::deliver();
+        if (shown) {
+            EXPECT_FALSE(rig.host().received());
+        } else {
+            ASSERT_TRUE(rig.host().received());
+            EXPECT_EQ(
+                rig.host().received()->unopenedFolder,
+                std::optional<QString>(QFileInfo(folder + QStringLiteral("/informe.pdf")).canonicalPath()));
+            rig.clock.advance(10min);
+            EXPECT_TRUE(rig.host().received());
+            rig.host().closeReceived();
+        }
+    }
+}
+
 TEST_F(HostFiles, NothingOutsideTheFilesFolderIsRevealed) {
     const QString outside = QDir::homePath() + QStringLiteral("/private");
     ASSERT_TRUE(QDir().mkpath(outside));

@@ -340,18 +340,45 @@ TEST_F(HostSession, ACaptureRestartUnderWayWhenTheViewerLeavesStartsNothing) {
     connected();
     ASSERT_TRUE(captureRuns(1));
     // An encoder error asks for a restart, and the viewer leaves while its stop is under way.
+    rig.encoders.holdReleases();
+    const auto letGo = qScopeGuard([&] { rig.encoders.letReleasesGo(); });
     rig.encoders.failLast();
     HostRig::deliver();
     rig.engine().onViewerDisconnected("s1", "closed");
     HostRig::deliver();
     // The next viewer's capture is started by its own connect, not by the old restart.
     connected();
+    rig.encoders.letReleasesGo();
     ASSERT_TRUE(eventually([&] { return rig.encoders.made().size() >= 2; }));
     HostRig::deliver();
     rig.engine().onViewerDisconnected("s1", "closed");
     HostRig::deliver();
     EXPECT_TRUE(eventually([&] { return rig.encoders.running() == 0; }));
     EXPECT_EQ(rig.encoders.made().size(), 2u);
+}
+
+// A failure that the pipeline reports while the session it captured for
+// ends reaches this side after the next viewer's connect: it is that
+// session's, and the next one keeps its own restart.
+TEST_F(HostSession, ACaptureFailureOfAnEndedSessionLeavesTheNextOneAlone) {
+    connected();
+    ASSERT_TRUE(captureRuns(1));
+    rig.encoders.holdReleases();
+    const auto letGo = qScopeGuard([&] { rig.encoders.letReleasesGo(); });
+    rig.engine().onViewerDisconnected("s1", "closed");
+    HostRig::deliver();
+    connected();
+    // The ended session's encoder fails while its stop is under way.
+    rig.encoders.failLast();
+    HostRig::deliver();
+    rig.encoders.letReleasesGo();
+    ASSERT_TRUE(captureRuns(2));
+    HostRig::deliver();
+
+    rig.encoders.failLast();
+    EXPECT_TRUE(captureRuns(3));
+    HostRig::deliver();
+    EXPECT_FALSE(rig.fake().called("disconnectViewer: No se pudo capturar la pantalla del otro equipo"));
 }
 
 TEST_F(HostSession, EventsOfAnOlderEngineHostAreDroppedButItsLabelIsKept) {

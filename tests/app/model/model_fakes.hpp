@@ -51,6 +51,8 @@ struct SessionRecord {
     std::optional<QString> name;
     int starts = 0;
     std::optional<services::DeviceIdentity> identity;
+    // The text given for a missing identity.
+    std::optional<QString> noIdentity;
     bool useAccount = false;
     std::shared_ptr<services::RemoteAPI> api;
     int demoStarts = 0;
@@ -64,11 +66,15 @@ public:
     QUuid id() const override { return id_; }
     std::optional<QString> name() const override { return record_->name; }
     QString remoteID() const override { return record_->remoteID; }
-    QCoro::Task<> start(std::shared_ptr<services::RemoteAPI> api,
-                        std::optional<services::DeviceIdentity> identity, bool useAccount) override {
+    QCoro::Task<> start(std::shared_ptr<services::RemoteAPI> api, SessionIdentity identity,
+                        bool useAccount) override {
         ++record_->starts;
         record_->api = std::move(api);
-        record_->identity = std::move(identity);
+        if (identity.ok()) {
+            record_->identity = std::move(identity).value();
+        } else {
+            record_->noIdentity = std::move(identity).error();
+        }
         record_->useAccount = useAccount;
         co_return;
     }

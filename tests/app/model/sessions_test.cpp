@@ -52,11 +52,33 @@ TEST_F(SessionsTest, ConnectStartsTheSessionWithTheModelsClientAndIdentity) {
     EXPECT_EQ(record.api, model->api());
     EXPECT_FALSE(record.useAccount);
     EXPECT_EQ(record.identity, model->identity());
+    EXPECT_EQ(record.noIdentity, QStringLiteral("Este equipo aún no tiene ID; espera unos segundos"));
     EXPECT_NE(model->session(*id), nullptr);
     EXPECT_EQ(model->session(*id)->id(), *id);
     EXPECT_EQ(recentIDs(), QStringList{"123456789"});
     // Nothing went out: the session asks the service itself.
     EXPECT_TRUE(web.requests().isEmpty());
+}
+
+// The host service keeps the address it started with until the app
+// restarts, and only a start-up registers this computer under an address:
+// under a new one without an identity, a session says a restart is needed.
+TEST_F(SessionsTest, WithoutAnIdentityUnderANewServerASessionSaysToRestart) {
+    await(model->start());
+    ASSERT_TRUE(model->identity());
+    model->setServer(QStringLiteral("http://127.0.0.1:1/"));
+    ASSERT_FALSE(model->identity());
+    model->connect(QStringLiteral("123456789"));
+    ASSERT_EQ(sessions.sessions.size(), 1);
+    EXPECT_EQ(sessions.sessions[0]->noIdentity,
+              QStringLiteral("Cambiar el servidor requiere reiniciar la app."));
+
+    // Back at the address it started with, the session has this computer's identity.
+    model->setServer(server());
+    model->connect(QStringLiteral("123456789"));
+    ASSERT_EQ(sessions.sessions.size(), 2);
+    EXPECT_EQ(sessions.sessions[1]->identity, model->identity());
+    EXPECT_TRUE(sessions.sessions[1]->identity);
 }
 
 TEST_F(SessionsTest, RecentsAreNewestFirstWithoutDuplicatesAndCappedAtEight) {

@@ -30,6 +30,8 @@ const ServerTextCase serverTexts[] = {
     {"https://orvane.example/#inicio", true},
     {"https://mi_servidor.example/", true},
     {"http://127.0.0.1:99999/", false},
+    {"http://127.0.0.1:0/", false},
+    {"https://orvane.example:0/", false},
     {"http://127.0.0.1:8080/a|b", false},
     {"https://orvane.example/a b", false},
     {"https://orvane.example/\nserver=http://x", false},

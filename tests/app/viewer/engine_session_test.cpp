@@ -59,7 +59,7 @@ TEST_F(EngineSession, AnAccountSessionConnectsAndEndsItsGrant) {
                                   *web.service().codeFor(QStringLiteral("eva@orvane.test"))))
                     .ok());
     makeSession(engineServices());
-    session->start(api, std::nullopt, true);
+    session->start(api, noIdentity, true);
     acceptAndConnect();
     EXPECT_EQ(requestsOn(QStringLiteral("api/v1/sessions")), 1);
     session->close();

@@ -120,12 +120,12 @@ TEST_F(Opening, TheGrantHeartbeatTakesAtLeastFiveSeconds) {
     }
 }
 
-TEST_F(Opening, WithoutAnIdentityNothingIsAsked) {
+TEST_F(Opening, WithoutAnIdentityNothingIsAskedAndTheTextGivenForItIsShown) {
     makeSession();
     const auto before = web.requests().size();
-    session->start(api, std::nullopt, false);
-    EXPECT_EQ(session->state(), ViewerSession::State::closed(
-                                    QStringLiteral("Este equipo aún no tiene ID; espera unos segundos")));
+    session->start(api, QStringLiteral("Cambiar el servidor requiere reiniciar la app."), false);
+    EXPECT_EQ(session->state(),
+              ViewerSession::State::closed(QStringLiteral("Cambiar el servidor requiere reiniciar la app.")));
     EXPECT_EQ(web.requests().size(), before);
 }
 
@@ -148,7 +148,10 @@ TEST_F(Opening, AnAddressRequestsMayNotGoToIsTheReason) {
         const auto unusable = std::make_shared<services::RemoteAPI>(network, c.address, std::nullopt);
         makeSession();
         const auto before = web.requests().size();
-        session->start(unusable, c.withIdentity ? std::optional(viewerComputer.identity) : std::nullopt,
+        session->start(unusable,
+                       c.withIdentity
+                           ? services::Expected<services::DeviceIdentity, QString>(viewerComputer.identity)
+                           : noIdentity,
                        c.useAccount);
         ASSERT_TRUE(waitUntil([&] { return session->state().isClosed(); }))
             << c.address.toString().toStdString();

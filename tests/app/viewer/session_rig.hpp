@@ -52,6 +52,9 @@ T await(QCoro::Task<T>&& task) {
     return *std::move(result);
 }
 
+// What a session is given for this computer's identity where it has none.
+inline const QString noIdentity = QStringLiteral("Este equipo aún no tiene ID; espera unos segundos");
+
 // A computer registered with the web fixture.
 struct Computer {
     services::DeviceIdentity identity;
