@@ -1,8 +1,8 @@
 // The short notices of the file status area: an upload's or the host's
 // sound's for 5 seconds (8 when failed), a download's for 12. A newer
-// notice replaces the older one at once and lives its own full time. The
-// upload's and the sound's notices are logged as well, so that what they
-// said stays on record after they go.
+// notice replaces the older one at once and lives its own full time. Every
+// notice is logged as well, so that what it said stays on record after it
+// goes.
 #include <QPointer>
 
 #include "app/core/log.hpp"
@@ -22,6 +22,7 @@ void ViewerSession::showFileNotice(QString text, bool failed) {
 }
 
 void ViewerSession::showDownloadNotice(QString text, bool failed, QUrl folder) {
+    viewerLog.info(QStringLiteral("download notice: ") + text);
     setDownloadNotice(DownloadNotice{std::move(text), failed, std::move(folder)});
     downloadNoticeTask_.start([this, self = QPointer(this)](CancelToken token) -> QCoro::Task<> {
         if (!co_await sleepFor(*services_.clock, downloadNoticeTime, token) || !self) co_return;

@@ -5,9 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -85,6 +88,7 @@ PeerProcess::PeerProcess(const std::function<int(Channel&)>& body) : channel_(-1
     pid_ = ::fork();
     if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
     if (pid_ == 0) {
+        reports_.reportsHere();
         ::close(fds[0]);
         for (const int end : parent_ends()) ::close(end);
         int status = 1;
@@ -96,7 +100,7 @@ PeerProcess::PeerProcess(const std::function<int(Channel&)>& body) : channel_(-1
         }
         std::fflush(nullptr);
         // No destructors or exit handlers of the parent's objects run here.
-        ::_exit(status);
+        ::_exit(SanitizerReports::statusAtEnd(status));
     }
     ::close(fds[1]);
     channel_ = Channel(fds[0]);
@@ -107,15 +111,22 @@ PeerProcess::~PeerProcess() {
     std::erase(parent_ends(), channel_.fd());
     if (pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    reap();
 }
 
 void PeerProcess::finish() {
     channel_.shut_down();
+    const std::optional<int> status = reap();
+    if (!status) throw std::system_error(errno, std::generic_category(), "wait for the peer process");
+    if (*status != 0) throw std::runtime_error("the peer process failed");
+}
+
+std::optional<int> PeerProcess::reap() {
     int status = 0;
-    const pid_t waited = ::waitpid(std::exchange(pid_, -1), &status, 0);
-    if (waited < 0) throw std::system_error(errno, std::generic_category(), "wait for the peer process");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the peer process failed");
+    if (::waitpid(std::exchange(pid_, -1), &status, 0) < 0) return std::nullopt;
+    const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (const auto faults = reports_.faults(exitStatus)) ADD_FAILURE() << "peer process: " << *faults;
+    return exitStatus;
 }
 
 }  // namespace ov::testing

@@ -3,8 +3,11 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "testing/process/sanitizer_reports.hpp"
 
 // The other end of a loopback benchmark or test in a process of its own, as a host
 // and a viewer (or a client and a server) are in real use: each process then
@@ -38,7 +41,8 @@ private:
 // A child process forked from this one, running `body` with its end of the
 // channel and exiting with the status `body` returns (1 when it throws).
 // Fork before anything has started threads here, the engine runtime above
-// all: the child would inherit none of them.
+// all: the child would inherit none of them. In a sanitizer build, what the
+// sanitizer found in the child fails the running test once it has ended.
 class PeerProcess {
 public:
     explicit PeerProcess(const std::function<int(Channel&)>& body);
@@ -54,6 +58,11 @@ public:
     void finish();
 
 private:
+    // Waits for the child and gives its exit status (-1 when a signal ended
+    // it); nothing, with errno set, when it cannot be waited for.
+    std::optional<int> reap();
+
+    const SanitizerReports reports_;
     pid_t pid_ = -1;
     Channel channel_;
 };

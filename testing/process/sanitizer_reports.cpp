@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,26 +13,37 @@
 #include <string_view>
 #include <system_error>
 
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace ov::testing {
 namespace {
 
-// The sanitizer this build has: the variable it reads its options from, the
-// words that open each of its reports, and whether it ends a program that it
-// reported with a status of its own. The address sanitizer stops a program
-// at its first error, which its report tells.
-struct Sanitizer {
-    std::string_view optionsVariable;
-    std::string_view reportOpening;
-    bool endsWithItsStatus;
-};
-
+// The sanitizers this build has: the variables they read their options
+// from, and the words that open each kind of report they write. Each ends a
+// program it found fault with with the status its options give: the
+// address sanitizer at its first error, the undefined-behaviour sanitizer at
+// its first report (the build recovers from none), the leak checker at the
+// program's end when memory was lost, the thread sanitizer at the program's
+// end when it reported anything.
 #if defined(__SANITIZE_THREAD__)
-constexpr std::optional<Sanitizer> kSanitizer = Sanitizer{"TSAN_OPTIONS", "WARNING: ThreadSanitizer", true};
+constexpr std::array<std::string_view, 1> kOptionsVariables{"TSAN_OPTIONS"};
+constexpr std::array<std::string_view, 1> kReportOpenings{"WARNING: ThreadSanitizer"};
 #elif defined(__SANITIZE_ADDRESS__)
-constexpr std::optional<Sanitizer> kSanitizer = Sanitizer{"ASAN_OPTIONS", "ERROR: AddressSanitizer", false};
+// The undefined-behaviour sanitizer reads options of its own; built by GCC,
+// it writes its reports to the program's error output whatever they say.
+constexpr std::array<std::string_view, 2> kOptionsVariables{"ASAN_OPTIONS", "UBSAN_OPTIONS"};
+constexpr std::array<std::string_view, 3> kReportOpenings{"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                                          "runtime error:"};
 #else
-constexpr std::optional<Sanitizer> kSanitizer;
+constexpr std::array<std::string_view, 0> kOptionsVariables{};
+constexpr std::array<std::string_view, 0> kReportOpenings{};
 #endif
+constexpr bool kActive = !kOptionsVariables.empty();
 
 std::string madeFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "orvane-sanitizer-XXXXXX").string();
@@ -56,11 +68,29 @@ std::vector<std::filesystem::path> filesIn(const std::string& folder) {
     return files;
 }
 
+bool holdsAReport(const std::string& text) {
+    return std::any_of(kReportOpenings.begin(), kReportOpenings.end(),
+                       [&](std::string_view opening) { return text.find(opening) != std::string::npos; });
+}
+
+// Adds `options` (":"-separated) to the variable `name` of `environment`;
+// later options win over earlier ones, and those a test runs with stay.
+void addOptions(std::vector<std::string>& environment, std::string_view name, const std::string& options) {
+    const std::string prefix = std::string(name) + "=";
+    const auto existing = std::find_if(environment.begin(), environment.end(),
+                                       [&](const std::string& entry) { return entry.starts_with(prefix); });
+    if (existing == environment.end()) {
+        environment.push_back(prefix + options);
+    } else {
+        *existing += (existing->size() > prefix.size() ? ":" : "") + options;
+    }
+}
+
 }  // namespace
 
-const bool SanitizerReports::active = kSanitizer.has_value();
+const bool SanitizerReports::active = kActive;
 
-SanitizerReports::SanitizerReports() : folder_(kSanitizer ? madeFolder() : std::string()) {}
+SanitizerReports::SanitizerReports() : folder_(kActive ? madeFolder() : std::string()) {}
 
 SanitizerReports::~SanitizerReports() {
     if (folder_.empty()) return;
@@ -69,29 +99,37 @@ SanitizerReports::~SanitizerReports() {
 }
 
 std::vector<std::string> SanitizerReports::environmentFor(std::vector<std::string> environment) const {
-    if (!kSanitizer) return environment;
-    // Later options win over earlier ones; the suppressions a test runs with stay.
-    std::string options = ":log_path=" + folder_ + "/report";
-    if (kSanitizer->endsWithItsStatus) options += ":exitcode=" + std::to_string(exitStatus);
-    const std::string prefix = std::string(kSanitizer->optionsVariable) + "=";
-    const auto existing = std::find_if(environment.begin(), environment.end(),
-                                       [&](const std::string& entry) { return entry.starts_with(prefix); });
-    if (existing != environment.end()) {
-        *existing += options;
-    } else {
-        environment.push_back(prefix + options.substr(1));
-    }
+    if (!kActive) return environment;
+    const std::string options = "log_path=" + folder_ + "/report:exitcode=" + std::to_string(exitStatus);
+    for (const std::string_view variable : kOptionsVariables) addOptions(environment, variable, options);
+#ifdef OV_LSAN_SUPPRESSIONS
+    addOptions(environment, "LSAN_OPTIONS", "suppressions=" OV_LSAN_SUPPRESSIONS);
+#endif
     return environment;
 }
 
+void SanitizerReports::reportsHere() const {
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_report_path((folder_ + "/report").c_str());
+#endif
+}
+
+int SanitizerReports::statusAtEnd(int status) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (__lsan_do_recoverable_leak_check() != 0) return exitStatus;
+#endif
+    return status;
+}
+
 std::optional<std::string> SanitizerReports::faults(std::optional<int> status) const {
-    if (!kSanitizer) return std::nullopt;
+    if (!kActive) return std::nullopt;
     std::string found;
-    if (kSanitizer->endsWithItsStatus && status == exitStatus)
-        found = "it ended with the sanitizer's status " + std::to_string(exitStatus) + "\n";
+    if (status == exitStatus)
+        found = "it ended with the sanitizer's status " + std::to_string(exitStatus) +
+                " (a report not below is in its error output)\n";
     for (const auto& file : filesIn(folder_)) {
         const std::string text = contentsOf(file);
-        if (text.find(kSanitizer->reportOpening) != std::string::npos) found += text;
+        if (holdsAReport(text)) found += text;
     }
     if (found.empty()) return std::nullopt;
     return found;

@@ -1,8 +1,13 @@
 // orvane-test-tray-watcher: a tray register for a desktop without one (a
 // bare X server in tests), on the session bus of DBUS_SESSION_BUS_ADDRESS.
 // It prints "ready" once it owns its name, then "registered <item>" and
-// "unregistered <item>" as tray items come and go; it runs until interrupted.
+// "unregistered <item>" as tray items come and go; it runs until SIGTERM or
+// SIGINT, then ends as a program ends by itself, with status 0.
+#include <signal.h>
+#include <sys/signalfd.h>
+
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <cstdio>
 
@@ -18,7 +23,22 @@ void say(const char* what, const QString& item = {}) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Taken from a descriptor, before any thread starts, so that none
+    // takes them instead.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    const int stopped = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (stopped < 0) {
+        std::perror("orvane-test-tray-watcher: signalfd");
+        return 1;
+    }
+
     QCoreApplication application(argc, argv);
+    QSocketNotifier stop(stopped, QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
     ov::testing::StatusNotifierWatcher watcher(QDBusConnection::sessionBus());
     if (!watcher.publish()) {
         std::fprintf(stderr, "orvane-test-tray-watcher: cannot take %s on the session bus\n",

@@ -177,11 +177,13 @@ protected:
         return awaitWidget(label(text), limit).has_value();
     }
 
-    // Whether the viewer comes to log that it showed the file notice `text`
-    // within `limit`. The notice goes after a few seconds, sooner than one
-    // look through a slow build's widgets may take; its log line stays.
-    bool viewerNoticed(const QString& text, std::chrono::milliseconds limit) const {
-        const QString line = QStringLiteral("Orvane viewer: file notice: ") + text + QLatin1Char('\n');
+    // Whether the viewer comes to log that it showed the notice `text` of
+    // the status area's `kind` ("file" for uploads, "download") within
+    // `limit`. A notice goes after a few seconds, sooner than one look
+    // through a slow build's widgets may take; its log line stays.
+    bool viewerNoticed(const QString& kind, const QString& text, std::chrono::milliseconds limit) const {
+        const QString line =
+            QStringLiteral("Orvane viewer: ") + kind + QStringLiteral(" notice: ") + text + QLatin1Char('\n');
         return waitFor<bool>(
                    limit,
                    [&]() -> std::optional<bool> {
@@ -295,7 +297,8 @@ TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDow
     EXPECT_TRUE(viewerShows(QStringLiteral("Descargando «acta.pdf»"), 20s)) << "no progress was shown";
     keepScreenshot(screen_, QStringLiteral("4-downloading"));
     // The viewer's home names no download folder of its own: its files go to "Downloads".
-    EXPECT_TRUE(viewerShows(QStringLiteral("«acta.pdf» descargado en Downloads › Orvane"), kWholeTransfer));
+    EXPECT_TRUE(viewerNoticed(QStringLiteral("download"),
+                              QStringLiteral("«acta.pdf» descargado en Downloads › Orvane"), kWholeTransfer));
     keepScreenshot(screen_, QStringLiteral("5-downloaded"));
     EXPECT_TRUE(arrives(downloadedOnViewer() + QStringLiteral("acta.pdf"), minutes, 5s));
 }
@@ -345,7 +348,8 @@ TEST_F(SessionTools, FilesDroppedOnTheRemoteScreenUploadWithProgressAndArriveWho
     EXPECT_TRUE(viewerShows(QStringLiteral("Enviando «informe.pdf» (1 de 2)"), 5s))
         << "no progress was shown";
     keepScreenshot(screen_, QStringLiteral("3-sending"));
-    EXPECT_TRUE(viewerNoticed(QStringLiteral("2 archivos enviados a Descargas › Orvane del otro equipo"),
+    EXPECT_TRUE(viewerNoticed(QStringLiteral("file"),
+                              QStringLiteral("2 archivos enviados a Descargas › Orvane del otro equipo"),
                               kWholeTransfer));
     keepScreenshot(screen_, QStringLiteral("4-sent"));
 
@@ -398,7 +402,7 @@ TEST_F(SessionTools, CancellingADownloadEndsItWithItsNoticeAndLeavesNoFile) {
     ASSERT_TRUE(viewerShows(QStringLiteral("Descargando «disco.iso»")));
     keepScreenshot(screen_, QStringLiteral("3-downloading"));
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Cancelar")));
-    EXPECT_TRUE(viewerShows(QStringLiteral("Descarga cancelada")));
+    EXPECT_TRUE(viewerNoticed(QStringLiteral("download"), QStringLiteral("Descarga cancelada"), 10s));
     keepScreenshot(screen_, QStringLiteral("4-cancelled"));
     EXPECT_TRUE(emptied(downloadedOnViewer(), 5s)) << "the partial download stayed";
 }

@@ -1,5 +1,7 @@
 #include "tests/app/shell/desktop_session.hpp"
 
+#include <unistd.h>
+
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QStringList>
@@ -7,6 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace ov::app::testing {
 
@@ -21,13 +26,24 @@ DesktopSession::DesktopSession() {
 }
 
 void DesktopSession::startTray() {
-    tray_.emplace(ov::testing::Launch{.argv = {OV_TRAY_WATCHER}});
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    tray_.emplace(ov::testing::Launch{.argv = {OV_TRAY_WATCHER},
+                                      .environment = trayReports_.environmentFor(std::move(environment))});
     if (tray_->readLine(std::chrono::seconds(20)) != "ready")
         throw std::runtime_error("the tray register did not start");
 }
 
-void DesktopSession::stopTray() {
+std::optional<std::string> DesktopSession::stopTray() {
+    if (!tray_) return std::nullopt;
+    tray_->stop();
+    const std::optional<int> status = tray_->wait(std::chrono::milliseconds(0));
     tray_.reset();
+    std::string fault;
+    if (status != 0) fault = "it ended with status " + (status ? std::to_string(*status) : "unknown") + "\n";
+    if (const auto faults = trayReports_.faults(status)) fault += *faults;
+    if (fault.empty()) return std::nullopt;
+    return fault;
 }
 
 QStringList DesktopSession::trayItems() {

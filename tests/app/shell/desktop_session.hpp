@@ -7,6 +7,7 @@
 #include <string>
 
 #include "testing/process/child_process.hpp"
+#include "testing/process/sanitizer_reports.hpp"
 #include "tests/kit/support/xvfb_server.hpp"
 #include "tests/support/private_session_bus.hpp"
 
@@ -23,7 +24,9 @@ public:
 
     // Starts the tray register and waits until it owns its name.
     void startTray();
-    void stopTray();
+    // Ends the tray register; what was wrong with it when it did not end
+    // as asked, with status 0, or its sanitizer found fault with it.
+    std::optional<std::string> stopTray();
 
     // The items the tray register holds now, asked over the bus.
     static QStringList trayItems();
@@ -31,6 +34,7 @@ public:
 private:
     std::unique_ptr<kit::testing::XvfbServer> xServer_;
     ov::testing::PrivateSessionBus bus_;
+    const ov::testing::SanitizerReports trayReports_;
     std::optional<ov::testing::ChildProcess> tray_;
 };
 

@@ -51,5 +51,12 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     ov::app::installSymbolTheme();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (desktop) {
+        if (const auto fault = desktop->stopTray()) {
+            std::fprintf(stderr, "the tray register: %s\n", fault->c_str());
+            return 1;
+        }
+    }
+    return result;
 }

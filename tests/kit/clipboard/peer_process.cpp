@@ -1,6 +1,12 @@
 #include "tests/kit/clipboard/peer_process.hpp"
 
+#include <QProcessEnvironment>
 #include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace ov::kit::testing {
 
@@ -8,10 +14,21 @@ namespace {
 
 constexpr int kAnswerTimeoutMs = 10'000;
 
+std::vector<std::string> toStd(const QStringList& strings) {
+    std::vector<std::string> converted;
+    for (const QString& string : strings) converted.push_back(string.toStdString());
+    return converted;
+}
+
 }  // namespace
 
 bool PeerProcess::start(QString& error) {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList environment;
+    for (const std::string& entry :
+         reports_.environmentFor(toStd(QProcessEnvironment::systemEnvironment().toStringList())))
+        environment.append(QString::fromStdString(entry));
+    process_.setEnvironment(environment);
     process_.start(QStringLiteral(OV_CLIPBOARD_PEER), {});
     if (!process_.waitForStarted()) {
         error = process_.errorString();
@@ -27,10 +44,14 @@ bool PeerProcess::start(QString& error) {
 }
 
 PeerProcess::~PeerProcess() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.closeWriteChannel();  // the peer ends when its input does
-    if (!process_.waitForFinished(5000)) process_.kill();
-    process_.waitForFinished();
+    if (process_.state() != QProcess::NotRunning) {
+        process_.closeWriteChannel();  // the peer ends when its input does
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished();
+    }
+    const std::optional<int> status =
+        process_.exitStatus() == QProcess::NormalExit ? std::optional<int>(process_.exitCode()) : -1;
+    if (const auto faults = reports_.faults(status)) ADD_FAILURE() << "the clipboard peer: " << *faults;
 }
 
 bool PeerProcess::copy(const QString& text) {

@@ -5,11 +5,15 @@
 
 #include <optional>
 
+#include "testing/process/sanitizer_reports.hpp"
+
 namespace ov::kit::testing {
 
 // Drives the clipboard peer program (another program on the same display).
 // Every call waits for the peer's answer while running this process's event
 // loop, so that this process can serve the clipboard when the peer reads it.
+// The peer ends with the object; in a sanitizer build, what the sanitizer
+// found in it fails the running test then.
 class PeerProcess {
 public:
     // Starts the peer and waits until it is on the display; `error` says
@@ -30,6 +34,7 @@ private:
     std::optional<QByteArray> answer();
     std::optional<QByteArray> waitForBytes(qsizetype count);
 
+    const ov::testing::SanitizerReports reports_;
     QProcess process_;
     QByteArray received_;
 };
