@@ -17,11 +17,7 @@
 namespace ov::client::share {
 namespace {
 
-std::vector<std::string> names_of(const std::vector<proto::RemoteEntry>& entries) {
-    std::vector<std::string> names;
-    for (const auto& entry : entries) names.push_back(entry.name);
-    return names;
-}
+using testing::names_of;
 
 std::uint64_t modified_of(const std::filesystem::path& path) {
     struct stat status {};
@@ -82,7 +78,7 @@ TEST_F(ListingTest, NamesEqualOnceLoweredAreOrderedByTheirBytes) {
 
 TEST_F(ListingTest, EntriesCarrySizeAndTimeOfWhatTheyNameLinksOfTheirTarget) {
     write("docs/informe.pdf", std::string(1234, 'x'));
-    write("docs/.oculto", "hidden but reachable through a link");
+    write("docs/.oculto", "hidden, so not listed through a link either");
     write("viejo.txt", "old");
     mkdir("docs/sub");
     link("docs/informe.pdf", "atajo.pdf");
@@ -104,7 +100,6 @@ TEST_F(ListingTest, EntriesCarrySizeAndTimeOfWhatTheyNameLinksOfTheirTarget) {
         {"docs-link", true, 0, docs_time},
         {"atajo.pdf", false, 1234, 1700000000},
         {"viejo.txt", false, 3, 0},
-        {"visible", false, 35, modified_of(root_path() / "docs/.oculto")},
     };
     EXPECT_EQ(*entries, expected);
 }
