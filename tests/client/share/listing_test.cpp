@@ -43,6 +43,18 @@ protected:
         if (socket_ >= 0) ::close(socket_);
     }
 
+    // Empty files "f0000" to "f<count - 1>" at the root, made in the reverse
+    // order of their names.
+    void make_numbered_files(int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%04d", i);
+            const int fd = ::open((root_path() / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
+    }
+
     std::vector<std::string> listed(const std::string& path = "") {
         auto entries = list(root(), path);
         EXPECT_TRUE(entries.ok()) << (entries.ok() ? "" : entries.error());
@@ -149,18 +161,26 @@ TEST_F(ListingTest, NamesThatAreNotValidUtf8OrHoldAColonAreLeftOut) {
 
 TEST_F(ListingTest, AtMost5000EntriesFoldersFirstThenFilesInNameOrder) {
     for (int i = 0; i < 3; ++i) mkdir("carpeta" + std::to_string(i));
-    for (int i = 0; i < 5997; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "f%04d", 5996 - i);
-        const int fd = ::open((root_path() / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    }
+    make_numbered_files(5997);
     const auto names = listed();
     ASSERT_EQ(names.size(), max_listing_entries);
     EXPECT_EQ(names[0], "carpeta0");
     EXPECT_EQ(names[2], "carpeta2");
     EXPECT_EQ(names[3], "f0000");
+    EXPECT_EQ(names.back(), "f4996");
+}
+
+TEST_F(ListingTest, OverTheCapLinksTakeThePlaceOfWhatTheyLeadTo) {
+    make_numbered_files(5000);
+    mkdir("sub");
+    link("sub", "zz-carpeta");
+    link("f4999", "0-atajo");
+    link("nada", "0-roto");
+    link("../outside/secret.txt", "0-fuera");
+    const auto names = listed();
+    ASSERT_EQ(names.size(), max_listing_entries);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+              (std::vector<std::string>{"sub", "zz-carpeta", "0-atajo", "f0000"}));
     EXPECT_EQ(names.back(), "f4996");
 }
 
