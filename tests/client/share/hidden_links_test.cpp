@@ -104,5 +104,12 @@ TEST(HiddenRootTest, ARootInsideAHiddenFolderIsServed) {
     EXPECT_EQ(read_all(opened->file.get()), "notas");
 }
 
+TEST(HiddenRootTest, TheFileSystemsRootServesItsVisibleFolders) {
+    EXPECT_TRUE(listed_in("/", "", "usr"));
+    auto browsed = list("/", "usr");
+    ASSERT_TRUE(browsed.ok()) << browsed.error();
+    EXPECT_FALSE(browsed->empty());
+}
+
 }  // namespace
 }  // namespace ov::client::share
