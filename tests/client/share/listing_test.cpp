@@ -17,11 +17,7 @@
 namespace ov::client::share {
 namespace {
 
-std::vector<std::string> names_of(const std::vector<proto::RemoteEntry>& entries) {
-    std::vector<std::string> names;
-    for (const auto& entry : entries) names.push_back(entry.name);
-    return names;
-}
+using testing::names_of;
 
 std::uint64_t modified_of(const std::filesystem::path& path) {
     struct stat status {};
@@ -45,6 +41,18 @@ protected:
 
     ~ListingTest() override {
         if (socket_ >= 0) ::close(socket_);
+    }
+
+    // Empty files "f0000" to "f<count - 1>" at the root, made in the reverse
+    // order of their names.
+    void make_numbered_files(int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%04d", i);
+            const int fd = ::open((root_path() / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ::close(fd);
+        }
     }
 
     std::vector<std::string> listed(const std::string& path = "") {
@@ -82,7 +90,7 @@ TEST_F(ListingTest, NamesEqualOnceLoweredAreOrderedByTheirBytes) {
 
 TEST_F(ListingTest, EntriesCarrySizeAndTimeOfWhatTheyNameLinksOfTheirTarget) {
     write("docs/informe.pdf", std::string(1234, 'x'));
-    write("docs/.oculto", "hidden but reachable through a link");
+    write("docs/.oculto", "hidden, so not listed through a link either");
     write("viejo.txt", "old");
     mkdir("docs/sub");
     link("docs/informe.pdf", "atajo.pdf");
@@ -104,7 +112,6 @@ TEST_F(ListingTest, EntriesCarrySizeAndTimeOfWhatTheyNameLinksOfTheirTarget) {
         {"docs-link", true, 0, docs_time},
         {"atajo.pdf", false, 1234, 1700000000},
         {"viejo.txt", false, 3, 0},
-        {"visible", false, 35, modified_of(root_path() / "docs/.oculto")},
     };
     EXPECT_EQ(*entries, expected);
 }
@@ -154,18 +161,26 @@ TEST_F(ListingTest, NamesThatAreNotValidUtf8OrHoldAColonAreLeftOut) {
 
 TEST_F(ListingTest, AtMost5000EntriesFoldersFirstThenFilesInNameOrder) {
     for (int i = 0; i < 3; ++i) mkdir("carpeta" + std::to_string(i));
-    for (int i = 0; i < 5997; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "f%04d", 5996 - i);
-        const int fd = ::open((root_path() / name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-    }
+    make_numbered_files(5997);
     const auto names = listed();
     ASSERT_EQ(names.size(), max_listing_entries);
     EXPECT_EQ(names[0], "carpeta0");
     EXPECT_EQ(names[2], "carpeta2");
     EXPECT_EQ(names[3], "f0000");
+    EXPECT_EQ(names.back(), "f4996");
+}
+
+TEST_F(ListingTest, OverTheCapLinksTakeThePlaceOfWhatTheyLeadTo) {
+    make_numbered_files(5000);
+    mkdir("sub");
+    link("sub", "zz-carpeta");
+    link("f4999", "0-atajo");
+    link("nada", "0-roto");
+    link("../outside/secret.txt", "0-fuera");
+    const auto names = listed();
+    ASSERT_EQ(names.size(), max_listing_entries);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+              (std::vector<std::string>{"sub", "zz-carpeta", "0-atajo", "f0000"}));
     EXPECT_EQ(names.back(), "f4996");
 }
 

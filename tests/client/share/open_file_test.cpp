@@ -13,14 +13,7 @@
 namespace ov::client::share {
 namespace {
 
-std::string read_all(int fd) {
-    std::string content;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
-        content.append(buffer, static_cast<std::size_t>(got));
-    return content;
-}
+using testing::read_all;
 
 class OpenFileTest : public testing::SharedRoot {};
 
@@ -35,12 +28,12 @@ TEST_F(OpenFileTest, OpensARegularFileForReadingWithItsName) {
 }
 
 TEST_F(OpenFileTest, LinkInsideTheRootDownloadsUnderTheLinkName) {
-    write("docs/.oculto", "hidden target");
-    link("docs/.oculto", "visible.txt");
+    write("docs/objetivo.txt", "link target");
+    link("docs/objetivo.txt", "visible.txt");
     auto opened = open_file(root(), "visible.txt");
     ASSERT_TRUE(opened.ok()) << opened.error();
     EXPECT_EQ(opened->name, "visible.txt");
-    EXPECT_EQ(read_all(opened->file.get()), "hidden target");
+    EXPECT_EQ(read_all(opened->file.get()), "link target");
 }
 
 TEST_F(OpenFileTest, RefusesWhatIsNotARegularFileInsideTheRoot) {

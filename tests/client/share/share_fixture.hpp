@@ -5,10 +5,29 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "proto/messages/types.hpp"
 #include "tests/client/files/scratch_folder.hpp"
 
 namespace ov::testing {
+
+// All that can still be read from `fd`.
+inline std::string read_all(int fd) {
+    std::string content;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        content.append(buffer, static_cast<std::size_t>(got));
+    return content;
+}
+
+// The names of a listing's entries, in its order.
+inline std::vector<std::string> names_of(const std::vector<proto::RemoteEntry>& entries) {
+    std::vector<std::string> names;
+    for (const auto& entry : entries) names.push_back(entry.name);
+    return names;
+}
 
 // A shared root inside a scratch folder, with a sibling folder outside it.
 class SharedRoot : public ::testing::Test {
