@@ -8,7 +8,6 @@
 
 #include <QAccessible>
 #include <QMenu>
-#include <QTextDocument>
 #include <QToolButton>
 
 #include <ostream>
@@ -18,14 +17,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using testing::HostOffers;
-
-// What a tool tip shows a person.
-QString shownTip(const QString& tip) {
-    if (!Qt::mightBeRichText(tip)) return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
-}
 
 std::vector<bindings::DisplayInfo> displays(int count) {
     std::vector<bindings::DisplayInfo> made;
@@ -146,8 +137,8 @@ TEST_F(SessionToolbarTest, DisplayTogglesNameTheHostsDisplaysAndSwitchOnlyWhenTh
     ASSERT_EQ(toggles.size(), 2U);
     EXPECT_EQ(toggles[0]->text(), u"Pantalla 1"_s);
     EXPECT_EQ(toggles[1]->text(), u"Pantalla 2"_s);
-    EXPECT_EQ(shownTip(toggles[0]->toolTip()), u"Principal"_s);
-    EXPECT_EQ(shownTip(toggles[1]->toolTip()), u"<b>Proyector</b> & co"_s);
+    EXPECT_EQ(testing::tipText(toggles[0]->toolTip()), u"Principal"_s);
+    EXPECT_EQ(testing::tipText(toggles[1]->toolTip()), u"<b>Proyector</b> & co"_s);
     EXPECT_TRUE(toggles[0]->isChecked());
 
     // The display already shown: it stays on and nothing is asked.
