@@ -115,7 +115,21 @@ void ViewerEvents::onClosed(std::string reason) {
 }
 
 void ViewerEvents::onDisplays(std::vector<bindings::DisplayInfo> displays, std::uint32_t current) {
-    post(Displays{shownDisplays(std::move(displays)), current});
+    std::optional<Displays> replaced{Displays{shownDisplays(std::move(displays)), current}};
+    {
+        std::lock_guard lock(lock_);
+        const bool posted = newestDisplays_.has_value();
+        newestDisplays_.swap(replaced);
+        if (posted) return;  // the call already posted applies this list
+    }
+    postToMainThread([session = session_, self = shared_from_this()] {
+        std::optional<Displays> newest;
+        {
+            std::lock_guard lock(self->lock_);
+            newest.swap(self->newestDisplays_);
+        }
+        if (session && newest) session->handle(Event{*std::move(newest)}, self.get());
+    });
 }
 
 void ViewerEvents::onControlAllowed(bool allowed) {
