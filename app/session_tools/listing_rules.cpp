@@ -34,11 +34,7 @@ bool isUsableName(const QString& name) {
 }
 
 QString shownName(const QString& name) {
-    QString shown = capped(name, maxShownMessage);
-    for (QChar& character : shown) {
-        if (character.category() == QChar::Other_Control) character = QChar::ReplacementCharacter;
-    }
-    return shown;
+    return shownPeerText(name, maxShownMessage, PeerControls::marked);
 }
 
 QStringList files(const QList<RemoteItem>& items, const QSet<int>& rows) {

@@ -23,7 +23,8 @@ bool isUsableName(const QString& name);
 
 // The name as a cell, a crumb or a transfer row shows it: control
 // characters (line breaks, escapes) become U+FFFD, so that it stays one
-// line of plain text, and a name longer than a session shows is cut.
+// line of plain text, the characters that set the direction of text are
+// left out, and a name longer than a session shows is cut.
 QString shownName(const QString& name);
 
 // The names of the files among the `rows` of `items`, in listing order;

@@ -7,9 +7,9 @@
 #include <QToolButton>
 
 #include "app/session_tools/display_number_icon.hpp"
-#include "app/theme/labels.hpp"
 #include "app/session_tools/remote_resolution_menu.hpp"
 #include "app/session_tools/resync.hpp"
+#include "app/theme/labels.hpp"
 #include "app/theme/symbols.hpp"
 #include "app/viewer/viewer_session.hpp"
 #include "kit/l10n/localisation.hpp"
@@ -135,29 +135,38 @@ QMenu* SessionToolbar::viewMenu() {
 }
 
 void SessionToolbar::rebuildDisplays() {
-    for (QAction* old : displayToggles_) {
-        removeAction(old);
-        old->deleteLater();
-    }
-    displayToggles_.clear();
     const std::vector<bindings::DisplayInfo>& displays = session_.displays();
-    if (displays.size() < 2) return;
-    int number = 0;
-    for (const bindings::DisplayInfo& display : displays) {
-        ++number;
-        auto* toggle = new QAction(displayNumberIcon(number), L(u"Pantalla %d"_s, number), this);
-        toggle->setObjectName(u"display"_s + QString::number(number));
-        toggle->setCheckable(true);
-        toggle->setToolTip(plainToolTip(QString::fromStdString(display.name)));
-        toggle->setData(display.id);
-        connect(toggle, &QAction::toggled, this, [this, id = display.id](bool on) {
-            if (on) session_.selectDisplay(id);
-            // Switched over only when the host reports the display it shows.
-            resync_->schedule();
-        });
-        insertAction(view_, toggle);
-        displayToggles_.push_back(toggle);
+    // One toggle a display when there are two or more. A toggle's number,
+    // icon and text follow from its place, so the toggles already there
+    // are kept, those over go, and the missing ones are added in one go.
+    const std::size_t wanted = displays.size() < 2 ? 0 : displays.size();
+    while (displayToggles_.size() > wanted) {
+        removeAction(displayToggles_.back());
+        displayToggles_.back()->deleteLater();
+        displayToggles_.pop_back();
     }
+    QList<QAction*> added;
+    for (std::size_t number = displayToggles_.size() + 1; number <= wanted; ++number) {
+        added.append(makeDisplayToggle(static_cast<int>(number)));
+    }
+    insertActions(view_, added);
+    displayToggles_.insert(displayToggles_.end(), added.cbegin(), added.cend());
+    for (std::size_t k = 0; k < wanted; ++k) {
+        displayToggles_[k]->setToolTip(plainToolTip(QString::fromStdString(displays[k].name)));
+        displayToggles_[k]->setData(displays[k].id);
+    }
+}
+
+QAction* SessionToolbar::makeDisplayToggle(int number) {
+    auto* toggle = new QAction(displayNumberIcon(number), L(u"Pantalla %d"_s, number), this);
+    toggle->setObjectName(u"display"_s + QString::number(number));
+    toggle->setCheckable(true);
+    connect(toggle, &QAction::toggled, this, [this, toggle](bool on) {
+        if (on) session_.selectDisplay(toggle->data().toUInt());
+        // Switched over only when the host reports the display it shows.
+        resync_->schedule();
+    });
+    return toggle;
 }
 
 void SessionToolbar::sync() {

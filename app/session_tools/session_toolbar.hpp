@@ -55,6 +55,8 @@ private:
                         bool checkable);
     QMenu* viewMenu();
     void rebuildDisplays();
+    // The toggle of the `number`th display, its display's id still to be set.
+    QAction* makeDisplayToggle(int number);
     void sync();
 
     ViewerSession& session_;

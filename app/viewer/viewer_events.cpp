@@ -17,7 +17,7 @@ QString text(const std::string& value) {
 
 // A status, reason or error text as the session may show it.
 QString message(const std::string& value) {
-    return capped(value, maxShownMessage);
+    return shownPeerText(value, maxShownMessage);
 }
 
 std::optional<QString> message(const std::optional<std::string>& value) {
@@ -27,14 +27,14 @@ std::optional<QString> message(const std::optional<std::string>& value) {
 
 std::vector<bindings::DisplayInfo> shownDisplays(std::vector<bindings::DisplayInfo> displays) {
     for (bindings::DisplayInfo& display : displays) {
-        display.name = capped(display.name, maxShownName).toStdString();
+        display.name = shownPeerText(display.name, maxShownName).toStdString();
     }
     return displays;
 }
 
-FileTransfer transfer(const std::string& name, std::uint32_t index, std::uint32_t count, std::uint64_t done,
+FileTransfer transfer(const QString& name, std::uint32_t index, std::uint32_t count, std::uint64_t done,
                       std::uint64_t total) {
-    return {text(name), static_cast<qint64>(index), static_cast<qint64>(count), done, total};
+    return {name, static_cast<qint64>(index), static_cast<qint64>(count), done, total};
 }
 
 }  // namespace
@@ -115,7 +115,21 @@ void ViewerEvents::onClosed(std::string reason) {
 }
 
 void ViewerEvents::onDisplays(std::vector<bindings::DisplayInfo> displays, std::uint32_t current) {
-    post(Displays{shownDisplays(std::move(displays)), current});
+    std::optional<Displays> replaced{Displays{shownDisplays(std::move(displays)), current}};
+    {
+        std::lock_guard lock(lock_);
+        const bool posted = newestDisplays_.has_value();
+        newestDisplays_.swap(replaced);
+        if (posted) return;  // the call already posted applies this list
+    }
+    postToMainThread([session = session_, self = shared_from_this()] {
+        std::optional<Displays> newest;
+        {
+            std::lock_guard lock(self->lock_);
+            newest.swap(self->newestDisplays_);
+        }
+        if (session && newest) session->handle(Event{*std::move(newest)}, self.get());
+    });
 }
 
 void ViewerEvents::onControlAllowed(bool allowed) {
@@ -128,7 +142,7 @@ void ViewerEvents::onClipboard(std::string clipboardText) {
 
 void ViewerEvents::onFilesProgress(std::string name, std::uint32_t index, std::uint32_t count,
                                    std::uint64_t sent, std::uint64_t total) {
-    post(FilesProgress{transfer(name, index, count, sent, total)});
+    post(FilesProgress{transfer(text(name), index, count, sent, total)});
 }
 
 void ViewerEvents::onFilesFinished(std::uint32_t sent, std::uint32_t count,
@@ -147,7 +161,9 @@ void ViewerEvents::onDirListing(std::uint32_t req, std::string, std::vector<bind
 
 void ViewerEvents::onDownloadProgress(std::string name, std::uint32_t index, std::uint32_t count,
                                       std::uint64_t received, std::uint64_t total) {
-    post(DownloadProgress{transfer(name, index, count, received, total)});
+    // The host named the file: it is shown as a listed name is.
+    const QString shown = shownPeerText(name, maxShownMessage, PeerControls::marked);
+    post(DownloadProgress{transfer(shown, index, count, received, total)});
 }
 
 void ViewerEvents::onDownloadFinished(std::uint32_t received, std::uint32_t count, std::string folder,

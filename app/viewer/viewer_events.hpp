@@ -27,7 +27,9 @@ class ViewerSession;
 // engine thread that delivered them; the receiver's requests for a keyframe
 // go back to the engine, at most one a second; every other report becomes
 // an Event posted to the main thread, where the session applies it only if
-// this bridge is still its current one.
+// this bridge is still its current one. Of the displays lists, only the
+// newest waits for the main thread: a host cannot queue work for the window
+// faster than it is done.
 //
 // The engine keeps the bridge through its callback handle; the bridge
 // holds its session and its engine viewer weakly, so neither is kept alive
@@ -157,6 +159,9 @@ private:
     std::mutex lock_;  // guards the fields below
     std::weak_ptr<bindings::ViewerProtocol> viewer_;
     std::optional<std::chrono::milliseconds> lastKeyframeAsk_;
+    // The newest displays list that the main thread has yet to apply; one
+    // posted call applies it, and a newer list replaces it meanwhile.
+    std::optional<Displays> newestDisplays_;
 };
 
 }  // namespace ov::app

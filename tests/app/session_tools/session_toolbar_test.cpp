@@ -8,7 +8,6 @@
 
 #include <QAccessible>
 #include <QMenu>
-#include <QTextDocument>
 #include <QToolButton>
 
 #include <ostream>
@@ -18,14 +17,6 @@ namespace {
 
 using namespace Qt::StringLiterals;
 using testing::HostOffers;
-
-// What a tool tip shows a person.
-QString shownTip(const QString& tip) {
-    if (!Qt::mightBeRichText(tip)) return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
-}
 
 std::vector<bindings::DisplayInfo> displays(int count) {
     std::vector<bindings::DisplayInfo> made;
@@ -146,8 +137,8 @@ TEST_F(SessionToolbarTest, DisplayTogglesNameTheHostsDisplaysAndSwitchOnlyWhenTh
     ASSERT_EQ(toggles.size(), 2U);
     EXPECT_EQ(toggles[0]->text(), u"Pantalla 1"_s);
     EXPECT_EQ(toggles[1]->text(), u"Pantalla 2"_s);
-    EXPECT_EQ(shownTip(toggles[0]->toolTip()), u"Principal"_s);
-    EXPECT_EQ(shownTip(toggles[1]->toolTip()), u"<b>Proyector</b> & co"_s);
+    EXPECT_EQ(testing::tipText(toggles[0]->toolTip()), u"Principal"_s);
+    EXPECT_EQ(testing::tipText(toggles[1]->toolTip()), u"<b>Proyector</b> & co"_s);
     EXPECT_TRUE(toggles[0]->isChecked());
 
     // The display already shown: it stays on and nothing is asked.
@@ -168,6 +159,46 @@ TEST_F(SessionToolbarTest, DisplayTogglesNameTheHostsDisplaysAndSwitchOnlyWhenTh
     ASSERT_EQ(toolbar->displayToggles().size(), 2U);
     EXPECT_FALSE(toolbar->displayToggles()[0]->isChecked());
     EXPECT_TRUE(toolbar->displayToggles()[1]->isChecked());
+}
+
+// A new list costs the window only what changed: the toggles already there
+// are kept, each for the display now at its place.
+TEST_F(SessionToolbarTest, ANewDisplaysListKeepsTheTogglesThereAndEachActsOnItsNewDisplay) {
+    open();
+    host([](bindings::ViewerDelegate& engine) { engine.onDisplays(displays(3), 11); });
+    const std::vector<QAction*> first = toolbar->displayToggles();
+    ASSERT_EQ(first.size(), 3U);
+
+    host([](bindings::ViewerDelegate& engine) {
+        engine.onDisplays({{21, "Principal", 2560, 1440}, {22, "Proyector", 1920, 1080}}, 22);
+    });
+    const std::vector<QAction*> second = toolbar->displayToggles();
+    ASSERT_EQ(second.size(), 2U);
+    EXPECT_EQ(second[0], first[0]);
+    EXPECT_EQ(second[1], first[1]);
+    EXPECT_EQ(testing::tipText(second[0]->toolTip()), u"Principal"_s);
+    EXPECT_EQ(testing::tipText(second[1]->toolTip()), u"Proyector"_s);
+    EXPECT_FALSE(second[0]->isChecked());
+    EXPECT_TRUE(second[1]->isChecked());
+    second[0]->trigger();
+    EXPECT_EQ(engine().displayRequests, std::vector<std::uint32_t>{21});
+
+    host([](bindings::ViewerDelegate& engine) { engine.onDisplays(displays(4), 12); });
+    const std::vector<QAction*> third = toolbar->displayToggles();
+    ASSERT_EQ(third.size(), 4U);
+    EXPECT_EQ(third[1], first[1]);
+    // In their order, before the view menu.
+    QList<QAction*> shown = toolbar->actions();
+    const qsizetype start = shown.indexOf(third[0]);
+    ASSERT_GE(start, 0);
+    for (std::size_t k = 0; k < third.size(); ++k) {
+        EXPECT_EQ(shown.value(start + static_cast<qsizetype>(k)), third[k]) << k;
+        EXPECT_EQ(third[k]->text(), u"Pantalla %1"_s.arg(k + 1));
+    }
+    EXPECT_EQ(shown.value(start + 4), toolbar->viewMenuAction());
+    EXPECT_TRUE(third[1]->isChecked());
+    third[3]->trigger();
+    EXPECT_EQ(engine().displayRequests, (std::vector<std::uint32_t>{21, 14}));
 }
 
 TEST_F(SessionToolbarTest, SoundShowsPlayingOnlyOnceTheHostPlaysAndStopsAtOnce) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QTextDocument>
 
 #include "tests/app/viewer/session_rig.hpp"
 
@@ -28,6 +29,14 @@ inline HostOffers resizable(std::vector<bindings::Resolution> sizes) {
     offers.resize = true;
     offers.sizes = std::move(sizes);
     return offers;
+}
+
+// What a tool tip shows a person.
+inline QString tipText(const QString& tip) {
+    if (!Qt::mightBeRichText(tip)) return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
 }
 
 // A viewer session connected through the fake engine, for the widgets

@@ -62,6 +62,29 @@ TEST_F(Events, RoundTripDisplaysAndControlAreTakenAsReported) {
     EXPECT_FALSE(session->controlAllowed());
 }
 
+// A host may send lists faster than the window applies them: only the
+// newest waits for the main thread.
+TEST_F(Events, DisplayListsThatArriveBeforeTheMainThreadRunsAreAppliedOnceTheNewest) {
+    int changes = 0;
+    QObject::connect(session.get(), &ViewerSession::displaysChanged, [&] { ++changes; });
+    std::vector<std::vector<bindings::DisplayInfo>> lists;
+    for (std::uint32_t n = 1; n <= 5; ++n) {
+        lists.push_back({{1, "Principal", 2560, 1440}, {1 + n, "Lateral " + std::to_string(n), 1920, 1080}});
+    }
+    report([&](Engine& engine) {
+        for (const auto& list : lists) engine.onDisplays(list, list.back().id);
+    });
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(session->displays(), lists.back());
+    EXPECT_EQ(session->displayID(), 6u);
+
+    // A list after that one waits again, and is applied.
+    report([&](Engine& engine) { engine.onDisplays(lists.front(), 1); });
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(session->displays(), lists.front());
+    EXPECT_EQ(session->displayID(), 1u);
+}
+
 TEST_F(Events, ALongNameOrReasonFromTheHostIsCut) {
     const std::string longName(1000, 'p');
     report([&](Engine& engine) { engine.onDisplays({{1, longName, 100, 100}}, 1); });
