@@ -35,7 +35,7 @@ public:
     // with a keyframe or carried in a frame's own units, that announces a
     // picture wider or taller is refused before the decoder allocates for it.
     static constexpr std::uint64_t kMaxPictureSide = 16384;
-    // The memory one decoder's pictures take at most: every picture
+    // The memory a viewer's decoder's pictures take at most: every picture
     // libavcodec allocates counts from then until its last holder lets go
     // (the decoder's references and reordered pictures, the picture being
     // decoded, the images handed on), and one that would take more fails its
@@ -54,8 +54,8 @@ public:
     // and the one it shows.
     static constexpr std::uint64_t kPicturesHeldBeyondTheDecoder = 2;
 
-    // `pictureMemory`: the bytes its pictures take at most, kPictureMemory
-    // for a viewer's display.
+    // `pictureMemory`: the bytes its pictures take at most, held to as
+    // kPictureMemory is described above.
     explicit VideoDecoder(std::uint64_t pictureMemory = kPictureMemory);
 
     VideoDecoder(const VideoDecoder&) = delete;
