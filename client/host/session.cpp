@@ -20,7 +20,6 @@
 namespace ov::client {
 namespace {
 
-constexpr std::size_t control_capacity = 32;
 constexpr std::size_t bulk_capacity = 1;
 // The application error code a relayed stream is ended with at the session's end.
 constexpr std::uint64_t session_over_code = 0;
@@ -94,7 +93,7 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
     const std::string session_id = admission->session_id;
 
     // Queues made here are new and empty, so the opening messages always fit.
-    auto control = make_bounded_queue<proto::HostToViewer>(control_capacity);
+    auto control = make_control_queue();
     queue_opening(*shared, control.first);
     auto bulk = make_bounded_queue<proto::HostToViewer>(bulk_capacity);
     auto ends = make_bounded_queue<EndRequest>(1);

@@ -8,6 +8,7 @@
 #include "client/host/session_reasons.hpp"
 #include "client/lib/runtime.hpp"
 #include "proto/messages/codec.hpp"
+#include "proto/messages/held_bytes.hpp"
 
 namespace ov::client {
 namespace {
@@ -19,7 +20,18 @@ bool newest_only(const proto::HostToViewer& message) {
            std::holds_alternative<proto::to_viewer::Resolutions>(message);
 }
 
+constexpr std::size_t control_capacity = 32;
+constexpr std::size_t control_byte_limit = 1024 * 1024;
+
+std::size_t control_bytes(const proto::HostToViewer& message) {
+    return std::holds_alternative<proto::to_viewer::Frame>(message) ? 0 : proto::held_bytes(message);
+}
+
 }  // namespace
+
+std::pair<QueueSender<proto::HostToViewer>, QueueReceiver<proto::HostToViewer>> make_control_queue() {
+    return make_bounded_queue<proto::HostToViewer>(control_capacity, {control_byte_limit, &control_bytes});
+}
 
 ViewerChannel::ViewerChannel(QueueSender<proto::HostToViewer> control, QueueSender<EndRequest> end,
                              std::shared_ptr<const proto::SendProgress> transport)

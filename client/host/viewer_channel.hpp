@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "client/host/frame_backlog.hpp"
 #include "client/lib/bounded_queue.hpp"
@@ -21,6 +22,12 @@ struct EndRequest {
     // the `Closed` that told the viewer why).
     bool drain_first = false;
 };
+
+// A session's queue of messages for its viewer, which its writer takes from:
+// 32 messages, and in them 1 MiB of texts, lists and data (beside one more
+// message). Frames have a bound of their own (`max_frames_waiting`) and need
+// only a place.
+std::pair<QueueSender<proto::HostToViewer>, QueueReceiver<proto::HostToViewer>> make_control_queue();
 
 // The way into one viewer session from outside its loop: the control queue
 // for frames and notifications, the count of frames waiting in it, the

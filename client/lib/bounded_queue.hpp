@@ -36,22 +36,38 @@
 // lets a receiver serve several queues in strict priority without losing an
 // item to the operation that lost the race; `async_wait_room` is its
 // counterpart for a sender that must know of room before it makes the value.
+//
+// A queue may also be bounded in bytes: a value that costs bytes goes in
+// only while the values queued cost less than the limit, so the queue holds
+// at most the limit and one value more. A value that costs nothing needs
+// only a place.
 namespace ov::client {
 
 enum class PushResult { pushed, full, closed };
+
+// The bytes a queue's values may hold, and what each one costs.
+template <class T>
+struct ByteBound {
+    std::size_t limit = 0;
+    std::size_t (*cost)(const T&) = nullptr;
+};
 
 namespace detail {
 
 template <class T>
 class QueueState : public std::enable_shared_from_this<QueueState<T>> {
 public:
-    explicit QueueState(std::size_t capacity) : capacity_(capacity) { assert(capacity > 0); }
+    QueueState(std::size_t capacity, ByteBound<T> bytes) : capacity_(capacity), bytes_(bytes) {
+        assert(capacity > 0);
+        assert(!bytes.cost || bytes.limit > 0);
+    }
 
     PushResult try_push(T value) {
+        const std::size_t cost = cost_of(value);
         std::unique_lock lock(mutex_);
         if (!receiver_open_) return PushResult::closed;
-        if (items_.size() >= capacity_) return PushResult::full;
-        items_.push_back(std::move(value));
+        if (!fits(cost)) return PushResult::full;
+        add(std::move(value), cost);
         wake_reader(lock);
         return PushResult::pushed;
     }
@@ -61,11 +77,12 @@ public:
         using Completion = HandlerCompletion<Handler, std::error_code, bool>;
         auto slot = asio::get_associated_cancellation_slot(handler);
         auto done = std::make_unique<Completion>(std::move(handler));
+        const std::size_t cost = cost_of(value);
 
         std::unique_lock lock(mutex_);
-        if (!receiver_open_ || items_.size() < capacity_) {
+        if (!receiver_open_ || fits(cost)) {
             const bool accepted = receiver_open_;
-            if (accepted) items_.push_back(std::move(value));
+            if (accepted) add(std::move(value), cost);
             wake_reader(lock);
             done->complete({}, accepted);
             return;
@@ -74,21 +91,22 @@ public:
         // complete, and it takes the lock, so it cannot miss the pusher.
         const std::uint64_t id = next_id_++;
         if (slot.is_connected()) slot.template emplace<CancelPush>(this->weak_from_this(), id);
-        pushers_.push_back({std::move(value), id, std::move(done)});
+        pushers_.push_back({std::move(value), cost, id, std::move(done)});
     }
 
     bool push_blocking(T value) {
         auto done = std::make_unique<PromiseCompletion>();
         std::future<bool> accepted = done->promise.get_future();
+        const std::size_t cost = cost_of(value);
         {
             std::unique_lock lock(mutex_);
             if (!receiver_open_) return false;
-            if (items_.size() < capacity_) {
-                items_.push_back(std::move(value));
+            if (fits(cost)) {
+                add(std::move(value), cost);
                 wake_reader(lock);
                 return true;
             }
-            pushers_.push_back({std::move(value), next_id_++, std::move(done)});
+            pushers_.push_back({std::move(value), cost, next_id_++, std::move(done)});
         }
         return accepted.get();
     }
@@ -98,16 +116,18 @@ public:
         if (items_.empty()) return std::nullopt;
         T value = std::move(items_.front());
         items_.pop_front();
-        if (pushers_.empty()) {
-            wake_room_waiters(lock);
-            return value;
+        held_bytes_ -= cost_of(value);
+        // Waiting pushers take the room freed, keeping arrival order.
+        std::vector<Pusher> admitted;
+        while (!pushers_.empty() && fits(pushers_.front().cost)) {
+            Pusher& next = pushers_.front();
+            add(std::move(next.value), next.cost);
+            admitted.push_back(std::move(next));
+            pushers_.pop_front();
         }
-        // A waiting pusher takes the freed place, keeping arrival order.
-        Pusher next = std::move(pushers_.front());
-        pushers_.pop_front();
-        items_.push_back(std::move(next.value));
+        if (fits(0)) wake_room_waiters(lock);
         lock.unlock();
-        next.done->complete({}, true);
+        for (Pusher& pusher : admitted) pusher.done->complete({}, true);
         return value;
     }
 
@@ -141,7 +161,7 @@ public:
         auto done = std::make_unique<Completion>(std::move(handler));
 
         std::unique_lock lock(mutex_);
-        if (!receiver_open_ || items_.size() < capacity_) {
+        if (!receiver_open_ || fits(0)) {
             lock.unlock();
             done->complete({});
             return;
@@ -185,6 +205,7 @@ public:
             std::unique_lock lock(mutex_);
             receiver_open_ = false;
             dropped.swap(items_);
+            held_bytes_ = 0;
             refused.swap(pushers_);
             wake_room_waiters(lock);
         }
@@ -194,6 +215,7 @@ public:
 private:
     struct Pusher {
         T value;
+        std::size_t cost;
         std::uint64_t id;
         std::unique_ptr<PendingCompletion<std::error_code, bool>> done;
     };
@@ -262,6 +284,19 @@ private:
         cancelled.done->complete(asio::error::operation_aborted);
     }
 
+    std::size_t cost_of(const T& value) const { return bytes_.cost ? bytes_.cost(value) : 0; }
+
+    // Whether a value of `cost` bytes may go in now; with mutex_ held.
+    bool fits(std::size_t cost) const {
+        return items_.size() < capacity_ && (cost == 0 || held_bytes_ < bytes_.limit);
+    }
+
+    // Queues `value`; with mutex_ held.
+    void add(T value, std::size_t cost) {
+        items_.push_back(std::move(value));
+        held_bytes_ += cost;
+    }
+
     // Wakes the waiting receiver, if any, and rings its doorbell; releases
     // `lock` first.
     void wake_reader(std::unique_lock<std::mutex>& lock) {
@@ -288,7 +323,9 @@ private:
 
     std::mutex mutex_;
     const std::size_t capacity_;
+    const ByteBound<T> bytes_;
     std::deque<T> items_;
+    std::size_t held_bytes_ = 0;  // what the queued values cost
     std::deque<Pusher> pushers_;
     std::optional<Reader> reader_;
     std::deque<RoomWaiter> room_waiters_;
@@ -301,7 +338,15 @@ private:
 }  // namespace detail
 
 template <class T>
+class QueueSender;
+template <class T>
 class QueueReceiver;
+
+// A queue holding at most `capacity` (at least 1) values, and when `bytes`
+// has a cost, values that cost at most its limit and one value more; with
+// its first sender and its receiver.
+template <class T>
+std::pair<QueueSender<T>, QueueReceiver<T>> make_bounded_queue(std::size_t capacity, ByteBound<T> bytes = {});
 
 // A counted sending handle; copies count as further senders.
 template <class T>
@@ -340,8 +385,9 @@ public:
             token, std::move(value));
     }
 
-    // Completes once the queue has room or its receiver is gone; queues
-    // nothing. With no other sender, the room is still there afterwards.
+    // Completes once the queue has a place or its receiver is gone; queues
+    // nothing. With no other sender, the place is still there afterwards
+    // (for a value that costs bytes, the byte limit decides as well).
     template <class Token = asio::use_awaitable_t<>>
     auto async_wait_room(Token&& token = {}) {
         return asio::async_initiate<Token, void(std::error_code)>(
@@ -355,7 +401,8 @@ public:
 
 private:
     template <class U>
-    friend std::pair<QueueSender<U>, QueueReceiver<U>> make_bounded_queue(std::size_t capacity);
+    friend std::pair<QueueSender<U>, QueueReceiver<U>> make_bounded_queue(std::size_t capacity,
+                                                                          ByteBound<U> bytes);
 
     explicit QueueSender(std::shared_ptr<detail::QueueState<T>> state) : state_(std::move(state)) {}
 
@@ -414,7 +461,8 @@ public:
 
 private:
     template <class U>
-    friend std::pair<QueueSender<U>, QueueReceiver<U>> make_bounded_queue(std::size_t capacity);
+    friend std::pair<QueueSender<U>, QueueReceiver<U>> make_bounded_queue(std::size_t capacity,
+                                                                          ByteBound<U> bytes);
 
     explicit QueueReceiver(std::shared_ptr<detail::QueueState<T>> state) : state_(std::move(state)) {}
 
@@ -423,11 +471,9 @@ private:
     std::shared_ptr<detail::QueueState<T>> state_;
 };
 
-// A queue holding at most `capacity` (at least 1) values, with its first
-// sender and its receiver.
 template <class T>
-std::pair<QueueSender<T>, QueueReceiver<T>> make_bounded_queue(std::size_t capacity) {
-    auto state = std::make_shared<detail::QueueState<T>>(capacity);
+std::pair<QueueSender<T>, QueueReceiver<T>> make_bounded_queue(std::size_t capacity, ByteBound<T> bytes) {
+    auto state = std::make_shared<detail::QueueState<T>>(capacity, bytes);
     return {QueueSender<T>(state), QueueReceiver<T>(state)};
 }
 

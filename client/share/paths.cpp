@@ -4,6 +4,7 @@
 
 #include "client/share/open_shared.hpp"
 #include "proto/base/utf8_lossy.hpp"
+#include "proto/messages/bounds.hpp"
 
 namespace ov::client::share {
 
@@ -27,6 +28,9 @@ bool is_allowed_name(std::string_view name) {
 }
 
 Result<std::vector<std::string_view>, PathError> split_path(std::string_view path) {
+    // Longer than any path a viewer of ours sends: refused before it costs a
+    // view per component.
+    if (path.size() > proto::max_path_bytes) return PathError::Invalid;
     std::vector<std::string_view> components;
     if (path.empty()) return components;
     for (std::size_t start = 0;;) {

@@ -21,8 +21,8 @@ std::string_view path_error_text(PathError error);
 // with ".", without "/", ":", "\" or U+0000.
 bool is_allowed_name(std::string_view name);
 
-// The components of `path` ("" has none), or Invalid when one of them is not
-// an allowed name.
+// The components of `path` ("" has none), or Invalid when it is longer than
+// `proto::max_path_bytes` or one of its components is not an allowed name.
 Result<std::vector<std::string_view>, PathError> split_path(std::string_view path);
 
 // A requested path opened beneath the shared root.

@@ -14,4 +14,10 @@ std::optional<ShareCmd> share_command(proto::ViewerToHost& message) {
     return std::nullopt;
 }
 
+std::size_t command_bytes(const ShareCmd& command) {
+    if (const auto* browse = std::get_if<BrowseCmd>(&command)) return browse->path.size();
+    if (const auto* download = std::get_if<DownloadCmd>(&command)) return download->path.size();
+    return 0;
+}
+
 }  // namespace ov::client::share

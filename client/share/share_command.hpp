@@ -34,4 +34,7 @@ using ShareCmd = std::variant<BrowseCmd, DownloadCmd, AckCmd, CancelCmd>;
 // as it was.
 std::optional<ShareCmd> share_command(proto::ViewerToHost& message);
 
+// The bytes of the viewer's text that `command` holds: its path.
+std::size_t command_bytes(const ShareCmd& command);
+
 }  // namespace ov::client::share

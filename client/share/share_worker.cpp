@@ -10,7 +10,8 @@ namespace ov::client::share {
 asio::awaitable<void> ShareWorker::send(ShareCmd command) {
     if (!commands_) {
         if (std::holds_alternative<AckCmd>(command) || std::holds_alternative<CancelCmd>(command)) co_return;
-        auto [sender, receiver] = make_bounded_queue<ShareCmd>(command_capacity);
+        auto [sender, receiver] =
+            make_bounded_queue<ShareCmd>(command_capacity, {command_byte_limit, &command_bytes});
         ShareContext context = std::move(*context_);
         context_.reset();
         Runtime::get().spawn("shared-folder worker", run(std::move(context), std::move(receiver)));

@@ -17,6 +17,9 @@ namespace ov::client::share {
 class ShareWorker {
 public:
     static constexpr std::size_t command_capacity = 64;
+    // What the paths of the queued commands may hold in all (beside one
+    // more): sixteen of the longest a viewer may send.
+    static constexpr std::size_t command_byte_limit = 64 * 1024;
 
     explicit ShareWorker(ShareContext context) : context_(std::move(context)) {}
 

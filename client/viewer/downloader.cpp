@@ -184,8 +184,7 @@ private:
         std::vector<std::uint64_t> remembered;
         in_.flags->sizes.with([&](const auto& sizes) {
             for (const std::string& path : state.batch.paths) {
-                const auto found = sizes.find(path);
-                remembered.push_back(found == sizes.end() ? 0 : found->second);
+                remembered.push_back(sizes.size_of(path));
                 state.total += remembered.back();
             }
         });

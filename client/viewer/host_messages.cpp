@@ -11,15 +11,6 @@ namespace ov::client::viewer {
 
 namespace to_viewer = proto::to_viewer;
 
-void remember_sizes(std::map<std::string, std::uint64_t>& sizes, const std::string& path,
-                    const std::vector<proto::RemoteEntry>& entries) {
-    if (!sizes.empty() && sizes.size() + entries.size() > max_remembered_sizes) sizes.clear();
-    for (const proto::RemoteEntry& entry : entries) {
-        if (entry.dir) continue;
-        sizes[path.empty() ? entry.name : path + "/" + entry.name] = entry.size;
-    }
-}
-
 std::optional<std::string> HostMessages::handle(proto::HostToViewer message) {
     if (auto* closed = std::get_if<to_viewer::Closed>(&message)) return std::move(closed->reason);
     std::visit([this](auto& m) { on(std::move(m)); }, message);
@@ -61,7 +52,10 @@ void HostMessages::on(to_viewer::SharedRoot message) {
 }
 
 void HostMessages::on(to_viewer::Listing message) {
-    flags_.sizes.with([&](auto& sizes) { remember_sizes(sizes, message.path, message.entries); });
+    const bool asked = flags_.asked_listings.with(
+        [&](AskedListings& listings) { return listings.answer(message.req, message.path); });
+    if (!asked) return;
+    flags_.sizes.with([&](RememberedSizes& sizes) { sizes.remember(message.path, message.entries); });
     notify(delegate_, "on_dir_listing", &ViewerDelegate::on_dir_listing, message.req, message.path,
            message.entries, message.error);
 }

@@ -10,15 +10,6 @@
 
 namespace ov::client::viewer {
 
-// The most file sizes kept from listings before the record starts afresh.
-inline constexpr std::size_t max_remembered_sizes = 20000;
-
-// Records the sizes of a listing's files under "path/name" ("name" at the
-// root). A listing that would take the record past its limit replaces it,
-// but one listing is always recorded whole.
-void remember_sizes(std::map<std::string, std::uint64_t>& sizes, const std::string& path,
-                    const std::vector<proto::RemoteEntry>& entries);
-
 // Turns each message of an established session into a delegate call or a
 // change of the connection's flags, in arrival order.
 class HostMessages {

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include "client/audio/playback.hpp"
+#include "client/viewer/asked_listings.hpp"
+#include "client/viewer/remembered_sizes.hpp"
 #include "proto/messages/types.hpp"
 
 namespace ov::client::viewer {
@@ -45,8 +46,10 @@ struct SessionFlags {
     // The most screen sizes kept from one announcement.
     static constexpr std::size_t max_resolutions = 64;
 
-    // File sizes of the listings seen, by path, for download progress.
-    Guarded<std::map<std::string, std::uint64_t>> sizes;
+    // File sizes of the listings taken, for download progress.
+    Guarded<RememberedSizes> sizes;
+    // The listings asked for and not yet answered.
+    Guarded<AskedListings> asked_listings;
     // The name of the host's shared folder once announced.
     Guarded<std::optional<std::string>> share_root;
     // The host's sound while it plays.

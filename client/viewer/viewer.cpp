@@ -224,6 +224,7 @@ std::uint32_t Viewer::browse(std::string path) {
         refusal = host_not_sharing;
     }
     if (!refusal) {
+        current->asked_listings.with([&](viewer::AskedListings& asked) { asked.ask(request, path); });
         send(proto::to_host::Browse{request, std::move(path)});
         return request;
     }

@@ -22,6 +22,8 @@ std::string_view fault_text(DecodeFault fault) {
             return "Deserialization error: unknown variant tag";
         case DecodeFault::too_large:
             return "Deserialization error: the message holds more than its frame allows";
+        case DecodeFault::over_bound:
+            return "Deserialization error: a field is longer than its bound";
     }
     return "Deserialization error";
 }

@@ -17,6 +17,7 @@ enum class DecodeFault : std::uint8_t {
     bad_option,
     unknown_variant,
     too_large,
+    over_bound,
 };
 
 // The error text of a fault, as peers and users see it.

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "proto/messages/bounds.hpp"
 #include "proto/messages/reader.hpp"
 #include "proto/messages/record.hpp"
 #include "proto/messages/traits.hpp"
@@ -21,8 +22,10 @@ inline constexpr std::size_t list_reserve_limit = std::size_t{1} << 20;
 
 template <class T>
 void put(Writer& w, const T& value);
+// `bound`: the most elements of a list, or bytes of a text or byte string,
+// that the value may have (see `field_bound`); checked before they are read.
 template <class T>
-bool get(Reader& r, T& value);
+bool get(Reader& r, T& value, std::size_t bound = unbounded);
 
 // A socket address: tag 0 and 4 bytes (IPv4) or tag 1 and 16 bytes (IPv6), then the port.
 void put_socket_addr(Writer& w, const SocketAddr& addr);
@@ -81,9 +84,12 @@ inline constexpr std::size_t heap_block_overhead = 16;
 // A length or count, with the bytes it announces. Bytes that will be copied
 // out of the input are counted against the message's memory budget, unless
 // they fit inside the owning object (a short text).
-inline bool get_bytes(Reader& r, std::span<const std::uint8_t>& bytes, std::size_t inline_capacity) {
+inline bool get_bytes(Reader& r, std::span<const std::uint8_t>& bytes, std::size_t inline_capacity,
+                      std::size_t bound) {
     std::uint64_t length;
-    if (!r.varint<64>(length) || !r.take(length, bytes)) return false;
+    if (!r.varint<64>(length)) return false;
+    if (length > bound) return r.fail(DecodeFault::over_bound);
+    if (!r.take(length, bytes)) return false;
     return length <= inline_capacity || r.hold(length + heap_block_overhead);
 }
 
@@ -96,7 +102,7 @@ bool get_alternative(Reader& r, Variant& value, std::size_t tag, std::index_sequ
 }
 
 template <class T>
-bool get(Reader& r, T& value) {
+bool get(Reader& r, T& value, std::size_t bound) {
     if constexpr (std::is_same_v<T, std::uint8_t>) {
         return r.byte(value);
     } else if constexpr (std::is_same_v<T, bool>) {
@@ -112,13 +118,13 @@ bool get(Reader& r, T& value) {
         return r.f32(value);
     } else if constexpr (std::is_same_v<T, std::string>) {
         std::span<const std::uint8_t> bytes;
-        if (!get_bytes(r, bytes, std::string().capacity())) return false;
+        if (!get_bytes(r, bytes, std::string().capacity(), bound)) return false;
         if (!is_valid_utf8(bytes)) return r.fail(DecodeFault::bad_utf8);
         value.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return true;
     } else if constexpr (std::is_same_v<T, Bytes>) {
         std::span<const std::uint8_t> bytes;
-        if (!get_bytes(r, bytes, 0)) return false;
+        if (!get_bytes(r, bytes, 0, bound)) return false;
         value.assign(bytes.begin(), bytes.end());
         return true;
     } else if constexpr (is_byte_array<T>::value) {
@@ -129,6 +135,7 @@ bool get(Reader& r, T& value) {
     } else if constexpr (is_vector<T>::value) {
         std::uint64_t count;
         if (!r.varint<64>(count)) return false;
+        if (count > bound) return r.fail(DecodeFault::over_bound);
         // Every element takes at least one byte of input: a count beyond what is
         // left cannot be met, so nothing is reserved for it.
         if (count <= r.remaining()) {
@@ -147,7 +154,7 @@ bool get(Reader& r, T& value) {
             value.reset();
             return true;
         }
-        return get(r, value.emplace());
+        return get(r, value.emplace(), bound);
     } else if constexpr (is_variant<T>::value) {
         std::uint32_t tag;
         if (!get_varint(r, tag)) return false;
@@ -162,7 +169,8 @@ bool get(Reader& r, T& value) {
     } else if constexpr (Record<T>) {
         bool ok = true;
         // Stops at the first field that fails.
-        for_each_field(value, [&](std::string_view, auto& field) { ok = ok && get(r, field); });
+        for_each_field(
+            value, [&](std::string_view name, auto& field) { ok = ok && get(r, field, field_bound(name)); });
         return ok;
     } else if constexpr (std::is_same_v<T, SocketAddr>) {
         return get_socket_addr(r, value);

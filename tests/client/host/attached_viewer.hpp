@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/host/shared.hpp"
@@ -17,8 +18,11 @@ namespace ov::client::testing {
 // A viewer channel whose control queue and end latch the test holds in
 // place of a session's writer and loop.
 struct TestChannel {
-    explicit TestChannel(std::size_t control_capacity = 32) {
-        auto control = make_bounded_queue<proto::HostToViewer>(control_capacity);
+    explicit TestChannel(std::size_t control_capacity = 32)
+        : TestChannel(make_bounded_queue<proto::HostToViewer>(control_capacity)) {}
+
+    explicit TestChannel(
+        std::pair<QueueSender<proto::HostToViewer>, QueueReceiver<proto::HostToViewer>> control) {
         auto end = make_bounded_queue<EndRequest>(1);
         sender = control.first;
         channel = std::make_shared<ViewerChannel>(std::move(control.first), std::move(end.first));

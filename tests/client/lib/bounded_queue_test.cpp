@@ -55,6 +55,59 @@ TEST(BoundedQueue, HoldsCapacityValuesInOrderAndRefusesMore) {
     EXPECT_FALSE(rx.closed());
 }
 
+// A queue of texts bounded at `limit` bytes of them.
+ByteBound<std::string> text_bytes(std::size_t limit) {
+    return {limit, [](const std::string& text) { return text.size(); }};
+}
+
+std::vector<std::string> drain(QueueReceiver<std::string>& rx) {
+    std::vector<std::string> got;
+    while (auto value = rx.try_pop()) got.push_back(*value);
+    return got;
+}
+
+TEST(BoundedQueue, BoundedInBytesTakesACostlyValueOnlyBelowItsLimitAndAFreeOneWhereverThereIsAPlace) {
+    auto [tx, rx] = make_bounded_queue<std::string>(4, text_bytes(10));
+    EXPECT_EQ(tx.try_push("aaaaaa"), PushResult::pushed);
+    EXPECT_EQ(tx.try_push("bbbbbb"), PushResult::pushed);  // below the limit when it came
+    EXPECT_EQ(tx.try_push("c"), PushResult::full);
+    EXPECT_EQ(tx.try_push(""), PushResult::pushed);  // costs nothing
+    EXPECT_EQ(rx.try_pop(), "aaaaaa");
+    EXPECT_EQ(tx.try_push("c"), PushResult::pushed);
+    EXPECT_EQ(tx.try_push(""), PushResult::pushed);
+    EXPECT_EQ(tx.try_push(""), PushResult::full);  // no place left
+    EXPECT_EQ(drain(rx), (std::vector<std::string>{"bbbbbb", "", "c", ""}));
+    EXPECT_EQ(tx.try_push(std::string(100, 'd')), PushResult::pushed);  // alone, whatever its size
+}
+
+TEST(BoundedQueue, WaitingPushersEnterInArrivalOrderAsTheirBytesAreTakenOut) {
+    auto [tx, rx] = make_bounded_queue<std::string>(8, text_bytes(4));
+    asio::io_context io;
+    ASSERT_EQ(tx.try_push("grande"), PushResult::pushed);
+    std::vector<std::string> accepted;
+    for (std::string value : {"a", "b", "cccc", "d"}) {
+        asio::co_spawn(
+            io,
+            [&accepted, sender = tx, value]() mutable -> asio::awaitable<void> {
+                if (co_await sender.async_push(value)) accepted.push_back(value);
+            },
+            asio::detached);
+    }
+    io.poll();
+    EXPECT_TRUE(accepted.empty());
+    EXPECT_EQ(rx.try_pop(), "grande");
+    io.poll();
+    // Below the limit for "a", "b" and "cccc"; "d" waits behind them.
+    EXPECT_EQ(accepted, (std::vector<std::string>{"a", "b", "cccc"}));
+    EXPECT_EQ(rx.try_pop(), "a");
+    io.poll();
+    EXPECT_EQ(accepted.size(), 3u);
+    EXPECT_EQ(rx.try_pop(), "b");
+    EXPECT_EQ(rx.try_pop(), "cccc");
+    io.poll();
+    EXPECT_EQ(drain(rx), (std::vector<std::string>{"d"}));
+}
+
 TEST(BoundedQueue, ClosesWhenTheLastCountedSenderGoesAndDrainsFirst) {
     auto [tx, rx] = make_bounded_queue<int>(4);
     QueueSender<int> copy = tx;

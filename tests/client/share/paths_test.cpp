@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "proto/messages/bounds.hpp"
 #include "tests/client/share/share_fixture.hpp"
 
 namespace ov::client::share {
@@ -43,6 +44,27 @@ TEST(SplitPathTest, AcceptsOnlyVisibleComponentsBetweenSingleSlashes) {
             EXPECT_EQ(split.error(), PathError::Invalid) << c.path;
         }
     }
+}
+
+// "a/a/.../a", `bytes` long (odd).
+std::string many_components(std::size_t bytes) {
+    std::string path;
+    while (path.size() + 2 <= bytes) path += "a/";
+    return path + "a";
+}
+
+TEST(SplitPathTest, RefusesAPathPastItsBoundBeforeSplittingIt) {
+    const std::string at_bound = many_components(proto::max_path_bytes - 1);
+    auto split = split_path(at_bound);
+    ASSERT_TRUE(split.ok());
+    EXPECT_EQ(split->size(), proto::max_path_bytes / 2);
+
+    for (const std::size_t bytes : {proto::max_path_bytes + 1, std::size_t{16} << 20 | 1}) {
+        auto refused = split_path(many_components(bytes));
+        ASSERT_FALSE(refused.ok()) << bytes;
+        EXPECT_EQ(refused.error(), PathError::Invalid);
+    }
+    EXPECT_FALSE(split_path(std::string(proto::max_path_bytes + 1, 'a')).ok());
 }
 
 TEST(RootNameTest, IsTheLastComponentOfTheRoot) {

@@ -99,7 +99,9 @@ TEST(Downloader, WritesAFileAcknowledgingEvery128KiBThenItsWholeSize) {
     DownloaderHarness h;
     std::string content(300000, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 253);
-    h.flags->sizes.set({{"docs/informe.pdf", 300000}});
+    h.flags->sizes.with([](RememberedSizes& sizes) {
+        sizes.remember("docs", {{"informe.pdf", false, 300000, 0}});
+    });
     h.host(ev::Host{ev::Offer::Sharing});
     h.start({"docs/informe.pdf"});
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "client/viewer/process_clock.hpp"
+#include "proto/messages/bounds.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
 
 namespace ov::client::viewer {
@@ -107,6 +111,7 @@ TEST(HostMessages, HandsTheHostsEventsToTheDelegateInOrder) {
     EXPECT_FALSE(f.messages.handle(to_viewer::Frame{frame}));
     EXPECT_FALSE(f.messages.handle(to_viewer::ControlAllowed{true}));
     EXPECT_FALSE(f.messages.handle(to_viewer::Clipboard{"hola"}));
+    f.flags.asked_listings.with([](AskedListings& asked) { asked.ask(3, "docs"); });
     EXPECT_FALSE(f.messages.handle(to_viewer::Listing{3, "docs", {}, "sin acceso"}));
     EXPECT_FALSE(f.messages.handle(to_viewer::HostKey{}));
     EXPECT_EQ(f.messages.handle(to_viewer::Closed{"otra persona se ha conectado"}),
@@ -132,23 +137,88 @@ std::vector<proto::RemoteEntry> files(const std::string& prefix, std::size_t cou
     return entries;
 }
 
-TEST(RememberSizes, KeysFilesByPathAndStartsAfreshPastTheLimit) {
-    std::map<std::string, std::uint64_t> sizes;
-    remember_sizes(sizes, "", {{"a.txt", false, 5, 0}, {"docs", true, 0, 0}});
-    remember_sizes(sizes, "docs", {{"a.txt", false, 7, 0}});
-    EXPECT_EQ(sizes, (std::map<std::string, std::uint64_t>{{"a.txt", 5}, {"docs/a.txt", 7}}));
+TEST(RememberedSizes, KeepsFileSizesByPathAndStartsAfreshPastItsBytes) {
+    RememberedSizes sizes;
+    sizes.remember("", {{"a.txt", false, 5, 0}, {"docs", true, 0, 0}});
+    sizes.remember("docs", {{"a.txt", false, 7, 0}});
+    EXPECT_EQ(sizes.size_of("a.txt"), 5u);
+    EXPECT_EQ(sizes.size_of("docs/a.txt"), 7u);
+    EXPECT_EQ(sizes.size_of("docs"), 0u);  // folders have no size
+    EXPECT_EQ(sizes.size_of("otros/a.txt"), 0u);
 
-    sizes.clear();
-    remember_sizes(sizes, "one", files("f", 15000));
-    remember_sizes(sizes, "two", files("g", 15000));
-    EXPECT_EQ(sizes.size(), 15000u);
-    EXPECT_EQ(sizes.count("two/g0"), 1u);
-    EXPECT_EQ(sizes.count("one/f0"), 0u);
+    // A new listing of a folder replaces what the last one showed.
+    sizes.remember("docs", {{"b.txt", false, 9, 0}});
+    EXPECT_EQ(sizes.size_of("docs/a.txt"), 0u);
+    EXPECT_EQ(sizes.size_of("docs/b.txt"), 9u);
+
+    RememberedSizes full;
+    full.remember("one", files("f", 25000));
+    full.remember("two", files("g", 25000));
+    EXPECT_EQ(full.size_of("two/g24999"), 24999u);
+    EXPECT_EQ(full.size_of("one/f1"), 0u);
+    EXPECT_LE(full.bytes(), RememberedSizes::byte_limit);
 
     // One listing alone is recorded whole, however long.
-    sizes.clear();
-    remember_sizes(sizes, "", files("h", 20001));
-    EXPECT_EQ(sizes.size(), 20001u);
+    RememberedSizes one;
+    one.remember("", files("h", 60000));
+    EXPECT_EQ(one.size_of("h59999"), 59999u);
+    EXPECT_GT(one.bytes(), RememberedSizes::byte_limit);
+}
+
+TEST(RememberedSizes, KeepsAFoldersPathOnceHoweverManyFilesItHas) {
+    RememberedSizes sizes;
+    const std::string path(proto::max_path_bytes, 'p');
+    sizes.remember(path, files("f", 1000));
+    EXPECT_LT(sizes.bytes(), path.size() + 1000 * 128);
+    EXPECT_EQ(sizes.size_of(path + "/f999"), 999u);
+}
+
+TEST(AskedListings, AListingIsTakenOnlyOnceAsTheAnswerToARequestForItsPath) {
+    struct Case {
+        const char* name;
+        std::uint32_t req;
+        std::string path;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"never asked", 9, "docs", false},
+        {"asked for another path", 1, "otros", false},
+        {"the path asked for under another request", 2, "docs", false},
+        {"the answer", 1, "docs", true},
+        {"the same answer again", 1, "docs", false},
+        {"an answer at the root", 2, "", true},
+    };
+    Fixture f;
+    f.flags.asked_listings.with([](AskedListings& asked) {
+        asked.ask(1, "docs");
+        asked.ask(2, "");
+    });
+    std::size_t taken = 0;
+    std::set<std::string> listed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(f.messages.handle(to_viewer::Listing{c.req, c.path, files("f", 3), std::nullopt}));
+        if (c.taken) {
+            ++taken;
+            listed.insert(c.path);
+        }
+        const auto listings = f.delegate.of_kind("dir_listing");
+        ASSERT_EQ(listings.size(), taken);
+        if (c.taken) {
+            EXPECT_EQ(listings.back().number, c.req);
+        }
+        const std::uint64_t remembered = f.flags.sizes.with(
+            [&](RememberedSizes& sizes) { return sizes.size_of(c.path.empty() ? "f2" : c.path + "/f2"); });
+        EXPECT_EQ(remembered, listed.count(c.path) ? 2u : 0u);
+    }
+}
+
+TEST(AskedListings, ForgetsTheOldestPastItsBound) {
+    AskedListings asked;
+    for (std::uint32_t req = 0; req <= AskedListings::max_asked; ++req) asked.ask(req, "docs");
+    EXPECT_FALSE(asked.answer(0, "docs"));
+    EXPECT_TRUE(asked.answer(1, "docs"));
+    EXPECT_TRUE(asked.answer(AskedListings::max_asked, "docs"));
 }
 
 }  // namespace

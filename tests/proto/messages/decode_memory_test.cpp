@@ -93,16 +93,19 @@ TEST(DecodeMemory, ForgedCountsEndInEndOfInputWithoutLargeAllocations) {
 }
 
 TEST(DecodeMemory, ACountThatFitsTheInputReservesAtMostOneMebibyteAhead) {
-    // Displays with 300,000 entries announced and 300,000 bytes behind the count: each
-    // entry needs at least 4 bytes, so decoding stops after 75,000 of them.
-    Bytes bytes = {0x03, 0xE0, 0xA7, 0x12};
+    // Screen sizes with 300,000 entries announced and 300,000 bytes behind the count: each
+    // entry needs at least 2 bytes, so decoding stops after 150,000 of them.
+    Bytes bytes = {0x15, 0x00, 0xE0, 0xA7, 0x12};
     bytes.resize(bytes.size() + 300'000, 0x00);
     largest_allocation = 0;
     const auto decoded = decode<HostToViewer>(bytes);
     ASSERT_FALSE(decoded.ok());
-    // Growth follows the entries that did arrive (75,000 of them), never the announced count.
-    EXPECT_LE(largest_allocation.load(), 2 * 75'000 * sizeof(DisplayInfo));
+    // Growth follows the entries that did arrive (150,000 of them), never the announced count.
+    EXPECT_LE(largest_allocation.load(), 2 * 150'000 * sizeof(Resolution));
 }
+
+constexpr std::string_view too_large = "Deserialization error: the message holds more than its frame allows";
+constexpr std::string_view over_bound = "Deserialization error: a field is longer than its bound";
 
 // A frame of the largest size whose body is the message head followed by a
 // list count and `count` copies of `element`.
@@ -122,12 +125,14 @@ TEST(DecodeMemory, AHostileFrameIsRefusedHoldingAtMostFourTimesItsSize) {
         const char* name;
         Bytes head;
         Bytes element;
+        std::string_view refusal = too_large;
     };
     const Case cases[] = {
         {"video frame full of empty parameter sets", {0x01, 0x00, 0x00, 0x00, 0x00, 0x00}, {0x00}},
         {"video frame full of one-byte parameter sets", {0x01, 0x00, 0x00, 0x00, 0x00, 0x00}, {0x01, 0xAA}},
         {"listing full of empty entries", {0x0D, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00}},
-        {"display list full of empty displays", {0x03}, {0x00, 0x00, 0x00, 0x00}},
+        // Past the bound of a display list, refused before any entry is read.
+        {"display list full of empty displays", {0x03}, {0x00, 0x00, 0x00, 0x00}, over_bound},
         {"resolution list full of zero sizes", {0x15, 0x00}, {0x00, 0x00}},
     };
     for (const auto& c : cases) {
@@ -138,8 +143,7 @@ TEST(DecodeMemory, AHostileFrameIsRefusedHoldingAtMostFourTimesItsSize) {
         const auto decoded = decode<HostToViewer>(frame);
         const std::size_t growth = peak_held_bytes - before;
         ASSERT_FALSE(decoded.ok());
-        EXPECT_EQ(decoded.error().text(),
-                  "Deserialization error: the message holds more than its frame allows");
+        EXPECT_EQ(decoded.error().text(), c.refusal);
         EXPECT_LE(growth, 4 * frame.size());
     }
 }
