@@ -152,12 +152,21 @@ void VideoDecoder::decode(const EncodedFrame& frame) {
         pending_.emplace_back(packet->pts, withoutBytes(frame));
         if (pending_.size() > kMaxPending) pending_.pop_front();
         receivePictures(frame, packet->pts);
+        if (holdsPicturesBack()) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
     } catch (const VideoCodecError&) {
-        // Pictures libavcodec holds back may keep a session from ever
-        // finding memory for a keyframe: a fresh one lets the next show.
-        if (frame.isKeyframe && pictureMemory_->takeRefusal()) restartSession();
+        // A session that holds pictures back holds back every one after,
+        // keyframes too; and those it holds may keep it from ever finding
+        // memory for a keyframe. A fresh one lets the next keyframe show.
+        if (holdsPicturesBack() || (frame.isKeyframe && pictureMemory_->takeRefusal())) restartSession();
         throw;
     }
+}
+
+// libavcodec's H.264 decoder, under a sequence set that does not bound its
+// reordering, guesses it from the frames: frames out of order (one left out,
+// or sent again) make it hold each picture back, for the rest of its session.
+bool VideoDecoder::holdsPicturesBack() const {
+    return session_->has_b_frames > 0;
 }
 
 void VideoDecoder::invalidate() {

@@ -81,9 +81,12 @@ public:
     // start code, a sequence set among them refused as above, a frame the
     // decoder refuses (its pictures beyond the bounds among them), a picture
     // it marks as corrupt or one in a pixel form the kit cannot show (the
-    // session is kept). A keyframe that found no picture memory replaces the
-    // session with a fresh one for the held format, which lets the old one's
-    // pictures go: the next keyframe decodes.
+    // session is kept), and a frame after which the decoder holds its
+    // pictures back (our hosts' streams, never reordered, never let it). A
+    // keyframe that found no picture memory, and a frame that left the
+    // decoder holding pictures back, replace the session with a fresh one for
+    // the held format, which lets the old one's pictures go: the next
+    // keyframe decodes and shows at once.
     void decode(const EncodedFrame& frame);
 
     // Ends the session and forgets the parameter sets: the next frame must be
@@ -102,6 +105,8 @@ private:
     av::CodecContext makeSession(VideoCodec codec);
     // A fresh session for the held format, the old one's pictures let go.
     void restartSession();
+    // Whether the session hands its pictures on only after later frames.
+    bool holdsPicturesBack() const;
     // Hands on the pictures that are out; the one of `submitted`, the frame
     // just sent as `submittedPts`, carries it whole.
     void receivePictures(const EncodedFrame& submitted, std::int64_t submittedPts);

@@ -253,13 +253,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::uint64_t heapAtStart = testing::heapInUse();
     FuzzedDataProvider in(data, size);
     const VideoCodec codec = in.ConsumeBool() ? VideoCodec::h264 : VideoCodec::hevc;
-    // libavcodec's H.264 decoder, given frames out of order for long enough
-    // (frames sent again, or the frames of two inputs with no keyframe
-    // between them), holds its pictures back for the rest of its session:
-    // only HEVC inputs end without our keyframe or send their frames again.
-    const bool hevc = codec == VideoCodec::hevc;
-    const bool endsWithKeyframe = !hevc || in.ConsumeBool();
-    const int repeats = hevc ? in.ConsumeIntegralInRange(0, kMaxRepeats) : 0;
+    const bool endsWithKeyframe = in.ConsumeBool();
+    const int repeats = in.ConsumeIntegralInRange(0, kMaxRepeats);
     Viewer& viewer = viewers[codec == VideoCodec::h264 ? 1 : 0];
     {
         std::vector<EncodedFrame> frames;

@@ -263,6 +263,49 @@ TEST(VideoDecoder, AKeyframeThatFindsNoPictureMemoryLetsTheNextOneShow) {
     EXPECT_GE(lumaPsnr(clip[0].captured.pixelBuffer, r.frames.back().pixelBuffer), 35.0);
 }
 
+// A peer's H.264 sequence set that does not bound the reordering leaves
+// libavcodec to guess it from the frames: frames out of order make it hold
+// every picture back by one for the rest of its session, our keyframes' too.
+// Such a stream is refused, and our next keyframe and the frames after it
+// show each at its own call; in order, the same stream is taken as it is.
+TEST(VideoDecoder, FramesOutOfOrderLeaveNoPictureHeldBack) {
+    const auto clip = encodeClip(VideoCodec::h264, 256, 144, 4);
+    testing::SequenceShape unbounded;
+    unbounded.width = 256;
+    unbounded.height = 144;
+    unbounded.references = 0;
+    EncodedFrame peerKeyframe = clip[0].encoded;
+    peerKeyframe.parameterSets = withSequenceSet(VideoCodec::h264, peerKeyframe.parameterSets,
+                                                 sequenceSet(VideoCodec::h264, unbounded));
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> deltaFrames;  // of the clip, after the peer's keyframe
+        bool refused;
+    };
+    const Case cases[] = {
+        {"in order", {1, 2, 3}, false},
+        {"a frame left out", {2}, true},
+        {"frames sent again", {1, 2, 1, 2}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        ASSERT_EQ(r.decode(peerKeyframe), std::nullopt);
+        std::size_t decodeErrors = 0;
+        for (const std::size_t i : c.deltaFrames) {
+            decodeErrors += r.decode(clip[i].encoded) == VideoCodecError::Kind::decode ? 1 : 0;
+        }
+        EXPECT_EQ(decodeErrors > 0, c.refused);
+        for (const ClipFrame& f : clip) {
+            const std::size_t before = r.frames.size();
+            EXPECT_EQ(r.decode(f.encoded), std::nullopt) << "frame " << f.encoded.sequence;
+            ASSERT_EQ(r.frames.size(), before + 1) << "frame " << f.encoded.sequence;
+            EXPECT_EQ(r.frames.back().source.sequence, f.encoded.sequence);
+            EXPECT_GE(lumaPsnr(f.captured.pixelBuffer, r.frames.back().pixelBuffer), 35.0);
+        }
+    }
+}
+
 TEST(VideoDecoder, KeyframesChangeTheSizeAndTheCodecInOneDecoder) {
     const auto big = encodeClip(VideoCodec::hevc, 1280, 720, 1);
     const auto small = encodeClip(VideoCodec::hevc, 640, 360, 2);
