@@ -29,7 +29,7 @@
 #include "kit/codec/video_decoder.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/frame_edits.hpp"
-#include "tests/kit/support/heap_in_use.hpp"
+#include "tests/support/heap_in_use.hpp"
 #include "tests/kit/support/sequence_sets.hpp"
 
 using namespace ov::kit;
@@ -250,7 +250,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Read before the first input, once libFuzzer has set itself up.
-    static const std::uint64_t heapAtStart = testing::heapInUse();
+    static const std::uint64_t heapAtStart = ov::testing::heap_in_use();
     FuzzedDataProvider in(data, size);
     const VideoCodec codec = in.ConsumeBool() ? VideoCodec::h264 : VideoCodec::hevc;
     const bool endsWithKeyframe = in.ConsumeBool();
@@ -276,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint64_t before = viewer.pictures;
         if (!viewer.decode(key) || viewer.pictures != before + 1) std::abort();
     }
-    const std::uint64_t heap = testing::heapInUse();
+    const std::uint64_t heap = ov::testing::heap_in_use();
     if (heap > heapAtStart + kHeapBound) {
         std::fprintf(stderr, "heap in use %llu bytes, %llu at start\n", static_cast<unsigned long long>(heap),
                      static_cast<unsigned long long>(heapAtStart));

@@ -10,7 +10,7 @@
 #include "tests/kit/support/decoder_recorder.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/frame_edits.hpp"
-#include "tests/kit/support/heap_in_use.hpp"
+#include "tests/support/heap_in_use.hpp"
 #include "tests/kit/support/quiet_libav.hpp"
 #include "tests/kit/support/sequence_sets.hpp"
 
@@ -302,10 +302,10 @@ TEST_P(DecoderHardeningTest, UnitsOfKindsOurHostsNeverSendAreRefusedFrameAfterFr
         Recorder r;
         ASSERT_EQ(r.decode(key), std::nullopt);
         const EncodedFrame frame = withUnitsInFront(refused, std::vector<SharedBytes>(8, c.unit));
-        const std::uint64_t before = testing::heapInUse();
+        const std::uint64_t before = ov::testing::heap_in_use();
         int errors = 0;
         for (int i = 0; i < kFrames; ++i) errors += r.decode(frame) == VideoCodecError::Kind::decode;
-        const std::uint64_t after = testing::heapInUse();
+        const std::uint64_t after = ov::testing::heap_in_use();
         EXPECT_EQ(errors, kFrames);
         EXPECT_LE(after, before + kFlat)
             << "the heap grew by " << (after - std::min(after, before)) << " bytes";

@@ -15,13 +15,13 @@ extern "C" {
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/nal_units.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
-#include "tests/kit/support/heap_in_use.hpp"
+#include "tests/support/heap_in_use.hpp"
 #include "tests/kit/support/quiet_libav.hpp"
 
 namespace ov::kit {
 namespace {
 
-using testing::heapInUse;
+using ov::testing::heap_in_use;
 
 // libavcodec's H.264 decoder taking its pictures through `memory`, or its own allocator without one.
 class Session {
@@ -111,9 +111,9 @@ TEST(PictureMemory, CountsPicturesOfAnOldSizeUntilTheirMemoryIsFreed) {
     // small pictures' motion data): far less than the 7 pictures let go.
     const std::uint64_t otherState = 3 * picture;
     const auto memory = PictureMemory::create({.maxSide = 16384, .budget = budget});
-    const std::uint64_t before = heapInUse();
+    const std::uint64_t before = heap_in_use();
     const auto expectCounted = [&](const char* when) {
-        const std::uint64_t held = heapInUse() - std::min(heapInUse(), before);
+        const std::uint64_t held = heap_in_use() - std::min(heap_in_use(), before);
         EXPECT_LE(held, memory->inUse() + otherState) << when;
     };
     Session session(memory.get());
@@ -159,7 +159,7 @@ constexpr std::uint64_t kPictureRecords = 64 << 10;
 TEST(PictureMemory, KeepsBlocksGivenBackForTheNextPicturesAndCountsThem) {
     const auto memory = PictureMemory::create({.maxSide = 16384, .budget = std::uint64_t{64} << 20});
     Lender session(*memory);
-    const std::uint64_t before = heapInUse();
+    const std::uint64_t before = heap_in_use();
     std::vector<av::Frame> out;
     for (int i = 0; i < 4; ++i) out.push_back(session.lend(1920, 1080));
     const std::uint64_t block = memory->inUse() / 4;
@@ -169,7 +169,7 @@ TEST(PictureMemory, KeepsBlocksGivenBackForTheNextPicturesAndCountsThem) {
         out.pop_back();
     }
     EXPECT_EQ(memory->inUse(), 3 * block) << "one picture out, two blocks of the three given back kept";
-    EXPECT_LE(heapInUse() - before, memory->inUse() + kPictureRecords) << "the blocks kept are counted";
+    EXPECT_LE(heap_in_use() - before, memory->inUse() + kPictureRecords) << "the blocks kept are counted";
 
     for (int i = 0; i < 2; ++i) {
         out.push_back(session.lend(1920, 1080));
@@ -188,19 +188,19 @@ TEST(PictureMemory, KeepsBlocksGivenBackForTheNextPicturesAndCountsThem) {
 TEST(PictureMemory, FreesTheBlocksItKeepsWhenThePictureSizeChangesOrNoPictureIsOut) {
     const auto memory = PictureMemory::create({.maxSide = 16384, .budget = std::uint64_t{64} << 20});
     Lender session(*memory);
-    const std::uint64_t before = heapInUse();
+    const std::uint64_t before = heap_in_use();
     std::vector<av::Frame> small;
     for (int i = 0; i < 3; ++i) small.push_back(session.lend(640, 360));
     const std::uint64_t smallBlock = memory->inUse() / 3;
     small.resize(1);
     EXPECT_EQ(memory->inUse(), 3 * smallBlock) << "two blocks kept";
-    const std::uint64_t heldWithKept = heapInUse();
+    const std::uint64_t heldWithKept = heap_in_use();
 
     std::vector<av::Frame> big;
     big.push_back(session.lend(1920, 1080));
     const std::uint64_t bigBlock = memory->inUse() - smallBlock;
     EXPECT_GT(bigBlock, 4 * smallBlock);
-    EXPECT_LE(heapInUse() + 2 * smallBlock, heldWithKept + bigBlock + kPictureRecords)
+    EXPECT_LE(heap_in_use() + 2 * smallBlock, heldWithKept + bigBlock + kPictureRecords)
         << "the two small blocks kept are freed";
 
     small.clear();
@@ -212,7 +212,7 @@ TEST(PictureMemory, FreesTheBlocksItKeepsWhenThePictureSizeChangesOrNoPictureIsO
 
     big.clear();
     EXPECT_EQ(memory->inUse(), 0u);
-    EXPECT_LE(heapInUse(), before + kPictureRecords) << "no block kept once no picture is out";
+    EXPECT_LE(heap_in_use(), before + kPictureRecords) << "no block kept once no picture is out";
 }
 
 // A keyframe of libx264 in `format`, 64 × 64.

@@ -9,7 +9,7 @@
 #include "tests/kit/support/decoder_recorder.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/frame_edits.hpp"
-#include "tests/kit/support/heap_in_use.hpp"
+#include "tests/support/heap_in_use.hpp"
 #include "tests/kit/support/luma_psnr.hpp"
 #include "tests/kit/support/quiet_libav.hpp"
 #include "tests/kit/support/sequence_sets.hpp"
@@ -346,9 +346,9 @@ TEST(VideoDecoder, AFrameThatGivesNoPictureIsNotKeptWithItsBytes) {
     ASSERT_EQ(r.decode(clip[0].encoded), std::nullopt);
     // libavcodec keeps room for the largest frame it has read.
     EXPECT_EQ(r.decode(passedOver()), std::nullopt);
-    const std::uint64_t before = testing::heapInUse();
+    const std::uint64_t before = ov::testing::heap_in_use();
     EXPECT_EQ(r.decode(passedOver()), std::nullopt);
-    const std::uint64_t after = testing::heapInUse();
+    const std::uint64_t after = ov::testing::heap_in_use();
     EXPECT_LE(after, before + kSliceBytes / 8) << "the heap grew by " << after - std::min(after, before);
     EXPECT_EQ(r.frames.size(), 1u);
     EXPECT_EQ(r.decode(clip[0].encoded), std::nullopt);
