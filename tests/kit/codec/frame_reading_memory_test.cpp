@@ -3,61 +3,14 @@
 // only memory of that reading, and they come from there.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "kit/codec/video_decoder.hpp"
 #include "tests/kit/support/decoder_recorder.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/quiet_libav.hpp"
-
-namespace {
-
-std::atomic<std::uint64_t> newInUse{0};
-std::atomic<std::uint64_t> newPeak{0};
-
-void* countedNew(std::size_t size) {
-    void* block = std::malloc(std::max<std::size_t>(size, 1));
-    if (block == nullptr) throw std::bad_alloc();
-    const std::uint64_t now = newInUse += malloc_usable_size(block);
-    std::uint64_t peak = newPeak.load();
-    while (now > peak && !newPeak.compare_exchange_weak(peak, now)) {
-    }
-    return block;
-}
-
-void countedDelete(void* block) noexcept {
-    if (block == nullptr) return;
-    newInUse -= malloc_usable_size(block);
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return countedNew(size);
-}
-void* operator new[](std::size_t size) {
-    return countedNew(size);
-}
-void operator delete(void* block) noexcept {
-    countedDelete(block);
-}
-void operator delete[](void* block) noexcept {
-    countedDelete(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    countedDelete(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    countedDelete(block);
-}
+#include "tests/support/counted_allocations.hpp"
 
 namespace ov::kit {
 namespace {
@@ -72,8 +25,8 @@ TEST(FrameReading, AFrameOfTooManyUnitsIsRefusedWithoutListingThemAll) {
     ASSERT_EQ(r.decode(clip[0].encoded), std::nullopt);
     constexpr std::size_t kFrameBytes = std::size_t{16} << 20;
     constexpr std::uint8_t kOneByteUnit[] = {0, 0, 0, 1, 0x26};
-    const std::uint64_t before = newInUse.load();
-    newPeak = before;
+    const std::uint64_t before = ov::testing::held_bytes.load();
+    ov::testing::peak_held_bytes = before;
     {
         std::vector<std::uint8_t> data;
         data.reserve(kFrameBytes);
@@ -86,7 +39,7 @@ TEST(FrameReading, AFrameOfTooManyUnitsIsRefusedWithoutListingThemAll) {
         frame.data = SharedBytes(std::move(data));
         EXPECT_EQ(r.decode(frame), VideoCodecError::Kind::decode);
     }
-    const std::uint64_t rise = newPeak.load() - before;
+    const std::uint64_t rise = ov::testing::peak_held_bytes.load() - before;
     EXPECT_LE(rise, kFrameBytes + (std::uint64_t{1} << 20)) << "the peak rose by " << rise << " bytes";
     EXPECT_EQ(r.decode(clip[0].encoded), std::nullopt);
     EXPECT_EQ(r.frames.size(), 2u);

@@ -1,70 +1,25 @@
 // Counts read from the wire never cause large allocations, a decoded message
 // never holds much more memory than its frame, and a frame read costs little
-// more than its body. This executable replaces the global allocation
-// functions to record the largest request, the bytes allocated and the peak
-// of the bytes held.
+// more than its body, counted by this program's replaced allocation
+// functions: the largest request, the bytes allocated and the peak of the
+// bytes held.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <span>
 
 #include "proto/framing/frame.hpp"
 #include "proto/messages/codec.hpp"
 #include "testing/streams/run_to_completion.hpp"
-
-namespace {
-std::atomic<std::size_t> largest_allocation{0};
-std::atomic<std::size_t> allocated_bytes{0};
-std::atomic<std::size_t> held_bytes{0};
-std::atomic<std::size_t> peak_held_bytes{0};
-
-void raise_to(std::atomic<std::size_t>& mark, std::size_t value) {
-    std::size_t seen = mark.load(std::memory_order_relaxed);
-    while (value > seen && !mark.compare_exchange_weak(seen, value, std::memory_order_relaxed)) {
-    }
-}
-
-void* allocate(std::size_t size) {
-    raise_to(largest_allocation, size);
-    allocated_bytes += size;
-    void* p = std::malloc(size == 0 ? 1 : size);
-    if (p == nullptr) throw std::bad_alloc();
-    raise_to(peak_held_bytes, held_bytes += malloc_usable_size(p));
-    return p;
-}
-
-void release(void* p) {
-    if (p == nullptr) return;
-    held_bytes -= malloc_usable_size(p);
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return allocate(size);
-}
-void operator delete(void* p) noexcept {
-    release(p);
-}
-void operator delete[](void* p) noexcept {
-    release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    release(p);
-}
+#include "tests/support/counted_allocations.hpp"
 
 namespace ov::proto {
 namespace {
+
+using ov::testing::allocated_bytes;
+using ov::testing::held_bytes;
+using ov::testing::largest_allocation;
+using ov::testing::peak_held_bytes;
 
 TEST(DecodeMemory, ForgedCountsEndInEndOfInputWithoutLargeAllocations) {
     struct Case {
