@@ -29,6 +29,14 @@ void* allocate(std::size_t size) {
     return p;
 }
 
+void* allocate(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 void release(void* p) {
     if (p == nullptr) return;
     held_bytes -= malloc_usable_size(p);
@@ -44,6 +52,14 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) {
     return ov::testing::allocate(size);
 }
+// The standard library asks for some memory without exceptions (temporary
+// buffers) and gives it back through the ordinary forms below.
+void* operator new(std::size_t size, const std::nothrow_t& nothrow) noexcept {
+    return ov::testing::allocate(size, nothrow);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept {
+    return ov::testing::allocate(size, nothrow);
+}
 void operator delete(void* p) noexcept {
     ov::testing::release(p);
 }
@@ -54,5 +70,11 @@ void operator delete(void* p, std::size_t) noexcept {
     ov::testing::release(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
+    ov::testing::release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    ov::testing::release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
     ov::testing::release(p);
 }
