@@ -19,6 +19,7 @@
 #include "client/host/file_check.hpp"
 #include "client/host/file_worker.hpp"
 #include "client/host/input_filter.hpp"
+#include "client/host/keyframe_answers.hpp"
 #include "client/host/session_reasons.hpp"
 #include "client/host/share_link.hpp"
 #include "client/host/viewer_feed.hpp"
@@ -38,13 +39,13 @@ public:
     explicit SessionLoop(SessionLoopInputs inputs) : in_(std::move(inputs)) {}
 
     asio::awaitable<std::string> run() {
-        using namespace asio::experimental::awaitable_operators;
         std::optional<EndRequest> end;
         for (;;) {
+            answer_held_keyframe_request();
             if (!end) end = in_.ends.try_pop();
             std::optional<ViewerFrame> frame = in_.frames.try_pop();
             if (!end && !frame) {
-                co_await (in_.frames.async_wait(wait_token) || in_.ends.async_wait(wait_token));
+                co_await wait_for_work();
                 continue;
             }
             // Both ready: a fair coin decides; a frame not taken is dropped.
@@ -62,7 +63,39 @@ public:
     }
 
 private:
+    using Clock = KeyframeAnswers::Clock;
+
     HostDelegate& app() { return *in_.shared->delegate; }
+
+    // Waits for a frame, an end request or the time of a held key frame
+    // request, whichever comes first.
+    asio::awaitable<void> wait_for_work() {
+        using namespace asio::experimental::awaitable_operators;
+        const std::optional<Clock::time_point> keyframe_due = keyframes_.due();
+        if (!keyframe_due) {
+            co_await (in_.frames.async_wait(wait_token) || in_.ends.async_wait(wait_token));
+            co_return;
+        }
+        asio::steady_timer timer(co_await asio::this_coro::executor, *keyframe_due);
+        co_await (in_.frames.async_wait(wait_token) || in_.ends.async_wait(wait_token) ||
+                  timer.async_wait(wait_token));
+    }
+
+    // The viewer's key frame requests reach the application through
+    // `keyframes_`, whether it may control or not: a view-only viewer that
+    // lost pictures needs a key frame too.
+    void take_keyframe_request() {
+        if (keyframes_.requested(Clock::now(), in_.shared->keyframe_wanted.load())) ask_for_keyframe();
+    }
+
+    void answer_held_keyframe_request() {
+        if (keyframes_.take_due(Clock::now(), in_.shared->keyframe_wanted.load())) ask_for_keyframe();
+    }
+
+    void ask_for_keyframe() {
+        in_.shared->keyframe_wanted = true;
+        call_delegate("on_keyframe_requested", [&] { app().on_keyframe_requested(); });
+    }
 
     // Acts on one frame of the viewer; gives the reason when the frame ends
     // the session (a read failure, the end of the viewer's stream, a Close).
@@ -117,8 +150,7 @@ private:
                 (void)in_.control.try_push(out::Echo{ping->time_us});
             }
         } else if (std::holds_alternative<in::KeyframeRequest>(message)) {
-            in_.shared->keyframe_wanted = true;
-            call_delegate("on_keyframe_requested", [&] { app().on_keyframe_requested(); });
+            take_keyframe_request();
         } else if (auto* input = std::get_if<in::Input>(&message)) {
             if (auto event = filter_input(std::move(input->event))) {
                 call_in_control("on_input", [&] { app().on_input(*event); });
@@ -224,6 +256,7 @@ private:
     }
 
     SessionLoopInputs in_;
+    KeyframeAnswers keyframes_;
     // Dropped with the loop: the file thread then finishes on its own.
     FileWorker files_{in_.shared->delegate, in_.control};
 };

@@ -41,6 +41,8 @@ struct SessionLoopInputs {
 // asks for one). When a frame and an end request are both ready, neither is
 // preferred; an end request is never lost, and a frame that would end the
 // session while one is waiting ends it with the request's reason instead.
+// The viewer's key frame requests reach the application as `KeyframeAnswers`
+// lets them.
 asio::awaitable<std::string> run_session_loop(SessionLoopInputs inputs);
 
 }  // namespace ov::client

@@ -2,87 +2,37 @@
 // bounded amount of memory, whether it may control or not.
 #include <gtest/gtest.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/use_future.hpp>
-
 #include <chrono>
-#include <future>
 #include <string>
-#include <thread>
-#include <utility>
 
-#include "client/host/session_loop.hpp"
-#include "client/host/share_link.hpp"
-#include "client/lib/runtime.hpp"
-#include "proto/crypto/x25519.hpp"
 #include "proto/messages/bounds.hpp"
-#include "proto/messages/codec.hpp"
 #include "tests/client/files/scratch_folder.hpp"
-#include "tests/client/host/attached_viewer.hpp"
+#include "tests/client/host/fed_session_loop.hpp"
 #include "tests/support/heap_in_use.hpp"
 
 namespace ov::client {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-// A session loop whose writer never takes anything from its control queue,
-// fed sealed frames as the session reader would.
+// A session loop whose writer never takes anything from its control queue.
 class StalledViewer {
 public:
     explicit StalledViewer(bool control) {
-        run.delegate->shared_root = scratch.path().string();
-        run.shared->control_allowed = control;
-        share::ShareWorker share(
-            share_context(run.shared, link.channel, link.sender, link.sender, true, nullptr));
-        auto frames = make_bounded_queue<ViewerFrame>(1);
-        frames_ = std::move(frames.first);
-        SessionLoopInputs inputs{run.shared,
-                                 "s-1",
-                                 true,
-                                 link.channel,
-                                 std::move(*link.ends),
-                                 link.sender,
-                                 std::move(frames.second),
-                                 proto::Opener(key_),
-                                 std::move(share)};
-        reason_ =
-            asio::co_spawn(Runtime::get().executor(), run_session_loop(std::move(inputs)), asio::use_future);
+        loop_.run.delegate->shared_root = scratch.path().string();
+        loop_.run.shared->control_allowed = control;
+        loop_.start();
     }
 
-    // Hands the loop one sealed message as the reader would, waiting while
-    // it takes nothing; false once it has taken nothing for 3 s, as a host
-    // whose viewer reads nothing stops taking more.
-    bool send(const proto::ViewerToHost& message) {
-        std::vector<std::uint8_t> body = proto::encode(message);
-        EXPECT_TRUE(sealer_.seal_in_place(body, 0).ok());
-        const auto give_up = Clock::now() + 3s;
-        std::optional<ViewerFrame> frame(std::move(body));
-        while (frames_.try_push(*frame) != PushResult::pushed) {
-            if (Clock::now() >= give_up) return false;
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
+    // False once the host has taken nothing for 3 s.
+    bool send(const proto::ViewerToHost& message) { return loop_.send_within(message, 3s); }
 
-    // Lets the writer's place go and ends the session.
-    std::string end() {
-        link.to_viewer.reset();
-        link.channel->request_end({"end of test", false});
-        if (reason_.wait_for(10s) != std::future_status::ready) return "the loop did not end";
-        return reason_.get();
-    }
+    std::string end() { return loop_.end(); }
 
     ov::testing::ScratchFolder scratch;
-    testing::RunState run;
-    testing::TestChannel link{make_control_queue()};
 
 private:
-    proto::SecretKey key_ = proto::generate_secret();
-    proto::Sealer sealer_{key_};
-    QueueSender<ViewerFrame> frames_;
-    std::future<std::string> reason_;
+    testing::FedSessionLoop loop_;
 };
 
 std::size_t grown_since(std::size_t before) {
