@@ -10,8 +10,8 @@
 #include "client/host/delegate_call.hpp"
 #include "client/host/registration.hpp"
 #include "client/host/viewer_feed.hpp"
-#include "client/lib/identity.hpp"
 #include "client/lib/blocking_guard.hpp"
+#include "client/lib/identity.hpp"
 #include "client/lib/runtime.hpp"
 #include "proto/crypto/x25519.hpp"
 #include "proto/tls/fingerprint.hpp"
@@ -52,7 +52,10 @@ asio::awaitable<std::optional<Result<Registration>>> registration_task(
     co_return co_await register_host(std::move(server), std::move(device_token), answer_limit);
 }
 
+// Ends `run`: its viewer controls nothing from the moment this returns, and
+// closing its endpoint ends every connection it has.
 void close_run(Shared& run) {
+    end_control(run);
     run.endpoint.close(0, std::string(stop_reason));
 }
 
@@ -92,16 +95,26 @@ Result<void, CoreError> Host::start(ServerInfo server, std::string device_token,
     spawn_control_loop(run, std::move(registration.link.recv));
     spawn_peer_accept_loop(run, peers_);
 
-    std::lock_guard lock(running_mutex_);
-    run->control_allowed = control_allowed_;
+    std::shared_ptr<Shared> displaced;
+    {
+        std::lock_guard lock(running_mutex_);
+        run->control_allowed = control_allowed_;
+        displaced = std::exchange(running_, std::move(run));
+    }
     // A run that an overlapping start stored meanwhile is closed too.
-    if (auto displaced = std::exchange(running_, std::move(run))) close_run(*displaced);
+    if (displaced) close_run(*displaced);
     return {};
 }
 
 void Host::stop() {
-    std::lock_guard lock(running_mutex_);
-    if (auto run = std::exchange(running_, nullptr)) close_run(*run);
+    std::shared_ptr<Shared> run;
+    {
+        std::lock_guard lock(running_mutex_);
+        run = std::exchange(running_, nullptr);
+    }
+    // Outside the lock: ending control waits for a call into the delegate,
+    // which may use the host meanwhile.
+    if (run) close_run(*run);
 }
 
 std::shared_ptr<Shared> Host::current() const {

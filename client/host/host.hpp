@@ -46,9 +46,12 @@ public:
                                   std::vector<std::uint8_t> identity_secret,
                                   std::vector<std::vector<std::uint8_t>> api_keys, std::string issuer);
 
-    // Closes the run's endpoint with code 0 and reason "host stopped", which
-    // ends the server connection and every peer connection at once. Does not
-    // wait for the run's tasks.
+    // Turns the run's control off, then closes its endpoint with code 0 and
+    // reason "host stopped", which ends the server connection and every peer
+    // connection at once. Waits only for a call into the delegate that needs
+    // control and is under way, as turning control off does: once this has
+    // returned, no input, clipboard text or screen size of the run reaches
+    // the delegate. Does not wait for the run's tasks.
     void stop();
 
     // The run, if there is one.

@@ -117,6 +117,8 @@ struct Shared {
     // a delegate that turns control off from inside such a call does not wait
     // for itself.
     std::recursive_mutex control_gate;
+    // Set when the run stops: control stays off whatever is asked later.
+    bool control_ended = false;  // guarded by control_gate
     // How long a relay stream's viewer has to be admitted.
     const std::chrono::milliseconds hello_limit;
 

@@ -106,9 +106,16 @@ void set_control_allowed(Shared& shared, bool allowed) {
     {
         // Waits for a call into the application that found control allowed.
         std::lock_guard gate(shared.control_gate);
+        if (shared.control_ended) return;
         shared.control_allowed = allowed;
     }
     notify_viewer(shared, proto::to_viewer::ControlAllowed{allowed});
+}
+
+void end_control(Shared& shared) {
+    std::lock_guard gate(shared.control_gate);
+    shared.control_ended = true;
+    shared.control_allowed = false;
 }
 
 void disconnect_viewer(Shared& shared, std::string reason) {

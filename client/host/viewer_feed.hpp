@@ -52,8 +52,14 @@ void send_clipboard(Shared& shared, std::string text);
 
 // Stores the control permission, once a call into the application that
 // needs control and is under way has returned, and tells the viewer, even
-// when unchanged.
+// when unchanged. Does nothing once the run's control has ended.
 void set_control_allowed(Shared& shared, bool allowed);
+
+// Turns control off for the rest of the run, once a call into the
+// application that needs control and is under way has returned: after this,
+// nothing that needs control reaches the application. The viewer is not
+// told; its connection is about to close.
+void end_control(Shared& shared);
 
 // Tells the attached viewer `Closed` {reason} and asks its session to end
 // once the message has had a moment to go out. Without a viewer nothing is

@@ -22,6 +22,9 @@ public:
     // The same on the server that `server_side` stands for.
     explicit LocalHost(ServerFixture server_side, client::PeerLimits peers = {});
 
+    // Starts `host` again as `host_remote_id`; the constructor's start.
+    Result<void, client::CoreError> start_host();
+
     // The session token the web service would grant the viewer with the
     // session key `viewer_key` for this host under session id `sid`.
     std::string grant(const std::string& sid, const proto::PublicKey& viewer_key) const;

@@ -1,8 +1,9 @@
-// Turning control off while the viewer's keys pour in: once the switch has
-// returned, the application injects nothing more, so the release of held
-// keys it makes then is the last word.
+// Turning control off, or ending the run, while the viewer's keys pour in:
+// once the call has returned, the application is handed nothing more, so the
+// release of held keys it makes then is the last word.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -119,6 +120,67 @@ TEST(HostControlSwitch, NothingIsInjectedOnceTurningControlOffHasReturned) {
 
     EXPECT_EQ(injector->injected_while_off(), 0);
     EXPECT_EQ(cycles_leaving_keys_held, 0);
+}
+
+// Ending a run while the viewer's keys pour in, by stopping the host or by
+// starting it again: once the call has returned, no key of that run reaches
+// the application, however many the transport still holds.
+TEST(HostControlSwitch, NoInputOfARunReachesTheApplicationOnceItsEndHasReturned) {
+    struct Case {
+        const char* what;
+        const char* figure;
+        void (*end_run)(SessionFixture&);
+    };
+    const Case cases[] = {
+        {"stop", "keys_after_stop", [](SessionFixture& f) { f.host.stop(); }},
+        {"start again", "keys_after_start", [](SessionFixture& f) { EXPECT_TRUE(f.start_host().ok()); }},
+    };
+    constexpr int rounds = 10;
+    constexpr int keys_sent = 2000;
+    constexpr int keys_before_the_end = 20;
+    SessionFixture f;
+    int session = 0;
+    for (const Case& c : cases) {
+        int reached_after_the_end = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const std::string sid = "s-" + std::to_string(++session);
+            SCOPED_TRACE(std::string(c.what) + ", " + sid);
+            if (!f.host.current()) {
+                ASSERT_TRUE(f.start_host().ok());
+            }
+            auto admitted = f.admit(sid);
+
+            std::atomic<int> reached{0};
+            std::atomic<bool> ended{false};
+            std::atomic<int> reached_after{0};
+            // A slow application, so that the keys pile up in the transport.
+            f.delegate->set_when_input([&](const proto::InputEvent&) {
+                if (ended) ++reached_after;
+                ++reached;
+                std::this_thread::sleep_for(1ms);
+            });
+            std::thread pour([&viewer = *admitted.viewer] {
+                for (int i = 0; i < keys_sent; ++i) {
+                    const auto key = static_cast<std::uint16_t>(4 + i % 16);
+                    if (!viewer.send(in::Input{proto::input::Key{key, i % 2 == 0}})) return;
+                }
+            });
+            const auto give_up = std::chrono::steady_clock::now() + 10s;
+            while (reached < keys_before_the_end && std::chrono::steady_clock::now() < give_up) {
+                std::this_thread::sleep_for(1ms);
+            }
+            c.end_run(f);
+            ended = true;
+
+            EXPECT_TRUE(f.delegate->wait_for("disconnected " + sid));
+            pour.join();
+            f.delegate->set_when_input(nullptr);
+            EXPECT_GE(reached - reached_after, keys_before_the_end);
+            reached_after_the_end += reached_after;
+        }
+        ::testing::Test::RecordProperty(c.figure, std::to_string(reached_after_the_end));
+        EXPECT_EQ(reached_after_the_end, 0) << c.what;
+    }
 }
 
 }  // namespace

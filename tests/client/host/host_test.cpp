@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/host/viewer_feed.hpp"
 #include "client/net/server_link.hpp"
 #include "proto/tls/quic_tls_config.hpp"
 #include "testing/signal_server/signal_server.hpp"
@@ -263,6 +264,29 @@ TEST(HostControl, TheLastSettingIsRememberedAcrossRuns) {
     f.host.set_control_allowed(false);
     ASSERT_TRUE(f.start().ok());
     EXPECT_FALSE(f.host.current()->control_allowed);
+}
+
+TEST(HostControl, ARunThatEndedNeverControlsAgain) {
+    struct Case {
+        const char* what;
+        void (*end_run)(HostFixture&);
+    };
+    const Case cases[] = {
+        {"stop", [](HostFixture& f) { f.host.stop(); }},
+        {"start again", [](HostFixture& f) { EXPECT_TRUE(f.start().ok()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostFixture f;
+        ASSERT_TRUE(f.start().ok());
+        const auto run = f.host.current();
+        ASSERT_TRUE(run->control_allowed);
+        c.end_run(f);
+        EXPECT_FALSE(run->control_allowed);
+        // A switch that found the run just before it ended.
+        set_control_allowed(*run, true);
+        EXPECT_FALSE(run->control_allowed);
+    }
 }
 
 // A viewer of the local server: its own endpoint and server link.
