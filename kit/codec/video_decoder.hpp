@@ -36,9 +36,9 @@ namespace ov::kit {
 // before decode() returns.
 class VideoDecoder {
 public:
-    // The longest side of a picture decoded, in samples: a sequence set, given
-    // with a keyframe or carried in a frame's own units, that announces a
-    // picture wider or taller is refused before the decoder allocates for it.
+    // The longest side of a picture decoded, in samples: a keyframe's sequence
+    // set that announces a picture wider or taller is refused before the
+    // decoder allocates for it.
     static constexpr std::uint64_t kMaxPictureSide = 16384;
     // The memory a viewer's decoder's pictures take at most: every picture
     // libavcodec allocates counts from then until its last holder lets go
@@ -87,15 +87,18 @@ public:
     // reorder pictures, or needs a session made in place of another sooner
     // than the interval above allows. Throws
     // formatDescription for a keyframe whose parameter sets are not a list
-    // as our hosts send (isSetListOurHostsSend) or that the decoder refuses, and decode for one with a set
-    // that hides a start code or a sequence set that cannot be read as the decoder reads it or announces
-    // pictures beyond the bounds above (in both cases nothing changes); sessionCreation when no decoder opens
-    // (the decoder then waits for the next keyframe), waitingForKeyframe before any usable keyframe, and
-    // decode for malformed frame bytes, a unit among them that hides a start code, a sequence set among them
-    // refused as above, a frame the decoder refuses (its pictures beyond the bounds among them), a picture it
-    // marks as corrupt or one in a pixel form the kit cannot show (the session is kept), and a frame after
-    // which the decoder holds its pictures back (our hosts' streams, never reordered, never let it). A
-    // keyframe that found no picture memory, and a frame that left the
+    // as our hosts send (isSetListOurHostsSend) or that the decoder refuses,
+    // and decode for one with a set that hides a start code or a sequence set
+    // that cannot be read as the decoder reads it or announces pictures
+    // beyond the bounds above (in both cases nothing changes);
+    // sessionCreation when no decoder opens (the decoder then waits for the
+    // next keyframe), waitingForKeyframe before any usable keyframe, and
+    // decode for malformed frame bytes, a unit among them that hides a start
+    // code, a frame the decoder refuses (its pictures beyond the bounds among
+    // them), a picture it marks as corrupt or one in a pixel form the kit
+    // cannot show (the session is kept), and a frame after which the decoder
+    // holds its pictures back (our hosts' streams, never reordered, never let
+    // it). A keyframe that found no picture memory, and a frame that left the
     // decoder holding pictures back, let the session go with its pictures
     // and keep the held format; a delta frame is refused until the next
     // keyframe, which makes a fresh session (as soon as the interval above

@@ -68,6 +68,34 @@ TEST(DecoderSessionRate, AKeyframeOfAnotherCodecMakesANewSessionAtMostOncePerInt
     EXPECT_TRUE(shows(hevc[0].encoded));
 }
 
+// A keyframe that finds no picture memory lets its session go, and the
+// next keyframe makes a fresh one, within the same bound: here a change of
+// codec has just made one. Until then every frame is refused, and the first
+// keyframe after the interval shows at once.
+TEST(DecoderSessionRate, AFreshSessionAfterOneLetGoIsMadeAtMostOncePerInterval) {
+    const auto hevc = encodeClip(VideoCodec::hevc, 640, 360, 1);
+    const auto clip = encodeClip(VideoCodec::h264, 640, 360, 12);
+    ManualClock clock;
+    Recorder r(6 * PictureMemory::pictureBytes(640, 368), clock.reader());
+    ASSERT_EQ(r.decode(hevc[0].encoded), std::nullopt);
+    r.frames.clear();
+    std::size_t decoded = 0;
+    while (decoded < clip.size() && r.decode(clip[decoded].encoded) == std::nullopt) ++decoded;
+    ASSERT_LT(decoded, clip.size()) << "the viewer's pictures fill the picture memory";
+    // The session's reference, let go by the viewer and still held by the session.
+    r.frames.pop_back();
+    EXPECT_EQ(r.decode(clip[0].encoded), VideoCodecError::Kind::decode) << "no picture memory";
+
+    clock.now += VideoDecoder::kSessionReplacementInterval - milliseconds(1);
+    EXPECT_EQ(r.decode(clip[0].encoded), VideoCodecError::Kind::decode) << "within the interval";
+    EXPECT_EQ(r.decode(clip[1].encoded), VideoCodecError::Kind::decode) << "a delta frame, no session";
+    clock.now += milliseconds(1);
+    const std::size_t before = r.frames.size();
+    EXPECT_EQ(r.decode(clip[0].encoded), std::nullopt) << "the first keyframe after the interval";
+    ASSERT_EQ(r.frames.size(), before + 1);
+    EXPECT_EQ(r.frames.back().source.sequence, clip[0].encoded.sequence);
+}
+
 // CPU time of the whole process (the decoders' slice threads included), in milliseconds.
 double processCpuMilliseconds() {
     timespec t{};
