@@ -42,7 +42,7 @@ bool counted(VideoCodec codec, std::span<const std::uint8_t> unit, Tally& tally)
 
 }  // namespace
 
-bool hasFrameShape(VideoCodec codec, std::span<const SharedBytes> sets,
+bool hasFrameShape(VideoCodec codec, bool keyframe, std::span<const SharedBytes> sets,
                    std::span<const std::span<const std::uint8_t>> units) {
     if (sets.size() > FrameShape::kMaxUnits || units.size() > FrameShape::kMaxUnits - sets.size())
         return false;
@@ -51,7 +51,7 @@ bool hasFrameShape(VideoCodec codec, std::span<const SharedBytes> sets,
         if (!counted(codec, set.view(), tally)) return false;
     }
     for (const auto unit : units) {
-        if (!isKindOurHostsSend(codec, unit) || !counted(codec, unit, tally)) return false;
+        if (!isSliceOurHostsSend(codec, unit, keyframe) || !counted(codec, unit, tally)) return false;
     }
     return tally.slices >= 1 && tally.slices <= FrameShape::kMaxSlices &&
            tally.escapes <= FrameShape::kEscapeAllowance + tally.bytes / FrameShape::kBytesPerEscape;

@@ -15,10 +15,11 @@ namespace ov::kit {
 // picture starts, and keeps a table entry for every emulation prevention
 // byte: a frame of another shape costs memory its bytes do not show.
 //
-// A unit of any other kind than our encoders write (see isKindOurHostsSend)
-// is refused, whatever its size: libavcodec keeps the user data of every SEI
-// until a picture starts, so SEI before a slice it refuses would pile up
-// frame after frame.
+// A frame's own data holds slices only, of the kinds our encoders write
+// (see isSliceOurHostsSend); a unit of any other kind is refused, whatever
+// its size: libavcodec keeps the user data of every SEI until a picture
+// starts, so SEI before a slice it refuses would pile up frame after frame,
+// and it keeps every parameter set by its id until its session ends.
 //
 // Our encoders, at 1080p, 4K and 5K, on every kind of picture: libx264 with
 // its two slice threads writes two slices a frame, libx265 one; with their
@@ -41,9 +42,10 @@ struct FrameShape {
 
 // Whether the units the decoder reads for one frame, `sets` (the parameter
 // sets a keyframe brings, whose kinds are checked where they are taken) then
-// `units` (the frame's own, all of the kinds our hosts send), keep within the
+// `units` (the frame's own, all slices of the kinds our hosts send in a
+// keyframe, or in another frame when `keyframe` is false), keep within the
 // bounds above and hold at least one slice.
-bool hasFrameShape(VideoCodec codec, std::span<const SharedBytes> sets,
+bool hasFrameShape(VideoCodec codec, bool keyframe, std::span<const SharedBytes> sets,
                    std::span<const std::span<const std::uint8_t>> units);
 
 }  // namespace ov::kit

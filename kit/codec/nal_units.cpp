@@ -23,6 +23,19 @@ std::size_t afterStartCode(std::span<const std::uint8_t> s, std::size_t from, st
     return s.size();
 }
 
+constexpr int kHevcTrailingReference = 1;      // TRAIL_R
+constexpr int kHevcIdrNoLeadingPictures = 20;  // IDR_N_LP
+constexpr int kH264Slice = 1;
+constexpr int kH264IdrSlice = 5;
+
+// A header as our encoders write it: the forbidden bit clear; for HEVC
+// layer 0 and temporal sub-layer 0 (nuh_temporal_id_plus1 1), for H.264 a
+// nal_ref_idc above 0.
+bool hasHeaderOurHostsWrite(VideoCodec codec, std::span<const std::uint8_t> nal) {
+    if (codec == VideoCodec::hevc) return nal.size() >= 2 && (nal[0] & 0x81) == 0 && nal[1] == 1;
+    return !nal.empty() && (nal[0] & 0x80) == 0 && (nal[0] & 0x60) != 0;
+}
+
 }  // namespace
 
 std::vector<std::span<const std::uint8_t>> splitAnnexB(std::span<const std::uint8_t> stream) {
@@ -67,8 +80,22 @@ bool isSlice(VideoCodec codec, std::span<const std::uint8_t> nal) {
     return type == 1 || type == 5;
 }
 
-bool isKindOurHostsSend(VideoCodec codec, std::span<const std::uint8_t> nal) {
-    return nalRole(codec, nal) == NalRole::parameterSet || isSlice(codec, nal);
+bool isSliceOurHostsSend(VideoCodec codec, std::span<const std::uint8_t> nal, bool keyframe) {
+    if (!hasHeaderOurHostsWrite(codec, nal)) return false;
+    const int type = nalType(codec, nal);
+    if (codec == VideoCodec::hevc)
+        return type == (keyframe ? kHevcIdrNoLeadingPictures : kHevcTrailingReference);
+    return type == (keyframe ? kH264IdrSlice : kH264Slice);
+}
+
+bool isSetListOurHostsSend(VideoCodec codec, std::span<const SharedBytes> sets) {
+    const std::vector<int> kinds = codec == VideoCodec::hevc ? std::vector{32, 33, 34} : std::vector{7, 8};
+    if (sets.size() != kinds.size()) return false;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const auto set = sets[i].view();
+        if (!hasHeaderOurHostsWrite(codec, set) || nalType(codec, set) != kinds[i]) return false;
+    }
+    return true;
 }
 
 int parameterSetRank(VideoCodec codec, std::span<const std::uint8_t> nal) {

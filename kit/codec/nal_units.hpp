@@ -32,13 +32,23 @@ NalRole nalRole(VideoCodec codec, std::span<const std::uint8_t> nal);
 // does not decode).
 bool isSlice(VideoCodec codec, std::span<const std::uint8_t> nal);
 
-// Whether a NAL unit is of a kind our encoders write into a frame, the only
-// kinds the viewer's decoder takes: a parameter set or a slice. Every other
-// kind (SEI, delimiters, filler, end of sequence or stream, data partitions,
-// extensions, reserved and unspecified types) is dropped by toAccessUnit or
-// never written; libavcodec keeps some of them (the user data of SEI) until a
-// picture starts.
-bool isKindOurHostsSend(VideoCodec codec, std::span<const std::uint8_t> nal);
+// Whether a NAL unit is a slice as our encoders write them, the only units
+// the viewer's decoder takes in a frame's own data: for HEVC an IDR_N_LP (20)
+// in a keyframe and a TRAIL_R (1) in any other frame, of layer 0 and the
+// lowest temporal sub-layer; for H.264 an IDR slice (5) in a keyframe and a
+// non-IDR slice (1) in any other frame, a reference (nal_ref_idc not 0).
+// Every other kind (parameter sets, SEI, delimiters, filler, end of sequence
+// or stream, data partitions, extensions, reserved and unspecified types) is
+// taken out by toAccessUnit or never written; libavcodec keeps some of them
+// (the user data of SEI, every parameter set by its id) for long after.
+bool isSliceOurHostsSend(VideoCodec codec, std::span<const std::uint8_t> nal, bool keyframe);
+
+// Whether `sets` is a parameter set list as our encoders write it with a
+// keyframe: one of each kind in rank order (HEVC VPS, SPS, PPS; H.264 SPS,
+// PPS), each with the unit header they write (HEVC layer 0 and the lowest
+// temporal sub-layer, H.264 nal_ref_idc not 0). libavcodec keeps every set
+// it is given, by its id, until its session ends.
+bool isSetListOurHostsSend(VideoCodec codec, std::span<const SharedBytes> sets);
 
 // Position of a parameter set in the order a keyframe lists them: HEVC VPS,
 // SPS, PPS; H.264 SPS, PPS.

@@ -32,22 +32,6 @@ AVCodecID codecId(VideoCodec codec) {
     return codec == VideoCodec::hevc ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264;
 }
 
-// HEVC needs a VPS, an SPS and a PPS; H.264 an SPS and a PPS. Anything that
-// is not a parameter set of the frame's codec makes the list unusable.
-bool usableParameterSets(VideoCodec codec, const std::vector<SharedBytes>& sets) {
-    const std::vector<int> needed = codec == VideoCodec::hevc ? std::vector{32, 33, 34} : std::vector{7, 8};
-    std::vector<bool> seen(needed.size(), false);
-    for (const SharedBytes& set : sets) {
-        if (set.empty() || nalRole(codec, set.view()) != NalRole::parameterSet) return false;
-        const int rank = parameterSetRank(codec, set.view());
-        for (std::size_t i = 0; i < needed.size(); ++i) seen[i] = seen[i] || needed[i] == rank;
-    }
-    for (const bool s : seen) {
-        if (!s) return false;
-    }
-    return true;
-}
-
 bool isSequenceSet(VideoCodec codec, std::span<const std::uint8_t> nal) {
     return parameterSetRank(codec, nal) == (codec == VideoCodec::hevc ? 33 : 7);
 }
@@ -103,8 +87,9 @@ bool isCorrupt(const AVFrame& picture) {
 
 }  // namespace
 
-VideoDecoder::VideoDecoder(std::uint64_t pictureMemory)
-    : pictureMemory_(PictureMemory::create({.maxSide = kMaxPictureSide, .budget = pictureMemory})) {
+VideoDecoder::VideoDecoder(std::uint64_t pictureMemory, Clock clock)
+    : clock_(std::move(clock)),
+      pictureMemory_(PictureMemory::create({.maxSide = kMaxPictureSide, .budget = pictureMemory})) {
     routeLibavLog();
 }
 
@@ -116,11 +101,13 @@ void VideoDecoder::setOnFrame(std::function<void(const DecodedFrame&)> onFrame) 
 void VideoDecoder::decode(const EncodedFrame& frame) {
     // A keyframe's sets are checked and taken when they differ from those
     // held; sets already held were checked when they came.
-    const bool bringsNewSets = frame.isKeyframe && !frame.parameterSets.empty() &&
-                               (!session_ || !format_ || format_->codec != frame.codec ||
-                                format_->parameterSets != frame.parameterSets);
-    if (!bringsNewSets && !session_) throw VideoCodecError::waitingForKeyframe();
+    const bool bringsNewSets =
+        frame.isKeyframe && !frame.parameterSets.empty() &&
+        (!format_ || format_->codec != frame.codec || format_->parameterSets != frame.parameterSets);
+    if (!bringsNewSets && !format_) throw VideoCodecError::waitingForKeyframe();
     if (!bringsNewSets && frame.codec != format_->codec) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+    // A session let go is made again by a keyframe.
+    if (!session_ && !frame.isKeyframe) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
     // The frame is read through before anything changes, and before
     // libavcodec sees any of it: a refused frame leaves the held format.
     // A keyframe brings the parameter sets along, so that it decodes on its own.
@@ -130,17 +117,14 @@ void VideoDecoder::decode(const EncodedFrame& frame) {
     // The sets count among a frame's units: reading stops past the bound.
     const std::size_t unitsLeft = FrameShape::kMaxUnits - std::min(sets.size(), FrameShape::kMaxUnits);
     const auto units = lengthPrefixedUnits(frame.data.view(), unitsLeft);
-    if (!hasFrameShape(frame.codec, sets, units)) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+    if (!hasFrameShape(frame.codec, frame.isKeyframe, sets, units)) {
+        throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+    }
     std::optional<Format> format;
     if (bringsNewSets) format = makeFormat(frame);
     checkUnits(frame.codec, units);
-    if (format) {
-        if (!session_ || format_->codec != format->codec) {
-            invalidate();
-            session_ = makeSession(format->codec);
-        }
-        format_ = std::move(format);
-    }
+    if (!session_ || format_->codec != frame.codec) openSession(frame.codec);
+    if (format) format_ = std::move(format);
 
     av::Packet packet = unpackFrame(sets, units);
     packet->pts = nextPts_++;
@@ -157,7 +141,7 @@ void VideoDecoder::decode(const EncodedFrame& frame) {
         // A session that holds pictures back holds back every one after,
         // keyframes too; and those it holds may keep it from ever finding
         // memory for a keyframe. A fresh one lets the next keyframe show.
-        if (holdsPicturesBack() || (frame.isKeyframe && pictureMemory_->takeRefusal())) restartSession();
+        if (holdsPicturesBack() || (frame.isKeyframe && pictureMemory_->takeRefusal())) letSessionGo();
         throw;
     }
 }
@@ -170,25 +154,42 @@ bool VideoDecoder::holdsPicturesBack() const {
 }
 
 void VideoDecoder::invalidate() {
-    session_.reset();
+    endSession();
+    sessionOpened_ = false;
+    lastReplacement_.reset();
+}
+
+void VideoDecoder::endSession() {
+    letSessionGo();
     format_.reset();
+}
+
+void VideoDecoder::letSessionGo() {
+    session_.reset();  // its pictures go with it
     pending_.clear();
 }
 
-void VideoDecoder::restartSession() {
-    const VideoCodec codec = format_->codec;
-    session_.reset();  // its pictures go with it
-    pending_.clear();
+void VideoDecoder::openSession(VideoCodec codec) {
+    if (sessionOpened_) {
+        const auto now = clock_();
+        if (lastReplacement_ && now - *lastReplacement_ < kSessionReplacementInterval) {
+            throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+        }
+        lastReplacement_ = now;
+    }
+    sessionOpened_ = true;
+    letSessionGo();
     try {
         session_ = makeSession(codec);
     } catch (const VideoCodecError&) {
-        format_.reset();  // the next keyframe with parameter sets opens one
+        endSession();  // the next keyframe with parameter sets opens one
+        throw;
     }
 }
 
 VideoDecoder::Format VideoDecoder::makeFormat(const EncodedFrame& frame) const {
     checkUnits(frame.codec, viewsOf(frame.parameterSets));
-    if (!usableParameterSets(frame.codec, frame.parameterSets)) {
+    if (!isSetListOurHostsSend(frame.codec, frame.parameterSets)) {
         throw VideoCodecError::formatDescription(AVERROR_INVALIDDATA);
     }
     const int status = openWithParameterSets(frame.codec, frame.parameterSets);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -24,16 +25,20 @@ namespace ov::kit {
 // keyframe with parameter sets replaces them, and replaces the session only
 // when the codec changes (a new picture size is taken in place). Frames
 // before the first usable keyframe are refused with waitingForKeyframe,
-// which tells the owner to ask the sender for a keyframe.
+// which tells the owner to ask the sender for a keyframe. A session made in
+// place of another (for another codec, or a fresh one after a session was
+// let go) costs the viewer a decoder's start and its threads: one is made at
+// most once every kSessionReplacementInterval, and a keyframe that needs one
+// sooner is refused as any refused frame is (the owner asks for another).
 //
 // Not thread-safe by itself: its owner calls decode() and invalidate() from
 // one serial queue. Images arrive through onFrame on that same thread,
 // before decode() returns.
 class VideoDecoder {
 public:
-    // The longest side of a picture decoded, in samples: a sequence set, given
-    // with a keyframe or carried in a frame's own units, that announces a
-    // picture wider or taller is refused before the decoder allocates for it.
+    // The longest side of a picture decoded, in samples: a keyframe's sequence
+    // set that announces a picture wider or taller is refused before the
+    // decoder allocates for it.
     static constexpr std::uint64_t kMaxPictureSide = 16384;
     // The memory a viewer's decoder's pictures take at most: every picture
     // libavcodec allocates counts from then until its last holder lets go
@@ -54,9 +59,18 @@ public:
     // and the one it shows.
     static constexpr std::uint64_t kPicturesHeldBeyondTheDecoder = 2;
 
+    // The shortest time between two sessions made in place of another. The
+    // first session after construction or invalidate() is not counted, and
+    // the first replacement after a quiet interval is made at once.
+    static constexpr std::chrono::seconds kSessionReplacementInterval{1};
+
+    // A monotonic clock.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
     // `pictureMemory`: the bytes its pictures take at most, held to as
     // kPictureMemory is described above.
-    explicit VideoDecoder(std::uint64_t pictureMemory = kPictureMemory);
+    explicit VideoDecoder(std::uint64_t pictureMemory = kPictureMemory,
+                          Clock clock = std::chrono::steady_clock::now);
 
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -69,24 +83,26 @@ public:
     // frame's call, which our hosts' streams never make, gets its frame's
     // record without the bytes). Throws decode, before libavcodec sees any
     // of it and with nothing changed, for a frame that has not the shape our
-    // hosts send (FrameShape) or brings a sequence set that lets the decoder
-    // reorder pictures. Throws
-    // formatDescription for a keyframe whose parameter sets are unusable or
-    // that the decoder refuses, and decode for one with a set that hides a
-    // start code or a sequence set that cannot be read as the decoder reads it
-    // or announces pictures beyond the bounds above (in both cases nothing
-    // changes); sessionCreation when no decoder opens (the decoder then waits
-    // for the next keyframe), waitingForKeyframe before any usable keyframe,
-    // and decode for malformed frame bytes, a unit among them that hides a
-    // start code, a sequence set among them refused as above, a frame the
-    // decoder refuses (its pictures beyond the bounds among them), a picture
-    // it marks as corrupt or one in a pixel form the kit cannot show (the
-    // session is kept), and a frame after which the decoder holds its
-    // pictures back (our hosts' streams, never reordered, never let it). A
-    // keyframe that found no picture memory, and a frame that left the
-    // decoder holding pictures back, replace the session with a fresh one for
-    // the held format, which lets the old one's pictures go: the next
-    // keyframe decodes and shows at once.
+    // hosts send (FrameShape), brings a sequence set that lets the decoder
+    // reorder pictures, or needs a session made in place of another sooner
+    // than the interval above allows. Throws
+    // formatDescription for a keyframe whose parameter sets are not a list
+    // as our hosts send (isSetListOurHostsSend) or that the decoder refuses,
+    // and decode for one with a set that hides a start code or a sequence set
+    // that cannot be read as the decoder reads it or announces pictures
+    // beyond the bounds above (in both cases nothing changes);
+    // sessionCreation when no decoder opens (the decoder then waits for the
+    // next keyframe), waitingForKeyframe before any usable keyframe, and
+    // decode for malformed frame bytes, a unit among them that hides a start
+    // code, a frame the decoder refuses (its pictures beyond the bounds among
+    // them), a picture it marks as corrupt or one in a pixel form the kit
+    // cannot show (the session is kept), and a frame after which the decoder
+    // holds its pictures back (our hosts' streams, never reordered, never let
+    // it). A keyframe that found no picture memory, and a frame that left the
+    // decoder holding pictures back, let the session go with its pictures
+    // and keep the held format; a delta frame is refused until the next
+    // keyframe, which makes a fresh session (as soon as the interval above
+    // allows) and shows at once.
     void decode(const EncodedFrame& frame);
 
     // Ends the session and forgets the parameter sets: the next frame must be
@@ -103,8 +119,14 @@ private:
     // Refuses units the decoder would read otherwise than we do, and sequence sets beyond the bounds.
     void checkUnits(VideoCodec codec, std::span<const std::span<const std::uint8_t>> units) const;
     av::CodecContext makeSession(VideoCodec codec);
-    // A fresh session for the held format, the old one's pictures let go.
-    void restartSession();
+    // Makes the session for `codec` in place of the one held, if any; throws
+    // decode, with nothing changed, for one made in place of another sooner
+    // than the interval allows.
+    void openSession(VideoCodec codec);
+    // Lets the session and its pictures go; the held format stays.
+    void letSessionGo();
+    // Lets the session go and forgets the held format.
+    void endSession();
     // Whether the session hands its pictures on only after later frames.
     bool holdsPicturesBack() const;
     // Hands on the pictures that are out; the one of `submitted`, the frame
@@ -116,10 +138,16 @@ private:
     std::mutex callbackMutex_;  // guards onFrame_
     std::function<void(const DecodedFrame&)> onFrame_;
 
+    const Clock clock_;
+    // Whether a session was made since construction or invalidate(), and
+    // when the last one was made in place of another.
+    bool sessionOpened_ = false;
+    std::optional<std::chrono::steady_clock::time_point> lastReplacement_;
+
     // Before the session: its pictures are counted here, and may outlive it.
     std::shared_ptr<PictureMemory> pictureMemory_;
     av::CodecContext session_;
-    std::optional<Format> format_;  // present exactly when session_ is
+    std::optional<Format> format_;  // present whenever session_ is
     std::int64_t nextPts_ = 0;
     // Frames submitted whose picture has not come out yet, by packet time
     // stamp, without their bytes (a frame may be many MiB).

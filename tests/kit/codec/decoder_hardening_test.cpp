@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,9 @@
 #include "tests/kit/support/decoder_recorder.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/frame_edits.hpp"
-#include "tests/support/heap_in_use.hpp"
 #include "tests/kit/support/quiet_libav.hpp"
 #include "tests/kit/support/sequence_sets.hpp"
+#include "tests/support/heap_in_use.hpp"
 
 namespace ov::kit {
 namespace {
@@ -311,6 +312,141 @@ TEST_P(DecoderHardeningTest, UnitsOfKindsOurHostsNeverSendAreRefusedFrameAfterFr
             << "the heap grew by " << (after - std::min(after, before)) << " bytes";
         EXPECT_EQ(r.decode(key), std::nullopt) << "an ordinary keyframe decodes";
         EXPECT_EQ(r.frames.size(), 2u) << "the keyframe's pictures and nothing else";
+    }
+}
+
+// `frame` with the header of each of its slices replaced by `header`.
+EncodedFrame withSliceHeaders(EncodedFrame frame, const Bytes& header) {
+    std::vector<SharedBytes> slices;
+    for (const auto unit : lengthPrefixedUnits(frame.data.view())) {
+        Bytes slice(unit.begin(), unit.end());
+        std::copy(header.begin(), header.end(), slice.begin());
+        slices.emplace_back(std::move(slice));
+    }
+    frame.data = SharedBytes();
+    return withUnitsInFront(frame, slices);
+}
+
+// Slices of kinds, layers and temporal sub-layers our encoders never write
+// (libavcodec decodes a frame of layer 1 to nothing, without an error): each
+// frame is a decode error, and the next ordinary keyframe shows.
+TEST_P(DecoderHardeningTest, SlicesOtherThanOursAreDecodeErrors) {
+    const VideoCodec codec = GetParam();
+    const auto clip = encodeClip(codec, 640, 360, 2);
+    const EncodedFrame& key = clip[0].encoded;
+    const EncodedFrame& delta = clip[1].encoded;
+    // HEVC: type, layer and temporal id plus 1.
+    const auto hevcHeader = [](int type, int layer, int temporalIdPlus1) {
+        return Bytes{static_cast<std::uint8_t>((type << 1) | (layer >> 5)),
+                     static_cast<std::uint8_t>(((layer & 31) << 3) | temporalIdPlus1)};
+    };
+    struct Case {
+        std::string name;
+        EncodedFrame frame;
+    };
+    std::vector<Case> cases;
+    if (codec == VideoCodec::hevc) {
+        cases = {
+            {"a delta frame on layer 1", withSliceHeaders(delta, hevcHeader(1, 1, 1))},
+            {"a keyframe on layer 1", withSliceHeaders(key, hevcHeader(20, 1, 1))},
+            {"a delta frame on layer 63", withSliceHeaders(delta, hevcHeader(1, 63, 1))},
+            {"a delta frame on temporal sub-layer 1", withSliceHeaders(delta, hevcHeader(1, 0, 2))},
+            {"a temporal id of 0", withSliceHeaders(delta, hevcHeader(1, 0, 0))},
+            {"the forbidden bit set", withSliceHeaders(delta, {0x82, 0x01})},
+            {"a delta frame of TRAIL_N", withSliceHeaders(delta, hevcHeader(0, 0, 1))},
+            {"a delta frame of CRA", withSliceHeaders(delta, hevcHeader(21, 0, 1))},
+            {"a delta frame of IDR_N_LP", withSliceHeaders(delta, hevcHeader(20, 0, 1))},
+            {"a keyframe of IDR_W_RADL", withSliceHeaders(key, hevcHeader(19, 0, 1))},
+            {"a keyframe of TRAIL_R", withSliceHeaders(key, hevcHeader(1, 0, 1))},
+        };
+    } else {
+        cases = {
+            {"a delta frame not for reference", withSliceHeaders(delta, {0x01})},
+            {"the forbidden bit set", withSliceHeaders(delta, {0xC1})},
+            {"a delta frame of IDR slices", withSliceHeaders(delta, {0x65})},
+            {"a keyframe of non-IDR slices", withSliceHeaders(key, {0x61})},
+            {"a keyframe not for reference", withSliceHeaders(key, {0x05})},
+        };
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        ASSERT_EQ(r.decode(key), std::nullopt);
+        EXPECT_EQ(r.decode(c.frame), VideoCodecError::Kind::decode);
+        EXPECT_EQ(r.decode(key), std::nullopt) << "an ordinary keyframe decodes";
+        EXPECT_EQ(r.frames.size(), 2u) << "the keyframes' pictures and nothing else";
+    }
+}
+
+// libavcodec keeps every parameter set it is given, by its id, until its
+// session ends: tens of KiB for a picture set, more under a large sequence
+// set. Frames that bring picture sets of every id, in a frame's own data or
+// beside a keyframe's own sets, are refused before it sees them, frame after
+// frame, and the heap in use stays as it was.
+TEST_P(DecoderHardeningTest, ParameterSetsBeyondOursAreRefusedWithTheHeapFlat) {
+    const VideoCodec codec = GetParam();
+    const bool hevc = codec == VideoCodec::hevc;
+    // HEVC keeps tables the size of the picture with each picture set.
+    const auto clip = hevc ? encodeClip(codec, 1920, 1080, 2) : encodeClip(codec, 640, 360, 2);
+    const EncodedFrame& key = clip[0].encoded;
+    const EncodedFrame& delta = clip[1].encoded;
+    const std::uint32_t ids = hevc ? 64 : 256;
+    std::uint32_t nextId = 0;
+    const auto pictureSets = [&](std::size_t count) {
+        std::vector<SharedBytes> sets;
+        for (std::size_t i = 0; i < count; ++i) {
+            sets.push_back(testing::withPictureSetId(codec, key.parameterSets.back(), nextId++ % ids));
+        }
+        return sets;
+    };
+    // A slice libavcodec refuses.
+    EncodedFrame refused = delta;
+    refused.data = SharedBytes();
+    refused = withUnitsInFront(refused, {unitOfType(codec, hevc ? 1 : 0x41, {0xFF, 0xFF, 0xFF, 0xFF, 0x80})});
+    const std::size_t keySlices = lengthPrefixedUnits(key.data.view()).size();
+    const auto keyWithMoreSets = [&] {
+        EncodedFrame frame = key;
+        const std::vector<SharedBytes> more =
+            pictureSets(FrameShape::kMaxUnits - frame.parameterSets.size() - keySlices);
+        frame.parameterSets.insert(frame.parameterSets.end() - 1, more.begin(), more.end());
+        return frame;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(testing::DecoderRecorder&)> round;
+    };
+    const Case cases[] = {
+        {"picture sets in a frame's data, then a refused slice",
+         [&](testing::DecoderRecorder& r) {
+             EXPECT_EQ(r.decode(withUnitsInFront(refused, pictureSets(FrameShape::kMaxUnits - 1))),
+                       VideoCodecError::Kind::decode);
+         }},
+        {"picture sets among a keyframe's sets, then our frames",
+         [&](testing::DecoderRecorder& r) {
+             EXPECT_NE(r.decode(keyWithMoreSets()), std::nullopt);
+             EXPECT_EQ(r.decode(key), std::nullopt);
+             EXPECT_EQ(r.decode(delta), std::nullopt);
+             r.frames.clear();
+         }},
+    };
+    constexpr int kRounds = 36;
+    // A round's sets, kept, would take more than this several times over.
+    constexpr std::uint64_t kFlat = std::uint64_t{1} << 20;
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        ASSERT_EQ(r.decode(key), std::nullopt);
+        ASSERT_EQ(r.decode(delta), std::nullopt);
+        r.frames.clear();
+        const std::uint64_t before = ov::testing::heap_in_use();
+        for (int i = 0; i < kRounds; ++i) c.round(r);
+        const std::uint64_t after = ov::testing::heap_in_use();
+        EXPECT_LE(after, before + kFlat)
+            << "the heap grew by " << (after - std::min(after, before)) << " bytes";
+        r.frames.clear();
+        EXPECT_EQ(r.decode(key), std::nullopt) << "an ordinary keyframe decodes";
+        EXPECT_EQ(r.frames.size(), 1u);
     }
 }
 

@@ -9,10 +9,10 @@
 #include "tests/kit/support/decoder_recorder.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/frame_edits.hpp"
-#include "tests/support/heap_in_use.hpp"
 #include "tests/kit/support/luma_psnr.hpp"
 #include "tests/kit/support/quiet_libav.hpp"
 #include "tests/kit/support/sequence_sets.hpp"
+#include "tests/support/heap_in_use.hpp"
 
 namespace ov::kit {
 namespace {
@@ -198,28 +198,32 @@ TEST_P(VideoDecoderTest, PicturesBeyondTheBoundsAreDecodeErrorsAndKeepTheFormat)
     EXPECT_EQ(r.frames.back().pixelBuffer.width(), 640);
 }
 
-// The frame form lets a frame carry parameter sets among its own units, and
-// the decoder takes them from there too: they are read and bounded alike.
-TEST_P(VideoDecoderTest, SequenceSetsAmongAFramesUnitsAreReadAndBounded) {
+// The frame form lets a frame carry parameter sets among its own units,
+// which our hosts never do (libavcodec would keep each of them by its id):
+// they are refused there, our own sets too, and the held format stays.
+TEST_P(VideoDecoderTest, ParameterSetsAmongAFramesUnitsAreRefused) {
     const VideoCodec codec = GetParam();
     const auto clip = encodeClip(codec, 640, 360, 2);
     const std::vector<SharedBytes>& sets = clip[0].encoded.parameterSets;
-    const SharedBytes huge = sequenceSet(codec, 16240, 16240);
-    const SharedBytes cutShort(huge.view().first(huge.size() / 2));
+    struct Case {
+        const char* name;
+        EncodedFrame frame;
+    };
+    const Case cases[] = {
+        {"a keyframe's sets given and carried", withUnitsInFront(clip[0].encoded, sets)},
+        {"a keyframe's sets only carried", withUnitsInFront(withoutSets(clip[0].encoded), sets)},
+        {"a delta frame carrying the sets", withUnitsInFront(clip[1].encoded, sets)},
+        {"a delta frame carrying a picture set", withUnitsInFront(clip[1].encoded, {sets.back()})},
+        {"a delta frame carrying a huge sequence set",
+         withUnitsInFront(clip[1].encoded, {sequenceSet(codec, 16240, 16240)})},
+    };
 
     Recorder r;
-    EXPECT_EQ(r.decode(withUnitsInFront(clip[0].encoded, sets)), std::nullopt) << "given and carried";
-    EXPECT_EQ(r.decode(withUnitsInFront(clip[1].encoded, {huge})), VideoCodecError::Kind::decode);
-    EXPECT_EQ(r.decode(withUnitsInFront(withoutSets(clip[0].encoded), {huge})),
-              VideoCodecError::Kind::decode);
-    EXPECT_EQ(r.decode(withUnitsInFront(clip[1].encoded, {cutShort})), VideoCodecError::Kind::decode);
-    EXPECT_EQ(r.frames.size(), 1u);
+    ASSERT_EQ(r.decode(clip[0].encoded), std::nullopt);
+    for (const Case& c : cases) EXPECT_EQ(r.decode(c.frame), VideoCodecError::Kind::decode) << c.name;
     EXPECT_EQ(r.decode(clip[1].encoded), std::nullopt) << "the held format stays";
-    EXPECT_EQ(r.decode(withUnitsInFront(withoutSets(clip[0].encoded), sets)), std::nullopt) << "only carried";
-    EXPECT_EQ(r.decode(clip[1].encoded), std::nullopt);
-    ASSERT_EQ(r.frames.size(), 4u);
-    for (const DecodedFrame& frame : r.frames) EXPECT_EQ(frame.pixelBuffer.width(), 640);
-    EXPECT_GE(lumaPsnr(clip[0].captured.pixelBuffer, r.frames[2].pixelBuffer), 35.0);
+    ASSERT_EQ(r.frames.size(), 2u);
+    EXPECT_GE(lumaPsnr(clip[1].captured.pixelBuffer, r.frames[1].pixelBuffer), 35.0);
 }
 
 TEST_P(VideoDecoderTest, DamagedPictureIsADecodeError) {
@@ -326,33 +330,37 @@ TEST(VideoDecoder, KeyframesChangeTheSizeAndTheCodecInOneDecoder) {
     EXPECT_EQ(r.decode(small[1].encoded), VideoCodecError::Kind::decode);
 }
 
-// A frame whose slice libavcodec passes over (one of a layer our hosts never
-// send) gives no picture: its record waits for one, without the frame's
-// bytes, which go when their sender lets go of them.
+// libavcodec's H.264 decoder gives no picture for a delta frame sent again
+// after a later one, and no error either: the frame's record waits for a
+// picture, without the frame's bytes, which go when their sender lets go of
+// them.
 TEST(VideoDecoder, AFrameThatGivesNoPictureIsNotKeptWithItsBytes) {
-    const auto clip = encodeClip(VideoCodec::hevc, 640, 360, 1);
-    constexpr std::size_t kSliceBytes = std::size_t{8} << 20;
-    const auto passedOver = [&] {
-        // TRAIL_R of layer 1.
-        std::vector<std::uint8_t> slice{0x02, 0x09};
-        slice.resize(kSliceBytes, 0x55);
-        slice.push_back(0x80);
-        EncodedFrame frame = withoutSets(clip[0].encoded);
-        frame.isKeyframe = false;
-        frame.data = SharedBytes();
-        return withUnitsInFront(frame, {SharedBytes(std::move(slice))});
+    const auto clip = encodeClip(VideoCodec::h264, 640, 360, 3);
+    constexpr std::size_t kTailBytes = std::size_t{8} << 20;
+    const auto sentAgainWithATail = [&] {
+        // Bytes after its last slice's data, which libavcodec does not read.
+        std::vector<std::uint8_t> data = bytesOf(clip[1].encoded.data);
+        std::size_t last = 0;
+        for (std::size_t at = 0; at < data.size();
+             at += 4 + firstLength({data.begin() + static_cast<std::ptrdiff_t>(at), data.end()})) {
+            last = at;
+        }
+        data.resize(data.size() + kTailBytes, 0x55);
+        data.push_back(0x80);
+        putLength(data, last, static_cast<std::uint32_t>(data.size() - last - 4));
+        return withData(clip[1].encoded, std::move(data));
     };
     Recorder r;
-    ASSERT_EQ(r.decode(clip[0].encoded), std::nullopt);
+    for (const ClipFrame& f : clip) ASSERT_EQ(r.decode(f.encoded), std::nullopt);
     // libavcodec keeps room for the largest frame it has read.
-    EXPECT_EQ(r.decode(passedOver()), std::nullopt);
+    EXPECT_EQ(r.decode(sentAgainWithATail()), std::nullopt);
     const std::uint64_t before = ov::testing::heap_in_use();
-    EXPECT_EQ(r.decode(passedOver()), std::nullopt);
+    EXPECT_EQ(r.decode(sentAgainWithATail()), std::nullopt);
     const std::uint64_t after = ov::testing::heap_in_use();
-    EXPECT_LE(after, before + kSliceBytes / 8) << "the heap grew by " << after - std::min(after, before);
-    EXPECT_EQ(r.frames.size(), 1u);
+    EXPECT_LE(after, before + kTailBytes / 8) << "the heap grew by " << after - std::min(after, before);
+    EXPECT_EQ(r.frames.size(), clip.size()) << "no picture for the frames sent again";
     EXPECT_EQ(r.decode(clip[0].encoded), std::nullopt);
-    EXPECT_EQ(r.frames.size(), 2u);
+    EXPECT_EQ(r.frames.size(), clip.size() + 1);
 }
 
 }  // namespace

@@ -96,9 +96,14 @@ TEST_P(VideoEncoderTest, FramesCarryLengthPrefixedUnitsAndSetsOnKeyframesOnly) {
         EXPECT_EQ(setTypes, i == 1 ? expectedSets : std::vector<int>{}) << i;
         const auto units = testing::lengthPrefixedUnits(f.data);
         ASSERT_TRUE(units) << "frame " << i << " is not an exact chain of 4-byte lengths";
-        // Slices only: the viewer's decoder takes no other kind of unit in a frame.
-        for (const auto nal : *units)
-            EXPECT_TRUE(isSlice(codec, nal)) << "frame " << i << " type " << nalType(codec, nal);
+        // Slices only, of the kinds the viewer's decoder takes in a frame.
+        for (const auto nal : *units) {
+            EXPECT_TRUE(isSliceOurHostsSend(codec, nal, f.isKeyframe))
+                << "frame " << i << " type " << nalType(codec, nal);
+        }
+        if (f.isKeyframe) {
+            EXPECT_TRUE(isSetListOurHostsSend(codec, f.parameterSets)) << i;
+        }
     }
     EXPECT_EQ(h.encoder().framesInFlight(), 0);
 }

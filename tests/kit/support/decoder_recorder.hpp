@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "kit/codec/video_decoder.hpp"
@@ -10,8 +12,9 @@ namespace ov::kit::testing {
 
 // A decoder whose pictures are kept.
 struct DecoderRecorder {
-    explicit DecoderRecorder(std::uint64_t pictureMemory = VideoDecoder::kPictureMemory)
-        : decoder(pictureMemory) {
+    explicit DecoderRecorder(std::uint64_t pictureMemory = VideoDecoder::kPictureMemory,
+                             VideoDecoder::Clock clock = std::chrono::steady_clock::now)
+        : decoder(pictureMemory, std::move(clock)) {
         decoder.setOnFrame([this](const DecodedFrame& frame) { frames.push_back(frame); });
     }
 

@@ -2,6 +2,7 @@
 
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/nal_units.hpp"
+#include "tests/kit/support/bit_writer.hpp"
 
 namespace ov::kit::testing {
 
@@ -14,7 +15,56 @@ void appendWithLength(std::vector<std::uint8_t>& data, std::span<const std::uint
     data.insert(data.end(), unit.begin(), unit.end());
 }
 
+// The bits of a unit's payload, emulation prevention bytes taken out, up to
+// its stop bit.
+std::vector<bool> payloadBits(std::span<const std::uint8_t> payload) {
+    std::vector<bool> bits;
+    int zeros = 0;
+    for (const std::uint8_t byte : payload) {
+        if (zeros >= 2 && byte == 3) {
+            zeros = 0;
+            continue;
+        }
+        zeros = byte == 0 ? zeros + 1 : 0;
+        for (int i = 7; i >= 0; --i) bits.push_back(((byte >> i) & 1) != 0);
+    }
+    while (!bits.empty() && !bits.back()) bits.pop_back();
+    if (!bits.empty()) bits.pop_back();  // the stop bit
+    return bits;
+}
+
+// `raw` with an emulation prevention byte wherever two zeros come before a byte up to 3.
+std::vector<std::uint8_t> withPreventionBytes(const std::vector<std::uint8_t>& raw) {
+    std::vector<std::uint8_t> out;
+    int zeros = 0;
+    for (const std::uint8_t byte : raw) {
+        if (zeros >= 2 && byte <= 3) {
+            out.push_back(3);
+            zeros = 0;
+        }
+        zeros = byte == 0 ? zeros + 1 : 0;
+        out.push_back(byte);
+    }
+    return out;
+}
+
 }  // namespace
+
+SharedBytes withPictureSetId(VideoCodec codec, const SharedBytes& pictureSet, std::uint32_t id) {
+    const std::size_t headerBytes = codec == VideoCodec::hevc ? 2 : 1;
+    const auto set = pictureSet.view();
+    const std::vector<bool> bits = payloadBits(set.subspan(headerBytes));
+    // The set's own number comes first: an Exp-Golomb code of `zeros` zeros and zeros + 1 bits.
+    std::size_t zeros = 0;
+    while (!bits[zeros]) ++zeros;
+    BitWriter out;
+    out.ue(id);
+    for (std::size_t i = 2 * zeros + 1; i < bits.size(); ++i) out.bits(bits[i] ? 1 : 0, 1);
+    std::vector<std::uint8_t> unit(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(headerBytes));
+    const std::vector<std::uint8_t> payload = withPreventionBytes(out.finish());
+    unit.insert(unit.end(), payload.begin(), payload.end());
+    return SharedBytes(std::move(unit));
+}
 
 EncodedFrame withUnitsInFront(EncodedFrame frame, const std::vector<SharedBytes>& units) {
     std::vector<std::uint8_t> data;

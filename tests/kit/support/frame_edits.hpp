@@ -19,6 +19,9 @@ std::vector<SharedBytes> withSequenceSet(VideoCodec codec, std::vector<SharedByt
 
 EncodedFrame withoutSets(EncodedFrame frame);
 
+// Our picture parameter set `pictureSet` of `codec` under the set number `id` instead of its own.
+SharedBytes withPictureSetId(VideoCodec codec, const SharedBytes& pictureSet, std::uint32_t id);
+
 // `unit` with a start code and `hidden` after it: one unit to the frame
 // form, two to a decoder's splitter.
 SharedBytes hidingAfterStartCode(std::span<const std::uint8_t> unit, const SharedBytes& hidden);
