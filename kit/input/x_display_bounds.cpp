@@ -28,11 +28,11 @@ bool hasMonitors(Display* display) {
 }  // namespace
 
 DisplayBounds xDisplayBounds(_XDisplay* display, std::uint32_t displayID) {
-    if (displayID == 0 || !hasMonitors(display)) return wholeScreen(display);
-    for (const XMonitor& m : listMonitors(display)) {
-        if (m.id == displayID) return {double(m.x), double(m.y), double(m.width), double(m.height)};
-    }
-    return wholeScreen(display);
+    if (!hasMonitors(display)) return wholeScreen(display);
+    // The monitor capture takes for this id, so that input lands where the picture shows.
+    const auto monitor = chooseMonitor(listMonitors(display), displayID);
+    if (!monitor) return wholeScreen(display);
+    return {double(monitor->x), double(monitor->y), double(monitor->width), double(monitor->height)};
 }
 
 }  // namespace ov::kit
