@@ -61,4 +61,11 @@ DisplayInfo displayInfo(const XMonitor& monitor) {
                        monitor.width, monitor.height};
 }
 
+std::vector<DisplayInfo> displayInfos(const std::vector<XMonitor>& monitors) {
+    std::vector<DisplayInfo> displays;
+    displays.reserve(monitors.size());
+    for (const XMonitor& monitor : monitors) displays.push_back(displayInfo(monitor));
+    return displays;
+}
+
 }  // namespace ov::kit

@@ -37,5 +37,7 @@ std::optional<XMonitor> chooseMonitor(const std::vector<XMonitor>& monitors, std
 // The display record the host publishes: named after the monitor, or
 // "Pantalla <id>" when the monitor has no name.
 DisplayInfo displayInfo(const XMonitor& monitor);
+// The display records of `monitors`, in their order.
+std::vector<DisplayInfo> displayInfos(const std::vector<XMonitor>& monitors);
 
 }  // namespace ov::kit
