@@ -8,24 +8,12 @@
 
 namespace ov::kit {
 
-namespace {
-
-// Monitors came with RandR 1.5.
-bool hasMonitors(Display* display, int& randrEvent) {
-    int error = 0;
-    int major = 0;
-    int minor = 0;
-    return XRRQueryExtension(display, &randrEvent, &error) && XRRQueryVersion(display, &major, &minor) &&
-           (major > 1 || (major == 1 && minor >= 5));
-}
-
-}  // namespace
-
 DisplayWatch::DisplayWatch(OnChange onChange)
     : connection_(XConnection::open()), onChange_(std::move(onChange)) {
     if (!connection_) return;
     Display* display = connection_->display();
-    if (!hasMonitors(display, randrEvent_)) return;
+    int randrError = 0;
+    if (!hasMonitors(display) || !XRRQueryExtension(display, &randrEvent_, &randrError)) return;
     const Window root = DefaultRootWindow(display);
     // Monitors set by hand are told as a new configuration of the root
     // window; changes of outputs and of the screen's size by RandR's own events.

@@ -24,6 +24,9 @@ struct XMonitor {
     bool operator==(const XMonitor&) const = default;
 };
 
+// Whether the server lists monitors: RandR 1.5 or later.
+bool hasMonitors(_XDisplay* display);
+
 // The monitors of the default screen, in the server's order.
 std::vector<XMonitor> listMonitors(_XDisplay* display);
 
