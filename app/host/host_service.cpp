@@ -9,6 +9,7 @@
 #include "app/host/host_events.hpp"
 #include "app/host/host_places.hpp"
 #include "app/host/stored_host_settings.hpp"
+#include "kit/capture/display_watch.hpp"
 #include "kit/capture/screen_capturer.hpp"
 #include "kit/input/input_injector.hpp"
 #include "kit/pipeline/loopback_pipeline.hpp"
@@ -24,6 +25,17 @@ QString describe(std::exception_ptr error) {
         return QString::fromUtf8(failure.what());
     } catch (...) {
         return QStringLiteral("unknown error");
+    }
+}
+
+// Whether capture ended because the display it took went or changed its size.
+bool displayChanged(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const kit::XCaptureError& failure) {
+        return failure.kind() == kit::XCaptureError::Kind::displayChanged;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -63,9 +75,10 @@ HostService::HostService(HostServiceParts parts, QObject* parent)
     // On the host, encoded frames go to the engine only.
     pipeline_->setDecodeLocally(false);
     pipeline_->setOnError([self = QPointer(this), running = reportingRun_](std::exception_ptr error) {
-        postToMainThread([self, run = running->load(), text = describe(error)] {
-            if (self) self->pipelineFailed(run, text);
-        });
+        postToMainThread(
+            [self, run = running->load(), text = describe(error), changed = displayChanged(error)] {
+                if (self) self->pipelineFailed(run, text, changed);
+            });
     });
     clipboard_.setOnLocalChange([this](const QString& text) {
         if (core_) core_->sendClipboard(text.toStdString());
@@ -79,6 +92,8 @@ HostService::HostService(HostServiceParts parts, QObject* parent)
 }
 
 HostService::~HostService() {
+    // No change of the displays is told once this service begins to go.
+    displayWatch_.reset();
     // What the pipeline and the capturer hold of the engine host goes with
     // this service, so that the engine host can go too.
     pipeline_->setOnEncoded({});

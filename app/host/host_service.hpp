@@ -36,6 +36,7 @@
 class QClipboard;
 
 namespace ov::kit {
+class DisplayWatch;
 class InputInjector;
 class LoopbackPipeline;
 class SerialQueue;
@@ -222,6 +223,11 @@ private:
     void scheduleRetry();
     void sendHeartbeat();
     QCoro::Task<> publishDisplays();
+    // Keeps the display shown when it is still listed, else shows the first
+    // one; moves input onto it and tells the engine the list and the one shown.
+    void announceDisplays();
+    // The entry of the display shown; none when it is not listed.
+    std::optional<kit::DisplayInfo> shownDisplay() const;
     void applyBridgeSettings(HostEvents& bridge) const;
     // Every encoded frame goes to `host` from now on.
     void sendFramesTo(std::shared_ptr<bindings::HostProtocol> host);
@@ -241,6 +247,12 @@ private:
     void apply(const host_event::Error& event);
     void apply(const host_event::Disconnected& event);
     void apply(const host_event::ServerLost& event);
+    // The host's displays are now `displays`: the list is told again, and
+    // the display shown, input and capture follow it.
+    void followDisplays(std::vector<kit::DisplayInfo> displays);
+    // Capture restarts when it does not take the display shown as it is now
+    // (another display, the same at another size, or none); only while sharing.
+    void captureShownDisplay();
     void remember(const QString& label);
     // The pending request goes from the panel, and its time-out with it.
     void forgetIncoming();
@@ -257,8 +269,10 @@ private:
     QCoro::Task<> stopPipeline();
     // `run` reported a failure: capture of the session it ran for restarts
     // once, then the viewer is told. A run that no longer captures for the
-    // session (the session ended, or capture restarted) changes nothing.
-    void pipelineFailed(std::uint64_t run, const QString& description);
+    // session (the session ended, or capture restarted) changes nothing. A
+    // captured display that went or changed its size is no failure: capture
+    // follows the displays as they are now.
+    void pipelineFailed(std::uint64_t run, const QString& description, bool displayChanged);
     void startAudioCapture();
     void stopAudioCapture();
     void setSendingAudio(bool sending);
@@ -317,7 +331,15 @@ private:
     const std::shared_ptr<kit::InputInjector> injector_;
     kit::ClipboardSync clipboard_;
     std::vector<kit::DisplayInfo> displays_;
+    // Counts the lists taken into displays_: a list read before another was
+    // taken is stale.
+    std::uint64_t displayLists_ = 0;
     std::uint32_t displayID_;
+    // The display capture takes, as it was when capture started; none while
+    // capture takes no listed display.
+    std::optional<kit::DisplayInfo> capturedDisplay_;
+    // Tells of changes of the displays from start() on; none with the synthetic screen.
+    std::unique_ptr<kit::DisplayWatch> displayWatch_;
     std::unique_ptr<ClockTimer> heartbeat_;
     TaskSlot retryTask_;
     std::chrono::milliseconds retryDelay_ = firstRetryDelay;

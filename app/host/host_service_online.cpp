@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/core/log.hpp"
+#include "app/core/main_thread.hpp"
 #include "app/core/sleep.hpp"
 #include "app/host/host_events.hpp"
 #include "app/host/host_places.hpp"
@@ -13,6 +14,7 @@
 #include "app/host/off_main_thread.hpp"
 #include "bindings/core_functions.hpp"
 #include "bindings/kit_conversions.hpp"
+#include "kit/capture/display_watch.hpp"
 #include "kit/capture/screen_capturer.hpp"
 #include "kit/input/input_injector.hpp"
 #include "kit/l10n/localisation.hpp"
@@ -95,6 +97,12 @@ void HostService::start(std::shared_ptr<services::RemoteAPI> api, services::Devi
         });
     }
     heartbeat_->start(heartbeatInterval);
+    if (!displayWatch_ && !syntheticScreen()) {
+        displayWatch_ = std::make_unique<kit::DisplayWatch>([this](std::vector<kit::DisplayInfo> displays) {
+            postTo(this,
+                   [this, displays = std::move(displays)]() mutable { followDisplays(std::move(displays)); });
+        });
+    }
 }
 
 void HostService::showStartupFailure(const QString& reason) {
@@ -226,22 +234,36 @@ void HostService::sendHeartbeat() {
 QCoro::Task<> HostService::publishDisplays() {
     const QPointer self(this);
     if (hasScreenRecording_ && !syntheticScreen()) {
+        const std::uint64_t lists = displayLists_;
         std::vector<kit::DisplayInfo> read = co_await offMainThread(readDisplays);
         if (!self) co_return;
-        displays_ = std::move(read);
+        // A list taken while this one was read is as new or newer.
+        if (displayLists_ == lists) {
+            displays_ = std::move(read);
+            ++displayLists_;
+        }
     }
-    const bool listed =
-        std::any_of(displays_.begin(), displays_.end(),
-                    [this](const kit::DisplayInfo& display) { return display.id == displayID_; });
-    if (!listed) displayID_ = displays_.empty() ? mainDisplayID_ : displays_.front().id;
+    announceDisplays();
+}
+
+void HostService::announceDisplays() {
+    if (!shownDisplay()) displayID_ = displays_.empty() ? mainDisplayID_ : displays_.front().id;
     injectInto(displayID_);
-    if (!core_) co_return;
+    if (!core_) return;
     std::vector<bindings::DisplayInfo> published;
     for (const kit::DisplayInfo& display : displays_) {
         published.push_back({display.id, display.name, std::uint32_t(display.pixelWidth),
                              std::uint32_t(display.pixelHeight)});
     }
     core_->setDisplays(published, displayID_);
+}
+
+std::optional<kit::DisplayInfo> HostService::shownDisplay() const {
+    const auto shown =
+        std::find_if(displays_.begin(), displays_.end(),
+                     [this](const kit::DisplayInfo& display) { return display.id == displayID_; });
+    if (shown == displays_.end()) return std::nullopt;
+    return *shown;
 }
 
 }  // namespace ov::app

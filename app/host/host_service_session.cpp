@@ -132,6 +132,23 @@ void HostService::apply(const host_event::SelectDisplay& event) {
     }(this);
 }
 
+void HostService::followDisplays(std::vector<kit::DisplayInfo> displays) {
+    if (!hasScreenRecording_) return;
+    displays_ = std::move(displays);
+    ++displayLists_;
+    announceDisplays();
+    captureShownDisplay();
+}
+
+void HostService::captureShownDisplay() {
+    if (!state_.isSharing() || (capturedDisplay_ && capturedDisplay_ == shownDisplay())) return;
+    // Noted now: a change told while capture restarts asks for no second
+    // restart, and what the run before reports is of no account.
+    capturedDisplay_ = shownDisplay();
+    captureRun_ = 0;
+    restartCapture();
+}
+
 void HostService::apply(const host_event::AudioSending& event) {
     if (event.sending) {
         startAudioCapture();
@@ -183,6 +200,7 @@ QCoro::Task<> HostService::startCapture() {
         if (core_) core_->disconnectViewer(noPermissionReason);
         co_return;
     }
+    capturedDisplay_ = shownDisplay();
     const std::optional<QString> failure = co_await startPipeline(captureSettings());
     if (!self || !failure) co_return;
     captureLog.warning(*failure);
@@ -231,9 +249,18 @@ QCoro::Task<> HostService::stopPipeline() {
     return offMainThread(pipelineWork_, [pipeline = pipeline_] { pipeline->stop(); });
 }
 
-void HostService::pipelineFailed(std::uint64_t run, const QString& description) {
+void HostService::pipelineFailed(std::uint64_t run, const QString& description, bool displayChanged) {
     captureLog.warning(description);
     if (run != captureRun_) return;
+    if (displayChanged) {
+        captureRun_ = 0;
+        capturedDisplay_.reset();
+        [](QPointer<HostService> self) -> QCoro::Task<> {
+            co_await self->publishDisplays();
+            if (self) self->captureShownDisplay();
+        }(this);
+        return;
+    }
     // Capture gets one more chance per session; then the viewer is told.
     if (captureRestarts_ == 0) {
         ++captureRestarts_;

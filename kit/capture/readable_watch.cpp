@@ -20,8 +20,10 @@ int makeWakeFd() {
 
 }  // namespace
 
-ReadableWatch::ReadableWatch(int fd, std::function<void()> onReadable)
-    : fd_(fd), wake_(makeWakeFd()), onReadable_(std::move(onReadable)), thread_([this] { run(); }) {}
+ReadableWatch::ReadableWatch(int fd, std::function<void()> onReadable, After after)
+    : fd_(fd), wake_(makeWakeFd()), onReadable_(std::move(onReadable)), after_(after), thread_([this] {
+          run();
+      }) {}
 
 ReadableWatch::~ReadableWatch() {
     stopping_.store(true, std::memory_order_release);
@@ -59,7 +61,10 @@ void ReadableWatch::run() {
         }
         ended = ended || (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
         // A hang-up or error counts as readable: the owner's read finds out.
-        if (fds[0].revents != 0 && armed_.exchange(false, std::memory_order_acq_rel)) onReadable_();
+        if (fds[0].revents != 0 && armed_.exchange(false, std::memory_order_acq_rel)) {
+            onReadable_();
+            if (after_ == After::watchOn) armed_.store(true, std::memory_order_release);
+        }
     }
 }
 

@@ -77,8 +77,7 @@ void ScreenCapturer::requestFrame() {
 
 std::vector<DisplayInfo> ScreenCapturer::displays() {
     const auto connection = openCaptureConnection();
-    std::vector<DisplayInfo> list;
-    for (const XMonitor& monitor : listMonitors(connection->display())) list.push_back(displayInfo(monitor));
+    std::vector<DisplayInfo> list = displayInfos(listMonitors(connection->display()));
     if (connection->lost()) throw XCaptureError(XCaptureError::Kind::connectionLost);
     return list;
 }

@@ -25,6 +25,15 @@ std::string atomName(Display* display, Atom atom) {
 
 }  // namespace
 
+bool hasMonitors(Display* display) {
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    return XRRQueryExtension(display, &event, &error) && XRRQueryVersion(display, &major, &minor) &&
+           (major > 1 || (major == 1 && minor >= 5));
+}
+
 std::vector<XMonitor> listMonitors(Display* display) {
     int count = 0;
     const std::unique_ptr<XRRMonitorInfo, MonitorsFree> monitors(
@@ -59,6 +68,13 @@ DisplayInfo displayInfo(const XMonitor& monitor) {
     return DisplayInfo{monitor.id,
                        monitor.name.empty() ? "Pantalla " + std::to_string(monitor.id) : monitor.name,
                        monitor.width, monitor.height};
+}
+
+std::vector<DisplayInfo> displayInfos(const std::vector<XMonitor>& monitors) {
+    std::vector<DisplayInfo> displays;
+    displays.reserve(monitors.size());
+    for (const XMonitor& monitor : monitors) displays.push_back(displayInfo(monitor));
+    return displays;
 }
 
 }  // namespace ov::kit

@@ -24,6 +24,9 @@ struct XMonitor {
     bool operator==(const XMonitor&) const = default;
 };
 
+// Whether the server lists monitors: RandR 1.5 or later.
+bool hasMonitors(_XDisplay* display);
+
 // The monitors of the default screen, in the server's order.
 std::vector<XMonitor> listMonitors(_XDisplay* display);
 
@@ -37,5 +40,7 @@ std::optional<XMonitor> chooseMonitor(const std::vector<XMonitor>& monitors, std
 // The display record the host publishes: named after the monitor, or
 // "Pantalla <id>" when the monitor has no name.
 DisplayInfo displayInfo(const XMonitor& monitor);
+// The display records of `monitors`, in their order.
+std::vector<DisplayInfo> displayInfos(const std::vector<XMonitor>& monitors);
 
 }  // namespace ov::kit

@@ -85,6 +85,8 @@ XScreenGrabber::XScreenGrabber(const CaptureSettings& settings)
     if (monitor_.width <= 0 || monitor_.height <= 0)
         throw ScreenCaptureError(ScreenCaptureError::Kind::noDisplay);
 
+    // Monitors set by hand are told as a new configuration of the root window.
+    XSelectInput(display, root, StructureNotifyMask);
     XRRSelectInput(display, root, RRScreenChangeNotifyMask);
     damage_ = XDamageCreate(display, root, XDamageReportNonEmpty);
     region_ = XFixesCreateRegion(display, nullptr, 0);
@@ -106,7 +108,8 @@ bool XScreenGrabber::eventsWaiting() const {
 std::exception_ptr XScreenGrabber::update() {
     const Changes changes = readEvents();
     if (connection_->lost()) return endedError();
-    // The server tells of screen resizes but not of monitors set by hand: those are looked at once a second.
+    // The server tells of a new layout; the layout is also looked at once a
+    // second, for a change it did not tell.
     const auto now = std::chrono::steady_clock::now();
     if (changes.monitorsChanged || now - layoutCheckedAt_ >= kLayoutCheckInterval) {
         layoutCheckedAt_ = now;
@@ -143,6 +146,8 @@ XScreenGrabber::Changes XScreenGrabber::readEvents() {
             changes.damaged = true;
         } else if (event.type == randrEvent_ + RRScreenChangeNotify) {
             XRRUpdateConfiguration(&event);
+            changes.monitorsChanged = true;
+        } else if (event.type == ConfigureNotify) {
             changes.monitorsChanged = true;
         }
     }

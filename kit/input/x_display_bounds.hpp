@@ -15,8 +15,10 @@ struct DisplayBounds {
 };
 
 // The bounds of the display `displayID` names: the XRandR monitor whose name
-// atom it is. Asked of the server on every call, so a change of resolution or
-// layout shows at once. 0, or an id no active monitor has, names the whole X screen.
+// atom it is. An id no monitor has (one removed, or 0) names the monitor that
+// capture falls back to for it, the first listed. Asked of the server on
+// every call, so a change of resolution or layout shows at once. Without
+// RandR monitors, the whole X screen.
 DisplayBounds xDisplayBounds(_XDisplay* display, std::uint32_t displayID);
 
 }  // namespace ov::kit

@@ -260,6 +260,74 @@ protected:
         ASSERT_EQ(failure, "");
     }
 
+    // The viewer's shown display toggles, in the toolbar's order: each
+    // one's name, marked "*" when it is on ("Pantalla 1*").
+    std::vector<QString> displayToggles() {
+        if (!viewerRoot_) viewerRoot_ = accessibleOf(*viewer_);
+        std::vector<QString> toggles;
+        if (!viewerRoot_) return toggles;
+        const auto isDisplayToggle = [](const Accessible& widget) {
+            const QString role = widget.role();
+            return (role == QStringLiteral("push button") || role == QStringLiteral("toggle button") ||
+                    role == QStringLiteral("check box")) &&
+                   widget.name().startsWith(QStringLiteral("Pantalla ")) && shown(widget);
+        };
+        for (const auto& window : viewerRoot_->children()) {
+            if (window.name() == QStringLiteral("Orvane")) continue;
+            for (const auto& toggle : window.findAll(isDisplayToggle))
+                toggles.push_back(toggle.has(Accessible::State::checked) ? toggle.name() + QLatin1Char('*')
+                                                                         : toggle.name());
+        }
+        return toggles;
+    }
+
+    // Whether the toolbar comes to show exactly the display toggles `wanted`.
+    ::testing::AssertionResult showsDisplayToggles(const std::vector<QString>& wanted) {
+        std::vector<QString> seen;
+        const bool shows = waitFor<bool>(10s, [&]() -> std::optional<bool> {
+                               seen = displayToggles();
+                               if (seen != wanted) return std::nullopt;
+                               return true;
+                           }).has_value();
+        if (shows) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the toolbar shows the display toggles: "
+               << QStringList(seen.begin(), seen.end()).join(QStringLiteral(", ")).toStdString();
+    }
+
+    // Clicks in the session window where its picture of the host's display
+    // `shown` shows the point `onScreen` of the host's screen. The display's
+    // picture is found by the blocks, which lie on it.
+    void clickInThePictureOf(const QRect& shown, const QPoint& onScreen) {
+        const auto window = sessionWindows();
+        ASSERT_EQ(window.size(), 1u);
+        const QRect area = window.front().rect;
+        const QRect blocks = blocks_.translated(-shown.topLeft());
+        const auto picture = waitFor<QRectF>(10s, [&]() -> std::optional<QRectF> {
+            desk_->paintBlocks();
+            const QImage grabbed = desk_->grab(area);
+            if (!showsShrunkBlocks(grabbed, blocks_.size() / 2)) return std::nullopt;
+            return screenPictureIn(grabbed, blocks, shown.size());
+        });
+        ASSERT_TRUE(picture) << "the session window does not show the display with the blocks";
+        const QPointF onDisplay = QPointF(onScreen - shown.topLeft());
+        const QPointF inPicture(picture->left() + onDisplay.x() * picture->width() / shown.width(),
+                                picture->top() + onDisplay.y() * picture->height() / shown.height());
+        desk_->click(area.topLeft() + inPicture.toPoint());
+    }
+
+    // Where the input recorder's `count`th click landed, once it came.
+    std::optional<QPoint> recordedClick(std::size_t count) {
+        return waitFor<QPoint>(10s, [&]() -> std::optional<QPoint> {
+            std::vector<QPoint> clicks;
+            for (const auto& input : desk_->receivedInput()) {
+                if (input.kind == ReceivedInput::Kind::click) clicks.push_back(input.at);
+            }
+            if (clicks.size() < count) return std::nullopt;
+            return clicks[count - 1];
+        });
+    }
+
     QString hostFolder() const { return homeOf(QStringLiteral("host")) + QLatin1Char('/'); }
     QString receivedOnHost() const { return hostFolder() + QStringLiteral("Downloads/Orvane/"); }
     QString viewerDocuments() const {
@@ -543,6 +611,63 @@ TEST_F(SessionTools, TheDisplayTogglesSwitchTheSessionToTheHostsOtherDisplay) {
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Pantalla 2")));
     EXPECT_TRUE(showsBlocks(true)) << "the session did not switch to the right display";
     keepScreenshot(screen_, QStringLiteral("3-right-display"));
+}
+
+// The host's screen declared as three displays, the viewer showing the
+// third. When the host's user removes that one, the session moves to the
+// first display: the toolbar lists the two left with the first one on, the
+// picture shows it and a click in the picture lands where it shows. A
+// display declared again and the first one made wider are followed too.
+TEST_F(SessionTools, WhenTheShownDisplayIsRemovedPictureToolbarAndClicksMoveToTheFirstDisplay) {
+    const QRect first(0, 0, 960, 1080);
+    const DeclaredMonitor second{"SEGUNDA", QRect(960, 0, 480, 1080)};
+    const DeclaredMonitor third{"TERCERA", QRect(1440, 0, 480, 1080)};
+    ASSERT_EQ(declareMonitors(display(), {{"PRIMERA", first}, second, third}), "");
+    ASSERT_NO_FATAL_FAILURE(startPrograms());
+    ASSERT_NO_FATAL_FAILURE(openSession());
+    ASSERT_TRUE(showsDisplayToggles(
+        {QStringLiteral("Pantalla 1*"), QStringLiteral("Pantalla 2"), QStringLiteral("Pantalla 3")}));
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Pantalla 3")));
+    ASSERT_TRUE(showsDisplayToggles(
+        {QStringLiteral("Pantalla 1"), QStringLiteral("Pantalla 2"), QStringLiteral("Pantalla 3*")}));
+    keepScreenshot(screen_, QStringLiteral("3-third-display"));
+
+    ASSERT_EQ(removeMonitor(display(), "TERCERA"), "");
+    EXPECT_TRUE(showsDisplayToggles({QStringLiteral("Pantalla 1*"), QStringLiteral("Pantalla 2")}));
+
+    // On the first display, where neither program puts a window. The
+    // picture's x on the whole screen would lie on the second display.
+    const QRect recorder(500, 850, 440, 220);
+    desk_->showInputRecorder(recorder);
+    const auto control = awaitWidget(button(QStringLiteral("Controlar")));
+    ASSERT_TRUE(control) << "the session window has no control switch";
+    if (!control->has(Accessible::State::checked)) desk_->click(control->extents().center());
+    ASSERT_NO_FATAL_FAILURE(awaitControlAllowed());
+    const QPoint target(200, 100);  // in the recorder
+    ASSERT_NO_FATAL_FAILURE(clickInThePictureOf(first, recorder.topLeft() + target));
+    const auto clicked = recordedClick(1);
+    keepScreenshot(screen_, QStringLiteral("4-first-display-clicked"));
+    ASSERT_TRUE(clicked) << "the click did not reach the window on the first display";
+    // One pixel of the picture covers about one and a half of the display,
+    // and the picture's place is found to a pixel or two.
+    constexpr int tolerance = 10;
+    EXPECT_LE((*clicked - target).manhattanLength(), tolerance)
+        << "clicked at " << clicked->x() << "," << clicked->y();
+
+    const QRect wider(0, 0, 1200, 1080);
+    ASSERT_EQ(declareMonitors(display(), {{"PRIMERA", wider}, second, third}), "");
+    EXPECT_TRUE(showsDisplayToggles(
+        {QStringLiteral("Pantalla 1*"), QStringLiteral("Pantalla 2"), QStringLiteral("Pantalla 3")}));
+    // The host's sharing panel, always on top, lies over the toolbar's middle.
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Calidad")));
+    EXPECT_TRUE(viewerShows(QStringLiteral("1200×1080 · "))) << "the picture is not of the wider display";
+    ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Calidad")));
+    ASSERT_NO_FATAL_FAILURE(clickInThePictureOf(wider, recorder.topLeft() + target));
+    const auto clickedAgain = recordedClick(2);
+    keepScreenshot(screen_, QStringLiteral("5-wider-display-clicked"));
+    ASSERT_TRUE(clickedAgain) << "the click did not reach the window on the wider display";
+    EXPECT_LE((*clickedAgain - target).manhattanLength(), tolerance)
+        << "clicked at " << clickedAgain->x() << "," << clickedAgain->y();
 }
 
 // Both programs play and record through one private sound server.

@@ -31,6 +31,19 @@ std::string declareMonitors(const std::string& display, const std::vector<Declar
     const std::unique_ptr<XRRScreenResources, FreeResources> resources(XRRGetScreenResources(x.get(), root));
     if (!resources || resources->noutput < 1) return "the X server has no output";
 
+    // The server refuses to declare a monitor it has again: those go first,
+    // with the server grabbed, so that the programs see one change.
+    XGrabServer(x.get());
+    {
+        int count = 0;
+        const std::unique_ptr<XRRMonitorInfo, FreeMonitor> shown(XRRGetMonitors(x.get(), root, True, &count));
+        for (const DeclaredMonitor& declared : monitors) {
+            const Atom name = XInternAtom(x.get(), declared.name.c_str(), False);
+            for (int i = 0; i < count; ++i) {
+                if (shown.get()[i].name == name) XRRDeleteMonitor(x.get(), root, name);
+            }
+        }
+    }
     bool first = true;
     for (const DeclaredMonitor& declared : monitors) {
         const std::unique_ptr<XRRMonitorInfo, FreeMonitor> monitor(
@@ -49,10 +62,32 @@ std::string declareMonitors(const std::string& display, const std::vector<Declar
         XRRSetMonitor(x.get(), root, monitor.get());
         first = false;
     }
+    XUngrabServer(x.get());
     XSync(x.get(), False);
     int count = 0;
     const std::unique_ptr<XRRMonitorInfo, FreeMonitor> shown(XRRGetMonitors(x.get(), root, True, &count));
     if (count != int(monitors.size())) return "the X server shows " + std::to_string(count) + " monitors";
+    return {};
+}
+
+std::string removeMonitor(const std::string& display, const std::string& name) {
+    const std::unique_ptr<Display, CloseDisplay> x(XOpenDisplay(display.c_str()));
+    if (!x) return "cannot reach the X server";
+    const Window root = DefaultRootWindow(x.get());
+    const Atom removed = XInternAtom(x.get(), name.c_str(), False);
+    const auto shows = [&] {
+        int count = 0;
+        const std::unique_ptr<XRRMonitorInfo, FreeMonitor> shown(XRRGetMonitors(x.get(), root, True, &count));
+        for (int i = 0; i < count; ++i) {
+            if (shown.get()[i].name == removed) return true;
+        }
+        return false;
+    };
+    // The server refuses to remove a monitor it does not have, and Xlib ends the process for it.
+    if (!shows()) return "the X server has no monitor " + name;
+    XRRDeleteMonitor(x.get(), root, removed);
+    XSync(x.get(), False);
+    if (shows()) return "the X server still shows " + name;
     return {};
 }
 

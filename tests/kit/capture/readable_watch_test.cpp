@@ -49,9 +49,10 @@ public:
         ++count_;
         changed_.notify_all();
     }
-    void waitFor(int count) {
+    // Whether `count` reports came, within a time generous for a loaded machine.
+    bool waitFor(int count) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return count_ >= count; });
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return count_ >= count; });
     }
     int count() {
         std::lock_guard lock(mutex_);
@@ -86,19 +87,44 @@ TEST(ReadableWatch, AHangUpIsToldOnceAndThenTheThreadSleeps) {
 
         const char byte = 'x';
         ASSERT_EQ(write(ends[1], &byte, 1), 1);
-        reports.waitFor(1);
+        ASSERT_TRUE(reports.waitFor(1));
         char got = 0;
         ASSERT_EQ(read(ends[0], &got, 1), 1);
         watch.rearm();
 
         close(ends[1]);
-        reports.waitFor(2);
+        ASSERT_TRUE(reports.waitFor(2));
         EXPECT_TRUE(settlesAsleep(thread)) << "after the hang-up was told";
         watch.rearm();
         EXPECT_TRUE(settlesAsleep(thread)) << "rearmed after the hang-up";
         EXPECT_EQ(reports.count(), 2);
     }
     close(ends[0]);
+}
+
+// An owner that reads everything inside the call is told of the next bytes
+// without re-arming.
+TEST(ReadableWatch, WatchingOnTellsOfEachNewReadableWithoutRearm) {
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    Reports reports;
+    {
+        ReadableWatch watch(
+            ends[0],
+            [&] {
+                char got = 0;
+                EXPECT_EQ(read(ends[0], &got, 1), 1);
+                reports.add();
+            },
+            ReadableWatch::After::watchOn);
+        for (int written = 1; written <= 3; ++written) {
+            const char byte = 'x';
+            ASSERT_EQ(write(ends[1], &byte, 1), 1);
+            ASSERT_TRUE(reports.waitFor(written)) << "bytes " << written;
+        }
+    }
+    close(ends[0]);
+    close(ends[1]);
 }
 
 }  // namespace

@@ -148,6 +148,31 @@ private:
     Window window_;
 };
 
+// Declares a monitor over `area` of the screen; with the screen's output,
+// whose own monitor it then takes the place of, as the primary one.
+void setMonitor(Display* display, const char* name, const XRectangle& area, bool withOutput) {
+    XRRScreenResources* resources = XRRGetScreenResources(display, DefaultRootWindow(display));
+    XRRMonitorInfo* monitor = XRRAllocateMonitor(display, withOutput ? 1 : 0);
+    monitor->name = XInternAtom(display, name, False);
+    monitor->primary = withOutput;
+    monitor->x = area.x;
+    monitor->y = area.y;
+    monitor->width = area.width;
+    monitor->height = area.height;
+    monitor->mwidth = area.width / 4;
+    monitor->mheight = area.height / 4;
+    if (withOutput) monitor->outputs[0] = resources->outputs[0];
+    XRRSetMonitor(display, DefaultRootWindow(display), monitor);
+    XRRFreeMonitors(monitor);
+    XRRFreeScreenResources(resources);
+    XSync(display, False);
+}
+
+void deleteMonitor(Display* display, const char* name) {
+    XRRDeleteMonitor(display, DefaultRootWindow(display), XInternAtom(display, name, False));
+    XSync(display, False);
+}
+
 class InputInjectorTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(probe_.get()); }
@@ -207,21 +232,10 @@ TEST_F(InputInjectorTest, RecordsWithNumbersThatAreNotFiniteAreDropped) {
 
 TEST_F(InputInjectorTest, PositionsReferToTheChosenMonitor) {
     Display* display = probe_.get();
-    const Atom name = XInternAtom(display, "OV-RIGHT", False);
-    XRRMonitorInfo* monitor = XRRAllocateMonitor(display, 0);
-    ASSERT_TRUE(monitor);
-    monitor->name = name;
-    monitor->x = 640;
-    monitor->y = 100;
-    monitor->width = 640;
-    monitor->height = 600;
-    monitor->mwidth = 160;
-    monitor->mheight = 150;
-    XRRSetMonitor(display, DefaultRootWindow(display), monitor);
-    XRRFreeMonitors(monitor);
-    XSync(display, False);
+    setMonitor(display, "OV-RIGHT", {640, 100, 640, 600}, false);
 
-    InputInjector injector(static_cast<std::uint32_t>(name), testing::xDisplayName());
+    InputInjector injector(static_cast<std::uint32_t>(XInternAtom(display, "OV-RIGHT", False)),
+                           testing::xDisplayName());
     injector.handle(RemoteInput::move(0, 0));
     EXPECT_EQ(probe_.pointer().x, 640);
     EXPECT_EQ(probe_.pointer().y, 100);
@@ -229,14 +243,41 @@ TEST_F(InputInjectorTest, PositionsReferToTheChosenMonitor) {
     EXPECT_EQ(probe_.pointer().x, 1279);
     EXPECT_EQ(probe_.pointer().y, 699);
 
-    // A display no monitor has falls back to the whole screen.
-    injector.setDisplayID(static_cast<std::uint32_t>(XInternAtom(display, "OV-NO-SUCH", False)));
-    injector.handle(RemoteInput::move(0, 0));
-    EXPECT_EQ(probe_.pointer().x, 0);
-    EXPECT_EQ(probe_.pointer().y, 0);
+    // A display no monitor has is the first listed, as for capture: the
+    // declared monitor, which the server lists before the output's own.
+    for (const Atom none : {XInternAtom(display, "OV-NO-SUCH", False), Atom{0}}) {
+        injector.setDisplayID(static_cast<std::uint32_t>(none));
+        injector.handle(RemoteInput::move(0, 0));
+        EXPECT_EQ(probe_.pointer().x, 640) << none;
+        EXPECT_EQ(probe_.pointer().y, 100) << none;
+        injector.handle(RemoteInput::move(1, 1));
+        EXPECT_EQ(probe_.pointer().x, 1279) << none;
+        EXPECT_EQ(probe_.pointer().y, 699) << none;
+    }
 
-    XRRDeleteMonitor(display, DefaultRootWindow(display), name);
-    XSync(display, False);
+    deleteMonitor(display, "OV-RIGHT");
+}
+
+// The screen split into two monitors side by side. When the one input
+// refers to goes, capture takes the first listed, the other: positions in its
+// picture land on it, not on the whole screen, where they would reach twice
+// as far to the right.
+TEST_F(InputInjectorTest, PositionsOnAMonitorThatWentLandOnTheOneCaptureTakesInstead) {
+    Display* display = probe_.get();
+    setMonitor(display, "OV-LEFT", {0, 0, 640, 720}, true);
+    setMonitor(display, "OV-RIGHT", {640, 0, 640, 720}, false);
+    InputInjector injector(static_cast<std::uint32_t>(XInternAtom(display, "OV-RIGHT", False)),
+                           testing::xDisplayName());
+    injector.handle(RemoteInput::move(0.25, 0.5));
+    EXPECT_EQ(probe_.pointer().x, 800);
+    EXPECT_EQ(probe_.pointer().y, 360);
+
+    deleteMonitor(display, "OV-RIGHT");
+    injector.handle(RemoteInput::move(0.25, 0.5));
+    EXPECT_EQ(probe_.pointer().x, 160);
+    EXPECT_EQ(probe_.pointer().y, 360);
+
+    deleteMonitor(display, "OV-LEFT");
 }
 
 TEST_F(InputInjectorTest, ButtonsReachAWindowAsPressesAndReleases) {
