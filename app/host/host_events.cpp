@@ -7,15 +7,14 @@
 #include "app/core/main_thread.hpp"
 #include "app/host/host_service.hpp"
 #include "bindings/kit_conversions.hpp"
-#include "kit/input/input_injector.hpp"
 #include "kit/pipeline/loopback_pipeline.hpp"
 #include "kit/queue/serial_queue.hpp"
 
 namespace ov::app {
 
-HostEvents::HostEvents(std::shared_ptr<kit::InputInjector> injector, std::shared_ptr<kit::SerialQueue> queue,
+HostEvents::HostEvents(std::shared_ptr<InputTarget> input, std::shared_ptr<kit::SerialQueue> queue,
                        std::shared_ptr<kit::LoopbackPipeline> pipeline, QPointer<HostService> service)
-    : injector_(std::move(injector)),
+    : input_(std::move(input)),
       queue_(std::move(queue)),
       pipeline_(std::move(pipeline)),
       service_(std::move(service)) {}
@@ -71,8 +70,8 @@ void HostEvents::onDisconnected(std::string) {
 void HostEvents::onInput(bindings::InputEvent event) {
     const auto queue = queue_.lock();
     if (!queue) return;
-    queue->async([injector = injector_, input = bindings::remoteInput(event)] {
-        if (const auto live = injector.lock()) live->handle(input);
+    queue->async([target = input_, input = bindings::remoteInput(event)] {
+        if (const auto live = target.lock()) live->inject(input);
     });
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/host/host_event.hpp"
+#include "app/host/input_target.hpp"
 #include "bindings/delegates.hpp"
 
 namespace ov::kit {
-class InputInjector;
 class LoopbackPipeline;
 class SerialQueue;
 }  // namespace ov::kit
@@ -29,11 +29,11 @@ class HostService;
 // parts only through guarded and weak pointers and keeps nothing of them
 // alive: the engine may hold the bridge after the service is gone and let it
 // go on one of its threads, as late as the process's exit, while the
-// injector's X connection and the pipeline's encoder close with the service.
+// input target's X connection and the pipeline's encoder close with the service.
 // What arrives for a part that is gone is dropped.
 class HostEvents final : public bindings::HostDelegate, public std::enable_shared_from_this<HostEvents> {
 public:
-    HostEvents(std::shared_ptr<kit::InputInjector> injector, std::shared_ptr<kit::SerialQueue> queue,
+    HostEvents(std::shared_ptr<InputTarget> input, std::shared_ptr<kit::SerialQueue> queue,
                std::shared_ptr<kit::LoopbackPipeline> pipeline, QPointer<HostService> service);
 
     // The settings snapshot; main thread writes, engine threads read.
@@ -67,7 +67,7 @@ private:
     // are applied in that order.
     void post(HostEvent event);
 
-    const std::weak_ptr<kit::InputInjector> injector_;
+    const std::weak_ptr<InputTarget> input_;
     const std::weak_ptr<kit::SerialQueue> queue_;
     const std::weak_ptr<kit::LoopbackPipeline> pipeline_;
     const QPointer<HostService> service_;

@@ -49,7 +49,7 @@ HostService::HostService(HostServiceParts parts, QObject* parent)
       pipeline_(std::make_shared<kit::LoopbackPipeline>(std::move(parts.makeEncoder))),
       hardwareEncoder_(parts.hardwareEncoder),
       injectQueue_(std::make_shared<kit::SerialQueue>("orvane.inject")),
-      injector_(std::make_shared<kit::InputInjector>(mainDisplayID_)),
+      input_(parts.input ? std::move(parts.input) : makeXInputTarget(mainDisplayID_)),
       clipboard_(parts.clipboard),
       displayID_(mainDisplayID_) {
     const StoredHostSettings stored = StoredHostSettings::read(settings_);
@@ -90,8 +90,8 @@ HostService::~HostService() {
     pipeline_->stop();
     clipboard_.stop();
     audioCapturer_.reset();
-    // No injection runs or waits once this returns: the injector, and its X
-    // connection, go with this service on this thread.
+    // No injection runs or waits once this returns: the input target, and
+    // its X connection, go with this service on this thread.
     injectQueue_->stop();
 }
 

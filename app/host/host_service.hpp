@@ -23,6 +23,7 @@
 #include "app/host/host_event.hpp"
 #include "app/host/host_panels.hpp"
 #include "app/host/host_records.hpp"
+#include "app/host/input_target.hpp"
 #include "bindings/host.hpp"
 #include "kit/capture/capture_records.hpp"
 #include "kit/clipboard/clipboard_sync.hpp"
@@ -36,7 +37,6 @@
 class QClipboard;
 
 namespace ov::kit {
-class InputInjector;
 class LoopbackPipeline;
 class SerialQueue;
 class SystemAudioCapturer;
@@ -72,6 +72,8 @@ struct HostServiceParts {
     // None: the desktop's file manager and sound theme.
     std::shared_ptr<FileRevealer> revealer = nullptr;
     std::shared_ptr<AlertSound> sound = nullptr;
+    // None: the X server's, on the main display.
+    std::shared_ptr<InputTarget> input = nullptr;
     // Sent with the device-token request: "<version> (<build>)".
     QString appVersion = QStringLiteral("dev (0)");
 };
@@ -109,8 +111,8 @@ public:
     static constexpr std::chrono::milliseconds permissionPollInterval{2000};
     static constexpr std::chrono::milliseconds demoFocusDelay{2000};
 
-    // Reads the settings and builds the pipeline, the injector with its
-    // queue and the clipboard synchroniser. Starts nothing.
+    // Reads the settings and builds the pipeline, the injection queue and
+    // the clipboard synchroniser. Starts nothing.
     explicit HostService(HostServiceParts parts, QObject* parent = nullptr);
     ~HostService() override;
 
@@ -314,7 +316,7 @@ private:
     const std::shared_ptr<kit::LoopbackPipeline> pipeline_;
     const bool hardwareEncoder_;
     const std::shared_ptr<kit::SerialQueue> injectQueue_;
-    const std::shared_ptr<kit::InputInjector> injector_;
+    const std::shared_ptr<InputTarget> input_;
     kit::ClipboardSync clipboard_;
     std::vector<kit::DisplayInfo> displays_;
     std::uint32_t displayID_;

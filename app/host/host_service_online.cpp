@@ -14,7 +14,6 @@
 #include "bindings/core_functions.hpp"
 #include "bindings/kit_conversions.hpp"
 #include "kit/capture/screen_capturer.hpp"
-#include "kit/input/input_injector.hpp"
 #include "kit/l10n/localisation.hpp"
 #include "kit/pipeline/loopback_pipeline.hpp"
 #include "kit/queue/serial_queue.hpp"
@@ -157,7 +156,7 @@ QCoro::Task<> HostService::connectTask(std::shared_ptr<services::RemoteAPI> api,
     if (token.isCancelled()) co_return;
     if (!relay.ok()) co_return connectFailed(services::userText(relay.error()));
 
-    auto bridge = std::make_shared<HostEvents>(injector_, injectQueue_, pipeline_, QPointer(this));
+    auto bridge = std::make_shared<HostEvents>(input_, injectQueue_, pipeline_, QPointer(this));
     applyBridgeSettings(*bridge);
     bridge_ = bridge;
     std::shared_ptr<bindings::HostProtocol> host = makeHost_(bridge);
@@ -198,7 +197,7 @@ void HostService::sendFramesTo(std::shared_ptr<bindings::HostProtocol> host) {
 }
 
 void HostService::injectInto(std::uint32_t displayID) {
-    injectQueue_->async([injector = injector_, displayID] { injector->setDisplayID(displayID); });
+    injectQueue_->async([input = input_, displayID] { input->setDisplayID(displayID); });
 }
 
 void HostService::connectFailed(const QString& message) {

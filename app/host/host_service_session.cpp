@@ -12,7 +12,6 @@
 #include "app/host/off_main_thread.hpp"
 #include "app/host/session_video.hpp"
 #include "kit/audio/system_audio_capturer.hpp"
-#include "kit/input/input_injector.hpp"
 #include "kit/l10n/localisation.hpp"
 #include "kit/pipeline/loopback_pipeline.hpp"
 #include "kit/queue/serial_queue.hpp"
@@ -288,7 +287,7 @@ void HostService::setSendingAudio(bool sending) {
 }
 
 void HostService::releaseInput() {
-    injectQueue_->async([injector = injector_] { injector->releaseAll(); });
+    injectQueue_->async([input = input_] { input->releaseAll(); });
 }
 
 }  // namespace ov::app
