@@ -6,16 +6,16 @@
 
 #include "app/core/main_thread.hpp"
 #include "app/host/host_service.hpp"
+#include "app/host/injection_queue.hpp"
 #include "bindings/kit_conversions.hpp"
 #include "kit/pipeline/loopback_pipeline.hpp"
-#include "kit/queue/serial_queue.hpp"
 
 namespace ov::app {
 
-HostEvents::HostEvents(std::shared_ptr<InputTarget> input, std::shared_ptr<kit::SerialQueue> queue,
+HostEvents::HostEvents(std::shared_ptr<InjectionQueue> injection, std::uint64_t feed,
                        std::shared_ptr<kit::LoopbackPipeline> pipeline, QPointer<HostService> service)
-    : input_(std::move(input)),
-      queue_(std::move(queue)),
+    : injection_(std::move(injection)),
+      feed_(feed),
       pipeline_(std::move(pipeline)),
       service_(std::move(service)) {}
 
@@ -68,11 +68,7 @@ void HostEvents::onDisconnected(std::string) {
 }
 
 void HostEvents::onInput(bindings::InputEvent event) {
-    const auto queue = queue_.lock();
-    if (!queue) return;
-    queue->async([target = input_, input = bindings::remoteInput(event)] {
-        if (const auto live = target.lock()) live->inject(input);
-    });
+    if (const auto injection = injection_.lock()) injection->push(feed_, bindings::remoteInput(event));
 }
 
 void HostEvents::onClipboard(std::string text) {

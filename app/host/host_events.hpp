@@ -2,38 +2,38 @@
 
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 #include "app/host/host_event.hpp"
-#include "app/host/input_target.hpp"
 #include "bindings/delegates.hpp"
 
 namespace ov::kit {
 class LoopbackPipeline;
-class SerialQueue;
 }  // namespace ov::kit
 
 namespace ov::app {
 
 class HostService;
+class InjectionQueue;
 
 // What the engine host calls back into: one per engine host. The engine's
 // questions are answered at once on its thread from a snapshot of the host
 // settings; keyframe requests go straight to the pipeline and the viewer's
-// input straight to the injection queue; every other callback is posted to
-// the host service on the main thread, which applies it only while this
-// bridge is its current one. The bridge reaches the host service and its
-// parts only through guarded and weak pointers and keeps nothing of them
-// alive: the engine may hold the bridge after the service is gone and let it
-// go on one of its threads, as late as the process's exit, while the
-// input target's X connection and the pipeline's encoder close with the service.
-// What arrives for a part that is gone is dropped.
+// input straight to the injection queue, as its feed `feed`; every other
+// callback is posted to the host service on the main thread, which applies
+// it only while this bridge is its current one. The bridge reaches the host
+// service and its parts only through guarded and weak pointers and keeps
+// nothing of them alive: the engine may hold the bridge after the service is
+// gone and let it go on one of its threads, as late as the process's exit,
+// while the input target's X connection and the pipeline's encoder close
+// with the service. What arrives for a part that is gone is dropped.
 class HostEvents final : public bindings::HostDelegate, public std::enable_shared_from_this<HostEvents> {
 public:
-    HostEvents(std::shared_ptr<InputTarget> input, std::shared_ptr<kit::SerialQueue> queue,
+    HostEvents(std::shared_ptr<InjectionQueue> injection, std::uint64_t feed,
                std::shared_ptr<kit::LoopbackPipeline> pipeline, QPointer<HostService> service);
 
     // The settings snapshot; main thread writes, engine threads read.
@@ -67,8 +67,8 @@ private:
     // are applied in that order.
     void post(HostEvent event);
 
-    const std::weak_ptr<InputTarget> input_;
-    const std::weak_ptr<kit::SerialQueue> queue_;
+    const std::weak_ptr<InjectionQueue> injection_;
+    const std::uint64_t feed_;
     const std::weak_ptr<kit::LoopbackPipeline> pipeline_;
     const QPointer<HostService> service_;
 

@@ -38,13 +38,13 @@ class QClipboard;
 
 namespace ov::kit {
 class LoopbackPipeline;
-class SerialQueue;
 class SystemAudioCapturer;
 }  // namespace ov::kit
 
 namespace ov::app {
 
 class HostEvents;
+class InjectionQueue;
 
 // Makes the engine host for one registration, reporting to `delegate`.
 using HostFactory =
@@ -264,7 +264,13 @@ private:
     void startAudioCapture();
     void stopAudioCapture();
     void setSendingAudio(bool sending);
-    void releaseInput();
+    // The viewer's input is injected from the engine host of `inputFeed_`
+    // while control is allowed, and from nowhere else.
+    void letInputIn();
+    // The current engine host is let go: whatever it still hands over, even
+    // while it stops, is dropped, and what its viewer held is released after
+    // the last input taken from it.
+    void endEngineInput();
 
     void setState(State state);
     void setRemoteID(std::optional<QString> remoteID);
@@ -315,8 +321,11 @@ private:
     std::shared_ptr<HostEvents> bridge_;
     const std::shared_ptr<kit::LoopbackPipeline> pipeline_;
     const bool hardwareEncoder_;
-    const std::shared_ptr<kit::SerialQueue> injectQueue_;
-    const std::shared_ptr<InputTarget> input_;
+    const std::shared_ptr<InjectionQueue> injection_;
+    // Numbers each engine host's bridge as a feed of input, from 1.
+    std::uint64_t bridgeFeeds_ = 0;
+    // The feed of the engine host that may serve a viewer; 0 while none may.
+    std::uint64_t inputFeed_ = 0;
     kit::ClipboardSync clipboard_;
     std::vector<kit::DisplayInfo> displays_;
     std::uint32_t displayID_;
