@@ -100,7 +100,7 @@ TEST_F(HostInput, EveryEndOfASessionReleasesWhatTheViewerHeldAfterItsLastInput) 
     const struct {
         const char* name;
         std::function<void()> end;
-        bool lets_engine_host_go;
+        bool letsEngineHostGo;
     } cases[] = {
         {"the viewer left",
          [&] {
@@ -142,7 +142,7 @@ TEST_F(HostInput, EveryEndOfASessionReleasesWhatTheViewerHeldAfterItsLastInput) 
 
         c.end();
         ASSERT_TRUE(input->releasedSince(before));
-        if (c.lets_engine_host_go) bridge->onInput(InputEvent::key(keyC, true));
+        if (c.letsEngineHostGo) bridge->onInput(InputEvent::key(keyC, true));
         QTest::qWait(200);
         EXPECT_EQ(input->heldKeys(), Keys{});
     }
