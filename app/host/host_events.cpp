@@ -6,17 +6,17 @@
 
 #include "app/core/main_thread.hpp"
 #include "app/host/host_service.hpp"
+#include "app/host/injection_queue.hpp"
 #include "bindings/kit_conversions.hpp"
-#include "kit/input/input_injector.hpp"
+#include "kit/clipboard/clipboard_sync.hpp"
 #include "kit/pipeline/loopback_pipeline.hpp"
-#include "kit/queue/serial_queue.hpp"
 
 namespace ov::app {
 
-HostEvents::HostEvents(std::shared_ptr<kit::InputInjector> injector, std::shared_ptr<kit::SerialQueue> queue,
+HostEvents::HostEvents(std::shared_ptr<InjectionQueue> injection, std::uint64_t feed,
                        std::shared_ptr<kit::LoopbackPipeline> pipeline, QPointer<HostService> service)
-    : injector_(std::move(injector)),
-      queue_(std::move(queue)),
+    : injection_(std::move(injection)),
+      feed_(feed),
       pipeline_(std::move(pipeline)),
       service_(std::move(service)) {}
 
@@ -49,11 +49,11 @@ void HostEvents::onIncoming(std::string sessionId, std::string userId, bool unat
 
 void HostEvents::onViewerConnected(std::string, bool direct, std::string securityCode,
                                    std::vector<bindings::VideoCodec> codecs) {
-    post(host_event::Connected{direct, std::move(securityCode), std::move(codecs)});
+    postSessionEdge(host_event::Connected{direct, std::move(securityCode), std::move(codecs)});
 }
 
 void HostEvents::onViewerDisconnected(std::string, std::string) {
-    post(host_event::Disconnected{});
+    postSessionEdge(host_event::Disconnected{});
 }
 
 void HostEvents::onKeyframeRequested() {
@@ -65,23 +65,21 @@ void HostEvents::onError(std::string message) {
 }
 
 void HostEvents::onDisconnected(std::string) {
-    post(host_event::ServerLost{});
+    postSessionEdge(host_event::ServerLost{});
 }
 
 void HostEvents::onInput(bindings::InputEvent event) {
-    const auto queue = queue_.lock();
-    if (!queue) return;
-    queue->async([injector = injector_, input = bindings::remoteInput(event)] {
-        if (const auto live = injector.lock()) live->handle(input);
-    });
+    if (const auto injection = injection_.lock()) injection->push(feed_, bindings::remoteInput(event));
 }
 
 void HostEvents::onClipboard(std::string text) {
-    post(host_event::Clipboard{std::move(text)});
+    // Such a text is never applied: it goes before it is copied or converted.
+    if (text.size() > std::size_t(kit::ClipboardSync::maxBytes)) return;
+    postNewest(host_event::Clipboard{std::move(text)});
 }
 
 void HostEvents::onSelectDisplay(std::uint32_t displayId) {
-    post(host_event::SelectDisplay{displayId});
+    postNewest(host_event::SelectDisplay{displayId});
 }
 
 // This host never changes its screen resolution for a viewer.
@@ -115,7 +113,7 @@ bool HostEvents::audioAllowed() {
 }
 
 void HostEvents::onAudioSending(bool sending) {
-    post(host_event::AudioSending{sending});
+    postNewest(host_event::AudioSending{sending});
 }
 
 void HostEvents::post(HostEvent event) {
@@ -124,6 +122,33 @@ void HostEvents::post(HostEvent event) {
     postToMainThread([service = service_, event = std::move(event), self = shared_from_this()]() mutable {
         if (service) service->handle(std::move(event), self.get());
     });
+}
+
+void HostEvents::postSessionEdge(HostEvent event) {
+    std::lock_guard lock(postLock_);
+    for (std::shared_ptr<Newest>& waiting : newest_) waiting.reset();
+    post(std::move(event));
+}
+
+void HostEvents::postNewest(HostEvent event) {
+    std::lock_guard lock(postLock_);
+    std::shared_ptr<Newest>& waiting = newest_[event.index()];
+    if (waiting) {
+        waiting->event = std::move(event);
+        return;
+    }
+    waiting = std::make_shared<Newest>(std::move(event));
+    postToMainThread([service = service_, newest = waiting, self = shared_from_this()] {
+        HostEvent event = self->take(newest);
+        if (service) service->handle(std::move(event), self.get());
+    });
+}
+
+HostEvent HostEvents::take(const std::shared_ptr<Newest>& newest) {
+    std::lock_guard lock(postLock_);
+    std::shared_ptr<Newest>& waiting = newest_[newest->event.index()];
+    if (waiting == newest) waiting.reset();
+    return std::move(newest->event);
 }
 
 }  // namespace ov::app

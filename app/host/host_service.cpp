@@ -8,12 +8,12 @@
 #include "app/core/property.hpp"
 #include "app/host/host_events.hpp"
 #include "app/host/host_places.hpp"
+#include "app/host/injection_queue.hpp"
 #include "app/host/stored_host_settings.hpp"
 #include "kit/capture/display_watch.hpp"
 #include "kit/capture/screen_capturer.hpp"
 #include "kit/input/input_injector.hpp"
 #include "kit/pipeline/loopback_pipeline.hpp"
-#include "kit/queue/serial_queue.hpp"
 
 namespace ov::app {
 namespace {
@@ -60,8 +60,8 @@ HostService::HostService(HostServiceParts parts, QObject* parent)
       hasAccessibility_(kit::InputInjector::isTrusted()),
       pipeline_(std::make_shared<kit::LoopbackPipeline>(std::move(parts.makeEncoder))),
       hardwareEncoder_(parts.hardwareEncoder),
-      injectQueue_(std::make_shared<kit::SerialQueue>("orvane.inject")),
-      injector_(std::make_shared<kit::InputInjector>(mainDisplayID_)),
+      injection_(std::make_shared<InjectionQueue>(parts.input ? std::move(parts.input)
+                                                              : makeXInputTarget(mainDisplayID_))),
       clipboard_(parts.clipboard),
       displayID_(mainDisplayID_) {
     const StoredHostSettings stored = StoredHostSettings::read(settings_);
@@ -105,9 +105,9 @@ HostService::~HostService() {
     pipeline_->stop();
     clipboard_.stop();
     audioCapturer_.reset();
-    // No injection runs or waits once this returns: the injector, and its X
-    // connection, go with this service on this thread.
-    injectQueue_->stop();
+    // No injection runs or waits once this returns: the input target, and
+    // its X connection, go with this service on this thread.
+    injection_->stop();
 }
 
 bool HostService::syntheticScreen() {
@@ -123,7 +123,20 @@ void HostService::setAllowControl(bool allow) {
     updateProperty(this, &HostService::allowControlChanged, allowControl_, allow);
     settings_.setValue(QLatin1String(host_keys::allowControl), allow);
     if (core_) core_->setControlAllowed(allow);
-    if (!allow) releaseInput();
+    if (allow) {
+        letInputIn();
+    } else {
+        injection_->cutOff();
+    }
+}
+
+void HostService::letInputIn() {
+    injection_->letIn(allowControl_ ? inputFeed_ : 0);
+}
+
+void HostService::endEngineInput() {
+    inputFeed_ = 0;
+    injection_->cutOff();
 }
 
 void HostService::setReceiveFiles(bool receive) {

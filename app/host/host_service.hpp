@@ -23,6 +23,7 @@
 #include "app/host/host_event.hpp"
 #include "app/host/host_panels.hpp"
 #include "app/host/host_records.hpp"
+#include "app/host/input_target.hpp"
 #include "bindings/host.hpp"
 #include "kit/capture/capture_records.hpp"
 #include "kit/clipboard/clipboard_sync.hpp"
@@ -37,15 +38,14 @@ class QClipboard;
 
 namespace ov::kit {
 class DisplayWatch;
-class InputInjector;
 class LoopbackPipeline;
-class SerialQueue;
 class SystemAudioCapturer;
 }  // namespace ov::kit
 
 namespace ov::app {
 
 class HostEvents;
+class InjectionQueue;
 
 // Makes the engine host for one registration, reporting to `delegate`.
 using HostFactory =
@@ -73,6 +73,8 @@ struct HostServiceParts {
     // None: the desktop's file manager and sound theme.
     std::shared_ptr<FileRevealer> revealer = nullptr;
     std::shared_ptr<AlertSound> sound = nullptr;
+    // None: the X server's, on the main display.
+    std::shared_ptr<InputTarget> input = nullptr;
     // Sent with the device-token request: "<version> (<build>)".
     QString appVersion = QStringLiteral("dev (0)");
 };
@@ -110,8 +112,8 @@ public:
     static constexpr std::chrono::milliseconds permissionPollInterval{2000};
     static constexpr std::chrono::milliseconds demoFocusDelay{2000};
 
-    // Reads the settings and builds the pipeline, the injector with its
-    // queue and the clipboard synchroniser. Starts nothing.
+    // Reads the settings and builds the pipeline, the injection queue and
+    // the clipboard synchroniser. Starts nothing.
     explicit HostService(HostServiceParts parts, QObject* parent = nullptr);
     ~HostService() override;
 
@@ -276,7 +278,13 @@ private:
     void startAudioCapture();
     void stopAudioCapture();
     void setSendingAudio(bool sending);
-    void releaseInput();
+    // The viewer's input is injected from the engine host of `inputFeed_`
+    // while control is allowed, and from nowhere else.
+    void letInputIn();
+    // The current engine host is let go: whatever it still hands over, even
+    // while it stops, is dropped, and what its viewer held is released after
+    // the last input taken from it.
+    void endEngineInput();
 
     void setState(State state);
     void setRemoteID(std::optional<QString> remoteID);
@@ -327,8 +335,11 @@ private:
     std::shared_ptr<HostEvents> bridge_;
     const std::shared_ptr<kit::LoopbackPipeline> pipeline_;
     const bool hardwareEncoder_;
-    const std::shared_ptr<kit::SerialQueue> injectQueue_;
-    const std::shared_ptr<kit::InputInjector> injector_;
+    const std::shared_ptr<InjectionQueue> injection_;
+    // Numbers each engine host's bridge as a feed of input, from 1.
+    std::uint64_t bridgeFeeds_ = 0;
+    // The feed of the engine host that may serve a viewer; 0 while none may.
+    std::uint64_t inputFeed_ = 0;
     kit::ClipboardSync clipboard_;
     std::vector<kit::DisplayInfo> displays_;
     // Counts the lists taken into displays_: a list read before another was

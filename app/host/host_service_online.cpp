@@ -11,15 +11,14 @@
 #include "app/host/host_events.hpp"
 #include "app/host/host_places.hpp"
 #include "app/host/host_service.hpp"
+#include "app/host/injection_queue.hpp"
 #include "app/host/off_main_thread.hpp"
 #include "bindings/core_functions.hpp"
 #include "bindings/kit_conversions.hpp"
 #include "kit/capture/display_watch.hpp"
 #include "kit/capture/screen_capturer.hpp"
-#include "kit/input/input_injector.hpp"
 #include "kit/l10n/localisation.hpp"
 #include "kit/pipeline/loopback_pipeline.hpp"
-#include "kit/queue/serial_queue.hpp"
 #include "services/keychain/encryption_identity.hpp"
 
 namespace ov::app {
@@ -120,6 +119,7 @@ void HostService::dropEngineHost() {
     const std::shared_ptr<bindings::HostProtocol> old = core_;
     setCore(nullptr);
     bridge_.reset();
+    endEngineInput();
     forgetIncoming();
     // Stopping the old engine host ends its session: this side's part of it
     // ends now too.
@@ -165,9 +165,11 @@ QCoro::Task<> HostService::connectTask(std::shared_ptr<services::RemoteAPI> api,
     if (token.isCancelled()) co_return;
     if (!relay.ok()) co_return connectFailed(services::userText(relay.error()));
 
-    auto bridge = std::make_shared<HostEvents>(injector_, injectQueue_, pipeline_, QPointer(this));
+    inputFeed_ = ++bridgeFeeds_;
+    auto bridge = std::make_shared<HostEvents>(injection_, inputFeed_, pipeline_, QPointer(this));
     applyBridgeSettings(*bridge);
     bridge_ = bridge;
+    letInputIn();
     std::shared_ptr<bindings::HostProtocol> host = makeHost_(bridge);
     // The engine keeps this for the run it starts: no run begins with
     // control the user switched off.
@@ -206,7 +208,7 @@ void HostService::sendFramesTo(std::shared_ptr<bindings::HostProtocol> host) {
 }
 
 void HostService::injectInto(std::uint32_t displayID) {
-    injectQueue_->async([injector = injector_, displayID] { injector->setDisplayID(displayID); });
+    injection_->setDisplayID(displayID);
 }
 
 void HostService::connectFailed(const QString& message) {

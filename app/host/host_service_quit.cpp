@@ -1,5 +1,6 @@
 // Quitting: the viewer is told and let go, then the engine host stops.
 #include "app/host/host_service.hpp"
+#include "app/host/injection_queue.hpp"
 #include "kit/pipeline/loopback_pipeline.hpp"
 
 namespace ov::app {
@@ -10,7 +11,7 @@ const char* const quitReason = "La otra persona ha cerrado la sesión";
 }  // namespace
 
 void HostService::endSessionForQuit() {
-    releaseInput();
+    injection_->release();
     if (core_ && state_.isSharing()) core_->disconnectViewer(quitReason);
 }
 

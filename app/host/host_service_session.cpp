@@ -9,13 +9,12 @@
 #include "app/core/sleep.hpp"
 #include "app/host/host_events.hpp"
 #include "app/host/host_service.hpp"
+#include "app/host/injection_queue.hpp"
 #include "app/host/off_main_thread.hpp"
 #include "app/host/session_video.hpp"
 #include "kit/audio/system_audio_capturer.hpp"
-#include "kit/input/input_injector.hpp"
 #include "kit/l10n/localisation.hpp"
 #include "kit/pipeline/loopback_pipeline.hpp"
-#include "kit/queue/serial_queue.hpp"
 
 namespace ov::app {
 namespace {
@@ -169,6 +168,7 @@ void HostService::apply(const host_event::Disconnected&) {
 void HostService::apply(const host_event::ServerLost&) {
     const std::shared_ptr<bindings::HostProtocol> old = core_;
     setCore(nullptr);
+    endEngineInput();
     // The engine host is stopped, not left running without its server: any
     // session it still serves ends with it, and so does this side's part.
     // A request it brought can no longer be answered.
@@ -189,7 +189,7 @@ void HostService::stopSessionWork() {
     panels_->hideSharing();
     clipboard_.stop();
     stopAudioCapture();
-    releaseInput();
+    injection_->release();
     stopPipeline();
 }
 
@@ -312,10 +312,6 @@ void HostService::stopAudioCapture() {
 void HostService::setSendingAudio(bool sending) {
     if (!updateProperty(this, &HostService::sendingAudioChanged, sendingAudio_, sending)) return;
     if (state_.isSharing()) panels_->showSharing();
-}
-
-void HostService::releaseInput() {
-    injectQueue_->async([injector = injector_] { injector->releaseAll(); });
 }
 
 }  // namespace ov::app

@@ -5,6 +5,65 @@
 
 namespace ov::app::testing {
 
+using namespace std::chrono_literals;
+
+void RecordingInput::inject(const kit::RemoteInput& input) {
+    std::unique_lock lock(mutex_);
+    waiting_ = holding_;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return !holding_; });
+    waiting_ = false;
+    entries_.emplace_back(input);
+    if (const auto* key = std::get_if<kit::RemoteInput::Key>(&input.action)) {
+        if (key->down) {
+            held_.insert(key->hid);
+        } else {
+            held_.erase(key->hid);
+        }
+    }
+}
+
+void RecordingInput::releaseAll() {
+    std::lock_guard lock(mutex_);
+    entries_.emplace_back(std::nullopt);
+    held_.clear();
+    changed_.notify_all();
+}
+
+std::vector<RecordingInput::Entry> RecordingInput::entries() const {
+    std::lock_guard lock(mutex_);
+    return entries_;
+}
+
+std::set<std::uint16_t> RecordingInput::heldKeys() const {
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+void RecordingInput::hold() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+}
+
+void RecordingInput::letGo() {
+    std::lock_guard lock(mutex_);
+    holding_ = false;
+    changed_.notify_all();
+}
+
+bool RecordingInput::waitsInHold() const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return waiting_; });
+}
+
+bool RecordingInput::releasedSince(std::size_t entry) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] {
+        return std::any_of(entries_.begin() + std::ptrdiff_t(std::min(entry, entries_.size())),
+                           entries_.end(), [](const Entry& e) { return !e; });
+    });
+}
+
 bool FakeEngineHost::sendFrame(const bindings::VideoFrame&) {
     if (!dropsFrames.load()) return true;
     delegate->onKeyframeRequested();
@@ -47,6 +106,7 @@ void FakeEngineHost::start(const bindings::ServerInfo& server, std::string_view,
 }
 
 void FakeEngineHost::stop() {
+    if (whileStopping) whileStopping();
     note("stop");
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "app/host/alert_sound.hpp"
 #include "app/host/file_revealer.hpp"
 #include "app/host/host_panels.hpp"
+#include "app/host/input_target.hpp"
 #include "bindings/host.hpp"
 #include "kit/pipeline/frame_encoder.hpp"
 #include "tests/support/memory_keychain.hpp"
@@ -75,6 +77,37 @@ public:
     int plays = 0;
 };
 
+// An input target that records what reaches it and the keys it holds. Its
+// injection can be held, as a stalled X server would hold it, so that the
+// viewer's input waits behind it.
+class RecordingInput final : public InputTarget {
+public:
+    // One record injected, or (none) a release of everything held.
+    using Entry = std::optional<kit::RemoteInput>;
+
+    void inject(const kit::RemoteInput& input) override;
+    void releaseAll() override;
+    void setDisplayID(std::uint32_t) override {}
+
+    std::vector<Entry> entries() const;
+    std::set<std::uint16_t> heldKeys() const;
+    // From now on each injection waits until letGo().
+    void hold();
+    void letGo();
+    // Whether an injection is waiting in hold, within ten seconds.
+    bool waitsInHold() const;
+    // Whether a release has reached this target since `entry`, within ten seconds.
+    bool releasedSince(std::size_t entry) const;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool holding_ = false;
+    bool waiting_ = false;
+    std::vector<Entry> entries_;
+    std::set<std::uint16_t> held_;
+};
+
 // An engine host that answers at once and records every call as a line of
 // text ("accept s1", "reject s1: reason"...). Its start may be told to fail
 // or to wait until released. Calls come from several threads.
@@ -110,6 +143,8 @@ public:
     // While set, every frame is dropped and asks for a keyframe, as the
     // engine does when its queue is full.
     std::atomic<bool> dropsFrames{false};
+    // Set before stop: what the engine still hands over while it stops.
+    std::function<void()> whileStopping;
 
 private:
     void note(std::string line);

@@ -66,6 +66,7 @@ HostServiceParts HostRig::parts() {
                            .panels = panels,
                            .revealer = revealer,
                            .sound = sound,
+                           .input = input,
                            .appVersion = QStringLiteral("0.1.0 (7)")};
     if (!fakeEngine_) parts.makeEncoder = kit::makeVideoEncoder;
     if (fakeEngine_) {

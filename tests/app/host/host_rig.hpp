@@ -86,6 +86,8 @@ public:
     bool hardwareEncoder = false;
     // Set before the service is made: its encoders, in place of the recording ones.
     kit::EncoderFactory makeEncoder;
+    // Set before the service is made: where the viewer's input lands, in place of the X server.
+    std::shared_ptr<InputTarget> input;
     std::unique_ptr<HostService> service;
 
 private:

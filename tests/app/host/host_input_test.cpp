@@ -1,0 +1,180 @@
+// The viewer's input on its way to injection: control switched off, every end
+// of a session and a flood, with the engine's callbacks played into the
+// bridge of an engine host that stands in for the engine.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "app/host/injection_queue.hpp"
+#include "tests/app/host/host_rig.hpp"
+#include "tests/support/heap_in_use.hpp"
+
+namespace ov::app::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using bindings::InputEvent;
+using Keys = std::set<std::uint16_t>;
+
+constexpr std::uint16_t keyA = 4, keyB = 5, keyC = 6, keyD = 7, keyE = 8;
+
+class HostInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rig.input = input;
+        rig.remake();
+        rig.host().start(local.client(), identity);
+        ASSERT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
+    }
+
+    // A viewer's session begins; its capture takes the heap of its own pictures.
+    void connect() {
+        rig.engine().onViewerConnected("s1", true, "123 456", {bindings::VideoCodec::h264});
+        HostRig::deliver();
+        ASSERT_TRUE(rig.host().state().isSharing());
+    }
+
+    // The viewer presses `key` and it is held on this computer.
+    void hold(std::uint16_t key) {
+        rig.engine().onInput(InputEvent::key(key, true));
+        ASSERT_TRUE(eventually([&] { return input->heldKeys().contains(key); }));
+    }
+
+    // The records injected from `entry` on, releases left out.
+    std::size_t injectedSince(std::size_t entry) const {
+        const auto entries = input->entries();
+        return std::size_t(std::count_if(entries.begin() + std::ptrdiff_t(std::min(entry, entries.size())),
+                                         entries.end(),
+                                         [](const RecordingInput::Entry& e) { return e.has_value(); }));
+    }
+
+    LocalServices local;
+    HostRig rig{true};
+    services::DeviceIdentity identity = local.registerDevice(QStringLiteral("Mac de Ana"));
+    std::shared_ptr<RecordingInput> input = std::make_shared<RecordingInput>();
+};
+
+TEST_F(HostInput, TurningControlOffInjectsNothingThatWaitedAndReleasesWhatIsHeld) {
+    connect();
+    hold(keyA);
+    // The injection stalls on a key while the viewer goes on typing.
+    input->hold();
+    rig.engine().onInput(InputEvent::key(keyB, true));
+    ASSERT_TRUE(input->waitsInHold());
+    for (int i = 0; i < 1000; ++i) {
+        rig.engine().onInput(InputEvent::key(keyC, true));
+        rig.engine().onInput(InputEvent::key(keyC, false));
+    }
+    rig.engine().onInput(InputEvent::key(keyD, true));
+    std::thread stall([&] {
+        std::this_thread::sleep_for(50ms);
+        input->letGo();
+    });
+
+    rig.host().setAllowControl(false);
+    const std::size_t switched = input->entries().size();
+    stall.join();
+    ASSERT_TRUE(input->releasedSince(0));
+    // Time for input still on its way to arrive.
+    QTest::qWait(200);
+    EXPECT_EQ(injectedSince(switched), 0u);
+    EXPECT_EQ(input->heldKeys(), Keys{});
+    // What the engine still hands over while control is off is not injected either.
+    rig.engine().onInput(InputEvent::key(keyE, true));
+    QTest::qWait(100);
+    EXPECT_EQ(injectedSince(switched), 0u);
+
+    rig.host().setAllowControl(true);
+    hold(keyE);
+}
+
+// Each end of a session releases what its viewer held after the last input
+// of that session, although the engine host hands over one more key while it
+// stops; and nothing an engine host that was let go still hands over is injected.
+TEST_F(HostInput, EveryEndOfASessionReleasesWhatTheViewerHeldAfterItsLastInput) {
+    const struct {
+        const char* name;
+        std::function<void()> end;
+        bool letsEngineHostGo;
+    } cases[] = {
+        {"the viewer left",
+         [&] {
+             rig.engine().onViewerDisconnected("s1", "closed");
+             HostRig::deliver();
+         },
+         false},
+        {"the server was lost",
+         [&] {
+             rig.engine().onDisconnected("link lost");
+             HostRig::deliver();
+         },
+         true},
+        {"control switched off while reconnecting",
+         [&] {
+             rig.engine().onDisconnected("link lost");
+             HostRig::deliver();
+             rig.host().setAllowControl(false);
+             rig.host().setAllowControl(true);
+         },
+         true},
+        {"reconnected", [&] { rig.host().reconnect(); }, true},
+        {"quit",
+         [&] {
+             rig.host().endSessionForQuit();
+             rig.host().stop();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.clock.advance(HostService::maxRetryDelay);
+        ASSERT_TRUE(eventually([&] { return rig.host().state() == HostState::online(); }));
+        connect();
+        const std::shared_ptr<bindings::HostDelegate> bridge = rig.fakes.back()->delegate;
+        rig.fakes.back()->whileStopping = [bridge] { bridge->onInput(InputEvent::key(keyB, true)); };
+        hold(keyA);
+        const std::size_t before = input->entries().size();
+
+        c.end();
+        ASSERT_TRUE(input->releasedSince(before));
+        if (c.letsEngineHostGo) bridge->onInput(InputEvent::key(keyC, true));
+        QTest::qWait(200);
+        EXPECT_EQ(input->heldKeys(), Keys{});
+    }
+}
+
+TEST_F(HostInput, AFloodBeyondTheQueueIsDroppedWithTheKeysItHeld) {
+    hold(keyA);
+    input->hold();
+    rig.engine().onInput(InputEvent::key(keyB, true));
+    ASSERT_TRUE(input->waitsInHold());
+    const std::size_t heapBefore = ov::testing::heap_in_use();
+    constexpr int flood = 200000;
+    for (int i = 0; i < flood; ++i) {
+        // The key-ups are lost in the flood.
+        if (i == 100) rig.engine().onInput(InputEvent::key(keyA, false));
+        if (i == 101) rig.engine().onInput(InputEvent::key(keyB, false));
+        rig.engine().onInput(InputEvent::mouseMove(float(i % 100) / 100, 0.5f));
+    }
+    const std::size_t heapGrowth =
+        ov::testing::heap_in_use() - std::min(heapBefore, ov::testing::heap_in_use());
+    // What waits is a few hundred kilobytes; a queue of every record, tens of megabytes.
+    EXPECT_LT(heapGrowth, 4u << 20) << heapGrowth;
+
+    const std::size_t flooded = input->entries().size();
+    input->letGo();
+    ASSERT_TRUE(input->releasedSince(flooded));
+    QTest::qWait(200);
+    EXPECT_LE(injectedSince(flooded), InjectionQueue::capacity + 1);
+    EXPECT_EQ(input->heldKeys(), Keys{});
+    // Control goes on after the flood.
+    hold(keyC);
+}
+
+}  // namespace
+}  // namespace ov::app::testing
