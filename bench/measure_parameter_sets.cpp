@@ -32,7 +32,7 @@ void printSeen(const Seen& seen) {
     for (const std::string& field : seen.order) {
         const auto& values = seen.values.at(field);
         std::printf("  %-58s", field.c_str());
-        if (values.size() <= 6) {
+        if (values.size() <= 12) {
             for (const std::int64_t v : values) std::printf(" %lld", static_cast<long long>(v));
         } else {
             std::printf(" %lld..%lld (%zu values)", static_cast<long long>(*values.begin()),
