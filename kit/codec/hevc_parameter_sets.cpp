@@ -9,7 +9,7 @@ constexpr int kSequenceSet = 33;
 constexpr int kPictureSet = 34;
 
 // libx265 at the settings our hosts use: the Main profile (4:2:0 at 8 bits),
-// one layer, one sub-layer, one reference picture, no B-frames.
+// one layer, one sub-layer, a picture buffer of three, no B-frames.
 constexpr std::int64_t kMainProfile = 1;
 // Main, and Main 10 which decodes it.
 constexpr std::int64_t kMainCompatibility = 0x60000000;

@@ -12,7 +12,6 @@
 #include "kit/codec/video_decoder.hpp"
 #include "tests/kit/support/decoder_recorder.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
-#include "tests/kit/support/frame_edits.hpp"
 #include "tests/kit/support/host_encoder_settings.hpp"
 #include "tests/kit/support/parameter_set_writer.hpp"
 #include "tests/kit/support/quiet_libav.hpp"
