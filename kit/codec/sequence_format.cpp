@@ -1,8 +1,9 @@
 #include "kit/codec/sequence_format.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <vector>
+
+#include "kit/codec/rbsp_bits.hpp"
 
 namespace ov::kit {
 
@@ -13,90 +14,6 @@ constexpr int kHevcSequenceSet = 33;
 
 // The most reference frames libavcodec takes in an H.264 set.
 constexpr std::uint64_t kMaxH264ReferenceFrames = 16;
-
-// The payload of a NAL unit without its emulation prevention bytes (00 00 03 → 00 00).
-std::vector<std::uint8_t> rawPayload(std::span<const std::uint8_t> payload) {
-    std::vector<std::uint8_t> raw;
-    raw.reserve(payload.size());
-    int zeros = 0;
-    for (const std::uint8_t byte : payload) {
-        if (zeros >= 2 && byte == 3) {
-            zeros = 0;
-            continue;
-        }
-        zeros = byte == 0 ? zeros + 1 : 0;
-        raw.push_back(byte);
-    }
-    return raw;
-}
-
-// Reads bits most significant first; a read past the end marks the reader failed.
-class BitReader {
-public:
-    explicit BitReader(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)), stopBit_(lastOneBit()) {}
-
-    bool failed() const { return failed_; }
-    // Whether the reading has taken the unit's stop bit (its last 1 bit),
-    // where libavcodec's reading ends.
-    bool tookStopBit() const { return position_ > stopBit_; }
-
-    std::uint64_t bits(int count) {
-        std::uint64_t value = 0;
-        for (int i = 0; i < count; ++i) value = (value << 1) | bit();
-        return value;
-    }
-
-    void skip(int count) { bits(count); }
-
-    // Exp-Golomb, unsigned; more than 31 leading zeros is malformed.
-    std::uint64_t ue() {
-        int zeros = 0;
-        while (!failed_ && bit() == 0) {
-            if (++zeros > 31) failed_ = true;
-        }
-        if (failed_) return 0;
-        return (std::uint64_t{1} << zeros) - 1 + bits(zeros);
-    }
-
-    // Exp-Golomb of a field libavcodec reads with its table of codes up to
-    // 9 bits long: a longer code (a value beyond 30) marks the reader failed.
-    std::uint64_t shortUe() {
-        const std::uint64_t value = ue();
-        if (value > 30) failed_ = true;
-        return value;
-    }
-
-    // Exp-Golomb, signed.
-    std::int64_t se() {
-        const std::uint64_t code = ue();
-        return (code & 1) != 0 ? static_cast<std::int64_t>((code + 1) / 2)
-                               : -static_cast<std::int64_t>(code / 2);
-    }
-
-private:
-    std::uint64_t bit() {
-        if (position_ >= bytes_.size() * 8) {
-            failed_ = true;
-            return 0;
-        }
-        const std::uint64_t value = (bytes_[position_ / 8] >> (7 - position_ % 8)) & 1;
-        ++position_;
-        return value;
-    }
-
-    std::size_t lastOneBit() const {
-        for (std::size_t i = bytes_.size(); i > 0; --i) {
-            if (bytes_[i - 1] != 0)
-                return (i - 1) * 8 + 7 - static_cast<std::size_t>(std::countr_zero(bytes_[i - 1]));
-        }
-        return 0;
-    }
-
-    std::vector<std::uint8_t> bytes_;
-    std::size_t stopBit_;
-    std::size_t position_ = 0;
-    bool failed_ = false;
-};
 
 // Profiles whose sets carry chroma format and bit depths, in the list both
 // the standard and libavcodec give.
@@ -124,7 +41,7 @@ bool decodersDisagreeOnProfile(std::uint64_t profile) {
     return profile == 134 || profile == 135 || profile == 139 || profile == 144;
 }
 
-void skipH264ScalingList(BitReader& in, int size) {
+void skipH264ScalingList(RbspBits& in, int size) {
     std::int64_t last = 8;
     std::int64_t next = 8;
     for (int j = 0; j < size && next != 0 && !in.failed(); ++j) {
@@ -133,7 +50,7 @@ void skipH264ScalingList(BitReader& in, int size) {
     }
 }
 
-void skipH264HrdParameters(BitReader& in) {
+void skipH264HrdParameters(RbspBits& in) {
     const std::uint64_t schedules = in.shortUe() + 1;  // cpb_cnt_minus1
     in.skip(8);                                        // bit_rate_scale, cpb_size_scale
     for (std::uint64_t i = 0; i < schedules && !in.failed(); ++i) {
@@ -145,7 +62,7 @@ void skipH264HrdParameters(BitReader& in) {
 }
 
 // Whether the video usability information lets the decoder reorder pictures.
-bool h264VuiReorders(BitReader& in, std::uint64_t referenceFrames) {
+bool h264VuiReorders(RbspBits& in, std::uint64_t referenceFrames) {
     constexpr std::uint64_t kExtendedSampleAspect = 255;
     if (in.bits(1) != 0 && in.bits(8) == kExtendedSampleAspect) in.skip(32);  // aspect ratio
     if (in.bits(1) != 0) in.skip(1);                                          // overscan
@@ -174,7 +91,7 @@ bool h264VuiReorders(BitReader& in, std::uint64_t referenceFrames) {
 
 // The set's format; with `throughVui`, read to the end of its video
 // usability information, whether it reorders too.
-std::optional<SequenceFormat> h264Format(BitReader in, bool throughVui) {
+std::optional<SequenceFormat> h264Format(RbspBits in, bool throughVui) {
     SequenceFormat format{.chromaFormat = 1, .lumaBitDepth = 8, .chromaBitDepth = 8};
     const std::uint64_t profile = in.bits(8);
     if (decodersDisagreeOnProfile(profile)) return std::nullopt;
@@ -241,16 +158,16 @@ bool sameFormat(const SequenceFormat& a, const SequenceFormat& b) {
 // timing fields (a tick of 1 is 00 00 00 01) always hold prevention bytes,
 // which shift everything after them.
 std::optional<SequenceFormat> h264FormatEitherWay(std::span<const std::uint8_t> payload) {
-    std::vector<std::uint8_t> raw = rawPayload(payload);
+    std::vector<std::uint8_t> raw = withoutEmulationPrevention(payload);
     const bool hasPreventionBytes = raw.size() != payload.size();
-    const auto format = h264Format(BitReader(std::move(raw)), true);
+    const auto format = h264Format(RbspBits(std::move(raw)), true);
     if (!format || !hasPreventionBytes) return format;
-    const auto asStored = h264Format(BitReader({payload.begin(), payload.end()}), false);
+    const auto asStored = h264Format(RbspBits({payload.begin(), payload.end()}), false);
     if (!asStored || !sameFormat(*format, *asStored)) return std::nullopt;
     return format;
 }
 
-std::optional<SequenceFormat> hevcFormat(BitReader in) {
+std::optional<SequenceFormat> hevcFormat(RbspBits in) {
     in.skip(4);  // sps_video_parameter_set_id
     const auto subLayers = static_cast<int>(in.bits(3));
     in.skip(1);   // sps_temporal_id_nesting_flag
@@ -299,7 +216,7 @@ std::optional<SequenceFormat> hevcFormat(BitReader in) {
 std::optional<SequenceFormat> readSequenceFormat(VideoCodec codec, std::span<const std::uint8_t> nal) {
     if (codec == VideoCodec::hevc) {
         if (nal.size() < 2 || ((nal[0] >> 1) & 0x3F) != kHevcSequenceSet) return std::nullopt;
-        return hevcFormat(BitReader(rawPayload(nal.subspan(2))));
+        return hevcFormat(RbspBits(withoutEmulationPrevention(nal.subspan(2))));
     }
     if (nal.empty() || (nal[0] & 0x1F) != kH264SequenceSet) return std::nullopt;
     return h264FormatEitherWay(nal.subspan(1));

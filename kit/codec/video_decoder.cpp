@@ -10,6 +10,7 @@
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/libav_log.hpp"
 #include "kit/codec/nal_units.hpp"
+#include "kit/codec/parameter_sets.hpp"
 #include "kit/codec/sequence_format.hpp"
 #include "kit/frames/host_clock.hpp"
 
@@ -198,10 +199,13 @@ VideoDecoder::Format VideoDecoder::makeFormat(const EncodedFrame& frame) const {
 }
 
 // A unit hiding a start code reaches the decoder as two, the second never
-// read here; every sequence set is read as the decoder reads it.
+// read here; every parameter set is read to its end as the decoder reads it.
 void VideoDecoder::checkUnits(VideoCodec codec, std::span<const std::span<const std::uint8_t>> units) const {
     for (const auto unit : units) {
         if (hidesStartCode(unit)) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+        if (nalRole(codec, unit) == NalRole::parameterSet && !readParameterSet(codec, unit).taken()) {
+            throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+        }
         if (!isSequenceSet(codec, unit)) continue;
         const auto format = readSequenceFormat(codec, unit);
         if (!format || !takesSequence(*pictureMemory_, *format)) {

@@ -88,9 +88,11 @@ public:
     // than the interval above allows. Throws
     // formatDescription for a keyframe whose parameter sets are not a list
     // as our hosts send (isSetListOurHostsSend) or that the decoder refuses,
-    // and decode for one with a set that hides a start code or a sequence set
-    // that cannot be read as the decoder reads it or announces pictures
-    // beyond the bounds above (in both cases nothing changes);
+    // and decode for one with a set that hides a start code, a parameter set
+    // with a value our encoders never write (readParameterSet; an H.264
+    // sequence set that does not bound reordering to none among them) or a
+    // sequence set that cannot be read as the decoder reads it or announces
+    // pictures beyond the bounds above (in every case nothing changes);
     // sessionCreation when no decoder opens (the decoder then waits for the
     // next keyframe), waitingForKeyframe before any usable keyframe, and
     // decode for malformed frame bytes, a unit among them that hides a start
@@ -116,7 +118,8 @@ private:
     };
 
     Format makeFormat(const EncodedFrame& frame) const;
-    // Refuses units the decoder would read otherwise than we do, and sequence sets beyond the bounds.
+    // Refuses units the decoder would read otherwise than we do, parameter
+    // sets our encoders never write, and sequence sets beyond the bounds.
     void checkUnits(VideoCodec codec, std::span<const std::span<const std::uint8_t>> units) const;
     av::CodecContext makeSession(VideoCodec codec);
     // Makes the session for `codec` in place of the one held, if any; throws

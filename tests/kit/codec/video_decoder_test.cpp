@@ -139,18 +139,21 @@ TEST_P(VideoDecoderTest, UnusableParameterSetsLeaveTheHeldSessionInPlace) {
     std::vector<SharedBytes> refusedPictureSet = sets;
     refusedPictureSet.back() = SharedBytes(badPictureSet);
     const std::uint32_t sequenceIdOutOfRange = codec == VideoCodec::hevc ? 16 : 32;
+    // Sets of values our encoders never write are refused before the decoder reads them.
     struct Case {
         const char* name;
         std::vector<SharedBytes> sets;
+        VideoCodecError::Kind refusal = VideoCodecError::Kind::formatDescription;
     };
     const Case cases[] = {
         {"no picture parameter set", {sets.begin(), sets.end() - 1}},
         {"a picture in place of a set", {firstUnit(), sets.back()}},
         {"an empty set", {sets.front(), SharedBytes(), sets.back()}},
         {"the other codec's sets", otherClip[0].encoded.parameterSets},
-        {"a picture set the decoder refuses", refusedPictureSet},
+        {"a picture set the decoder refuses", refusedPictureSet, VideoCodecError::Kind::decode},
         {"a sequence set the decoder refuses",
-         withSequenceSet(codec, sets, sequenceSet(codec, 640, 360, sequenceIdOutOfRange))},
+         withSequenceSet(codec, sets, sequenceSet(codec, 640, 360, sequenceIdOutOfRange)),
+         VideoCodecError::Kind::decode},
     };
 
     Recorder r;
@@ -158,7 +161,7 @@ TEST_P(VideoDecoderTest, UnusableParameterSetsLeaveTheHeldSessionInPlace) {
     for (const Case& c : cases) {
         EncodedFrame key = clip[0].encoded;
         key.parameterSets = c.sets;
-        EXPECT_EQ(r.decode(key), VideoCodecError::Kind::formatDescription) << c.name;
+        EXPECT_EQ(r.decode(key), c.refusal) << c.name;
     }
     EXPECT_EQ(r.decode(clip[1].encoded), std::nullopt);
     EXPECT_EQ(r.decode(withoutSets(clip[0].encoded)), std::nullopt) << "decoded with the sets held";
@@ -267,11 +270,12 @@ TEST(VideoDecoder, AKeyframeThatFindsNoPictureMemoryLetsTheNextOneShow) {
     EXPECT_GE(lumaPsnr(clip[0].captured.pixelBuffer, r.frames.back().pixelBuffer), 35.0);
 }
 
-// A peer's H.264 sequence set that does not bound the reordering leaves
-// libavcodec to guess it from the frames: frames out of order make it hold
-// every picture back by one for the rest of its session, our keyframes' too.
-// Such a stream is refused, and our next keyframe and the frames after it
-// show each at its own call; in order, the same stream is taken as it is.
+// A peer's H.264 sequence set that does not bound the reordering would
+// leave libavcodec to guess it from the frames: frames out of order would
+// make it hold every picture back by one for the rest of its session, our
+// keyframes' too. Such a set is refused; under ours, which bounds it to
+// none, frames out of order leave nothing held back, and our next keyframe
+// and the frames after it show each at its own call.
 TEST(VideoDecoder, FramesOutOfOrderLeaveNoPictureHeldBack) {
     const auto clip = encodeClip(VideoCodec::h264, 256, 144, 4);
     testing::SequenceShape unbounded;
@@ -283,23 +287,19 @@ TEST(VideoDecoder, FramesOutOfOrderLeaveNoPictureHeldBack) {
                                                  sequenceSet(VideoCodec::h264, unbounded));
     struct Case {
         const char* name;
-        std::vector<std::size_t> deltaFrames;  // of the clip, after the peer's keyframe
-        bool refused;
+        std::vector<std::size_t> deltaFrames;  // of the clip, after its keyframe
     };
     const Case cases[] = {
-        {"in order", {1, 2, 3}, false},
-        {"a frame left out", {2}, true},
-        {"frames sent again", {1, 2, 1, 2}, true},
+        {"in order", {1, 2, 3}},
+        {"a frame left out", {2}},
+        {"frames sent again", {1, 2, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Recorder r;
-        ASSERT_EQ(r.decode(peerKeyframe), std::nullopt);
-        std::size_t decodeErrors = 0;
-        for (const std::size_t i : c.deltaFrames) {
-            decodeErrors += r.decode(clip[i].encoded) == VideoCodecError::Kind::decode ? 1 : 0;
-        }
-        EXPECT_EQ(decodeErrors > 0, c.refused);
+        EXPECT_EQ(r.decode(peerKeyframe), VideoCodecError::Kind::decode) << "reordering not bounded";
+        ASSERT_EQ(r.decode(clip[0].encoded), std::nullopt);
+        for (const std::size_t i : c.deltaFrames) r.decode(clip[i].encoded);
         for (const ClipFrame& f : clip) {
             const std::size_t before = r.frames.size();
             EXPECT_EQ(r.decode(f.encoded), std::nullopt) << "frame " << f.encoded.sequence;

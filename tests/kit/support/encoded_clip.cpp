@@ -10,8 +10,12 @@
 namespace ov::kit::testing {
 
 std::vector<ClipFrame> encodeClip(VideoCodec codec, std::int32_t width, std::int32_t height, int count) {
-    VideoEncoder encoder({codec, width, height, 30, 12'000'000, 10.0});
-    SyntheticSource source(width, height, 30);
+    return encodeClip({codec, width, height, 30, 12'000'000, 10.0}, count);
+}
+
+std::vector<ClipFrame> encodeClip(const EncoderSettings& settings, int count, const ClipRequests& requests) {
+    VideoEncoder encoder(settings);
+    SyntheticSource source(settings.width, settings.height, settings.fps);
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<EncodedFrame> encoded;
@@ -28,6 +32,8 @@ std::vector<ClipFrame> encodeClip(VideoCodec codec, std::int32_t width, std::int
     });
     std::vector<ClipFrame> clip;
     for (int i = 0; i < count; ++i) {
+        if (i == requests.keyframeAt) encoder.requestKeyframe();
+        if (i == requests.bitrateChangeAt) encoder.setBitrate(requests.changedBitrate);
         const auto captured = source.makeFrame();
         if (!captured) throw std::runtime_error("the synthetic source gave no picture");
         encoder.encode(*captured);

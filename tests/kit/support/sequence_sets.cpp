@@ -3,24 +3,11 @@
 #include <vector>
 
 #include "tests/kit/support/bit_writer.hpp"
+#include "tests/kit/support/parameter_set_writer.hpp"
 
 namespace ov::kit::testing {
 
 namespace {
-
-// Header bytes, then the payload with emulation prevention bytes put in.
-SharedBytes nalUnit(std::vector<std::uint8_t> header, const std::vector<std::uint8_t>& payload) {
-    int zeros = 0;
-    for (const std::uint8_t byte : payload) {
-        if (zeros >= 2 && byte <= 3) {
-            header.push_back(3);
-            zeros = 0;
-        }
-        header.push_back(byte);
-        zeros = byte == 0 ? zeros + 1 : 0;
-    }
-    return SharedBytes(std::move(header));
-}
 
 bool h264HasChromaFields(std::uint32_t profile) {
     for (const std::uint32_t p : {100, 110, 122, 244, 44, 83, 86, 118, 128, 138, 139, 134, 135}) {

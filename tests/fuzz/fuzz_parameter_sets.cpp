@@ -1,0 +1,301 @@
+// Writes parameter sets field by field from the input around our own slices
+// and feeds them through the viewer's video decoder; fails on a crash, or
+// when the process takes more memory than its limits
+// (fuzz_parameter_sets.options, which also lets inputs be long from the
+// start: an input is a few bytes a field). The sets start as our encoders'
+// own (a keyframe of each codec, made at start), read into their fields by
+// the decoder's reader. In one of the keyframe's sets the input turns on
+// flags that are off, each with the chance it gives, with the syntax each
+// brings in after it as the standard has it (extensions and their flags,
+// scaling lists, VUI and HRD fields, tiles, PCM, cropping...) of values it
+// gives; then it makes a few edits there: a field given any value its
+// coding holds (every flag, count, length and size among them), or fields
+// of any coding added after a field (what a count made longer reads on,
+// data after the last field). The keyframe with its sets, then the frame after it, go
+// through a decoder of the codec that lives for the whole run, as a
+// viewer's session meets one keyframe after another.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "kit/codec/video_decoder.hpp"
+#include "tests/kit/support/encoded_clip.hpp"
+#include "tests/kit/support/parameter_set_writer.hpp"
+
+using namespace ov::kit;
+using testing::ParameterSetFields;
+
+namespace {
+
+constexpr int kMaxEdits = 8;
+constexpr int kMaxAddedFields = 32;
+// The pictures of the viewer's decoder: enough for our 5K frames.
+constexpr std::uint64_t kViewerPictureMemory = std::uint64_t{128} << 20;
+
+struct Syntax {
+    std::string_view name;
+    FieldCoding coding;
+    int width = 1;
+};
+
+constexpr FieldCoding kBits = FieldCoding::bits;
+constexpr FieldCoding kUe = FieldCoding::unsignedExpGolomb;
+constexpr FieldCoding kSe = FieldCoding::signedExpGolomb;
+
+// What follows a flag set to 1, as the standard has it: the fields up to
+// the first loop, whose count the input gives as any other field's value
+// (added fields stand for what the loop reads).
+struct Gate {
+    std::string_view flag;
+    std::vector<Syntax> brings;
+};
+
+const std::vector<Gate>& gates() {
+    static const std::vector<Gate> all{
+        // HEVC.
+        {"sps_extension_present_flag",
+         {{"sps_range_extension_flag", kBits},
+          {"sps_multilayer_extension_flag", kBits},
+          {"sps_3d_extension_flag", kBits},
+          {"sps_scc_extension_flag", kBits},
+          {"sps_extension_4bits", kBits, 4},
+          {"transform_skip_rotation_enabled_flag", kBits},
+          {"transform_skip_context_enabled_flag", kBits},
+          {"implicit_rdpcm_enabled_flag", kBits},
+          {"explicit_rdpcm_enabled_flag", kBits},
+          {"extended_precision_processing_flag", kBits},
+          {"intra_smoothing_disabled_flag", kBits},
+          {"high_precision_offsets_enabled_flag", kBits},
+          {"persistent_rice_adaptation_enabled_flag", kBits},
+          {"cabac_bypass_alignment_enabled_flag", kBits},
+          {"inter_view_mv_vert_constraint_flag", kBits}}},
+        {"pps_extension_present_flag",
+         {{"pps_range_extension_flag", kBits},
+          {"pps_multilayer_extension_flag", kBits},
+          {"pps_3d_extension_flag", kBits},
+          {"pps_scc_extension_flag", kBits},
+          {"pps_extension_4bits", kBits, 4},
+          {"log2_max_transform_skip_block_size_minus2", kUe},
+          {"cross_component_prediction_enabled_flag", kBits},
+          {"chroma_qp_offset_list_enabled_flag", kBits},
+          {"diff_cu_chroma_qp_offset_depth", kUe},
+          {"chroma_qp_offset_list_len_minus1", kUe},
+          {"cb_qp_offset_list", kSe},
+          {"cr_qp_offset_list", kSe},
+          {"log2_sao_offset_scale_luma", kUe},
+          {"log2_sao_offset_scale_chroma", kUe}}},
+        {"vps_extension_flag", {{"vps_extension_data_flag", kBits}}},
+        {"vps_timing_info_present_flag",
+         {{"vps_num_units_in_tick", kBits, 32},
+          {"vps_time_scale", kBits, 32},
+          {"vps_poc_proportional_to_timing_flag", kBits},
+          {"vps_num_hrd_parameters", kUe},
+          {"hrd_layer_set_idx", kUe}}},
+        {"conformance_window_flag",
+         {{"conf_win_left_offset", kUe},
+          {"conf_win_right_offset", kUe},
+          {"conf_win_top_offset", kUe},
+          {"conf_win_bottom_offset", kUe}}},
+        {"scaling_list_enabled_flag",
+         {{"sps_scaling_list_data_present_flag", kBits},
+          {"scaling_list_pred_mode_flag", kBits},
+          {"scaling_list_dc_coef_minus8", kSe},
+          {"scaling_list_delta_coef", kSe}}},
+        {"pps_scaling_list_data_present_flag",
+         {{"scaling_list_pred_mode_flag", kBits}, {"scaling_list_pred_matrix_id_delta", kUe}}},
+        {"pcm_enabled_flag",
+         {{"pcm_sample_bit_depth_luma_minus1", kBits, 4},
+          {"pcm_sample_bit_depth_chroma_minus1", kBits, 4},
+          {"log2_min_pcm_luma_coding_block_size_minus3", kUe},
+          {"log2_diff_max_min_pcm_luma_coding_block_size", kUe},
+          {"pcm_loop_filter_disabled_flag", kBits}}},
+        {"long_term_ref_pics_present_flag",
+         {{"num_long_term_ref_pics_sps", kUe}, {"lt_ref_pic_poc_lsb_sps", kBits, 8}, {"used_by_curr_pic_lt_sps_flag", kBits}}},
+        {"default_display_window_flag",
+         {{"def_disp_win_left_offset", kUe},
+          {"def_disp_win_right_offset", kUe},
+          {"def_disp_win_top_offset", kUe},
+          {"def_disp_win_bottom_offset", kUe}}},
+        {"vui_hrd_parameters_present_flag",
+         {{"nal_hrd_parameters_present_flag", kBits},
+          {"vcl_hrd_parameters_present_flag", kBits},
+          {"sub_pic_hrd_params_present_flag", kBits},
+          {"bit_rate_scale", kBits, 4},
+          {"cpb_size_scale", kBits, 4},
+          {"initial_cpb_removal_delay_length_minus1", kBits, 5},
+          {"au_cpb_removal_delay_length_minus1", kBits, 5},
+          {"dpb_output_delay_length_minus1", kBits, 5},
+          {"fixed_pic_rate_general_flag", kBits},
+          {"fixed_pic_rate_within_cvs_flag", kBits},
+          {"elemental_duration_in_tc_minus1", kUe},
+          {"low_delay_hrd_flag", kBits},
+          {"cpb_cnt_minus1", kUe}}},
+        {"tiles_enabled_flag",
+         {{"num_tile_columns_minus1", kUe},
+          {"num_tile_rows_minus1", kUe},
+          {"uniform_spacing_flag", kBits},
+          {"loop_filter_across_tiles_enabled_flag", kBits}}},
+        {"deblocking_filter_control_present_flag",
+         {{"deblocking_filter_override_enabled_flag", kBits},
+          {"pps_deblocking_filter_disabled_flag", kBits},
+          {"pps_beta_offset_div2", kSe},
+          {"pps_tc_offset_div2", kSe}}},
+        // Both codecs' video usability information.
+        {"aspect_ratio_info_present_flag",
+         {{"aspect_ratio_idc", kBits, 8}, {"sar_width", kBits, 16}, {"sar_height", kBits, 16}}},
+        {"overscan_info_present_flag", {{"overscan_appropriate_flag", kBits}}},
+        {"chroma_loc_info_present_flag",
+         {{"chroma_sample_loc_type_top_field", kUe}, {"chroma_sample_loc_type_bottom_field", kUe}}},
+        {"bitstream_restriction_flag",
+         {{"tiles_fixed_structure_flag", kBits},
+          {"motion_vectors_over_pic_boundaries_flag", kBits},
+          {"restricted_ref_pic_lists_flag", kBits},
+          {"min_spatial_segmentation_idc", kUe},
+          {"max_bytes_per_pic_denom", kUe},
+          {"max_bits_per_min_cu_denom", kUe},
+          {"log2_max_mv_length_horizontal", kUe},
+          {"log2_max_mv_length_vertical", kUe}}},
+        // H.264.
+        {"seq_scaling_matrix_present_flag",
+         {{"seq_scaling_list_present_flag", kBits}, {"delta_scale", kSe}, {"delta_scale", kSe}}},
+        {"pic_scaling_matrix_present_flag",
+         {{"pic_scaling_list_present_flag", kBits}, {"delta_scale", kSe}, {"delta_scale", kSe}}},
+        {"frame_cropping_flag",
+         {{"frame_crop_left_offset", kUe},
+          {"frame_crop_right_offset", kUe},
+          {"frame_crop_top_offset", kUe},
+          {"frame_crop_bottom_offset", kUe}}},
+        {"nal_hrd_parameters_present_flag",
+         {{"cpb_cnt_minus1", kUe},
+          {"bit_rate_scale", kBits, 4},
+          {"cpb_size_scale", kBits, 4},
+          {"bit_rate_value_minus1", kUe},
+          {"cpb_size_value_minus1", kUe},
+          {"cbr_flag", kBits},
+          {"initial_cpb_removal_delay_length_minus1", kBits, 5},
+          {"cpb_removal_delay_length_minus1", kBits, 5},
+          {"dpb_output_delay_length_minus1", kBits, 5},
+          {"time_offset_length", kBits, 5}}},
+        {"frame_mbs_only_flag", {{"mb_adaptive_frame_field_flag", kBits}}},
+    };
+    return all;
+}
+
+std::int64_t valueFrom(FuzzedDataProvider& in, FieldCoding coding, int width) {
+    switch (coding) {
+        case FieldCoding::bits:
+            return static_cast<std::int64_t>(
+                in.ConsumeIntegralInRange<std::uint64_t>(0, (std::uint64_t{1} << width) - 1));
+        case FieldCoding::unsignedExpGolomb:
+            // Mostly small, as counts and sizes are; now and then any value a code holds.
+            return in.ConsumeBool() ? in.ConsumeIntegralInRange<std::int64_t>(0, 64)
+                                    : in.ConsumeIntegralInRange<std::int64_t>(0, (std::int64_t{1} << 32) - 2);
+        case FieldCoding::signedExpGolomb:
+            return in.ConsumeBool() ? in.ConsumeIntegralInRange<std::int64_t>(-32, 32)
+                                    : in.ConsumeIntegralInRange<std::int64_t>(-(std::int64_t{1} << 31) + 1,
+                                                                               std::int64_t{1} << 31);
+    }
+    return 0;
+}
+
+ParameterSetField fieldFrom(FuzzedDataProvider& in, const Syntax& syntax) {
+    return {syntax.name, valueFrom(in, syntax.coding, syntax.width), syntax.coding, syntax.width};
+}
+
+// A field of the input's coding.
+ParameterSetField anyFieldFrom(FuzzedDataProvider& in) {
+    const auto coding = static_cast<FieldCoding>(in.ConsumeIntegralInRange(0, 2));
+    const int width = coding == FieldCoding::bits ? in.ConsumeIntegralInRange(1, 32) : 1;
+    return fieldFrom(in, {"added", coding, width});
+}
+
+void turnOn(FuzzedDataProvider& in, ParameterSetFields& fields, std::size_t at) {
+    fields[at].value = 1;
+    for (const Gate& gate : gates()) {
+        if (gate.flag != fields[at].name) continue;
+        ParameterSetFields brought;
+        for (const Syntax& syntax : gate.brings) brought.push_back(fieldFrom(in, syntax));
+        fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(at) + 1, brought.begin(), brought.end());
+        return;
+    }
+}
+
+// Flags of `fields` that are off (not the NAL unit header's forbidden bit,
+// which value edits reach) turned on, each with what it brings in: each
+// with a chance the input gives, of at most a quarter so that a few come on
+// at once, last first so that what one brings in does not move the flags
+// before it.
+void turnOnFlags(FuzzedDataProvider& in, ParameterSetFields& fields) {
+    const int chance = in.ConsumeIntegralInRange(0, 64);
+    for (std::size_t i = fields.size(); i > 0; --i) {
+        const ParameterSetField& field = fields[i - 1];
+        const bool flagOff = field.name.ends_with("_flag") && field.value == 0;
+        if (flagOff && in.ConsumeIntegral<std::uint8_t>() < chance) turnOn(in, fields, i - 1);
+    }
+}
+
+void edit(FuzzedDataProvider& in, ParameterSetFields& fields) {
+    const auto at = in.ConsumeIntegralInRange<std::size_t>(0, fields.size() - 1);
+    if (in.ConsumeBool()) {  // a field of another value
+        fields[at].value = valueFrom(in, fields[at].coding, fields[at].width);
+        return;
+    }
+    // Fields added after it.
+    ParameterSetFields added(in.ConsumeIntegralInRange(1, kMaxAddedFields));
+    for (ParameterSetField& field : added) field = anyFieldFrom(in);
+    fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(at) + 1, added.begin(), added.end());
+}
+
+struct Source {
+    std::vector<testing::ClipFrame> clip;
+    std::vector<ParameterSetFields> sets;  // of its keyframe, in order
+};
+
+Source sourceOf(VideoCodec codec) {
+    Source source{testing::encodeClip(codec, 128, 72, 2), {}};
+    for (const SharedBytes& set : source.clip[0].encoded.parameterSets) {
+        source.sets.push_back(testing::fieldsOf(codec, set.view()));
+    }
+    return source;
+}
+
+const Source* sources = nullptr;
+VideoDecoder* decoders = nullptr;
+
+}  // namespace
+
+// The clips and decoders are made before the first input: the encoders'
+// threads and tables and the decoders' sessions belong to the whole run.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    av_log_set_level(AV_LOG_QUIET);
+    static const Source made[] = {sourceOf(VideoCodec::hevc), sourceOf(VideoCodec::h264)};
+    sources = made;
+    static VideoDecoder both[] = {VideoDecoder(kViewerPictureMemory), VideoDecoder(kViewerPictureMemory)};
+    decoders = both;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider in(data, size);
+    const std::size_t which = in.ConsumeBool() ? 1 : 0;
+    const Source& source = sources[which];
+    const VideoCodec codec = source.clip[0].encoded.codec;
+    std::vector<ParameterSetFields> sets = source.sets;
+    ParameterSetFields& edited = sets[in.ConsumeIntegralInRange<std::size_t>(0, sets.size() - 1)];
+    turnOnFlags(in, edited);
+    const int edits = in.ConsumeBool() ? in.ConsumeIntegralInRange(1, kMaxEdits) : 0;
+    for (int i = 0; i < edits && in.remaining_bytes() > 0; ++i) edit(in, edited);
+    EncodedFrame key = source.clip[0].encoded;
+    for (std::size_t i = 0; i < sets.size(); ++i) key.parameterSets[i] = testing::writeParameterSet(codec, sets[i]);
+    for (const EncodedFrame& frame : {key, source.clip[1].encoded}) {
+        try {
+            decoders[which].decode(frame);
+        } catch (const VideoCodecError&) {
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,59 @@
+#include "tests/kit/support/host_encoder_settings.hpp"
+
+#include <iterator>
+
+#include "tests/kit/support/encoded_clip.hpp"
+
+namespace ov::kit::testing {
+
+namespace {
+
+constexpr std::int64_t kRates[] = {4'000'000, 12'000'000, 25'000'000};
+constexpr std::int64_t kFrameRates[] = {30, 60};
+
+struct Size {
+    std::int32_t width;
+    std::int32_t height;
+};
+
+// The smallest first: libx264 takes any even size, libx265 none below 16 × 16.
+constexpr Size kSmallestH264{2, 2};
+constexpr Size kSmallestHevc{16, 16};
+constexpr Size kSizes[] = {{18, 16},     {66, 38},     {640, 360},   {642, 362},  {1366, 768},
+                           {1920, 1080}, {2560, 1440}, {3840, 2160}, {5120, 2880}};
+
+}  // namespace
+
+std::vector<EncoderSettings> hostEncoderSettings(VideoCodec codec, bool everyCombination) {
+    std::vector<EncoderSettings> settings;
+    const auto add = [&](Size size, std::int64_t fps, std::int64_t rate) {
+        settings.push_back({codec, size.width, size.height, fps, rate, 10.0});
+    };
+    std::vector<Size> sizes{codec == VideoCodec::h264 ? kSmallestH264 : kSmallestHevc};
+    sizes.insert(sizes.end(), std::begin(kSizes), std::end(kSizes));
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const Size size = sizes[i];
+        if (everyCombination) {
+            for (const std::int64_t fps : kFrameRates) {
+                for (const std::int64_t rate : kRates) add(size, fps, rate);
+            }
+            continue;
+        }
+        add(size, kFrameRates[1], kRates[1]);
+        if (i == 0) add(size, kFrameRates[0], kRates[0]);
+        if (i == 0 || i + 1 == sizes.size()) add(size, kFrameRates[1], kRates[2]);
+    }
+    return settings;
+}
+
+std::vector<SharedBytes> parameterSetsWritten(const EncoderSettings& settings) {
+    const std::int64_t changed = settings.bitrate == kRates[0] ? kRates[2] : kRates[0];
+    const auto clip = encodeClip(settings, 6, {.keyframeAt = 2, .bitrateChangeAt = 4, .changedBitrate = changed});
+    std::vector<SharedBytes> sets;
+    for (const ClipFrame& frame : clip) {
+        sets.insert(sets.end(), frame.encoded.parameterSets.begin(), frame.encoded.parameterSets.end());
+    }
+    return sets;
+}
+
+}  // namespace ov::kit::testing

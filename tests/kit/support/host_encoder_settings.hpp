@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kit/codec/video_encoder.hpp"
+#include "kit/frames/shared_bytes.hpp"
+
+namespace ov::kit::testing {
+
+// The settings our hosts encode at, for checks of what our encoders write:
+// sizes from the smallest the encoders take to 5K (5120 × 2880), even as
+// screens are captured, multiples of 16 and not; 30 and 60 frames a second;
+// the rates a host offers (4, 12 and 25 Mb/s). Each size at every rate and
+// frame rate, or (`everyCombination` false) each size at 60 frames a second
+// and 12 Mb/s, the smallest also at 30 and 4 Mb/s, the smallest and the
+// largest also at 60 and 25 Mb/s.
+std::vector<EncoderSettings> hostEncoderSettings(VideoCodec codec, bool everyCombination);
+
+// Every parameter set our encoder writes at `settings` in a short clip in
+// which the host asks for a keyframe and then changes the rate (to the
+// lowest it offers, or from it to the highest), in the order written.
+std::vector<SharedBytes> parameterSetsWritten(const EncoderSettings& settings);
+
+}  // namespace ov::kit::testing
