@@ -5,19 +5,23 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "app/core/peer_caused_log.hpp"
 #include "kit/clipboard/clipboard_sync.hpp"
 #include "tests/app/viewer/session_rig.hpp"
 #include "tests/support/heap_in_use.hpp"
+#include "tests/support/log_lines.hpp"
 
 namespace ov::app::testing {
 namespace {
 
 using Engine = bindings::ViewerDelegate;
 using ov::testing::heap_in_use;
+using ov::testing::LogLines;
 
 constexpr std::size_t MiB = 1024 * 1024;
 
@@ -125,6 +129,21 @@ TEST_F(Floods, ClipboardTextWaitsOnlyWhenItWillBeApplied) {
     session->setShareClipboard(true);
     report([](Engine& engine) { engine.onClipboard("de nuevo"); });
     EXPECT_EQ(clipboard->text(), QStringLiteral("de nuevo"));
+}
+
+TEST_F(Floods, TheNoticesAHostBringsAreLoggedAtABoundedRate) {
+    constexpr int reports = 2'000;
+    const LogLines notices(QStringLiteral("file notice: "));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < reports; ++i) {
+        report([](Engine& engine) { engine.onAudio(false, "No hay salida de sonido"); });
+    }
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(session->fileNotice()->text,
+              QStringLiteral("No se ha podido activar el sonido: No hay salida de sonido"));
+    EXPECT_GE(notices.count(), 1);
+    EXPECT_LE(notices.count(), PeerCausedLog::defaultPerSecond * (seconds + 1));
 }
 
 }  // namespace
