@@ -178,6 +178,7 @@ private:
                std::optional<Clipboard>, std::optional<Audio>>
         newest_;
 
+    // Set on the main thread, read on the engine's.
     std::atomic<bool> shareClipboard_{false};
 };
 
