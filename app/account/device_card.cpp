@@ -354,7 +354,7 @@ void DeviceCard::focusOutEvent(QFocusEvent* event) {
 void DeviceCard::sync() {
     const QColor secondary = secondaryColor(palette());
     setSymbol(icon_, platformSymbol(device_.platform), kIconSize, online() ? Brand::accent() : secondary);
-    const QString name = capped(device_.name, maxShownName);
+    const QString name = shownPeerText(device_.name, maxShownName);
     name_->setFullText(name);
     name_->setVisible(!editing_);
     nameField_->setVisible(editing_);

@@ -4,23 +4,32 @@
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
 
-#include <algorithm>
+#include <string>
 #include <utility>
 
 namespace ov::app {
 namespace {
 
-// C0 and C1 control characters: line breaks, tabs, escapes, bells, NEL, CSI.
-bool isControl(QChar character) {
-    const char16_t unit = character.unicode();
-    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+// C0 and C1 control characters (line breaks, tabs, escapes, bells, NEL,
+// CSI) and the line and paragraph separators (U+2028, U+2029): each breaks
+// a text or acts on the terminal or the layout around it.
+bool isControl(char32_t point) {
+    return point < 0x20 || (point >= 0x7F && point <= 0x9F) || point == 0x2028 || point == 0x2029;
 }
 
-// Embeddings, overrides and their end (U+202A to U+202E), isolates and
-// their end (U+2066 to U+2069): each sets the direction of the text after it.
-bool isDirectionFormat(QChar character) {
-    const char16_t unit = character.unicode();
-    return (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
+// The directional marks: they open no direction of their own, and names in
+// right-to-left scripts need them.
+bool isDirectionMark(char32_t point) {
+    return point == 0x200E || point == 0x200F || point == 0x061C;
+}
+
+// Invisible format characters: the embeddings, overrides and isolates that
+// set the direction of the text after them (U+202A to U+202E, U+2066 to
+// U+2069), zero-width spaces and joiners, the soft hyphen, the byte order
+// mark, interlinear annotations, tag characters: all of Unicode's format
+// category but the directional marks.
+bool isHiddenFormat(char32_t point) {
+    return QChar::category(point) == QChar::Other_Format && !isDirectionMark(point);
 }
 
 }  // namespace
@@ -46,13 +55,19 @@ QString capped(const std::string& text, qsizetype limit) {
     return capped(QString::fromStdString(text), limit);
 }
 
-QString shownPeerText(QString text, qsizetype limit, PeerControls controls) {
-    if (controls == PeerControls::marked) {
-        std::replace_if(text.begin(), text.end(), isControl, QChar(QChar::ReplacementCharacter));
+QString shownPeerText(const QString& text, qsizetype limit, PeerControls controls) {
+    // By code point: tag characters lie outside the basic plane.
+    std::u32string shown;
+    for (const char32_t point : text.toUcs4()) {
+        if (isHiddenFormat(point)) continue;
+        if (isControl(point)) {
+            if (controls == PeerControls::marked) shown.push_back(QChar::ReplacementCharacter);
+            continue;
+        }
+        shown.push_back(point);
     }
-    text.removeIf([](QChar character) { return isControl(character) || isDirectionFormat(character); });
     // Cut only what is shown: the characters left out take no room.
-    return capped(std::move(text), limit);
+    return capped(QString::fromUcs4(shown.data(), static_cast<qsizetype>(shown.size())), limit);
 }
 
 QString shownPeerText(const std::string& text, qsizetype limit, PeerControls controls) {

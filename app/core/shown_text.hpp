@@ -16,23 +16,27 @@ inline constexpr qsizetype maxShownName = 120;
 QString capped(QString text, qsizetype limit);
 QString capped(const std::string& text, qsizetype limit);
 
-// What becomes of a control character in a text from the other computer.
+// What becomes of a control character or a line separator in a text from
+// the other computer.
 enum class PeerControls {
-    // Left out: a message or a display name closes up around it.
+    // Left out: a message or a name closes up around it.
     removed,
     // Each becomes U+FFFD: two file names stay told apart.
     marked,
 };
 
 // A text that the other computer sent (a reason, a status, an error, a
-// display or file name) as a window shows it: without C0 and C1 control
-// characters (line breaks, tabs, escapes, bells) and without the
-// bidirectional embeddings, overrides and isolates (U+202A to U+202E,
-// U+2066 to U+2069), which would turn the text around or carry its
-// direction into the program's own words around it; then cut as capped()
-// cuts. The directional marks (U+200E, U+200F, U+061C) stay: they open no
-// direction of their own, and names in right-to-left scripts need them.
-QString shownPeerText(QString text, qsizetype limit, PeerControls controls = PeerControls::removed);
+// display, device or file name, a viewer's label) as a window shows it:
+// without C0 and C1 control characters (line breaks, tabs, escapes, bells),
+// without the line and paragraph separators (U+2028, U+2029), and without
+// invisible format characters: the bidirectional embeddings, overrides and
+// isolates (U+202A to U+202E, U+2066 to U+2069), which would turn the text
+// around or carry its direction into the program's own words around it,
+// zero-width characters, soft hyphens, tags and the rest of that kind; then
+// cut as capped() cuts. The directional marks (U+200E, U+200F, U+061C)
+// stay: they open no direction of their own, and names in right-to-left
+// scripts need them.
+QString shownPeerText(const QString& text, qsizetype limit, PeerControls controls = PeerControls::removed);
 QString shownPeerText(const std::string& text, qsizetype limit,
                       PeerControls controls = PeerControls::removed);
 

@@ -40,8 +40,8 @@ QString lastUsedText(const QDateTime& lastUsed, const QDateTime& now) {
 RecentRow::RecentRow(const Recent& recent, const QDateTime& now, QWidget* parent)
     : QAbstractButton(parent), recent_(recent) {
     const QString grouped = RemoteIDFormat::format(recent.remoteID);
-    title_ =
-        styledLabel(recent.name ? capped(*recent.name, maxShownName) : grouped, TextStyle::Body, false, this);
+    title_ = styledLabel(recent.name ? shownPeerText(*recent.name, maxShownName) : grouped, TextStyle::Body,
+                         false, this);
     if (recent.name) number_ = styledLabel(grouped, TextStyle::Caption, true, this);
     time_ = styledLabel(QString(), TextStyle::Caption, true, this);
 

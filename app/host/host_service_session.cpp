@@ -11,6 +11,7 @@
 #include "app/host/host_service.hpp"
 #include "app/host/injection_queue.hpp"
 #include "app/host/off_main_thread.hpp"
+#include "app/host/peer_caused_logs.hpp"
 #include "app/host/session_video.hpp"
 #include "kit/audio/system_audio_capturer.hpp"
 #include "kit/l10n/localisation.hpp"
@@ -157,7 +158,7 @@ void HostService::apply(const host_event::AudioSending& event) {
 }
 
 void HostService::apply(const host_event::Error& event) {
-    hostLog.warning(text(event.message));
+    engineErrorLog.warning(text(event.message));
 }
 
 void HostService::apply(const host_event::Disconnected&) {
@@ -288,7 +289,7 @@ void HostService::startAudioCapture() {
         self->setSendingAudio(false);
     };
     capturer->setOnStop([ended](const kit::SoundServerError& error) {
-        audioStoppedLog.warning(QString::fromStdString(error.description()));
+        audioStopLog.warning(QString::fromStdString(error.description()));
         postToMainThread(ended);
     });
     audioCapturer_ = capturer;
@@ -296,7 +297,7 @@ void HostService::startAudioCapture() {
     [](QCoro::Task<std::optional<kit::SoundServerError>> starting, auto ended) -> QCoro::Task<> {
         const std::optional<kit::SoundServerError> failure = co_await std::move(starting);
         if (!failure) co_return;
-        audioLog.warning(QString::fromStdString(failure->description()));
+        audioStartLog.warning(QString::fromStdString(failure->description()));
         ended();
     }(offMainThread([capturer = std::move(capturer)] { return capturer->start(); }), ended);
 }

@@ -118,7 +118,7 @@ IncomingView::IncomingView(HostService& host, QWidget* parent)
 
 void IncomingView::sync() {
     shown_ = host().incoming();
-    name_->setText(shown_ ? capped(shown_->label, maxShownName) : L(QStringLiteral("Alguien")));
+    name_->setText(shown_ ? shownPeerText(shown_->label, maxShownName) : L(QStringLiteral("Alguien")));
     const QSignalBlocker blocker(control_);
     control_->setChecked(host().allowControl());
     const bool mayRecord = host().hasScreenRecording();

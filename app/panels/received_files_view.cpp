@@ -36,14 +36,13 @@ void textColumn(QHBoxLayout* row, std::initializer_list<QLabel*> texts, int widt
     row->addLayout(layout);
 }
 
-// A name as a viewer gave it: capped, one line with no breaks in it.
+// A file name as a viewer gave it, on one line: its line breaks marked.
 QString shownName(const QString& name) {
-    QString shown = capped(name, maxShownName);
-    return shown.replace(u'\n', u' ');
+    return shownPeerText(name, maxShownName, PeerControls::marked);
 }
 
 QString receivedText(const ReceivedFiles& files) {
-    const QString from = capped(files.from, maxShownName);
+    const QString from = shownPeerText(files.from, maxShownName);
     if (files.names.size() == 1)
         return L(QStringLiteral("%@ te ha enviado «%@»"), from, shownName(files.names.first()));
     return L(QStringLiteral("%@ te ha enviado %d archivos"), from, files.names.size());
@@ -59,7 +58,7 @@ QString placeText(const ReceivedFiles& files) {
 }
 
 QString downloadedText(const DownloadedFiles& files) {
-    const QString by = capped(files.by, maxShownName);
+    const QString by = shownPeerText(files.by, maxShownName);
     if (files.names.size() == 1) {
         return L(QStringLiteral("%@ ha descargado «%@» de este equipo"), by, shownName(files.names.first()));
     }

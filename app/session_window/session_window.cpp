@@ -90,8 +90,8 @@ SessionWindow::~SessionWindow() {
 }
 
 QString SessionWindow::titleFor(const std::optional<QString>& name, const QString& remoteID) {
-    // A device name from the web service: a long one is cut.
-    if (name) return capped(*name, maxShownName);
+    // A device name from the web service, as its owner wrote it.
+    if (name) return shownPeerText(*name, maxShownName);
     return kit::L(QStringLiteral("Equipo %@"), RemoteIDFormat::format(remoteID));
 }
 

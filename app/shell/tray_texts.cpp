@@ -1,5 +1,6 @@
 #include "app/shell/tray_texts.hpp"
 
+#include "app/core/shown_text.hpp"
 #include "app/theme/remote_id_format.hpp"
 #include "kit/l10n/localisation.hpp"
 
@@ -15,7 +16,8 @@ QString trayStatusLine(const HostState& state) {
         case HostState::Kind::offline:
             return kit::L(QStringLiteral("Sin conexión: %@"), kit::L(state.message));
         case HostState::Kind::sharing:
-            return kit::L(QStringLiteral("%@ está viendo este equipo"), state.label);
+            return kit::L(QStringLiteral("%@ está viendo este equipo"),
+                          shownPeerText(state.label, maxShownName));
         case HostState::Kind::starting:
             return kit::L(QStringLiteral("Conectando…"));
         case HostState::Kind::online:

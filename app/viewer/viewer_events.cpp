@@ -1,11 +1,13 @@
 #include "app/viewer/viewer_events.hpp"
 
+#include <cstddef>
 #include <utility>
 
 #include "app/core/main_thread.hpp"
 #include "app/core/shown_text.hpp"
 #include "app/viewer/viewer_session.hpp"
 #include "bindings/kit_conversions.hpp"
+#include "kit/clipboard/clipboard_sync.hpp"
 #include "kit/frames/host_clock.hpp"
 
 namespace ov::app {
@@ -89,6 +91,27 @@ void ViewerEvents::post(Event event) {
     });
 }
 
+template <class Report>
+void ViewerEvents::postNewest(Report report) {
+    // The report replaced is freed once the lock is let go.
+    std::optional<Report> replaced{std::move(report)};
+    {
+        std::lock_guard lock(lock_);
+        std::optional<Report>& waiting = std::get<std::optional<Report>>(newest_);
+        const bool posted = waiting.has_value();
+        waiting.swap(replaced);
+        if (posted) return;  // the call already posted applies this one
+    }
+    postToMainThread([session = session_, self = shared_from_this()] {
+        std::optional<Report> newest;
+        {
+            std::lock_guard lock(self->lock_);
+            newest.swap(std::get<std::optional<Report>>(self->newest_));
+        }
+        if (session && newest) session->handle(Event{*std::move(newest)}, self.get());
+    });
+}
+
 void ViewerEvents::onStatus(std::string status) {
     post(Status{message(status)});
 }
@@ -103,7 +126,7 @@ void ViewerEvents::onFrame(bindings::VideoFrame frame) {
 }
 
 void ViewerEvents::onRtt(double milliseconds) {
-    post(Rtt{milliseconds});
+    postNewest(Rtt{milliseconds});
 }
 
 void ViewerEvents::onClosed(std::string reason) {
@@ -115,29 +138,24 @@ void ViewerEvents::onClosed(std::string reason) {
 }
 
 void ViewerEvents::onDisplays(std::vector<bindings::DisplayInfo> displays, std::uint32_t current) {
-    std::optional<Displays> replaced{Displays{shownDisplays(std::move(displays)), current}};
-    {
-        std::lock_guard lock(lock_);
-        const bool posted = newestDisplays_.has_value();
-        newestDisplays_.swap(replaced);
-        if (posted) return;  // the call already posted applies this list
-    }
-    postToMainThread([session = session_, self = shared_from_this()] {
-        std::optional<Displays> newest;
-        {
-            std::lock_guard lock(self->lock_);
-            newest.swap(self->newestDisplays_);
-        }
-        if (session && newest) session->handle(Event{*std::move(newest)}, self.get());
-    });
+    postNewest(Displays{shownDisplays(std::move(displays)), current});
 }
 
 void ViewerEvents::onControlAllowed(bool allowed) {
-    post(ControlAllowed{allowed});
+    postNewest(ControlAllowed{allowed});
+}
+
+void ViewerEvents::setShareClipboard(bool share) {
+    shareClipboard_ = share;
 }
 
 void ViewerEvents::onClipboard(std::string clipboardText) {
-    post(Clipboard{text(clipboardText)});
+    // A text the session would not apply is let go here, before it is
+    // converted or waits for the main thread.
+    if (!shareClipboard_ || clipboardText.size() > static_cast<std::size_t>(kit::ClipboardSync::maxBytes)) {
+        return;
+    }
+    postNewest(Clipboard{text(clipboardText)});
 }
 
 void ViewerEvents::onFilesProgress(std::string name, std::uint32_t index, std::uint32_t count,
@@ -172,7 +190,7 @@ void ViewerEvents::onDownloadFinished(std::uint32_t received, std::uint32_t coun
 }
 
 void ViewerEvents::onAudio(bool on, std::optional<std::string> error) {
-    post(Audio{on, message(error)});
+    postNewest(Audio{on, message(error)});
 }
 
 }  // namespace ov::app

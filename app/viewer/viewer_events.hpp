@@ -4,11 +4,13 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -27,9 +29,12 @@ class ViewerSession;
 // engine thread that delivered them; the receiver's requests for a keyframe
 // go back to the engine, at most one a second; every other report becomes
 // an Event posted to the main thread, where the session applies it only if
-// this bridge is still its current one. Of the displays lists, only the
-// newest waits for the main thread: a host cannot queue work for the window
-// faster than it is done.
+// this bridge is still its current one. Of the reports that only tell the
+// newest state (displays, round-trip time, control, sound, clipboard text),
+// only the newest of each kind waits for the main thread: a host cannot
+// queue work or memory for the window faster than it is done. Clipboard
+// text goes no further than this bridge while the session shares no
+// clipboard, nor when it is over the size the clipboard takes.
 //
 // The engine keeps the bridge through its callback handle; the bridge
 // holds its session and its engine viewer weakly, so neither is kept alive
@@ -117,6 +122,10 @@ public:
     // The engine viewer created with this bridge; attached once, before it connects.
     void attach(const std::shared_ptr<bindings::ViewerProtocol>& viewer);
 
+    // Whether the session shares the clipboard, and so takes the host's
+    // clipboard text (main thread; none is taken until it says so).
+    void setShareClipboard(bool share);
+
     // The keyframe limiter, run whenever the receiver needs a keyframe (on
     // its decoding thread): a request goes to the engine only when more than
     // keyframeInterval has passed since the last one. A request made while
@@ -148,6 +157,10 @@ private:
 
     // Queues `event` for the session on the main thread.
     void post(Event event);
+    // Has `report` applied on the main thread in place of one of its kind
+    // that still waits there.
+    template <class Report>
+    void postNewest(Report report);
     std::shared_ptr<bindings::ViewerProtocol> attachedViewer();
     static void releaseOnMainThread(std::shared_ptr<bindings::ViewerProtocol> viewer);
 
@@ -159,9 +172,14 @@ private:
     std::mutex lock_;  // guards the fields below
     std::weak_ptr<bindings::ViewerProtocol> viewer_;
     std::optional<std::chrono::milliseconds> lastKeyframeAsk_;
-    // The newest displays list that the main thread has yet to apply; one
-    // posted call applies it, and a newer list replaces it meanwhile.
-    std::optional<Displays> newestDisplays_;
+    // Of each kind, the newest report that the main thread has yet to
+    // apply; one posted call applies it, and a newer one replaces it meanwhile.
+    std::tuple<std::optional<Displays>, std::optional<Rtt>, std::optional<ControlAllowed>,
+               std::optional<Clipboard>, std::optional<Audio>>
+        newest_;
+
+    // Set on the main thread, read on the engine's.
+    std::atomic<bool> shareClipboard_{false};
 };
 
 }  // namespace ov::app

@@ -126,6 +126,7 @@ void ViewerSession::setControlling(bool controlling) {
 
 void ViewerSession::setShareClipboard(bool share) {
     updateProperty(this, &ViewerSession::shareClipboardChanged, shareClipboard_, share);
+    if (bridge_) bridge_->setShareClipboard(share);
     applyClipboardRule();
 }
 

@@ -116,6 +116,7 @@ QCoro::Task<std::optional<ViewerSession::OpenFailure>> ViewerSession::open(
     grant_ = std::exchange(held, std::nullopt);
     if (grant.heartbeatInterval && grant_) startHeartbeat(*grant.heartbeatInterval);
     bridge_ = bridge;
+    bridge->setShareClipboard(shareClipboard_);
     viewer_ = viewer;
     setState(State::connecting(grant.unattended() ? QStringLiteral("Conectando…")
                                                   : QStringLiteral("Esperando a que acepten la conexión…")));

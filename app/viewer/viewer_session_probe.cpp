@@ -26,7 +26,7 @@ bool ViewerSession::checkCanBrowse() {
     if (canBrowse_) return true;
     if (!viewer_ || !viewer_->canBrowse()) return false;
     const std::optional<std::string> root = viewer_->browseRootName();
-    setBrowseRootName(root ? std::optional<QString>(capped(*root, maxShownName)) : std::nullopt);
+    setBrowseRootName(root ? std::optional<QString>(shownPeerText(*root, maxShownName)) : std::nullopt);
     setCanBrowse(true);
     return true;
 }

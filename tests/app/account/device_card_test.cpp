@@ -13,6 +13,7 @@
 #include "app/account/adaptive_grid_layout.hpp"
 #include "app/account/device_card.hpp"
 #include "app/theme/brand.hpp"
+#include "app/theme/elided_label.hpp"
 #include "app/theme/palette.hpp"
 #include "app/theme/status_pill.hpp"
 #include "tests/app/account/account_rig.hpp"
@@ -223,6 +224,17 @@ TEST_F(DeviceCardTest, ALongNameIsCutWithAnEllipsisAndReadWhole) {
     EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width());
     EXPECT_TRUE(
         QAccessible::queryAccessibleInterface(card.get())->text(QAccessible::Name).startsWith(device.name));
+}
+
+TEST_F(DeviceCardTest, ANameTurnsNothingAroundInTheCardOrWhatAScreenReaderReads) {
+    Device device = sleepingDevice();
+    device.name = QStringLiteral("Ana\u202Eodaeuqolb\u200B\u2029");
+    auto card = makeCard(device);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(part<ElidedLabel>(*card, "name")->fullText(), QStringLiteral("Anaodaeuqolb"));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(card.get())
+                    ->text(QAccessible::Name)
+                    .startsWith(QStringLiteral("Anaodaeuqolb")));
 }
 
 // The wake hint wraps to as many lines as it needs inside a card of the

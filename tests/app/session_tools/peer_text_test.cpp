@@ -150,6 +150,18 @@ INSTANTIATE_TEST_SUITE_P(
         PeerTextCase{"lineBreaksAndBell", "Sesión terminada\r\n\aTu equipo", u"Sesión terminadaTu equipo"_s,
                      u"Sesión terminada\uFFFD\uFFFD\uFFFDTu equipo"_s},
         PeerTextCase{"c1Controls", "a\u0085b\u009Bc\u007F", u"abc"_s, u"a\uFFFDb\uFFFDc\uFFFD"_s},
+        // A plain-text label lays a text out on more lines at each of these.
+        PeerTextCase{"lineAndParagraphSeparators", "Sesión terminada\u2028por el\u2029otro equipo",
+                     u"Sesión terminadapor elotro equipo"_s,
+                     u"Sesión terminada\uFFFDpor el\uFFFDotro equipo"_s},
+        // Invisible, they hide what a text really says or where it breaks.
+        PeerTextCase{"formatCharacters",
+                     "T\u200Bu\u200C \u200Dequipo\u2060\u2061\u2064 ha\u00AD sido\u206A\u206F "
+                     "\uFEFFbloqueado\uFFF9\uFFFA\uFFFB\u180E",
+                     u"Tu equipo ha sido bloqueado"_s, u"Tu equipo ha sido bloqueado"_s},
+        // Tag characters lie outside the basic plane, each two UTF-16 units.
+        PeerTextCase{"tagCharacters", "equipo\U000E0001\U000E0065\U000E0073\U000E007F", u"equipo"_s,
+                     u"equipo"_s},
         // Marks only settle the neutral characters beside them; names in
         // right-to-left scripts need them.
         PeerTextCase{"directionMarksStay", "\u05E9\u05DC\u05D5\u05DD\u200F 12\u200E \u061C!",

@@ -45,6 +45,10 @@ TEST(SessionWindowTitle, NamesTheSessionOrTheGroupedRemoteID) {
     const QString cut = SessionWindow::titleFor(longName, QStringLiteral("123456789"));
     EXPECT_LE(cut.size(), maxShownName);
     EXPECT_TRUE(cut.startsWith(QStringLiteral("xxxxxxxxxx")));
+    // The host's owner named it: nothing in the name turns the title around or breaks it.
+    EXPECT_EQ(SessionWindow::titleFor(QStringLiteral("Ofi\u200Bcina\u202E anaipmiL\u2028"),
+                                      QStringLiteral("123456789")),
+              QStringLiteral("Oficina anaipmiL"));
     EXPECT_EQ(SessionWindow::subtitleFor(QStringLiteral("123456789")), QStringLiteral("123 456 789"));
 }
 

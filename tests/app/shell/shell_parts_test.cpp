@@ -50,6 +50,9 @@ TEST(TrayTexts, EachHostStateHasItsLineAndSymbol) {
          "display.and.arrow.down"},
         {HostState::sharing(QStringLiteral("Sin conexión: %@"), false),
          "Sin conexión: %@ está viendo este equipo", "display.and.arrow.down"},
+        // The viewer's label turns none of the program's own words around.
+        {HostState::sharing(QStringLiteral("Ana\u202Eodaeuqolb opiuqe\u2028"), true),
+         "Anaodaeuqolb opiuqe está viendo este equipo", "display.and.arrow.down"},
     };
     for (const StateCase& c : cases) {
         EXPECT_EQ(trayStatusLine(c.state), QString::fromUtf8(c.line)) << c.line;
