@@ -61,12 +61,6 @@ Result<std::optional<std::uint64_t>, Refusal> Inbox::chunk(std::uint32_t id, std
     return std::optional<std::uint64_t>{partial_->received()};
 }
 
-Result<std::optional<std::uint64_t>, Refusal> Inbox::refuse_chunk(std::uint32_t id) {
-    if (!partial_ || partial_->id() != id) return std::optional<std::uint64_t>{};
-    partial_.reset();
-    return incomplete_refusal();
-}
-
 Result<Inbox::Saved, Refusal> Inbox::end(std::uint32_t id) {
     std::optional<Partial> partial = std::exchange(partial_, std::nullopt);
     if (!partial || partial->id() != id || partial->received() != partial->size())

@@ -57,11 +57,6 @@ public:
     Result<std::optional<std::uint64_t>, Refusal> chunk(std::uint32_t id, std::uint64_t offset,
                                                         std::span<const std::uint8_t> data);
 
-    // A chunk of the file `id` too large to take (over `max_chunk`), known
-    // by its size alone: fails that file as incomplete like `chunk` would.
-    // Nothing happens for another id.
-    Result<std::optional<std::uint64_t>, Refusal> refuse_chunk(std::uint32_t id);
-
     // Checks, synchronises and moves the file to its final name.
     Result<Saved, Refusal> end(std::uint32_t id);
 

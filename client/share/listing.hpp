@@ -10,8 +10,9 @@
 
 namespace ov::client::share {
 
-// A listing never holds more entries than this, whatever the folder holds.
-inline constexpr std::size_t max_listing_entries = 5000;
+// A listing never holds more entries than this, whatever the folder holds:
+// as many as a viewer takes.
+inline constexpr std::size_t max_listing_entries = proto::max_listing_entries;
 
 // The folder at `path` below the shared `root`: its visible files and folders
 // (links followed while they stay inside the root), folders first, then by

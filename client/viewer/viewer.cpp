@@ -169,6 +169,7 @@ void Viewer::send_input(proto::InputEvent event) {
 }
 
 void Viewer::send_clipboard(std::string text) {
+    if (text.size() > proto::max_clipboard_bytes) return;
     send(proto::to_host::Clipboard{std::move(text)});
 }
 

@@ -146,20 +146,6 @@ TEST_F(InboxTest, BadChunksFailTheFileAsIncompleteAndDeleteIt) {
     }
 }
 
-TEST_F(InboxTest, ChunkRefusedBySizeAloneFailsOnlyItsOwnFile) {
-    offer(1, "x.bin", 4 * 1048576);
-    ASSERT_TRUE(inbox.chunk(1, 0, bytes_of(1000)).ok());
-    auto stray = inbox.refuse_chunk(2);
-    ASSERT_TRUE(stray.ok());
-    EXPECT_FALSE(*stray);
-    EXPECT_EQ(entries_of(folder.path()), std::vector<std::string>{"x.bin.ovpart"});
-
-    auto refused = inbox.refuse_chunk(1);
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().kind, FileRefusal::Incomplete);
-    EXPECT_TRUE(entries_of(folder.path()).empty());
-}
-
 TEST_F(InboxTest, ChunkOfAnotherIdIsIgnoredAndTheFileGoesOn) {
     const auto data = bytes_of(3000);
     offer(5, "x.bin", data.size());
