@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "client/files/batch_size.hpp"
 #include "client/files/file_names.hpp"
 #include "proto/base/utf8_lossy.hpp"
 
@@ -27,6 +28,9 @@ Inbox::Offered Inbox::offer(const std::filesystem::path& folder, std::uint32_t i
     partial_.reset();
     // A new batch starts: what an unfinished earlier batch saved is handed out.
     std::optional<Batch> earlier = index == 0 ? take_batch() : std::nullopt;
+    if (count > max_batch_files || index >= count || names_.size() >= max_batch_files) {
+        return {std::move(earlier), incomplete_refusal()};
+    }
 
     auto folder_fd = open_folder_creating(folder);
     if (!folder_fd.ok()) return {std::move(earlier), io_refusal(folder_fd.error())};

@@ -47,7 +47,9 @@ public:
     };
 
     // Starts file `index` (from 0) of a batch of `count` files. Any file still
-    // being received is abandoned and its partial file deleted.
+    // being received is abandoned and its partial file deleted. A batch of
+    // more than `max_batch_files`, an index past the count, and a file past
+    // `max_batch_files` saved in one batch are refused as incomplete.
     Offered offer(const std::filesystem::path& folder, std::uint32_t id, std::string_view name,
                   std::uint64_t size, std::uint32_t index, std::uint32_t count);
 
