@@ -13,6 +13,7 @@
 #include "client/audio/opus_codec.hpp"
 #include "client/audio/stereo_resampler.hpp"
 #include "proto/base/result.hpp"
+#include "proto/messages/bounds.hpp"
 
 // The host's system-audio sending: captured samples become 20 ms Opus
 // packets for the one session that asked for sound.
@@ -33,7 +34,7 @@ class AudioOut {
 public:
     static constexpr int bitrate = 96000;
     static constexpr std::size_t frame_floats = 1920;  // 960 stereo frames, 20 ms at 48 kHz
-    static constexpr std::size_t max_packet = 4000;
+    static constexpr std::size_t max_packet = proto::max_audio_packet_bytes;
 
     // Makes the encoder and the state; fails with "Opus: " and the codec's
     // description when the encoder cannot be made.

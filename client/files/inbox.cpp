@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "client/files/batch_size.hpp"
 #include "client/files/file_names.hpp"
 #include "proto/base/utf8_lossy.hpp"
 
@@ -27,6 +28,9 @@ Inbox::Offered Inbox::offer(const std::filesystem::path& folder, std::uint32_t i
     partial_.reset();
     // A new batch starts: what an unfinished earlier batch saved is handed out.
     std::optional<Batch> earlier = index == 0 ? take_batch() : std::nullopt;
+    if (count > max_batch_files || index >= count || names_.size() >= max_batch_files) {
+        return {std::move(earlier), incomplete_refusal()};
+    }
 
     auto folder_fd = open_folder_creating(folder);
     if (!folder_fd.ok()) return {std::move(earlier), io_refusal(folder_fd.error())};
@@ -59,12 +63,6 @@ Result<std::optional<std::uint64_t>, Refusal> Inbox::chunk(std::uint32_t id, std
     if (unacked_ < ack_interval) return std::optional<std::uint64_t>{};
     unacked_ = 0;
     return std::optional<std::uint64_t>{partial_->received()};
-}
-
-Result<std::optional<std::uint64_t>, Refusal> Inbox::refuse_chunk(std::uint32_t id) {
-    if (!partial_ || partial_->id() != id) return std::optional<std::uint64_t>{};
-    partial_.reset();
-    return incomplete_refusal();
 }
 
 Result<Inbox::Saved, Refusal> Inbox::end(std::uint32_t id) {

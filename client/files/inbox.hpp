@@ -47,7 +47,9 @@ public:
     };
 
     // Starts file `index` (from 0) of a batch of `count` files. Any file still
-    // being received is abandoned and its partial file deleted.
+    // being received is abandoned and its partial file deleted. A batch of
+    // more than `max_batch_files`, an index past the count, and a file past
+    // `max_batch_files` saved in one batch are refused as incomplete.
     Offered offer(const std::filesystem::path& folder, std::uint32_t id, std::string_view name,
                   std::uint64_t size, std::uint32_t index, std::uint32_t count);
 
@@ -56,11 +58,6 @@ public:
     // of another id, which is ignored).
     Result<std::optional<std::uint64_t>, Refusal> chunk(std::uint32_t id, std::uint64_t offset,
                                                         std::span<const std::uint8_t> data);
-
-    // A chunk of the file `id` too large to take (over `max_chunk`), known
-    // by its size alone: fails that file as incomplete like `chunk` would.
-    // Nothing happens for another id.
-    Result<std::optional<std::uint64_t>, Refusal> refuse_chunk(std::uint32_t id);
 
     // Checks, synchronises and moves the file to its final name.
     Result<Saved, Refusal> end(std::uint32_t id);

@@ -20,14 +20,11 @@ struct Offer {
     std::uint32_t count = 0;  // files in the viewer's batch
 };
 
-// Data of the file `id` at `offset`. A chunk the viewer sent over the size a
-// receiver takes arrives with no data and `oversized` set, so that the
-// queue never holds its bytes.
+// Data of the file `id` at `offset`.
 struct Chunk {
     std::vector<std::uint8_t> data;
     std::uint64_t offset = 0;
     std::uint32_t id = 0;
-    bool oversized = false;
 };
 
 struct End {

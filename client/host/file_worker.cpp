@@ -2,12 +2,11 @@
 
 #include <pthread.h>
 
-#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <utility>
 
-#include "client/files/inbox.hpp"
+#include "client/files/refusal.hpp"
 #include "client/host/file_writer.hpp"
 #include "proto/base/log.hpp"
 
@@ -49,25 +48,8 @@ asio::awaitable<void> FileWorker::send(FileJob job) {
 }
 
 asio::awaitable<void> FileWorker::send_chunk(proto::to_host::FileChunk chunk) {
-    if (chunk.data.size() > files::Inbox::max_chunk) {
-        FileJob refused = file_job::Chunk{{}, chunk.offset, chunk.id, true};
-        co_await send(std::move(refused));
-        co_return;
-    }
-    if (chunk.data.size() <= piece_size) {
-        FileJob whole = file_job::Chunk{std::move(chunk.data), chunk.offset, chunk.id, false};
-        co_await send(std::move(whole));
-        co_return;
-    }
-    for (std::size_t start = 0; start < chunk.data.size(); start += piece_size) {
-        const std::size_t end = std::min(chunk.data.size(), start + piece_size);
-        FileJob piece = file_job::Chunk{{chunk.data.begin() + static_cast<std::ptrdiff_t>(start),
-                                         chunk.data.begin() + static_cast<std::ptrdiff_t>(end)},
-                                        chunk.offset + start,
-                                        chunk.id,
-                                        false};
-        co_await send(std::move(piece));
-    }
+    FileJob job = file_job::Chunk{std::move(chunk.data), chunk.offset, chunk.id};
+    co_await send(std::move(job));
 }
 
 }  // namespace ov::client

@@ -19,10 +19,9 @@ class FileWorker {
 public:
     // Jobs waiting for the thread; a full queue stops the session from
     // reading the viewer, which slows the viewer down to the disk's pace.
+    // A chunk holds at most `proto::max_file_chunk_bytes` (64 KiB), so the
+    // queue never holds more than a few MiB.
     static constexpr std::size_t queue_capacity = 64;
-    // Data is queued in pieces of at most this size, so the queue never holds
-    // more than a few MiB.
-    static constexpr std::size_t piece_size = 65536;
 
     FileWorker(std::shared_ptr<HostDelegate> delegate, QueueSender<proto::HostToViewer> out);
 
@@ -32,8 +31,7 @@ public:
     // failure, and the next offer tries again.
     asio::awaitable<void> send(FileJob job);
 
-    // Queues the viewer's chunk, split into pieces; a chunk over the size a
-    // receiver takes is queued without its data, to be refused.
+    // Queues the viewer's chunk.
     asio::awaitable<void> send_chunk(proto::to_host::FileChunk chunk);
 
 private:

@@ -29,8 +29,7 @@ public:
     }
 
     void on(file_job::Chunk& chunk) {
-        auto taken = chunk.oversized ? inbox_.refuse_chunk(chunk.id)
-                                     : inbox_.chunk(chunk.id, chunk.offset, chunk.data);
+        auto taken = inbox_.chunk(chunk.id, chunk.offset, chunk.data);
         if (!taken.ok()) {
             failed(chunk.id, std::move(taken).error());
         } else if (*taken) {

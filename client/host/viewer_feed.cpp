@@ -81,6 +81,8 @@ bool send_frame(Shared& shared, proto::VideoFrame frame) {
 }
 
 void set_displays(Shared& shared, std::vector<proto::DisplayInfo> displays, std::uint32_t current) {
+    // A viewer takes no longer list.
+    if (displays.size() > proto::max_displays) displays.resize(proto::max_displays);
     {
         std::lock_guard lock(shared.displays_mutex);
         shared.displays = DisplaySet{displays, current};
@@ -90,6 +92,8 @@ void set_displays(Shared& shared, std::vector<proto::DisplayInfo> displays, std:
 }
 
 void set_resolutions(Shared& shared, std::vector<proto::Resolution> sizes) {
+    // A viewer takes no longer list.
+    if (sizes.size() > proto::max_resolutions) sizes.resize(proto::max_resolutions);
     {
         std::lock_guard lock(shared.resolutions_mutex);
         shared.resolutions = std::move(sizes);

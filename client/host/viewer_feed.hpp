@@ -40,11 +40,13 @@ std::size_t frame_message_size(const proto::VideoFrame& frame);
 // per run of drops.
 bool send_frame(Shared& shared, proto::VideoFrame frame);
 
-// Stores the displays and the one shown, tells the viewer, then sends the
-// resolutions for the current display where that is allowed.
+// Stores the displays (at most `proto::max_displays`) and the one shown,
+// tells the viewer, then sends the resolutions for the current display where
+// that is allowed.
 void set_displays(Shared& shared, std::vector<proto::DisplayInfo> displays, std::uint32_t current);
 
-// Stores the sizes the viewer may ask for and sends them where allowed.
+// Stores the sizes the viewer may ask for (at most `proto::max_resolutions`)
+// and sends them where allowed.
 void set_resolutions(Shared& shared, std::vector<proto::Resolution> sizes);
 
 // Sends the host's clipboard text, only while control is allowed.

@@ -72,7 +72,11 @@ std::vector<proto::SocketAddr> advertised_addrs(std::span<const NetInterface> in
         }
     }
     if (loopback.empty()) loopback.emplace_back(asio::ip::address_v4::loopback(), port);
+    // The list a server and a peer take is bounded: routable addresses keep
+    // room for one loopback address at its end.
+    if (routable.size() >= proto::max_addresses) routable.resize(proto::max_addresses - 1);
     routable.insert(routable.end(), loopback.begin(), loopback.end());
+    if (routable.size() > proto::max_addresses) routable.resize(proto::max_addresses);
     return routable;
 }
 

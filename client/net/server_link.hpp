@@ -52,7 +52,8 @@ std::optional<asio::ip::udp::endpoint> choose_server_address(
 // This machine's IPv4 addresses with `port`, as a client advertises them for
 // direct connections: interface order, link-local addresses left out,
 // loopback addresses last, and 127.0.0.1 when there is no loopback address
-// (so the list is never empty). An unreadable interface list counts as empty.
+// (so the list is never empty); at most `proto::max_addresses` of them, one
+// loopback address among them. An unreadable interface list counts as empty.
 std::vector<proto::SocketAddr> local_addrs(std::uint16_t port);
 
 // The same, from a given interface list.

@@ -11,7 +11,7 @@
 #include <span>
 
 #include "client/share/listing_selection.hpp"
-#include "client/share/open_shared.hpp"
+#include "client/share/open_beneath.hpp"
 #include "client/share/paths.hpp"
 #include "proto/messages/reader.hpp"
 
@@ -32,13 +32,13 @@ bool is_listable_name(const std::string& name) {
 }
 
 // What the entry is, links followed; nothing for other types and for links
-// that are broken, lead outside the root or to a hidden name in it.
+// that are broken or lead outside the root.
 std::optional<struct stat> entry_status(int folder_fd, int root_fd, const std::string& relative_folder,
                                         const std::string& name) {
     struct stat status {};
     if (::fstatat(folder_fd, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
     if (S_ISLNK(status.st_mode)) {
-        auto target = open_shared(root_fd, relative_folder + "/" + name, O_PATH);
+        auto target = open_beneath(root_fd, relative_folder + "/" + name, O_PATH);
         if (!target.ok() || ::fstat(target->get(), &status) != 0) return std::nullopt;
     }
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return std::nullopt;

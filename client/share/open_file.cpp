@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "client/share/open_shared.hpp"
+#include "client/share/open_beneath.hpp"
 #include "client/share/paths.hpp"
 
 namespace ov::client::share {
@@ -27,7 +27,7 @@ Result<OpenedFile, std::string> open_file(std::string_view root, std::string_vie
 
     // Opened again for reading: whatever now sits at the path is checked once
     // open, and a pipe or device put there in between does not block us.
-    auto file = open_shared(resolved->root.get(), resolved->relative, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    auto file = open_beneath(resolved->root.get(), resolved->relative, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!file.ok() || ::fstat(file->get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::string(cannot_read);
     }

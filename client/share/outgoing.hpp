@@ -15,8 +15,8 @@
 
 namespace ov::client::share {
 
-// Data chunks of a download are at most this long.
-inline constexpr std::uint64_t download_chunk = 65536;
+// Data chunks of a download are at most this long: as long as a viewer takes.
+inline constexpr std::uint64_t download_chunk = proto::max_file_chunk_bytes;
 // Chunks read from the file per trip to the blocking pool.
 inline constexpr std::size_t chunks_per_read = 16;
 

@@ -2,11 +2,28 @@
 
 #include <fcntl.h>
 
-#include "client/share/open_shared.hpp"
+#include <cerrno>
+
+#include "client/share/open_beneath.hpp"
 #include "proto/base/utf8_lossy.hpp"
 #include "proto/messages/bounds.hpp"
 
 namespace ov::client::share {
+namespace {
+
+PathError path_error_of(int error) {
+    switch (error) {
+        case EXDEV:
+            return PathError::Outside;
+        case ENOSYS:
+        case EPERM:
+            return PathError::Unavailable;
+        default:
+            return PathError::Missing;
+    }
+}
+
+}  // namespace
 
 std::string_view path_error_text(PathError error) {
     switch (error) {
@@ -51,8 +68,8 @@ Result<Resolved, PathError> resolve(std::string_view root, std::string_view path
     const int root_fd = ::open(root_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (root_fd < 0) return PathError::Unavailable;
     Resolved resolved{UniqueFd(root_fd), {}, path.empty() ? std::string(".") : std::string(path)};
-    auto target = open_shared(root_fd, resolved.relative, O_PATH);
-    if (!target.ok()) return target.error();
+    auto target = open_beneath(root_fd, resolved.relative, O_PATH);
+    if (!target.ok()) return path_error_of(target.error());
     resolved.target = std::move(*target);
     return resolved;
 }

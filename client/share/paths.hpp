@@ -33,8 +33,7 @@ struct Resolved {
 };
 
 // Opens the shared root (an absolute path to a folder, links followed) and the
-// target beneath it, links followed only while they stay beneath the root and
-// lead to no hidden name there.
+// target beneath it, links followed only while they stay beneath the root.
 Result<Resolved, PathError> resolve(std::string_view root, std::string_view path);
 
 // The display name of the shared root: its last component with ill-formed

@@ -18,8 +18,8 @@ inline constexpr std::string_view upload_cancelled = "Envío cancelado";
 inline constexpr std::string_view host_needs_update_text =
     "El otro equipo necesita actualizar Orvane para recibir archivos";
 
-// Bytes of a file per `FileChunk`.
-inline constexpr std::size_t upload_chunk_size = 65536;
+// Bytes of a file per `FileChunk`: as many as a host takes in one.
+inline constexpr std::size_t upload_chunk_size = proto::max_file_chunk_bytes;
 
 struct FileSenderInputs {
     std::shared_ptr<ViewerDelegate> delegate;

@@ -9,7 +9,7 @@
 namespace ov::client::viewer {
 
 Result<std::vector<Outgoing>, std::string> outgoing_files(const std::vector<std::string>& paths) {
-    if (paths.size() > max_batch_files) return std::string(too_many_files);
+    if (paths.size() > files::max_batch_files) return std::string(too_many_files);
     std::vector<Outgoing> files;
     files.reserve(paths.size());
     for (const std::string& path : paths) {

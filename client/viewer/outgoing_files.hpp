@@ -6,16 +6,16 @@
 #include <variant>
 #include <vector>
 
+#include "client/files/batch_size.hpp"
 #include "proto/base/result.hpp"
 
 namespace ov::client::viewer {
 
-// The most files one batch may hold.
-inline constexpr std::size_t max_batch_files = 100;
 // The largest file the viewer sends (2 GiB).
 inline constexpr std::uint64_t max_upload_size = 2147483648;
 
 inline constexpr std::string_view too_many_files = "Puedes enviar hasta 100 archivos a la vez";
+static_assert(files::max_batch_files == 100, "the text names the bound");
 inline constexpr std::string_view unreadable_file = "No se ha podido leer uno de los archivos";
 inline constexpr std::string_view folder_refused =
     "Las carpetas todavía no se pueden enviar: comprímelas o envía los archivos que contienen";
@@ -31,7 +31,7 @@ struct Outgoing {
 };
 
 // Checks the application's paths and describes each file, following links:
-// at most `max_batch_files`, each a readable regular file of at most
+// at most `files::max_batch_files`, each a readable regular file of at most
 // `max_upload_size` bytes. The first path that fails gives its text.
 Result<std::vector<Outgoing>, std::string> outgoing_files(const std::vector<std::string>& paths);
 

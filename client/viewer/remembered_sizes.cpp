@@ -13,8 +13,10 @@ void RememberedSizes::remember(const std::string& path, const std::vector<proto:
     Folder folder{{}, entry_overhead + path.size()};
     for (const proto::RemoteEntry& entry : entries) {
         if (entry.dir) continue;
+        const std::size_t cost = entry_overhead + entry.name.size();
+        if (folder.bytes + cost > byte_limit) break;
         folder.files.insert_or_assign(entry.name, entry.size);
-        folder.bytes += entry_overhead + entry.name.size();
+        folder.bytes += cost;
     }
     if (auto earlier = folders_.find(path); earlier != folders_.end()) {
         bytes_ -= earlier->second.bytes;

@@ -13,10 +13,10 @@
 namespace ov::client::viewer {
 
 // The sizes of the files in the listings this viewer took, by folder, for
-// the progress of downloads. What they hold is counted in bytes: a listing
-// that would take the record past its limit replaces it, but one listing is
-// always recorded whole (its message bounds it). Each folder's path is kept
-// once, however many files it has.
+// the progress of downloads. What they hold is counted in bytes and never
+// passes the limit: a listing that would take the record past it replaces
+// it, and of a listing larger than the limit alone only its first files are
+// recorded. Each folder's path is kept once, however many files it has.
 class RememberedSizes {
 public:
     // About 20,000 files of ordinary names.

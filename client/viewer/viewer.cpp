@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "client/files/batch_size.hpp"
 #include "client/lib/blocking_guard.hpp"
 #include "client/lib/identity.hpp"
 #include "client/lib/runtime.hpp"
@@ -28,8 +29,8 @@ constexpr std::string_view host_too_old = "El otro equipo necesita actualizar Or
 constexpr std::string_view host_not_sharing =
     "El otro equipo no comparte sus archivos (está desactivado en sus ajustes)";
 constexpr std::string_view too_many_files = "Puedes descargar hasta 100 archivos a la vez";
+static_assert(files::max_batch_files == 100, "the text names the bound");
 constexpr std::string_view no_download_folder = "No se ha podido crear la carpeta de descargas";
-constexpr std::size_t max_batch_files = 100;
 // Batches and cancels waiting for the downloader; the application never
 // waits for room.
 constexpr std::size_t download_command_capacity = 1024;
@@ -169,6 +170,7 @@ void Viewer::send_input(proto::InputEvent event) {
 }
 
 void Viewer::send_clipboard(std::string text) {
+    if (text.size() > proto::max_clipboard_bytes) return;
     send(proto::to_host::Clipboard{std::move(text)});
 }
 
@@ -241,7 +243,9 @@ Result<void, CoreError> Viewer::download(std::vector<std::string> paths, std::st
     std::lock_guard lock(running_mutex_);
     if (!has_live_connection()) return CoreError::invalid_argument(std::string(no_session));
     if (paths.empty()) return {};
-    if (paths.size() > max_batch_files) return CoreError::invalid_argument(std::string(too_many_files));
+    if (paths.size() > files::max_batch_files) {
+        return CoreError::invalid_argument(std::string(too_many_files));
+    }
     if (is_blank(folder)) return CoreError::invalid_argument(std::string(no_download_folder));
     std::error_code error;
     std::filesystem::create_directories(folder, error);

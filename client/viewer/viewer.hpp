@@ -74,6 +74,7 @@ public:
     void send(proto::ViewerToHost message);
     // Input is queued so that a full queue never leaves a key or button held.
     void send_input(proto::InputEvent event);
+    // A text over `proto::max_clipboard_bytes` is not sent.
     void send_clipboard(std::string text);
     void select_display(std::uint32_t display_id);
     void request_keyframe();

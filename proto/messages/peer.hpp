@@ -19,7 +19,8 @@ struct Hello {
     Bytes32 secret{};
     Bytes32 viewer_key{};
     std::vector<VideoCodec> codecs;
-    OV_WIRE_RECORD(Hello, session_id, secret, viewer_key, codecs)
+    OV_WIRE_RECORD(Hello, (session_id, max_id_bytes), secret, viewer_key,
+                   (codecs, wire::enum_count<VideoCodec>()))
 };
 struct KeyframeRequest {
     OV_WIRE_RECORD(KeyframeRequest)
@@ -36,7 +37,7 @@ struct Input {
 };
 struct Clipboard {
     std::string text;
-    OV_WIRE_RECORD(Clipboard, text)
+    OV_WIRE_RECORD(Clipboard, (text, max_clipboard_bytes))
 };
 struct SelectDisplay {
     std::uint32_t display_id{};
@@ -51,13 +52,13 @@ struct FileOffer {
     std::uint64_t size{};
     std::uint32_t index{};
     std::uint32_t count{};
-    OV_WIRE_RECORD(FileOffer, id, name, size, index, count)
+    OV_WIRE_RECORD(FileOffer, id, (name, max_name_bytes), size, index, count)
 };
 struct FileChunk {
     std::uint32_t id{};
     std::uint64_t offset{};
     Bytes data;
-    OV_WIRE_RECORD(FileChunk, id, offset, data)
+    OV_WIRE_RECORD(FileChunk, id, offset, (data, max_file_chunk_bytes))
 };
 struct FileEnd {
     std::uint32_t id{};
@@ -75,12 +76,12 @@ struct SetResolution {
 struct Browse {
     std::uint32_t req{};
     std::string path;
-    OV_WIRE_RECORD(Browse, req, path)
+    OV_WIRE_RECORD(Browse, req, (path, max_path_bytes))
 };
 struct Download {
     std::uint32_t id{};
     std::string path;
-    OV_WIRE_RECORD(Download, id, path)
+    OV_WIRE_RECORD(Download, id, (path, max_path_bytes))
 };
 struct DownloadAck {
     std::uint32_t id{};
@@ -120,7 +121,7 @@ struct Echo {
 struct Displays {
     std::vector<DisplayInfo> displays;
     std::uint32_t current{};
-    OV_WIRE_RECORD(Displays, displays, current)
+    OV_WIRE_RECORD(Displays, (displays, max_displays), current)
 };
 struct ControlAllowed {
     bool allowed{};
@@ -128,11 +129,11 @@ struct ControlAllowed {
 };
 struct Clipboard {
     std::string text;
-    OV_WIRE_RECORD(Clipboard, text)
+    OV_WIRE_RECORD(Clipboard, (text, max_clipboard_bytes))
 };
 struct Closed {
     std::string reason;
-    OV_WIRE_RECORD(Closed, reason)
+    OV_WIRE_RECORD(Closed, (reason, max_text_bytes))
 };
 struct FileLimits {
     std::uint64_t limit{};
@@ -147,39 +148,39 @@ struct FileAck {
 struct FileSaved {
     std::uint32_t id{};
     std::string name;
-    OV_WIRE_RECORD(FileSaved, id, name)
+    OV_WIRE_RECORD(FileSaved, id, (name, max_name_bytes))
 };
 struct FileFailed {
     std::uint32_t id{};
     FileRefusal refusal{};
     std::string message;
-    OV_WIRE_RECORD(FileFailed, id, refusal, message)
+    OV_WIRE_RECORD(FileFailed, id, refusal, (message, max_text_bytes))
 };
 struct ResolutionAllowed {
     OV_WIRE_RECORD(ResolutionAllowed)
 };
 struct SharedRoot {
     std::string name;
-    OV_WIRE_RECORD(SharedRoot, name)
+    OV_WIRE_RECORD(SharedRoot, (name, max_name_bytes))
 };
 struct Listing {
     std::uint32_t req{};
     std::string path;
     std::vector<RemoteEntry> entries;
     std::optional<std::string> error;
-    OV_WIRE_RECORD(Listing, req, path, entries, error)
+    OV_WIRE_RECORD(Listing, req, (path, max_path_bytes), (entries, max_listing_entries), (error, max_text_bytes))
 };
 struct DownloadStart {
     std::uint32_t id{};
     std::string name;
     std::uint64_t size{};
-    OV_WIRE_RECORD(DownloadStart, id, name, size)
+    OV_WIRE_RECORD(DownloadStart, id, (name, max_name_bytes), size)
 };
 struct DownloadChunk {
     std::uint32_t id{};
     std::uint64_t offset{};
     Bytes data;
-    OV_WIRE_RECORD(DownloadChunk, id, offset, data)
+    OV_WIRE_RECORD(DownloadChunk, id, offset, (data, max_file_chunk_bytes))
 };
 struct DownloadEnd {
     std::uint32_t id{};
@@ -189,7 +190,7 @@ struct DownloadDone {
     std::uint32_t id{};
     std::optional<FileRefusal> refusal;
     std::string message;
-    OV_WIRE_RECORD(DownloadDone, id, refusal, message)
+    OV_WIRE_RECORD(DownloadDone, id, refusal, (message, max_text_bytes))
 };
 struct AudioAllowed {
     OV_WIRE_RECORD(AudioAllowed)
@@ -197,17 +198,17 @@ struct AudioAllowed {
 struct AudioState {
     bool on{};
     std::optional<std::string> message;
-    OV_WIRE_RECORD(AudioState, on, message)
+    OV_WIRE_RECORD(AudioState, on, (message, max_text_bytes))
 };
 struct AudioPacket {
     std::uint32_t seq{};
     Bytes data;
-    OV_WIRE_RECORD(AudioPacket, seq, data)
+    OV_WIRE_RECORD(AudioPacket, seq, (data, max_audio_packet_bytes))
 };
 struct Resolutions {
     std::uint32_t display_id{};
     std::vector<Resolution> sizes;
-    OV_WIRE_RECORD(Resolutions, display_id, sizes)
+    OV_WIRE_RECORD(Resolutions, display_id, (sizes, max_resolutions))
 };
 }  // namespace to_viewer
 

@@ -7,16 +7,22 @@
 #include <tuple>
 #include <type_traits>
 
+#include "proto/messages/bounds.hpp"
+
 namespace ov::proto::wire {
 
-// One field of a wire record: its name (for debug forms) and where it lives.
+// One field of a wire record: its name (for debug forms), where it lives and,
+// for a text, byte string or list, the most it may hold.
 template <class Record, class Member>
 struct Field {
     std::string_view name;
     Member Record::*member;
+    Bound bound{};
 };
 template <class Record, class Member>
 Field(std::string_view, Member Record::*) -> Field<Record, Member>;
+template <class Record, class Member>
+Field(std::string_view, Member Record::*, Bound) -> Field<Record, Member>;
 
 // A record declares its fields, in wire order, with OV_WIRE_RECORD.
 template <class T>
@@ -54,11 +60,28 @@ std::ostream& print_debug(std::ostream& out, const T& value);
 #define OV_WIRE_FOR_EACH_STEP(macro, type, first, ...) \
     macro(type, first) __VA_OPT__(, OV_WIRE_FOR_EACH_AGAIN OV_WIRE_PARENS(macro, type, __VA_ARGS__))
 #define OV_WIRE_FOR_EACH_AGAIN() OV_WIRE_FOR_EACH_STEP
-#define OV_WIRE_FIELD(type, name) ::ov::proto::wire::Field{#name, &type::name}
+// A field is `name`, or `(name, most)` / `(name, most, each)` with its bound.
+#define OV_WIRE_SECOND(first, second, ...) second
+#define OV_WIRE_SECOND_OF(...) OV_WIRE_SECOND(__VA_ARGS__)
+#define OV_WIRE_BOUNDED_PROBE(...) ~, 1
+#define OV_WIRE_IS_BOUNDED(spec) OV_WIRE_SECOND_OF(OV_WIRE_BOUNDED_PROBE spec, 0, ~)
+#define OV_WIRE_JOIN(a, b) OV_WIRE_JOIN_NOW(a, b)
+#define OV_WIRE_JOIN_NOW(a, b) a##b
+#define OV_WIRE_FIELD(type, spec) OV_WIRE_JOIN(OV_WIRE_FIELD_, OV_WIRE_IS_BOUNDED(spec))(type, spec)
+#define OV_WIRE_FIELD_0(type, name) ::ov::proto::wire::Field{#name, &type::name}
+#define OV_WIRE_FIELD_1(type, spec) OV_WIRE_BOUNDED_FIELD(type, OV_WIRE_UNWRAP spec)
+#define OV_WIRE_UNWRAP(...) __VA_ARGS__
+#define OV_WIRE_BOUNDED_FIELD(type, ...) OV_WIRE_BOUNDED_FIELD_NOW(type, __VA_ARGS__)
+#define OV_WIRE_BOUNDED_FIELD_NOW(type, name, ...) \
+    ::ov::proto::wire::Field{#name, &type::name, ::ov::proto::wire::Bound{__VA_ARGS__}}
 // clang-format on
 
 // Declares, inside a struct, its wire name and fields (in wire order), member-wise
-// equality and a stream operator that prints the debug form.
+// equality and a stream operator that prints the debug form. Every text, byte
+// string and list is given with the most it may hold, `(name, most)`, and a
+// list of texts or byte strings with the most of each, `(name, most, each)`:
+// a message decodes only within them (checked at compile time, see
+// `bounds_fit`).
 #define OV_WIRE_RECORD(type, ...)                                              \
     static constexpr std::string_view wire_name = #type;                       \
     static constexpr auto wire_fields() {                                      \

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "proto/messages/bounds.hpp"
 #include "proto/messages/debug.hpp"
 #include "proto/messages/record.hpp"
 #include "proto/messages/values.hpp"
@@ -63,7 +64,9 @@ struct VideoFrame {
     Bytes data;
     // Capture time in microseconds on the host's clock.
     std::uint64_t capture_us{};
-    OV_WIRE_RECORD(VideoFrame, sequence, keyframe, codec, width, height, parameter_sets, data, capture_us)
+    OV_WIRE_RECORD(VideoFrame, sequence, keyframe, codec, width, height,
+                   (parameter_sets, max_parameter_sets, max_parameter_set_bytes), (data, max_picture_bytes),
+                   capture_us)
 };
 
 // One input event; positions are normalised to 0..1 of the remote screen.
@@ -101,7 +104,7 @@ struct DisplayInfo {
     std::string name;
     std::uint32_t width{};
     std::uint32_t height{};
-    OV_WIRE_RECORD(DisplayInfo, id, name, width, height)
+    OV_WIRE_RECORD(DisplayInfo, id, (name, max_name_bytes), width, height)
 };
 
 // One screen size in pixels.
@@ -118,7 +121,7 @@ struct RemoteEntry {
     std::uint64_t size{};
     // Seconds since 1970-01-01 UTC, 0 when unknown.
     std::uint64_t modified{};
-    OV_WIRE_RECORD(RemoteEntry, name, dir, size, modified)
+    OV_WIRE_RECORD(RemoteEntry, (name, max_name_bytes), dir, size, modified)
 };
 
 }  // namespace ov::proto

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "proto/messages/bounds.hpp"
@@ -23,9 +24,9 @@ inline constexpr std::size_t list_reserve_limit = std::size_t{1} << 20;
 template <class T>
 void put(Writer& w, const T& value);
 // `bound`: the most elements of a list, or bytes of a text or byte string,
-// that the value may have (see `field_bound`); checked before they are read.
+// that the value may have (a record field's bound); checked before they are read.
 template <class T>
-bool get(Reader& r, T& value, std::size_t bound = unbounded);
+bool get(Reader& r, T& value, Bound bound = {});
 
 // A socket address: tag 0 and 4 bytes (IPv4) or tag 1 and 16 bytes (IPv6), then the port.
 void put_socket_addr(Writer& w, const SocketAddr& addr);
@@ -85,12 +86,49 @@ inline constexpr std::size_t heap_block_overhead = 16;
 // out of the input are counted against the message's memory budget, unless
 // they fit inside the owning object (a short text).
 inline bool get_bytes(Reader& r, std::span<const std::uint8_t>& bytes, std::size_t inline_capacity,
-                      std::size_t bound) {
+                      Bound bound) {
     std::uint64_t length;
     if (!r.varint<64>(length)) return false;
-    if (length > bound) return r.fail(DecodeFault::over_bound);
+    if (length > bound.most) return r.fail(DecodeFault::over_bound);
     if (!r.take(length, bytes)) return false;
     return length <= inline_capacity || r.hold(length + heap_block_overhead);
+}
+
+// Whether a value of type T is a text, byte string or list (or an optional one).
+template <class T>
+constexpr bool is_sized() {
+    if constexpr (is_optional<T>::value) {
+        return is_sized<typename T::value_type>();
+    } else {
+        return std::is_same_v<T, std::string> || is_vector<T>::value;
+    }
+}
+
+// Whether T is a list of texts or byte strings (or an optional one).
+template <class T>
+constexpr bool has_sized_elements() {
+    if constexpr (is_optional<T>::value) {
+        return has_sized_elements<typename T::value_type>();
+    } else if constexpr (is_vector<T>::value) {
+        return is_sized<typename T::value_type>();
+    } else {
+        return false;
+    }
+}
+
+// A field declares exactly the bounds its type has room for: a text, byte
+// string or list the most it holds, a list of texts or byte strings the most
+// of each as well; numbers, flags, fixed arrays, records and variants none
+// (a record's own fields carry theirs).
+template <class R, class M>
+constexpr bool bound_fits(const Field<R, M>& field) {
+    return (field.bound.most != unbounded) == is_sized<M>() &&
+           (field.bound.each != unbounded) == has_sized_elements<M>();
+}
+
+template <Record R>
+consteval bool bounds_fit() {
+    return std::apply([](const auto&... field) { return (bound_fits(field) && ...); }, R::wire_fields());
 }
 
 template <class Variant, std::size_t... I>
@@ -102,7 +140,7 @@ bool get_alternative(Reader& r, Variant& value, std::size_t tag, std::index_sequ
 }
 
 template <class T>
-bool get(Reader& r, T& value, std::size_t bound) {
+bool get(Reader& r, T& value, Bound bound) {
     if constexpr (std::is_same_v<T, std::uint8_t>) {
         return r.byte(value);
     } else if constexpr (std::is_same_v<T, bool>) {
@@ -135,7 +173,7 @@ bool get(Reader& r, T& value, std::size_t bound) {
     } else if constexpr (is_vector<T>::value) {
         std::uint64_t count;
         if (!r.varint<64>(count)) return false;
-        if (count > bound) return r.fail(DecodeFault::over_bound);
+        if (count > bound.most) return r.fail(DecodeFault::over_bound);
         // Every element takes at least one byte of input: a count beyond what is
         // left cannot be met, so nothing is reserved for it.
         if (count <= r.remaining()) {
@@ -143,7 +181,7 @@ bool get(Reader& r, T& value, std::size_t bound) {
         }
         for (std::uint64_t i = 0; i < count; ++i) {
             if (!r.hold(sizeof(typename T::value_type))) return false;
-            if (!get(r, value.emplace_back())) return false;
+            if (!get(r, value.emplace_back(), Bound{bound.each})) return false;
         }
         return true;
     } else if constexpr (is_optional<T>::value) {
@@ -167,11 +205,12 @@ bool get(Reader& r, T& value, std::size_t bound) {
         value = static_cast<T>(tag);
         return true;
     } else if constexpr (Record<T>) {
-        bool ok = true;
+        static_assert(bounds_fit<T>(),
+                      "every text, byte string and list of a record declares its bound, and nothing else does");
         // Stops at the first field that fails.
-        for_each_field(
-            value, [&](std::string_view name, auto& field) { ok = ok && get(r, field, field_bound(name)); });
-        return ok;
+        return std::apply(
+            [&](const auto&... field) { return (get(r, value.*(field.member), field.bound) && ...); },
+            T::wire_fields());
     } else if constexpr (std::is_same_v<T, SocketAddr>) {
         return get_socket_addr(r, value);
     } else {

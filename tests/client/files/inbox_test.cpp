@@ -146,20 +146,6 @@ TEST_F(InboxTest, BadChunksFailTheFileAsIncompleteAndDeleteIt) {
     }
 }
 
-TEST_F(InboxTest, ChunkRefusedBySizeAloneFailsOnlyItsOwnFile) {
-    offer(1, "x.bin", 4 * 1048576);
-    ASSERT_TRUE(inbox.chunk(1, 0, bytes_of(1000)).ok());
-    auto stray = inbox.refuse_chunk(2);
-    ASSERT_TRUE(stray.ok());
-    EXPECT_FALSE(*stray);
-    EXPECT_EQ(entries_of(folder.path()), std::vector<std::string>{"x.bin.ovpart"});
-
-    auto refused = inbox.refuse_chunk(1);
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error().kind, FileRefusal::Incomplete);
-    EXPECT_TRUE(entries_of(folder.path()).empty());
-}
-
 TEST_F(InboxTest, ChunkOfAnotherIdIsIgnoredAndTheFileGoesOn) {
     const auto data = bytes_of(3000);
     offer(5, "x.bin", data.size());
@@ -223,6 +209,43 @@ TEST_F(InboxTest, UnfinishedBatchIsHandedOutWhenTheNextBatchStarts) {
     ASSERT_TRUE(next.earlier_batch);
     EXPECT_EQ(*next.earlier_batch, (Batch{folder.path().string(), {"uno.txt"}}));
     EXPECT_FALSE(inbox.take_batch()) << "the earlier batch was handed out once";
+}
+
+TEST_F(InboxTest, OffersOutsideABatchOfAtMostAHundredFilesAreRefusedAsIncomplete) {
+    struct Case {
+        const char* what;
+        std::uint32_t index;
+        std::uint32_t count;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"first of 100", 0, 100, true},    {"last of 100", 99, 100, true},
+        {"first of 101", 0, 101, false},   {"last of 101", 100, 101, false},
+        {"index at the count", 1, 1, false}, {"index past the count", 7, 3, false},
+    };
+    for (const Case& c : cases) {
+        auto offered = inbox.offer(folder.path(), 1, "x.bin", 0, c.index, c.count);
+        EXPECT_EQ(offered.name.ok(), c.taken) << c.what;
+        if (!c.taken && !offered.name.ok()) {
+            EXPECT_EQ(offered.name.error().kind, FileRefusal::Incomplete) << c.what;
+        }
+        inbox.discard();
+    }
+    EXPECT_TRUE(entries_of(folder.path()).empty());
+}
+
+TEST_F(InboxTest, ABatchNeverSavesMoreThanAHundredFiles) {
+    // A sender that never gets to its last index keeps one batch open.
+    for (std::uint32_t i = 0; i < 100; ++i) receive(i, "f" + std::to_string(i), {}, i == 0 ? 0 : 1, 100);
+    auto extra = inbox.offer(folder.path(), 100, "extra", 0, 1, 100);
+    ASSERT_FALSE(extra.name.ok());
+    EXPECT_EQ(extra.name.error().kind, FileRefusal::Incomplete);
+    const auto batch = inbox.take_batch();
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->names.size(), 100u);
+
+    // The next batch starts afresh.
+    EXPECT_EQ(offer(101, "nuevo", 0, 0, 1), "nuevo");
 }
 
 TEST_F(InboxTest, TakeBatchGivesWhatWasSavedSoFar) {

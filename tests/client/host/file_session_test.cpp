@@ -104,7 +104,9 @@ TEST(HostFiles, AFileIsAcknowledgedEvery128KiBSavedAndReported) {
     EXPECT_EQ(inbox.read("datos.bin"), std::string(data.begin(), data.end()));
 }
 
-TEST(HostFiles, AChunkOverOneMiBFailsItsFileAndLeavesNothingBehind) {
+// A chunk past the 64 KiB our viewers send does not decode: it is skipped,
+// so the file's next chunk comes at the wrong offset and fails the file.
+TEST(HostFiles, AChunkOver64KiBIsSkippedAndItsFileFailsLeavingNothingBehind) {
     ov::testing::ScratchFolder inbox;
     SessionFixture f;
     f.delegate->files_folder = inbox.path().string();
@@ -112,14 +114,11 @@ TEST(HostFiles, AChunkOverOneMiBFailsItsFileAndLeavesNothingBehind) {
     auto& viewer = *admitted.viewer;
 
     viewer.send(in::FileOffer{1, "grande.bin", 4 * 1048576, 0, 1});
-    // One MiB is taken whole, in the usual steps of acknowledgement.
-    viewer.send(in::FileChunk{1, 0, bytes(1048576)});
-    viewer.send(in::FileChunk{1, 1048576, bytes(1048576 + 1)});
-    std::vector<std::string> expected = {"ack 1 0"};
-    for (std::uint64_t offset = 131072; offset <= 1048576; offset += 131072)
-        expected.push_back("ack 1 " + std::to_string(offset));
-    expected.push_back("failed 1 Incomplete El archivo ha llegado incompleto");
-    EXPECT_EQ(file_replies(viewer, expected.size()), expected);
+    viewer.send(in::FileChunk{1, 0, bytes(65536)});
+    viewer.send(in::FileChunk{1, 65536, bytes(65536 + 1)});
+    viewer.send(in::FileChunk{1, 2 * 65536 + 1, bytes(65536)});
+    EXPECT_EQ(file_replies(viewer, 2),
+              (std::vector<std::string>{"ack 1 0", "failed 1 Incomplete El archivo ha llegado incompleto"}));
     EXPECT_TRUE(std::filesystem::is_empty(inbox.path()));
 }
 

@@ -175,6 +175,20 @@ TEST(ViewerNotifications, ClipboardOnlyWhileControlIsAllowedAndControlAlwaysSent
     EXPECT_FALSE(f.take(200ms)) << "nothing more";
 }
 
+// A list longer than a viewer takes as it decodes is cut to its bound.
+TEST(ViewerNotifications, DisplayAndResolutionListsAreCutToTheirBounds) {
+    FeedFixture f;
+    f.delegate->resolution_allowed = true;
+    f.channel->probed = true;
+    std::vector<proto::DisplayInfo> displays;
+    for (std::uint32_t i = 0; i < 100; ++i) displays.push_back({i, "d", 1920, 1080});
+    set_displays(*f.shared, displays, 0);
+    EXPECT_EQ(std::get<out::Displays>(f.take().value()).displays.size(), proto::max_displays);
+    set_resolutions(*f.shared, std::vector<proto::Resolution>(100, {1280, 720}));
+    EXPECT_EQ(std::get<out::Resolutions>(f.take().value()).sizes.size(), proto::max_resolutions);
+    EXPECT_FALSE(f.take(200ms)) << "nothing more";
+}
+
 TEST(ViewerNotifications, ResolutionsGoOnlyToAProbedViewerWithTwoSizesOrMore) {
     FeedFixture f;
     f.delegate->resolution_allowed = true;

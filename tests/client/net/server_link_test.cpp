@@ -58,6 +58,17 @@ TEST(LocalAddrs, AdvertisesRoutableAddressesFirstAndLoopbackLast) {
     }
 }
 
+TEST(LocalAddrs, AdvertisesNoMoreThanAServerAndAPeerTakeKeepingALoopbackAddress) {
+    NetInterface many = interface("br", {});
+    for (std::uint32_t i = 0; i < 100; ++i) many.ipv4.push_back({.address = 0x0A000001 + (i << 8), .prefix = 24});
+    const std::vector<proto::SocketAddr> advertised =
+        advertised_addrs(std::vector{many, interface("lo", {"127.0.0.1"})}, 50000);
+    ASSERT_EQ(advertised.size(), proto::max_addresses);
+    EXPECT_EQ(advertised.front(), at("10.0.0.1", 50000));
+    EXPECT_EQ(advertised[proto::max_addresses - 2], at("10.0.62.1", 50000));
+    EXPECT_EQ(advertised.back(), at("127.0.0.1", 50000));
+}
+
 TEST(LocalAddrs, ReadsThisMachinesInterfaces) {
     OV_SIGNAL_TEST_ISOLATED();
     // In a private namespace only loopback exists; on the machine itself at

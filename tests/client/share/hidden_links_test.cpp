@@ -14,7 +14,7 @@
 namespace ov::client::share {
 namespace {
 
-constexpr std::string_view outside_text = "Está fuera de la carpeta compartida";
+constexpr std::string_view invalid_text = "La ruta no es válida";
 
 using testing::read_all;
 
@@ -38,28 +38,29 @@ protected:
     }
 };
 
-// A link is judged by the name it leads to: what sits under a hidden name is
-// neither listed, nor browsed, nor downloaded through a visible link.
-TEST_F(HiddenLinksTest, LinksAreServedOnlyWhenWhatTheyLeadToIsVisible) {
+// The names of the requested path are judged, not where a link leads: a
+// visible link to a hidden file or into a hidden folder is listed, browsed and
+// downloads under the link's name, while the hidden names themselves are
+// neither listed nor reachable by a path that names them.
+TEST_F(HiddenLinksTest, VisibleLinksToHiddenNamesAreServedUnderTheirOwnNames) {
     struct Case {
         std::string link;    // below the root
         std::string target;  // as the link holds it
         bool folder;
-        bool served;
+        std::string content;  // of the link, or of "dentro.txt" in the folder it leads to
     };
     const Case cases[] = {
-        {"visible.txt", "docs/.oculto", false, false},
-        {"docs/hermano.txt", ".oculto", false, false},
-        {"conf.txt", ".config/app.conf", false, false},
-        {"doble.txt", "visible.txt", false, false},
-        {"conf", ".config", true, false},
-        {"conf-sub", ".config/sub", true, false},
-        {"docs/arriba", "../.config", true, false},
-        {"atajo.pdf", "docs/informe.pdf", false, true},
-        {"docs-link", "docs", true, true},
-        // A hidden link on the way is no hidden name where the chain ends.
-        {".alias", "docs/informe.pdf", false, true},
-        {"alias.pdf", ".alias", false, true},
+        {"visible.txt", "docs/.oculto", false, "secreto"},
+        {"docs/hermano.txt", ".oculto", false, "secreto"},
+        {"conf.txt", ".config/app.conf", false, "conf"},
+        {"doble.txt", "visible.txt", false, "secreto"},
+        {"conf", ".config", true, "config"},
+        {"conf-sub", ".config/sub", true, "sub"},
+        {"docs/arriba", "../.config", true, "config"},
+        {"atajo.pdf", "docs/informe.pdf", false, "informe"},
+        {"docs-link", "docs", true, "docs"},
+        {".alias", "docs/informe.pdf", false, "informe"},
+        {"alias.pdf", ".alias", false, "informe"},
     };
     for (const auto& c : cases) link(c.target, c.link);
 
@@ -69,24 +70,27 @@ TEST_F(HiddenLinksTest, LinksAreServedOnlyWhenWhatTheyLeadToIsVisible) {
         const auto slash = c.link.rfind('/');
         const std::string folder = slash == c.link.npos ? "" : c.link.substr(0, slash);
         const std::string name = c.link.substr(slash == c.link.npos ? 0 : slash + 1);
-        EXPECT_EQ(listed_in(root(), folder, name), c.served);
+        EXPECT_TRUE(listed_in(root(), folder, name));
 
         const std::string file = c.folder ? c.link + "/dentro.txt" : c.link;
         auto opened = open_file(root(), file);
-        ASSERT_EQ(opened.ok(), c.served) << (opened.ok() ? opened->name : opened.error());
-        if (!c.served) {
-            EXPECT_EQ(opened.error(), outside_text);
-        } else {
-            EXPECT_EQ(opened->name, c.folder ? "dentro.txt" : name);
-            EXPECT_EQ(read_all(opened->file.get()), c.folder ? "docs" : "informe");
-        }
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        EXPECT_EQ(opened->name, c.folder ? "dentro.txt" : name);
+        EXPECT_EQ(read_all(opened->file.get()), c.content);
 
-        if (!c.folder) continue;
-        auto browsed = list(root(), c.link);
-        ASSERT_EQ(browsed.ok(), c.served) << (browsed.ok() ? "" : browsed.error());
-        if (!c.served) {
-            EXPECT_EQ(browsed.error(), outside_text);
+        if (c.folder) {
+            EXPECT_TRUE(listed_in(root(), c.link, "dentro.txt"));
         }
+    }
+
+    EXPECT_FALSE(listed_in(root(), "", ".config"));
+    EXPECT_FALSE(listed_in(root(), "", ".alias"));
+    EXPECT_FALSE(listed_in(root(), "docs", ".oculto"));
+    for (const char* path : {".config/app.conf", "docs/.oculto", "conf/../.config/app.conf"}) {
+        SCOPED_TRACE(path);
+        auto opened = open_file(root(), path);
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error(), invalid_text);
     }
 }
 

@@ -90,7 +90,7 @@ TEST_F(ListingTest, NamesEqualOnceLoweredAreOrderedByTheirBytes) {
 
 TEST_F(ListingTest, EntriesCarrySizeAndTimeOfWhatTheyNameLinksOfTheirTarget) {
     write("docs/informe.pdf", std::string(1234, 'x'));
-    write("docs/.oculto", "hidden, so not listed through a link either");
+    write("docs/.oculto", "hidden but reachable through a link");
     write("viejo.txt", "old");
     mkdir("docs/sub");
     link("docs/informe.pdf", "atajo.pdf");
@@ -112,6 +112,7 @@ TEST_F(ListingTest, EntriesCarrySizeAndTimeOfWhatTheyNameLinksOfTheirTarget) {
         {"docs-link", true, 0, docs_time},
         {"atajo.pdf", false, 1234, 1700000000},
         {"viejo.txt", false, 3, 0},
+        {"visible", false, 35, modified_of(root_path() / "docs/.oculto")},
     };
     EXPECT_EQ(*entries, expected);
 }

@@ -28,12 +28,12 @@ TEST_F(OpenFileTest, OpensARegularFileForReadingWithItsName) {
 }
 
 TEST_F(OpenFileTest, LinkInsideTheRootDownloadsUnderTheLinkName) {
-    write("docs/objetivo.txt", "link target");
-    link("docs/objetivo.txt", "visible.txt");
+    write("docs/.oculto", "hidden target");
+    link("docs/.oculto", "visible.txt");
     auto opened = open_file(root(), "visible.txt");
     ASSERT_TRUE(opened.ok()) << opened.error();
     EXPECT_EQ(opened->name, "visible.txt");
-    EXPECT_EQ(read_all(opened->file.get()), "link target");
+    EXPECT_EQ(read_all(opened->file.get()), "hidden target");
 }
 
 TEST_F(OpenFileTest, RefusesWhatIsNotARegularFileInsideTheRoot) {

@@ -39,11 +39,14 @@ TEST(ViewerDownloads, ADownloaderThatFallsBehindHoldsTheHostsDataToAFewMebibytes
     ASSERT_EQ(h.downloads.try_push(StartDownload{{{"a.bin"}, folder.path().string()}}), PushResult::pushed);
     while (!stalled) std::this_thread::sleep_for(1ms);
 
-    // Meanwhile the host sends data, then something more.
-    constexpr std::size_t chunks = 12;
-    h.host_writes(to_viewer::DownloadStart{1, "a.bin", chunks * mebibyte});
+    // Meanwhile the host sends 7 MiB of data in its largest chunks, then
+    // something more: what the session does not take waits in the stream,
+    // which holds 64 writes.
+    constexpr std::size_t chunk = proto::max_file_chunk_bytes;
+    constexpr std::size_t chunks = 7 * mebibyte / chunk;
+    h.host_writes(to_viewer::DownloadStart{1, "a.bin", chunks * chunk});
     for (std::size_t i = 0; i < chunks; ++i) {
-        h.host_writes(to_viewer::DownloadChunk{1, i * mebibyte, proto::Bytes(mebibyte, 0x5A)});
+        h.host_writes(to_viewer::DownloadChunk{1, i * chunk, proto::Bytes(chunk, 0x5A)});
     }
     h.host_writes(to_viewer::Clipboard{"detrás de los datos"});
     // The session holds at most 4 MiB for the downloader and then waits.

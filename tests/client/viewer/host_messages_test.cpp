@@ -158,11 +158,13 @@ TEST(RememberedSizes, KeepsFileSizesByPathAndStartsAfreshPastItsBytes) {
     EXPECT_EQ(full.size_of("one/f1"), 0u);
     EXPECT_LE(full.bytes(), RememberedSizes::byte_limit);
 
-    // One listing alone is recorded whole, however long.
+    // Of one listing larger than the limit alone, its first files are recorded.
     RememberedSizes one;
     one.remember("", files("h", 60000));
-    EXPECT_EQ(one.size_of("h59999"), 59999u);
-    EXPECT_GT(one.bytes(), RememberedSizes::byte_limit);
+    EXPECT_EQ(one.size_of("h1"), 1u);
+    EXPECT_EQ(one.size_of("h59999"), 0u);
+    EXPECT_LE(one.bytes(), RememberedSizes::byte_limit);
+    EXPECT_GT(one.bytes(), RememberedSizes::byte_limit - 1024);
 }
 
 TEST(RememberedSizes, KeepsAFoldersPathOnceHoweverManyFilesItHas) {

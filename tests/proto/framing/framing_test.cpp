@@ -216,17 +216,20 @@ TEST(Framing, RoomForABodyGrowsWithWhatArrives) {
 }
 
 TEST(Framing, BodyOfExactlySixteenMebibytesIsRead) {
-    // Decoding ignores what follows the message, so Ready and zeros fill the limit.
-    Bytes body(max_frame_body, 0);
-    body[0] = 0x07;
-    const Bytes next = frame_of(encode(ClientToServer(to_server::Ready{})));
+    // A video frame whose picture fills the body to the limit, then a short message.
+    to_viewer::Frame frame{{1, true, VideoCodec::H264, 1920, 1080, {}, {}, 0}};
+    frame.frame.data.resize(max_frame_body - encode(HostToViewer(frame)).size() - 3);  // its length takes 3 bytes more
+    const Bytes body = encode(HostToViewer(frame));
+    ASSERT_EQ(body.size(), max_frame_body);
+    const Bytes next = frame_of(encode(HostToViewer(to_viewer::Echo{7})));
     auto stream = finished_stream(concat({{0x00, 0x00, 0x00, 0x01}, body, next}));
     auto got = run([](RecvStream& stream) -> asio::awaitable<std::string> {
-        for (int i = 0; i < 2; ++i) {
-            auto message = co_await read_msg<ClientToServer>(stream);
-            if (!message.ok()) co_return message.error().text();
-            if (!*message || !std::holds_alternative<to_server::Ready>(**message)) co_return "not Ready";
-        }
+        auto first = co_await read_msg<HostToViewer>(stream);
+        if (!first.ok()) co_return first.error().text();
+        if (!*first || !std::holds_alternative<to_viewer::Frame>(**first)) co_return "not a Frame";
+        auto second = co_await read_msg<HostToViewer>(stream);
+        if (!second.ok()) co_return second.error().text();
+        if (!*second || !std::holds_alternative<to_viewer::Echo>(**second)) co_return "not an Echo";
         co_return "";
     }(*stream));
     EXPECT_EQ(got, "");

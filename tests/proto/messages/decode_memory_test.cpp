@@ -21,20 +21,27 @@ using ov::testing::held_bytes;
 using ov::testing::largest_allocation;
 using ov::testing::peak_held_bytes;
 
-TEST(DecodeMemory, ForgedCountsEndInEndOfInputWithoutLargeAllocations) {
+constexpr std::string_view over_bound = "Deserialization error: a field is longer than its bound";
+constexpr std::string_view end_of_input = "Hit the end of buffer, expected more data";
+
+TEST(DecodeMemory, ForgedCountsEndWithoutLargeAllocations) {
     struct Case {
         const char* name;
         Bytes bytes;
+        std::string_view refusal;
     };
-    // A count of 1,000,000 is the varint 0xC0 0x84 0x3D.
+    // A count of 1,000,000 is the varint 0xC0 0x84 0x3D; 5000 is 0x88 0x27.
     const Case cases[] = {
-        {"list of resolutions, 1,000,000 announced", {0x15, 0x00, 0xC0, 0x84, 0x3D, 0x01, 0x02, 0x03}},
+        {"list of resolutions, 1,000,000 announced", {0x15, 0x00, 0xC0, 0x84, 0x3D, 0x01, 0x02, 0x03}, over_bound},
         {"list of listing entries, 2^64-1 announced",
-         {0x0D, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}},
+         {0x0D, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
+         over_bound},
+        {"list of listing entries, 5000 announced", {0x0D, 0x00, 0x00, 0x88, 0x27, 0x00, 0x00}, end_of_input},
         {"nested list of parameter sets, 1,000,000 announced",
-         {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x84, 0x3D, 0x00, 0x00}},
-        {"byte string of 1,000,000 bytes announced", {0x14, 0x00, 0xC0, 0x84, 0x3D, 0x01, 0x02, 0x03}},
-        {"text of 1,000,000 bytes announced", {0x05, 0xC0, 0x84, 0x3D, 0x61, 0x62, 0x63}},
+         {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x84, 0x3D, 0x00, 0x00},
+         over_bound},
+        {"byte string of 1,000,000 bytes announced", {0x14, 0x00, 0xC0, 0x84, 0x3D, 0x01, 0x02, 0x03}, over_bound},
+        {"text of 1,000,000 bytes announced", {0x05, 0xC0, 0x84, 0x3D, 0x61, 0x62, 0x63}, end_of_input},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,25 +49,21 @@ TEST(DecodeMemory, ForgedCountsEndInEndOfInputWithoutLargeAllocations) {
         const auto decoded = decode<HostToViewer>(c.bytes);
         const std::size_t largest = largest_allocation;
         ASSERT_FALSE(decoded.ok());
-        EXPECT_EQ(decoded.error().text(), "Hit the end of buffer, expected more data");
+        EXPECT_EQ(decoded.error().text(), c.refusal);
         EXPECT_LT(largest, 4096u);
     }
 }
 
-TEST(DecodeMemory, ACountThatFitsTheInputReservesAtMostOneMebibyteAhead) {
-    // Screen sizes with 300,000 entries announced and 300,000 bytes behind the count: each
-    // entry needs at least 2 bytes, so decoding stops after 150,000 of them.
+TEST(DecodeMemory, ACountPastItsBoundIsRefusedBeforeAnythingIsReserved) {
+    // Screen sizes with 300,000 entries announced and 300,000 bytes behind the count.
     Bytes bytes = {0x15, 0x00, 0xE0, 0xA7, 0x12};
     bytes.resize(bytes.size() + 300'000, 0x00);
     largest_allocation = 0;
     const auto decoded = decode<HostToViewer>(bytes);
     ASSERT_FALSE(decoded.ok());
-    // Growth follows the entries that did arrive (150,000 of them), never the announced count.
-    EXPECT_LE(largest_allocation.load(), 2 * 150'000 * sizeof(Resolution));
+    EXPECT_EQ(decoded.error().text(), over_bound);
+    EXPECT_LT(largest_allocation.load(), 4096u);
 }
-
-constexpr std::string_view too_large = "Deserialization error: the message holds more than its frame allows";
-constexpr std::string_view over_bound = "Deserialization error: a field is longer than its bound";
 
 // A frame of the largest size whose body is the message head followed by a
 // list count and `count` copies of `element`.
@@ -75,19 +78,18 @@ Bytes hostile_frame(Bytes head, const Bytes& element) {
     return head;
 }
 
+// Every list past its bound is refused as its count is read, whatever follows.
 TEST(DecodeMemory, AHostileFrameIsRefusedHoldingAtMostFourTimesItsSize) {
     struct Case {
         const char* name;
         Bytes head;
         Bytes element;
-        std::string_view refusal = too_large;
     };
     const Case cases[] = {
         {"video frame full of empty parameter sets", {0x01, 0x00, 0x00, 0x00, 0x00, 0x00}, {0x00}},
         {"video frame full of one-byte parameter sets", {0x01, 0x00, 0x00, 0x00, 0x00, 0x00}, {0x01, 0xAA}},
         {"listing full of empty entries", {0x0D, 0x00, 0x00}, {0x00, 0x00, 0x00, 0x00}},
-        // Past the bound of a display list, refused before any entry is read.
-        {"display list full of empty displays", {0x03}, {0x00, 0x00, 0x00, 0x00}, over_bound},
+        {"display list full of empty displays", {0x03}, {0x00, 0x00, 0x00, 0x00}},
         {"resolution list full of zero sizes", {0x15, 0x00}, {0x00, 0x00}},
     };
     for (const auto& c : cases) {
@@ -98,7 +100,7 @@ TEST(DecodeMemory, AHostileFrameIsRefusedHoldingAtMostFourTimesItsSize) {
         const auto decoded = decode<HostToViewer>(frame);
         const std::size_t growth = peak_held_bytes - before;
         ASSERT_FALSE(decoded.ok());
-        EXPECT_EQ(decoded.error().text(), c.refusal);
+        EXPECT_EQ(decoded.error().text(), over_bound);
         EXPECT_LE(growth, 4 * frame.size());
     }
 }
