@@ -140,9 +140,6 @@ QWidget* SettingsWindow::advancedSection(const Parts& parts) {
     serverRow->addWidget(serverField_, 1);
     advanced.rows->addLayout(serverRow);
     serverProblem_ = errorCaption();
-    serverProblem_->setText(
-        L(u"Escribe una dirección completa que empiece por https:// "
-          u"(o por http:// si el servidor está en este equipo)."_s));
     connect(serverField_, &QLineEdit::textEdited, serverProblem_, &QWidget::hide);
     advanced.rows->addWidget(serverProblem_);
     advanced.rows->addWidget(captionLabel(L(u"Cambiar el servidor requiere reiniciar la app."_s), true));
@@ -197,17 +194,25 @@ void SettingsWindow::loadServer() {
     loadedServer_ = server_->server();
     serverField_->setText(loadedServer_);
     // One written outside the program may name no address either.
-    serverProblem_->setVisible(!services::serviceAddressFrom(loadedServer_));
+    flagServerProblem(loadedServer_);
+}
+
+bool SettingsWindow::flagServerProblem(const QString& text) {
+    const bool refused = !services::serviceAddressFrom(text);
+    if (refused) {
+        serverProblem_->setText(services::isRefusedForItsPort(text)
+                                    ? L(u"El puerto debe ser un número del 1 al 65535."_s)
+                                    : L(u"Escribe una dirección completa que empiece por https:// "
+                                        u"(o por http:// si el servidor está en este equipo)."_s));
+    }
+    serverProblem_->setVisible(refused);
+    return refused;
 }
 
 void SettingsWindow::commitServer() {
     const QString draft = serverField_->text();
     if (draft == loadedServer_) return;
-    if (!services::serviceAddressFrom(draft)) {
-        serverProblem_->show();
-        return;
-    }
-    serverProblem_->hide();
+    if (flagServerProblem(draft)) return;
     loadedServer_ = draft;
     server_->setServer(draft);
 }

@@ -88,6 +88,9 @@ private:
     // The draft to the model, when it differs from what was loaded and
     // names an address requests may go to.
     void commitServer();
+    // Shows under the field why `text` names no address requests may go to,
+    // or hides that line when it names one; true when it names none.
+    bool flagServerProblem(const QString& text);
 
     HostSettings* host_;
     ServerSetting* server_;

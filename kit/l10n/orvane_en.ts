@@ -408,6 +408,10 @@
         <translation>Enter a full address that starts with https:// (or with http:// if the server is on this computer).</translation>
     </message>
     <message>
+        <source>El puerto debe ser un número del 1 al 65535.</source>
+        <translation>The port must be a number from 1 to 65535.</translation>
+    </message>
+    <message>
         <source>Versión</source>
         <translation>Version</translation>
     </message>

@@ -3,6 +3,8 @@
 #include <QPointer>
 
 #include <coroutine>
+#include <memory>
+#include <utility>
 
 #include "services/web/service_address.hpp"
 
@@ -12,27 +14,31 @@ namespace {
 // Waits until a reply has finished or is gone. A manager deletes the replies
 // still running when it is destroyed, and those never finish: a wait on
 // `finished` alone would then keep the waiting tasks suspended for good.
+//
+// Its connections stay until the reply goes, on the reply's own thread,
+// where they were made. Disconnected at once, they would be left for Qt to
+// free at the next clean-up of the reply's connections, which also runs
+// where a receiver of the reply's signals goes: the manager's HTTP worker,
+// on its own thread. Our slot objects would then be made on one thread and
+// freed on another, ordered only by Qt's lock of the reply's connections.
 class ReplyEnd {
 public:
     explicit ReplyEnd(QNetworkReply* reply) : reply_(reply) {}
 
     bool await_ready() const noexcept { return reply_->isFinished(); }
     void await_suspend(std::coroutine_handle<> waiting) {
-        const auto end = [this, waiting] {
-            QObject::disconnect(finished_);
-            QObject::disconnect(destroyed_);
-            waiting.resume();
+        // Resumed once, by whichever of the two comes first.
+        const auto end = [pending = std::make_shared<std::coroutine_handle<>>(waiting)] {
+            if (const std::coroutine_handle<> resumed = std::exchange(*pending, {})) resumed.resume();
         };
-        finished_ = QObject::connect(reply_.data(), &QNetworkReply::finished, end);
-        destroyed_ = QObject::connect(reply_.data(), &QObject::destroyed, end);
+        QObject::connect(reply_.data(), &QNetworkReply::finished, end);
+        QObject::connect(reply_.data(), &QObject::destroyed, end);
     }
     // Whether the reply finished; false when it was deleted first.
     bool await_resume() const noexcept { return !reply_.isNull(); }
 
 private:
     QPointer<QNetworkReply> reply_;
-    QMetaObject::Connection finished_;
-    QMetaObject::Connection destroyed_;
 };
 
 // Deletes a reply, once back in the event loop, unless its manager has already.

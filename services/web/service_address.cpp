@@ -1,6 +1,9 @@
 #include "services/web/service_address.hpp"
 
 #include <QHostAddress>
+#include <QStringView>
+
+#include <algorithm>
 
 namespace ov::services {
 
@@ -15,7 +18,45 @@ int defaultPort(const QUrl& address) {
     return -1;
 }
 
+// Where a text's port lies: from its ":" to the end of the authority.
+struct PortSpan {
+    qsizetype colon;
+    qsizetype end;
+};
+
+// The characters after the last ":" of the authority of `text`, past an
+// IPv6 host's "]" and a user's "@"; nothing when it holds no such ":".
+std::optional<PortSpan> portSpanOf(const QString& text) {
+    const qsizetype schemeEnd = text.indexOf(QLatin1String("://"));
+    if (schemeEnd < 0) return std::nullopt;
+    const qsizetype start = schemeEnd + 3;
+    qsizetype end = text.size();
+    for (const QChar delimiter : {u'/', u'?', u'#'}) {
+        const qsizetype at = text.indexOf(delimiter, start);
+        if (at >= 0) end = std::min(end, at);
+    }
+    const QStringView authority = QStringView(text).mid(start, end - start);
+    const qsizetype colon = authority.lastIndexOf(u':');
+    if (colon < 0 || authority.lastIndexOf(u']') > colon || authority.lastIndexOf(u'@') > colon)
+        return std::nullopt;
+    return PortSpan{start + colon, end};
+}
+
 }  // namespace
+
+bool isRefusedForItsPort(const QString& text) {
+    const auto span = portSpanOf(text);
+    if (!span) return false;
+    QStringView digits = QStringView(text).mid(span->colon + 1, span->end - span->colon - 1);
+    if (digits.isEmpty() ||
+        !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    while (digits.size() > 1 && digits.front() == u'0') digits = digits.mid(1);
+    // Six digits or more are past 65535 whatever they are.
+    if (digits.size() <= 5 && digits.toUInt() >= 1 && digits.toUInt() <= 65535) return false;
+    const QString withoutPort = text.left(span->colon) + text.mid(span->end);
+    return serviceAddressFrom(withoutPort).has_value();
+}
 
 bool isAllowedServiceAddress(const QUrl& address) {
     if (!address.isValid() || address.host().isEmpty()) return false;

@@ -16,6 +16,11 @@ bool isAllowedServiceAddress(const QUrl& address);
 // address requests may go to.
 std::optional<QUrl> serviceAddressFrom(const QString& text);
 
+// Whether serviceAddressFrom refuses `text` for its port alone: the port it
+// names is not one from 1 to 65535, and the same text without it would be
+// taken.
+bool isRefusedForItsPort(const QString& text);
+
 // The one text under which an address is filed, whatever its spelling:
 // scheme and host in lower case, the scheme's own port left out, an empty
 // path written "/", everything else as the address holds it. A text that

@@ -12,6 +12,7 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -118,7 +119,7 @@ void PeerProcess::finish() {
     channel_.shut_down();
     const std::optional<int> status = reap();
     if (!status) throw std::system_error(errno, std::generic_category(), "wait for the peer process");
-    if (*status != 0) throw std::runtime_error("the peer process failed");
+    if (*status != 0) throw std::runtime_error("the peer process ended with status " + std::to_string(*status));
 }
 
 std::optional<int> PeerProcess::reap() {

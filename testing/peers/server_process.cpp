@@ -1,5 +1,8 @@
 #include "testing/peers/server_process.hpp"
 
+#include <gtest/gtest.h>
+
+#include <exception>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -37,6 +40,14 @@ client::ServerInfo read_info(Channel& channel) {
 ServerProcess::ServerProcess()
     : process_([key = minter_.public_key()](Channel& channel) { return run_server(key, channel); }),
       info_(read_info(process_.channel())) {}
+
+ServerProcess::~ServerProcess() {
+    try {
+        process_.finish();
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "server process: " << e.what();
+    }
+}
 
 ServerFixture ServerProcess::fixture() {
     return ServerFixture(info_, std::move(minter_));

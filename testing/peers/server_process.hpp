@@ -13,6 +13,8 @@ namespace ov::testing {
 class ServerProcess {
 public:
     ServerProcess();
+    // Ends the server's process; a failure of it fails the running test.
+    ~ServerProcess();
 
     // What an engine host needs of this server: how to reach it and the key
     // that signs the tokens it accepts. Hands the key over: call it once.

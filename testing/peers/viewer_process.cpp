@@ -1,8 +1,9 @@
 #include "testing/peers/viewer_process.hpp"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -191,7 +192,7 @@ ViewerProcess::~ViewerProcess() {
     try {
         process_.finish();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "viewer process: %s\n", e.what());
+        ADD_FAILURE() << "viewer process: " << e.what();
     }
     reader_.join();
 }

@@ -1,6 +1,8 @@
 #include "testing/process/sanitizer_reports.hpp"
 
+#include <dlfcn.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -86,6 +88,12 @@ void addOptions(std::vector<std::string>& environment, std::string_view name, co
     }
 }
 
+// A sanitizer that stops a forked child at its fault ends it with this
+// status, not with the test process's own.
+[[maybe_unused]] void endWithSanitizerStatus() {
+    ::_exit(SanitizerReports::exitStatus);
+}
+
 }  // namespace
 
 const bool SanitizerReports::active = kActive;
@@ -110,7 +118,28 @@ std::vector<std::string> SanitizerReports::environmentFor(std::vector<std::strin
 
 void SanitizerReports::reportsHere() const {
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    __sanitizer_set_report_path((folder_ + "/report").c_str());
+    const std::string path = folder_ + "/report";
+    __sanitizer_set_report_path(path.c_str());
+    __sanitizer_set_death_callback(endWithSanitizerStatus);
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+    // GCC's undefined-behaviour sanitizer is a library of its own beside the
+    // address sanitizer's, with its own report path and death callback. Its
+    // own calls to set them reach the address sanitizer's exported setters,
+    // which come first, so that its reports go to the error output and it
+    // ends with this process's status: its own setters are reached through
+    // its handle. With clang's runtime, where the two are one, it is not there.
+    if (void* undefinedBehaviour = ::dlopen("libubsan.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+        using SetReportPath = void (*)(const char*);
+        using SetDeathCallback = void (*)(void (*)());
+        if (const auto setPath =
+                reinterpret_cast<SetReportPath>(::dlsym(undefinedBehaviour, "__sanitizer_set_report_path")))
+            setPath(path.c_str());
+        if (const auto setCallback = reinterpret_cast<SetDeathCallback>(
+                ::dlsym(undefinedBehaviour, "__sanitizer_set_death_callback")))
+            setCallback(endWithSanitizerStatus);
+        ::dlclose(undefinedBehaviour);
+    }
 #endif
 }
 

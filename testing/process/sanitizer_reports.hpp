@@ -34,7 +34,8 @@ public:
     std::vector<std::string> environmentFor(std::vector<std::string> environment) const;
 
     // In a child forked from this process: its sanitizers' reports go to
-    // this object's files from now on.
+    // this object's files from now on, and a sanitizer that stops it at a
+    // fault ends it with `exitStatus`.
     void reportsHere() const;
     // In a child forked from this process, which ends with `status` through
     // _exit, where no exit handler runs: the status to end with, once the

@@ -8,12 +8,19 @@
 // digits. With --devices, the anonymous devices are kept in that file, so
 // that computers keep their numbers when the program is started again. The first line printed is the
 // service's address, the second the signing public key as 64 hex digits (orvane-test-server's key file); then
-// a line for every sign-in code sent. It serves 127.0.0.1 only and runs until interrupted.
+// a line for every sign-in code sent. It serves 127.0.0.1 only and runs until SIGINT or SIGTERM,
+// then ends normally with status 0.
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
 #include <array>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "testing/web_fixture/web_fixture.hpp"
 
@@ -42,10 +49,43 @@ std::optional<std::array<std::uint8_t, 32>> readSeed(const QString& path) {
     return seed;
 }
 
+// SIGINT and SIGTERM, which would otherwise end the program at once, past
+// its objects' destructors and the checks made at a program's end: blocked
+// from the start in every thread, and read on the main thread only.
+class StopSignals {
+public:
+    StopSignals() {
+        sigset_t stopping;
+        sigemptyset(&stopping);
+        sigaddset(&stopping, SIGINT);
+        sigaddset(&stopping, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+        fd_ = signalfd(-1, &stopping, SFD_CLOEXEC | SFD_NONBLOCK);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    ~StopSignals() {
+        notifier_.reset();
+        ::close(fd_);
+    }
+
+    // Quits `app` when one arrives.
+    void quit(QCoreApplication& app) {
+        notifier_.emplace(fd_, QSocketNotifier::Read);
+        QObject::connect(&*notifier_, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    }
+
+private:
+    int fd_ = -1;
+    std::optional<QSocketNotifier> notifier_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    StopSignals stopSignals;
     QCoreApplication app(argc, argv);
+    stopSignals.quit(app);
     QStringList args = app.arguments();
     QString devicesFile;
     if (args.size() > 2 && args[1] == u"--devices") {

@@ -7,8 +7,7 @@
 #include <chrono>
 #include <optional>
 
-#include "testing/process/child_process.hpp"
-#include "testing/process/sanitizer_reports.hpp"
+#include "testing/process/checked_program.hpp"
 
 namespace ov::testing {
 
@@ -22,23 +21,21 @@ public:
     // streams go to that file instead. Throws when it cannot be started.
     Program(const QString& path, const QStringList& arguments, const QProcessEnvironment& environment,
             const QString& log = {});
-    ~Program();
 
     // The next line of standard output, without its newline; throws when
     // none comes within `limit`.
     QString readLine(std::chrono::milliseconds limit);
     // Ends it at once, as a crash or a power cut would, and waits for that.
-    void kill() { process_.kill(); }
-    qint64 pid() const { return process_.pid(); }
+    void kill() { program_.kill(); }
+    qint64 pid() const { return program_.pid(); }
     // Its exit status (-1 when a signal ended it), once it has ended by
     // itself within `limit`; nothing while it still runs.
-    std::optional<int> wait(std::chrono::milliseconds limit) { return process_.wait(limit); }
-    bool running() { return process_.running(); }
+    std::optional<int> wait(std::chrono::milliseconds limit) { return program_.wait(limit); }
+    bool running() { return program_.running(); }
 
 private:
     const QString path_;
-    const SanitizerReports reports_;
-    ChildProcess process_;
+    CheckedProgram program_;
 };
 
 }  // namespace ov::testing

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/theme/palette.hpp"
 #include "feed_fixture.hpp"
 #include "login_item_fakes.hpp"
@@ -152,9 +154,10 @@ TEST_F(SettingsWindowTest, TheServerAddressIsCommittedOnlyOnReturnOrClose) {
 }
 
 TEST_F(SettingsWindowTest, ADraftThatNamesNoAddressIsRefusedWithTheFormExpectedUnderTheField) {
-    const QString expected =
+    const QString form =
         u"Escribe una dirección completa que empiece por https:// "
         u"(o por http:// si el servidor está en este equipo)."_s;
+    const QString port = u"El puerto debe ser un número del 1 al 65535."_s;
     auto subject = window();
     subject->show();
     QLineEdit* field = subject->serverField();
@@ -166,14 +169,19 @@ TEST_F(SettingsWindowTest, ADraftThatNamesNoAddressIsRefusedWithTheFormExpectedU
         QTest::keyClicks(field, text);
     };
 
-    const QString refused[] = {u"127.0.0.1:8080"_s, u"localhost:8080"_s,        u"servidor.ejemplo"_s,
-                               u"ftp://x"_s,        u"http://remote.example"_s, QString()};
-    for (const QString& text : refused) {
+    const std::pair<QString, QString> refused[] = {
+        {u"127.0.0.1:8080"_s, form},         {u"localhost:8080"_s, form},
+        {u"servidor.ejemplo"_s, form},       {u"ftp://x"_s, form},
+        {u"http://remote.example"_s, form},  {QString(), form},
+        {u"http://127.0.0.1:0/"_s, port},    {u"https://servidor.ejemplo:65536"_s, port},
+        {u"http://remote.example:0/"_s, form},
+    };
+    for (const auto& [text, expected] : refused) {
         replaceDraft(text);
         EXPECT_FALSE(problem->isVisible()) << text.toStdString() << ": shown while editing";
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_TRUE(problem->isVisible()) << text.toStdString();
-        EXPECT_EQ(problem->text(), expected);
+        EXPECT_EQ(problem->text(), expected) << text.toStdString();
         EXPECT_EQ(field->text(), text);  // left to be mended
         EXPECT_GE(problem->mapTo(subject.get(), QPoint()).y(),
                   field->mapTo(subject.get(), QPoint(0, field->height())).y())

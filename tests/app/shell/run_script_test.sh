@@ -15,11 +15,17 @@
 #   run_script_test.sh <source dir> <build dir> server
 #     with ORVANE_SERVER set, Orvane's profile names that server, as it is
 #     written, and no stand-in is started;
+#   run_script_test.sh <source dir> <build dir> chosen-server
+#     a server chosen in Orvane's settings after a start on the stand-ins is
+#     kept at the next start, which starts no stand-in, and scripts/run says
+#     which server Orvane uses each time;
 #   run_script_test.sh <source dir> <build dir> malformed-server
 #     an ORVANE_SERVER that is no address Orvane may use, or one given with
-#     --second, is refused in one line with status 2 before anything starts;
+#     --second, is refused in one line with status 2 before anything starts,
+#     and one whose port is not 1-65535 is refused for its port;
 #   run_script_test.sh <source dir> <build dir> no-display
-#     without a display it says so and fails.
+#     without a display it says so and fails, but an ORVANE_SERVER it
+#     refuses is refused first, with status 2.
 set -euo pipefail
 source_dir=$1 build_dir=$2 case=$3
 
@@ -61,6 +67,12 @@ if [[ $case == malformed-server ]]; then
     grep -q -e "ORVANE_SERVER" "$work/out" || { echo "$what: $(cat "$work/out")"; exit 1; }
     [[ ! -e $ORVANE_RUN_DIR ]] || { echo "$what: the run folder was made"; exit 1; }
   done
+  for value in http://127.0.0.1:0/ https://orvane.example:65536/; do
+    status=0
+    ORVANE_SERVER=$value "$source_dir/scripts/run" --no-build >"$work/out" 2>&1 || status=$?
+    [[ $status == 2 ]] || { echo "$value: status $status"; cat "$work/out"; exit 1; }
+    grep -q "port must be 1-65535" "$work/out" || { echo "$value: $(cat "$work/out")"; exit 1; }
+  done
   exit 0
 fi
 
@@ -68,6 +80,10 @@ if [[ $case == no-display ]]; then
   unset DISPLAY WAYLAND_DISPLAY
   if output=$("$source_dir/scripts/run" --no-build 2>&1); then echo "scripts/run succeeded without a display"; exit 1; fi
   grep -q "needs a desktop" <<<"$output" || { echo "unexpected message: $output"; exit 1; }
+  status=0
+  output=$(ORVANE_SERVER=http://127.0.0.1:0/ "$source_dir/scripts/run" --no-build 2>&1) || status=$?
+  [[ $status == 2 && $output == *"port must be 1-65535"* ]] ||
+    { echo "a bad address without a display: status $status: $output"; exit 1; }
   exit 0
 fi
 
@@ -211,6 +227,38 @@ if [[ $case == server ]]; then
   [[ $(wc -l <<<"$children") == 1 && $children == *" orvane" ]] || { echo "scripts/run started: $children"; cat "$work/run.log"; exit 1; }
   [[ $profile_server == "\"$ORVANE_SERVER\"" ]] || { echo "the profile names the server $profile_server"; exit 1; }
   [[ ! -e $servers/web.out && ! -e $servers/seed ]] || { echo "the stand-ins were started"; exit 1; }
+  exit 0
+fi
+
+if [[ $case == chosen-server ]]; then
+  settings=$ORVANE_RUN_DIR/profiles/first/config/Orvane/Orvane.conf
+  # Starts scripts/run until Orvane runs, then ends it: its word in
+  # $work/run.log, what it started besides Orvane in $work/others.
+  run_until_orvane() {
+    "$source_dir/scripts/run" --no-build >"$work/run.log" 2>&1 &
+    local run_pid=$!
+    for (( i = 0; i < 200; i++ )); do
+      [[ $(ps -o comm= -p "$run_pid") == orvane || -n $(pgrep -x orvane -P "$run_pid") ]] && break
+      sleep 0.1
+    done
+    { pgrep -l -P "$run_pid" | grep -v ' orvane$' || true; } >"$work/others"
+    [[ $(ps -o comm= -p "$run_pid") == orvane ]] && kill "$run_pid"
+    end_runs "$run_pid"
+  }
+  run_until_orvane
+  stand_in=$(profile_server first)
+  [[ $stand_in == http://127.0.0.1:* ]] || { echo "the first start named $stand_in"; cat "$work/run.log"; exit 1; }
+  grep -qF "Orvane uses the local web service at $stand_in" "$work/run.log" ||
+    { echo "the first start did not say its server:"; cat "$work/run.log"; exit 1; }
+  # The user chooses another server in the settings, which write it as
+  # their own writer does.
+  sed -i 's|^server=.*|server=https://elegido.example/|' "$settings"
+  run_until_orvane
+  [[ $(profile_server first) == https://elegido.example/ ]] ||
+    { echo "the chosen server became $(profile_server first)"; cat "$work/run.log"; exit 1; }
+  grep -qF "Orvane uses the server chosen in its settings, https://elegido.example/" "$work/run.log" ||
+    { echo "the second start did not say its server:"; cat "$work/run.log"; exit 1; }
+  [[ ! -s $work/others ]] || { echo "the second start started: $(cat "$work/others")"; exit 1; }
   exit 0
 fi
 

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "services/keychain/device_identity.hpp"
+#include "testing/process/checked_program.hpp"
 #include "tests/services/keychain/keyring_test.hpp"
 
 namespace ov::services {
@@ -116,7 +117,7 @@ TEST_F(KeychainStoreTest, AnItemSurvivesTheDaemonAndIsReadByAnotherProcess) {
 
     keyring.stop();
     keyring.startUnlocked();
-    ov::testing::ChildProcess probe({.argv = {KEYCHAIN_PROBE, "com.orvane.e2e", "device-1"}});
+    ov::testing::CheckedProgram probe({.argv = {KEYCHAIN_PROBE, "com.orvane.e2e", "device-1"}});
     EXPECT_EQ(probe.readLine(20s), "found " + key.toHex().toStdString());
     EXPECT_EQ(probe.wait(20s), 0);
 }

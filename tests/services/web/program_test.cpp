@@ -1,46 +1,67 @@
 // orvane-test-web as a person runs it: address and key on its first lines,
 // then the service on that address.
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "testing/process/checked_program.hpp"
 #include "tests/services/web/web_test_support.hpp"
 
 namespace ov::services {
 namespace {
 
+using namespace std::chrono_literals;
+using ov::testing::CheckedProgram;
+
+std::vector<std::string> programLine(const QStringList& arguments) {
+    std::vector<std::string> line{ORVANE_TEST_WEB_PROGRAM};
+    for (const QString& argument : arguments) line.push_back(argument.toStdString());
+    return line;
+}
+
 class TestWebProgram : public ::testing::Test {
 protected:
-    // Waits until the program has printed `count` lines in all.
-    bool waitForLines(int count) {
-        while (program.peek(4096).count('\n') < count) {
-            if (!program.waitForReadyRead(5000)) return false;
-        }
-        return true;
+    // The program's next line of output.
+    QByteArray nextLine() {
+        const auto line = program->readLine(20s);
+        EXPECT_TRUE(line) << "no line from orvane-test-web";
+        return QByteArray::fromStdString(line.value_or(std::string()));
     }
 
     // Starts the program and reads its address from its first line.
     QUrl start(const QStringList& arguments) {
-        program.start(QStringLiteral(ORVANE_TEST_WEB_PROGRAM), arguments);
-        if (!program.waitForStarted(5000) || !waitForLines(2)) return {};
-        const QUrl address(QString::fromUtf8(program.readLine().trimmed()));
-        program.readLine();
+        program.emplace(ov::testing::Launch{.argv = programLine(arguments)});
+        const QUrl address(QString::fromUtf8(nextLine().trimmed()));
+        nextLine();
         return address;
     }
 
+    // Ends it as scripts/run does, with SIGTERM: it ends normally.
     void stop() {
-        program.kill();
-        program.waitForFinished(5000);
+        EXPECT_EQ(program->stop(), 0);
+        program.reset();
     }
 
-    void TearDown() override {
-        program.kill();
-        program.waitForFinished(5000);
+    // Runs it with `arguments`, which it refuses: its status and what it said.
+    std::pair<std::optional<int>, QByteArray> refusalOf(const QStringList& arguments) {
+        const QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("output"));
+        program.emplace(ov::testing::Launch{.argv = programLine(arguments), .log = log.toStdString()});
+        const std::optional<int> status = program->wait(20s);
+        program.reset();
+        QFile said(log);
+        EXPECT_TRUE(said.open(QIODevice::ReadOnly));
+        return {status, said.readAll()};
     }
 
     QCoreApplication& application = qtApplication();
-    QProcess program;
+    std::optional<CheckedProgram> program;
 };
 
 TEST_F(TestWebProgram, PrintsItsAddressAndKeyAndServes) {
@@ -52,11 +73,9 @@ TEST_F(TestWebProgram, PrintsItsAddressAndKeyAndServes) {
     file.write(QByteArray(64, '7') + "\n");
     file.close();
 
-    program.start(QStringLiteral(ORVANE_TEST_WEB_PROGRAM), {"0", keyFile, "127.0.0.1", "4433", "ab01"});
-    ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(waitForLines(2));
-    const QUrl address(QString::fromUtf8(program.readLine().trimmed()));
-    const QByteArray keyHex = program.readLine().trimmed();
+    program.emplace(ov::testing::Launch{.argv = programLine({"0", keyFile, "127.0.0.1", "4433", "ab01"})});
+    const QUrl address(QString::fromUtf8(nextLine().trimmed()));
+    const QByteArray keyHex = nextLine().trimmed();
     ASSERT_TRUE(address.isValid());
     EXPECT_EQ(address.host(), QStringLiteral("127.0.0.1"));
     ASSERT_EQ(keyHex.size(), 64);
@@ -69,12 +88,12 @@ TEST_F(TestWebProgram, PrintsItsAddressAndKeyAndServes) {
     EXPECT_EQ(*await(api.relay()), (RemoteAPI::Relay{"127.0.0.1", 4433, "ab01"}));
 
     ASSERT_TRUE(await(api.sendCode(QStringLiteral("ana@orvane.test"))).ok());
-    ASSERT_TRUE(waitForLines(1));
-    const QByteArray codeLine = program.readLine().trimmed();
+    const QByteArray codeLine = nextLine().trimmed();
     ASSERT_TRUE(codeLine.startsWith("code for ana@orvane.test: ")) << codeLine.toStdString();
     const auto user =
         await(api.signIn(QStringLiteral("ana@orvane.test"), QString::fromLatin1(codeLine.right(6))));
     EXPECT_TRUE(user.ok());
+    stop();
 }
 
 // A seed file as scripts/run keeps it.
@@ -117,6 +136,7 @@ TEST_F(TestWebProgram, WithADevicesFileAComputerKeepsItsNumberWhenStartedAgain) 
     // Without the file, the next start knows no one.
     RemoteAPI forgetful(network, start({"0", keyFile}), std::nullopt);
     EXPECT_FALSE(await(forgetful.anonymousDeviceToken(identity, QByteArray(32, 'k'), "0.1 (1)")).ok());
+    stop();
 }
 
 TEST_F(TestWebProgram, RefusesADevicesFileThatHoldsNoList) {
@@ -126,11 +146,9 @@ TEST_F(TestWebProgram, RefusesADevicesFileThatHoldsNoList) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(R"({"id": "dev-1"})");
     file.close();
-    program.start(QStringLiteral(ORVANE_TEST_WEB_PROGRAM),
-                  {"--devices", devicesFile, "0", writeSeedFile(dir)});
-    ASSERT_TRUE(program.waitForFinished(5000));
-    EXPECT_NE(program.exitCode(), 0);
-    EXPECT_TRUE(program.readAllStandardError().contains("no list of devices"));
+    const auto [status, said] = refusalOf({"--devices", devicesFile, "0", writeSeedFile(dir)});
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(said.contains("no list of devices")) << said.toStdString();
 }
 
 TEST_F(TestWebProgram, RefusesAMalformedKeyFile) {
@@ -140,10 +158,9 @@ TEST_F(TestWebProgram, RefusesAMalformedKeyFile) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not hex");
     file.close();
-    program.start(QStringLiteral(ORVANE_TEST_WEB_PROGRAM), {"0", keyFile});
-    ASSERT_TRUE(program.waitForFinished(5000));
-    EXPECT_NE(program.exitCode(), 0);
-    EXPECT_TRUE(program.readAllStandardError().contains("64 hex digits"));
+    const auto [status, said] = refusalOf({"0", keyFile});
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(said.contains("64 hex digits")) << said.toStdString();
 }
 
 }  // namespace

@@ -20,9 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // A fault of sanitizer_faults.hpp, the words its sanitizer's report holds,
-// and whether the sanitizer writes that report to the reports' files: built
-// by GCC, the undefined-behaviour sanitizer writes its own to the program's
-// error output, and only the status tells of it.
+// and whether the sanitizer of a started program writes that report to the
+// reports' files: built by GCC, the undefined-behaviour sanitizer writes its
+// own to the program's error output, and only the status tells of it. A
+// forked peer's reports all reach the files.
 struct Fault {
     const char* name;
     const char* reported;
@@ -91,8 +92,6 @@ TEST_P(SanitizerReportsOfAProgram, TellTheFaultTheSanitizerFound) {
 }
 
 TEST_P(SanitizerReportsOfAProgram, FailTheTestThatForkedAPeerWithTheFault) {
-    if (!GetParam().inTheFiles)
-        GTEST_SKIP() << "the status of a forked peer is the test process's sanitizer's";
     EXPECT_NONFATAL_FAILURE(runPeerWith(GetParam().name), GetParam().reported);
 }
 

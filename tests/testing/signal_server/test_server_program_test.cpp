@@ -1,21 +1,14 @@
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "testing/process/checked_program.hpp"
 #include "tests/testing/signal_server/signal_harness.hpp"
-
-extern char** environ;
 
 namespace ov::testing::signal {
 namespace {
@@ -23,72 +16,12 @@ namespace {
 namespace to_server = proto::to_server;
 namespace to_client = proto::to_client;
 
-// The program under test, started with a key file; stopped with SIGTERM.
-class ServerProgram {
-public:
-    explicit ServerProgram(const std::string& key_path) {
-        int pipe[2];
-        if (::pipe(pipe) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipe[0]);
-        std::string program = ORVANE_TEST_SERVER_PROGRAM;
-        std::string address = "127.0.0.1";
-        std::string port = "0";
-        std::string key = key_path;
-        std::array<char*, 5> argv = {program.data(), address.data(), port.data(), key.data(), nullptr};
-        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipe[1]);
-        out_ = pipe[0];
-        if (spawned != 0) throw std::runtime_error("cannot start " + program);
-    }
+using namespace std::chrono_literals;
 
-    ~ServerProgram() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(out_);
-    }
-
-    // The next line of output, waiting at most five seconds.
-    std::string line() {
-        for (;;) {
-            if (const auto end = buffer_.find('\n'); end != std::string::npos) {
-                std::string text = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return text;
-            }
-            pollfd wait{out_, POLLIN, 0};
-            if (::poll(&wait, 1, 5000) != 1) throw std::runtime_error("no output line in time");
-            std::array<char, 256> chunk{};
-            const ssize_t got = ::read(out_, chunk.data(), chunk.size());
-            if (got <= 0) throw std::runtime_error("output ended");
-            buffer_.append(chunk.data(), static_cast<std::size_t>(got));
-        }
-    }
-
-    // Sends SIGTERM and returns the exit status.
-    int stop() {
-        ::kill(pid_, SIGTERM);
-        return exit_status();
-    }
-
-    // Waits for the program to end by itself.
-    int exit_status() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return status;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string buffer_;
-};
+// The program under test, started with a key file.
+CheckedProgram serverProgram(const std::string& key_path) {
+    return CheckedProgram({.argv = {ORVANE_TEST_SERVER_PROGRAM, "127.0.0.1", "0", key_path}});
+}
 
 TEST(TestServerProgram, PrintsItsFingerprintAndAddressThenServesUntilTerminated) {
     OV_SIGNAL_TEST_ISOLATED();
@@ -97,9 +30,9 @@ TEST(TestServerProgram, PrintsItsFingerprintAndAddressThenServesUntilTerminated)
         std::filesystem::temp_directory_path() / ("orvane-key-" + std::to_string(::getpid()));
     std::ofstream(key_path) << proto::to_hex(minter.public_key()) << "\n";
 
-    ServerProgram program(key_path.string());
-    const std::string fingerprint = program.line();
-    const std::string listening = program.line();
+    CheckedProgram program = serverProgram(key_path.string());
+    const std::string fingerprint = program.readLine(20s).value_or("");
+    const std::string listening = program.readLine(20s).value_or("");
     std::filesystem::remove(key_path);
     ASSERT_EQ(fingerprint.size(), 64u) << fingerprint;
     ASSERT_TRUE(listening.starts_with("127.0.0.1:")) << listening;
@@ -114,18 +47,17 @@ TEST(TestServerProgram, PrintsItsFingerprintAndAddressThenServesUntilTerminated)
             {}});
         EXPECT_EQ(host.next_as<to_client::Registered>().remote_id, "246813579");
     }
-    const int status = program.stop();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(program.stop(), 0);
 }
 
 TEST(TestServerProgram, RefusesAKeyFileThatIsNotAKey) {
     const auto key_path =
         std::filesystem::temp_directory_path() / ("orvane-bad-key-" + std::to_string(::getpid()));
     std::ofstream(key_path) << "not a key\n";
-    ServerProgram program(key_path.string());
-    const int status = program.exit_status();
+    CheckedProgram program = serverProgram(key_path.string());
+    const std::optional<int> status = program.wait(20s);
     std::filesystem::remove(key_path);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(status, 1);
 }
 
 }  // namespace
