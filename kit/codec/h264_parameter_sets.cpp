@@ -28,17 +28,7 @@ constexpr Allowed kMotionVectorLengthLog2{10, 15};
 constexpr Allowed kTimeScale{2, 480, 2};
 
 void readVui(ParameterSetReader& in) {
-    in.flag("aspect_ratio_info_present_flag", false);
-    in.flag("overscan_info_present_flag", false);
-    in.flag("video_signal_type_present_flag", true);
-    in.u("video_format", 3, only(5));  // unspecified
-    in.flag("video_full_range_flag", false);
-    in.flag("colour_description_present_flag", true);
-    // BT.709, as the encoder is set.
-    in.u("colour_primaries", 8, only(1));
-    in.u("transfer_characteristics", 8, only(1));
-    in.u("matrix_coefficients", 8, only(1));
-    in.flag("chroma_loc_info_present_flag", false);
+    readVideoSignal(in, "matrix_coefficients");
     in.flag("timing_info_present_flag", true);
     in.u("num_units_in_tick", 32, only(1));
     in.u("time_scale", 32, kTimeScale);

@@ -69,17 +69,7 @@ void readVideoSet(ParameterSetReader& in) {
 }
 
 void readVui(ParameterSetReader& in) {
-    in.flag("aspect_ratio_info_present_flag", false);
-    in.flag("overscan_info_present_flag", false);
-    in.flag("video_signal_type_present_flag", true);
-    in.u("video_format", 3, only(5));  // unspecified
-    in.flag("video_full_range_flag", false);
-    in.flag("colour_description_present_flag", true);
-    // BT.709, as the encoder is set.
-    in.u("colour_primaries", 8, only(1));
-    in.u("transfer_characteristics", 8, only(1));
-    in.u("matrix_coeffs", 8, only(1));
-    in.flag("chroma_loc_info_present_flag", false);
+    readVideoSignal(in, "matrix_coeffs");
     in.flag("neutral_chroma_indication_flag", false);
     in.flag("field_seq_flag", false);
     in.flag("frame_field_info_present_flag", false);

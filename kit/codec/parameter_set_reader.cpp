@@ -54,4 +54,18 @@ std::int64_t ParameterSetReader::checked(const ParameterSetField& field, Allowed
     return value;
 }
 
+void readVideoSignal(ParameterSetReader& in, std::string_view matrixField) {
+    in.flag("aspect_ratio_info_present_flag", false);
+    in.flag("overscan_info_present_flag", false);
+    in.flag("video_signal_type_present_flag", true);
+    in.u("video_format", 3, only(5));  // unspecified
+    in.flag("video_full_range_flag", false);
+    in.flag("colour_description_present_flag", true);
+    // BT.709, as the encoder is set.
+    in.u("colour_primaries", 8, only(1));
+    in.u("transfer_characteristics", 8, only(1));
+    in.u(matrixField, 8, only(1));
+    in.flag("chroma_loc_info_present_flag", false);
+}
+
 }  // namespace ov::kit

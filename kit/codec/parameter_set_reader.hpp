@@ -55,6 +55,11 @@ private:
     ParameterSetReading reading_;
 };
 
+// The start of a video usability information that both codecs share, as our
+// encoders write it: no aspect ratio or overscan, limited-range BT.709
+// signalling (the matrix field is named `matrixField`), no chroma location.
+void readVideoSignal(ParameterSetReader& in, std::string_view matrixField);
+
 // The per-codec readers behind readParameterSet, for a unit of one of their
 // parameter set types.
 ParameterSetReading readH264ParameterSet(std::span<const std::uint8_t> nal);

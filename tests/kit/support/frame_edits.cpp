@@ -2,6 +2,7 @@
 
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/nal_units.hpp"
+#include "kit/codec/rbsp_bits.hpp"
 #include "tests/kit/support/bit_writer.hpp"
 
 namespace ov::kit::testing {
@@ -19,13 +20,7 @@ void appendWithLength(std::vector<std::uint8_t>& data, std::span<const std::uint
 // its stop bit.
 std::vector<bool> payloadBits(std::span<const std::uint8_t> payload) {
     std::vector<bool> bits;
-    int zeros = 0;
-    for (const std::uint8_t byte : payload) {
-        if (zeros >= 2 && byte == 3) {
-            zeros = 0;
-            continue;
-        }
-        zeros = byte == 0 ? zeros + 1 : 0;
+    for (const std::uint8_t byte : withoutEmulationPrevention(payload)) {
         for (int i = 7; i >= 0; --i) bits.push_back(((byte >> i) & 1) != 0);
     }
     while (!bits.empty() && !bits.back()) bits.pop_back();
