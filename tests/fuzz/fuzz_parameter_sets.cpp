@@ -13,9 +13,10 @@
 //   size among them);
 // - fields of any coding and value added after a field (what a count made
 //   longer reads on, data after the last field).
-// The keyframe with its sets, then the frame after it, go through a decoder
-// of the codec that lives for the whole run, as a viewer's session meets
-// one keyframe after another.
+// The keyframe with its sets, then the frame after it, go through a fresh
+// decoder, as a viewer's first keyframe (where libavcodec builds its state
+// from the sets), and through a decoder of the codec that lives for the
+// whole run, as a viewer's session meets one keyframe after another.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -324,10 +325,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < kMaxEdits && in.remaining_bytes() > 0; ++i) edit(in, edited);
     EncodedFrame key = source.clip[0].encoded;
     key.parameterSets[set] = testing::writeParameterSet(codec, edited);
-    for (const EncodedFrame& frame : {key, source.clip[1].encoded}) {
-        try {
-            decoders[which].decode(frame);
-        } catch (const VideoCodecError&) {
+    // As a viewer's first keyframe, and as one in the middle of a session.
+    VideoDecoder fresh(kViewerPictureMemory);
+    for (VideoDecoder* decoder : {&fresh, &decoders[which]}) {
+        for (const EncodedFrame& frame : {key, source.clip[1].encoded}) {
+            try {
+                decoder->decode(frame);
+            } catch (const VideoCodecError&) {
+            }
         }
     }
     return 0;
