@@ -1,19 +1,23 @@
-// Writes parameter sets field by field from the input around our own slices
-// and feeds them through the viewer's video decoder; fails on a crash, or
-// when the process takes more memory than its limits
-// (fuzz_parameter_sets.options, which also lets inputs be long from the
-// start: an input is a few bytes a field). The sets start as our encoders'
+// Feeds our own keyframes through the viewer's video decoder with one of
+// their parameter sets changed by a short list of edits, written field by
+// field; fails on a crash, or when the process takes more memory than its
+// limits (fuzz_parameter_sets.options). The sets start as our encoders'
 // own (a keyframe of each codec, made at start), read into their fields by
-// the decoder's reader. In one of the keyframe's sets the input turns on
-// flags that are off, each with the chance it gives, with the syntax each
-// brings in after it as the standard has it (extensions and their flags,
-// scaling lists, VUI and HRD fields, tiles, PCM, cropping...) of values it
-// gives; then it makes a few edits there: a field given any value its
-// coding holds (every flag, count, length and size among them), or fields
-// of any coding added after a field (what a count made longer reads on,
-// data after the last field). The keyframe with its sets, then the frame after it, go
-// through a decoder of the codec that lives for the whole run, as a
-// viewer's session meets one keyframe after another.
+// the decoder's reader. The input picks one of the five sets and makes a
+// short list of edits to it, so that the rest of it stays ours and a few
+// flags turned on together are cheap to reach. An edit is one of:
+// - a flag that is off turned on, with the syntax the standard has after it
+//   (extensions and their flags, scaling lists, VUI and HRD fields, tiles,
+//   PCM, cropping...) of values the input gives;
+// - a field given any value its coding holds (every flag, count, length and
+//   size among them);
+// - fields of any coding and value added after a field (what a count made
+//   longer reads on, data after the last field).
+// The keyframe with its sets, then the frame after it, go through a fresh
+// decoder, as a viewer's first keyframe (where libavcodec builds its state
+// from the sets), and through a decoder of the codec that lives for the
+// whole run, as a viewer's session meets one keyframe after another.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,7 +35,7 @@ using testing::ParameterSetFields;
 
 namespace {
 
-constexpr int kMaxEdits = 8;
+constexpr int kMaxEdits = 4;
 constexpr int kMaxAddedFields = 32;
 // The pictures of the viewer's decoder: enough for our 5K frames.
 constexpr std::uint64_t kViewerPictureMemory = std::uint64_t{128} << 20;
@@ -56,7 +60,8 @@ struct Gate {
 
 const std::vector<Gate>& gates() {
     static const std::vector<Gate> all{
-        // HEVC.
+        // HEVC. The extension flags bring in the range extension after
+        // them, which the range flag among them leaves for any later data.
         {"sps_extension_present_flag",
          {{"sps_range_extension_flag", kBits},
           {"sps_multilayer_extension_flag", kBits},
@@ -82,12 +87,13 @@ const std::vector<Gate>& gates() {
           {"log2_max_transform_skip_block_size_minus2", kUe},
           {"cross_component_prediction_enabled_flag", kBits},
           {"chroma_qp_offset_list_enabled_flag", kBits},
-          {"diff_cu_chroma_qp_offset_depth", kUe},
-          {"chroma_qp_offset_list_len_minus1", kUe},
-          {"cb_qp_offset_list", kSe},
-          {"cr_qp_offset_list", kSe},
           {"log2_sao_offset_scale_luma", kUe},
           {"log2_sao_offset_scale_chroma", kUe}}},
+        {"chroma_qp_offset_list_enabled_flag",
+         {{"diff_cu_chroma_qp_offset_depth", kUe},
+          {"chroma_qp_offset_list_len_minus1", kUe},
+          {"cb_qp_offset_list", kSe},
+          {"cr_qp_offset_list", kSe}}},
         {"vps_extension_flag", {{"vps_extension_data_flag", kBits}}},
         {"vps_timing_info_present_flag",
          {{"vps_num_units_in_tick", kBits, 32},
@@ -202,52 +208,77 @@ std::int64_t valueFrom(FuzzedDataProvider& in, FieldCoding coding, int width) {
     return 0;
 }
 
+bool isFlag(const ParameterSetField& field) {
+    return field.coding == FieldCoding::bits && field.width == 1;
+}
+
 ParameterSetField fieldFrom(FuzzedDataProvider& in, const Syntax& syntax) {
     return {syntax.name, valueFrom(in, syntax.coding, syntax.width), syntax.coding, syntax.width};
 }
 
-// A field of the input's coding.
-ParameterSetField anyFieldFrom(FuzzedDataProvider& in) {
-    const auto coding = static_cast<FieldCoding>(in.ConsumeIntegralInRange(0, 2));
-    const int width = coding == FieldCoding::bits ? in.ConsumeIntegralInRange(1, 32) : 1;
-    return fieldFrom(in, {"added", coding, width});
+// What `gate` brings in, of values the input gives: its flags' from one
+// draw, a bit each, so that a few of them on together are cheap to reach.
+ParameterSetFields broughtBy(FuzzedDataProvider& in, const Gate& gate) {
+    const auto flags = std::count_if(gate.brings.begin(), gate.brings.end(), [](const Syntax& syntax) {
+        return syntax.coding == FieldCoding::bits && syntax.width == 1;
+    });
+    auto flagValues = in.ConsumeIntegralInRange<std::uint64_t>(0, (std::uint64_t{1} << flags) - 1);
+    ParameterSetFields brought;
+    for (const Syntax& syntax : gate.brings) {
+        if (syntax.coding == FieldCoding::bits && syntax.width == 1) {
+            brought.push_back({syntax.name, static_cast<std::int64_t>(flagValues & 1), syntax.coding, syntax.width});
+            flagValues >>= 1;
+        } else {
+            brought.push_back(fieldFrom(in, syntax));
+        }
+    }
+    return brought;
 }
 
-void turnOn(FuzzedDataProvider& in, ParameterSetFields& fields, std::size_t at) {
+// A flag that is off turned on, with what the standard has after it.
+void turnOnAFlag(FuzzedDataProvider& in, ParameterSetFields& fields) {
+    std::vector<std::size_t> off;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (isFlag(fields[i]) && fields[i].value == 0) off.push_back(i);
+    }
+    if (off.empty()) return;
+    const std::size_t at = off[in.ConsumeIntegralInRange<std::size_t>(0, off.size() - 1)];
     fields[at].value = 1;
     for (const Gate& gate : gates()) {
         if (gate.flag != fields[at].name) continue;
-        ParameterSetFields brought;
-        for (const Syntax& syntax : gate.brings) brought.push_back(fieldFrom(in, syntax));
+        const ParameterSetFields brought = broughtBy(in, gate);
         fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(at) + 1, brought.begin(), brought.end());
         return;
     }
 }
 
-// Flags of `fields` that are off (not the NAL unit header's forbidden bit,
-// which value edits reach) turned on, each with what it brings in: each
-// with a chance the input gives, of at most a quarter so that a few come on
-// at once, last first so that what one brings in does not move the flags
-// before it.
-void turnOnFlags(FuzzedDataProvider& in, ParameterSetFields& fields) {
-    const int chance = in.ConsumeIntegralInRange(0, 64);
-    for (std::size_t i = fields.size(); i > 0; --i) {
-        const ParameterSetField& field = fields[i - 1];
-        const bool flagOff = field.name.ends_with("_flag") && field.value == 0;
-        if (flagOff && in.ConsumeIntegral<std::uint8_t>() < chance) turnOn(in, fields, i - 1);
-    }
+void changeAValue(FuzzedDataProvider& in, ParameterSetFields& fields) {
+    ParameterSetField& field = fields[in.ConsumeIntegralInRange<std::size_t>(0, fields.size() - 1)];
+    field.value = valueFrom(in, field.coding, field.width);
 }
 
-void edit(FuzzedDataProvider& in, ParameterSetFields& fields) {
+void addFields(FuzzedDataProvider& in, ParameterSetFields& fields) {
     const auto at = in.ConsumeIntegralInRange<std::size_t>(0, fields.size() - 1);
-    if (in.ConsumeBool()) {  // a field of another value
-        fields[at].value = valueFrom(in, fields[at].coding, fields[at].width);
-        return;
-    }
-    // Fields added after it.
     ParameterSetFields added(in.ConsumeIntegralInRange(1, kMaxAddedFields));
-    for (ParameterSetField& field : added) field = anyFieldFrom(in);
+    for (ParameterSetField& field : added) {
+        const auto coding = static_cast<FieldCoding>(in.ConsumeIntegralInRange(0, 2));
+        field = fieldFrom(in, {"added", coding, coding == FieldCoding::bits ? in.ConsumeIntegralInRange(1, 32) : 1});
+    }
     fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(at) + 1, added.begin(), added.end());
+}
+
+// Most edits turn a flag on, so that a few flags changed at once are cheap to reach.
+void edit(FuzzedDataProvider& in, ParameterSetFields& fields) {
+    switch (in.ConsumeIntegralInRange(0, 7)) {
+        case 0:
+            changeAValue(in, fields);
+            return;
+        case 1:
+            addFields(in, fields);
+            return;
+        default:
+            turnOnAFlag(in, fields);
+    }
 }
 
 struct Source {
@@ -281,20 +312,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    const std::size_t which = in.ConsumeBool() ? 1 : 0;
+    // One of the five sets of the two keyframes.
+    std::size_t which = 0;
+    std::size_t set = in.ConsumeIntegralInRange<std::size_t>(0, sources[0].sets.size() + sources[1].sets.size() - 1);
+    if (set >= sources[0].sets.size()) {
+        set -= sources[0].sets.size();
+        which = 1;
+    }
     const Source& source = sources[which];
     const VideoCodec codec = source.clip[0].encoded.codec;
-    std::vector<ParameterSetFields> sets = source.sets;
-    ParameterSetFields& edited = sets[in.ConsumeIntegralInRange<std::size_t>(0, sets.size() - 1)];
-    turnOnFlags(in, edited);
-    const int edits = in.ConsumeBool() ? in.ConsumeIntegralInRange(1, kMaxEdits) : 0;
-    for (int i = 0; i < edits && in.remaining_bytes() > 0; ++i) edit(in, edited);
+    ParameterSetFields edited = source.sets[set];
+    for (int i = 0; i < kMaxEdits && in.remaining_bytes() > 0; ++i) edit(in, edited);
     EncodedFrame key = source.clip[0].encoded;
-    for (std::size_t i = 0; i < sets.size(); ++i) key.parameterSets[i] = testing::writeParameterSet(codec, sets[i]);
-    for (const EncodedFrame& frame : {key, source.clip[1].encoded}) {
-        try {
-            decoders[which].decode(frame);
-        } catch (const VideoCodecError&) {
+    key.parameterSets[set] = testing::writeParameterSet(codec, edited);
+    // As a viewer's first keyframe, and as one in the middle of a session.
+    VideoDecoder fresh(kViewerPictureMemory);
+    for (VideoDecoder* decoder : {&fresh, &decoders[which]}) {
+        for (const EncodedFrame& frame : {key, source.clip[1].encoded}) {
+            try {
+                decoder->decode(frame);
+            } catch (const VideoCodecError&) {
+            }
         }
     }
     return 0;
