@@ -117,6 +117,25 @@ TEST_P(DecoderHardeningTest, FramesThatWouldTakeTooMuchPictureMemoryAreRefusedBe
 }
 
 // A unit of `header` then `fill` repeated to `size` bytes, ending in a stop bit.
+// A frame the decoder is to refuse, and what makes it so.
+struct RefusedFrame {
+    std::string name;
+    EncodedFrame frame;
+};
+
+// Each frame, sent after our keyframe, is a decode error, and our keyframe
+// sent again decodes: only the keyframes' pictures come out.
+void expectEachRefusedBetweenOurKeyframes(const EncodedFrame& key, const std::vector<RefusedFrame>& cases) {
+    for (const RefusedFrame& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder r;
+        ASSERT_EQ(r.decode(key), std::nullopt);
+        EXPECT_EQ(r.decode(c.frame), VideoCodecError::Kind::decode);
+        EXPECT_EQ(r.decode(key), std::nullopt) << "an ordinary keyframe decodes";
+        EXPECT_EQ(r.frames.size(), 2u) << "the keyframes' pictures and nothing else";
+    }
+}
+
 SharedBytes unitOf(std::vector<std::uint8_t> header, std::vector<std::uint8_t> fill, std::size_t size) {
     while (header.size() + fill.size() < size) header.insert(header.end(), fill.begin(), fill.end());
     header.push_back(0x80);
@@ -172,11 +191,7 @@ TEST_P(DecoderHardeningTest, FramesOfAShapeOurHostsNeverSendAreRefusedAndTheNext
     }
     // Escapes a third of its bytes, as long as it takes to pass the allowance.
     const std::size_t escapeRun = 3 * (FrameShape::kEscapeAllowance + 8192);
-    struct Case {
-        std::string name;
-        EncodedFrame frame;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<RefusedFrame> cases = {
         {"a unit more than the bound, fillers before the slices",
          withUnitsInFront(delta, repeated(unitOf(fillerHeader, {0xFF}, 2), FrameShape::kMaxUnits))},
         {"more slices than the bound", onlyUnits(tooManySlices)},
@@ -201,14 +216,7 @@ TEST_P(DecoderHardeningTest, FramesOfAShapeOurHostsNeverSendAreRefusedAndTheNext
                       : SequenceShape{.width = 640, .height = 368, .references = 1, .decodeBuffering = 2})},
     };
 
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Recorder r;
-        ASSERT_EQ(r.decode(key), std::nullopt);
-        EXPECT_EQ(r.decode(c.frame), VideoCodecError::Kind::decode);
-        EXPECT_EQ(r.decode(key), std::nullopt) << "an ordinary keyframe decodes";
-        EXPECT_EQ(r.frames.size(), 2u) << "the keyframe's pictures and nothing else";
-    }
+    expectEachRefusedBetweenOurKeyframes(key, cases);
 }
 
 using Bytes = std::vector<std::uint8_t>;
@@ -340,11 +348,7 @@ TEST_P(DecoderHardeningTest, SlicesOtherThanOursAreDecodeErrors) {
         return Bytes{static_cast<std::uint8_t>((type << 1) | (layer >> 5)),
                      static_cast<std::uint8_t>(((layer & 31) << 3) | temporalIdPlus1)};
     };
-    struct Case {
-        std::string name;
-        EncodedFrame frame;
-    };
-    std::vector<Case> cases;
+    std::vector<RefusedFrame> cases;
     if (codec == VideoCodec::hevc) {
         cases = {
             {"a delta frame on layer 1", withSliceHeaders(delta, hevcHeader(1, 1, 1))},
@@ -368,14 +372,7 @@ TEST_P(DecoderHardeningTest, SlicesOtherThanOursAreDecodeErrors) {
             {"a keyframe not for reference", withSliceHeaders(key, {0x05})},
         };
     }
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Recorder r;
-        ASSERT_EQ(r.decode(key), std::nullopt);
-        EXPECT_EQ(r.decode(c.frame), VideoCodecError::Kind::decode);
-        EXPECT_EQ(r.decode(key), std::nullopt) << "an ordinary keyframe decodes";
-        EXPECT_EQ(r.frames.size(), 2u) << "the keyframes' pictures and nothing else";
-    }
+    expectEachRefusedBetweenOurKeyframes(key, cases);
 }
 
 // libavcodec keeps every parameter set it is given, by its id, until its
