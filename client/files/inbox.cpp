@@ -7,6 +7,7 @@
 
 #include "client/files/batch_size.hpp"
 #include "client/files/file_names.hpp"
+#include "proto/base/log.hpp"
 #include "proto/base/utf8_lossy.hpp"
 
 namespace ov::client::files {
@@ -34,6 +35,7 @@ Inbox::Offered Inbox::offer(const std::filesystem::path& folder, std::uint32_t i
 
     auto folder_fd = open_folder_creating(folder);
     if (!folder_fd.ok()) return {std::move(earlier), io_refusal(folder_fd.error())};
+    if (auto full = check_room(folder_fd->get(), size)) return {std::move(earlier), std::move(*full)};
     std::string final_name = unique_name(folder_fd->get(), sanitize_file_name(name));
     auto created = Partial::create({.folder = folder,
                                     .folder_fd = std::move(*folder_fd),
@@ -75,6 +77,19 @@ Result<Inbox::Saved, Refusal> Inbox::end(std::uint32_t id) {
     folder_ = partial->folder();
     Saved saved{std::move(*finished), partial->last() ? take_batch() : std::nullopt};
     return saved;
+}
+
+std::optional<Refusal> Inbox::check_room(int folder_fd, std::uint64_t size) const {
+    Result<std::uint64_t, std::error_code> free = free_space_(folder_fd);
+    if (!free.ok()) {
+        // The writes still stop at a full disk, and what they wrote is removed.
+        log::warn("free space unknown", {{"error", free.error().message()}});
+        return std::nullopt;
+    }
+    if (leaves_room(size, *free)) return std::nullopt;
+    log::info("incoming file larger than the free space",
+              {{"size", std::to_string(size)}, {"free", std::to_string(*free)}});
+    return refusal(proto::FileRefusal::NoSpace);
 }
 
 std::optional<Batch> Inbox::take_batch() {

@@ -6,8 +6,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "client/files/free_space.hpp"
 #include "client/files/partial.hpp"
 #include "client/files/refusal.hpp"
 #include "proto/base/result.hpp"
@@ -46,10 +48,15 @@ public:
         std::optional<Batch> batch;  // present when this was the batch's last file
     };
 
+    // `free_space` tells how much the disk of a folder can still take.
+    explicit Inbox(FreeSpace free_space = disk_free_space) : free_space_(std::move(free_space)) {}
+
     // Starts file `index` (from 0) of a batch of `count` files. Any file still
     // being received is abandoned and its partial file deleted. A batch of
     // more than `max_batch_files`, an index past the count, and a file past
-    // `max_batch_files` saved in one batch are refused as incomplete.
+    // `max_batch_files` saved in one batch are refused as incomplete. A file
+    // that would not leave `kept_free` bytes free on the folder's disk is
+    // refused as `NoSpace` before anything is created in the folder.
     Offered offer(const std::filesystem::path& folder, std::uint32_t id, std::string_view name,
                   std::uint64_t size, std::uint32_t index, std::uint32_t count);
 
@@ -69,6 +76,11 @@ public:
     void discard() { partial_.reset(); }
 
 private:
+    // The refusal of a file of `size` bytes that the disk of `folder_fd`
+    // cannot take, if it cannot.
+    std::optional<Refusal> check_room(int folder_fd, std::uint64_t size) const;
+
+    FreeSpace free_space_;
     std::vector<std::string> names_;
     std::optional<Partial> partial_;
     std::optional<std::filesystem::path> folder_;

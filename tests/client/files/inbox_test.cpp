@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -219,8 +221,8 @@ TEST_F(InboxTest, OffersOutsideABatchOfAtMostAHundredFilesAreRefusedAsIncomplete
         bool taken;
     };
     const Case cases[] = {
-        {"first of 100", 0, 100, true},    {"last of 100", 99, 100, true},
-        {"first of 101", 0, 101, false},   {"last of 101", 100, 101, false},
+        {"first of 100", 0, 100, true},      {"last of 100", 99, 100, true},
+        {"first of 101", 0, 101, false},     {"last of 101", 100, 101, false},
         {"index at the count", 1, 1, false}, {"index past the count", 7, 3, false},
     };
     for (const Case& c : cases) {
@@ -308,6 +310,78 @@ TEST_F(InboxTest, FolderThatCannotBeCreatedIsASaveFailure) {
     EXPECT_EQ(offered.name.error(),
               (Refusal{FileRefusal::SaveFailed, "El otro equipo no ha podido guardar el archivo"}));
     EXPECT_TRUE(capture.contains(log::Level::warn, "incoming file", {"error="}));
+}
+
+constexpr std::uint64_t gib = std::uint64_t{1} << 30;
+
+ino_t inode_of(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? info.st_ino : 0;
+}
+
+ino_t folder_inode(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(InboxFreeSpace, AFileThatWouldNotLeaveTheKeptRoomIsRefusedBeforeAnythingIsCreated) {
+    struct Case {
+        const char* what;
+        Result<std::uint64_t, std::error_code> free;
+        std::uint64_t size;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"far more free than the file", 10 * gib, 1 << 20, true},
+        {"exactly the room above what is kept", kept_free + 1000, 1000, true},
+        {"one byte more than that room", kept_free + 1000, 1001, false},
+        {"a hundred gigabytes announced", 10 * gib, 100'000'000'000, false},
+        {"an empty file on a disk already below what is kept", kept_free - 1, 0, false},
+        {"the free space cannot be told", std::make_error_code(std::errc::function_not_supported), 1 << 20,
+         true},
+    };
+    const Refusal no_space{FileRefusal::NoSpace, "No queda espacio en el disco del otro equipo"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::ScratchFolder scratch;
+        const auto folder = scratch / "recibidos";
+        constexpr std::uint64_t plenty = std::uint64_t{1} << 50;
+        Result<std::uint64_t, std::error_code> free = plenty;
+        std::optional<ino_t> asked_about;
+        Inbox inbox([&](int folder_fd) {
+            asked_about = inode_of(folder_fd);
+            return free;
+        });
+        // Another file is being received when the offer comes.
+        ASSERT_TRUE(inbox.offer(folder, 1, "antes.bin", 10, 0, 2).name.ok());
+
+        free = c.free;
+        auto offered = inbox.offer(folder, 2, "x.bin", c.size, 0, 1);
+        EXPECT_EQ(asked_about, folder_inode(folder));
+        if (c.taken) {
+            ASSERT_TRUE(offered.name.ok());
+            EXPECT_EQ(entries_of(folder), std::vector<std::string>{"x.bin.ovpart"});
+            continue;
+        }
+        ASSERT_FALSE(offered.name.ok());
+        EXPECT_EQ(offered.name.error(), no_space);
+        EXPECT_TRUE(entries_of(folder).empty());
+        // Once the disk has room again, the same offer is taken.
+        free = plenty;
+        EXPECT_TRUE(inbox.offer(folder, 3, "x.bin", c.size, 0, 1).name.ok());
+        EXPECT_EQ(entries_of(folder), std::vector<std::string>{"x.bin.ovpart"});
+    }
+}
+
+TEST(InboxFreeSpace, TheDiskIsReadThroughAFolderOpenedAsALocation) {
+    testing::ScratchFolder scratch;
+    auto free = disk_free_space(scratch.open().get());
+    ASSERT_TRUE(free.ok()) << free.error().message();
+    struct statvfs disk {};
+    ASSERT_EQ(::statvfs(scratch.path().c_str(), &disk), 0);
+    const std::uint64_t by_path = std::uint64_t{disk.f_bavail} * disk.f_frsize;
+    // Other programs may write between the two looks.
+    EXPECT_LT(*free > by_path ? *free - by_path : by_path - *free, kept_free);
 }
 
 TEST(IoRefusalTest, FullDiskIsNoSpaceEverythingElseASaveFailure) {
