@@ -71,7 +71,7 @@ struct BatchState {
     std::uint32_t count = 0;
     std::uint32_t received = 0;
     std::optional<std::uint32_t> requested;
-    std::shared_ptr<files::Inbox> inbox = std::make_shared<files::Inbox>();
+    std::shared_ptr<files::Inbox> inbox;
     std::uint64_t total = 0;
     std::uint64_t done = 0;
     Clock::time_point last_progress;
@@ -91,6 +91,7 @@ public:
                 continue;  // a batch arrived, or something not meant for an idle worker
             }
             BatchState state;
+            state.inbox = std::make_shared<files::Inbox>(in_.free_space);
             state.batch = std::move(queue_.front());
             queue_.pop_front();
             state.count = static_cast<std::uint32_t>(state.batch.paths.size());
@@ -181,26 +182,28 @@ private:
         if (availability_ == Availability::NotSharing) co_return std::string(not_sharing);
         if (availability_ == Availability::TooOld) co_return std::string(too_old);
 
-        std::vector<std::uint64_t> remembered;
+        std::vector<std::optional<std::uint64_t>> listed;
         in_.flags->sizes.with([&](const auto& sizes) {
             for (const std::string& path : state.batch.paths) {
-                remembered.push_back(sizes.size_of(path));
-                state.total += remembered.back();
+                listed.push_back(sizes.size_of(path));
+                state.total += listed.back().value_or(0);
             }
         });
         state.last_progress = Clock::now() - progress_interval;
 
         for (std::uint32_t i = 0; i < state.count; ++i) {
             state.index = i;
-            auto one = get_file(state, state.batch.paths[i], remembered[i]);
+            auto one = get_file(state, state.batch.paths[i], listed[i]);
             BatchEnd end = co_await std::move(one);
             if (!std::holds_alternative<std::monostate>(end)) co_return end;
         }
         co_return std::monostate{};
     }
 
-    // Requests one file and receives it whole.
-    asio::awaitable<BatchEnd> get_file(BatchState& state, const std::string& path, std::uint64_t remembered) {
+    // Requests one file and receives it whole; `listed` is its size in the
+    // listing that showed it, if one did.
+    asio::awaitable<BatchEnd> get_file(BatchState& state, const std::string& path,
+                                       std::optional<std::uint64_t> listed) {
         state.display_name = display_name_of(path);
         progress(state, state.done, true);
 
@@ -216,7 +219,8 @@ private:
             auto* start = std::get_if<ev::Start>(event_of(next));
             if (!start || start->id != id) continue;
             size = start->size;
-            state.total = state.total + size - remembered;
+            if (listed && size > *listed) co_return inbox_text(files::refusal(proto::FileRefusal::TooLarge));
+            state.total = state.total + size - listed.value_or(0);
             auto offering = blocking([inbox = state.inbox, folder = state.batch.folder,
                                       announced = std::move(*start), index = state.index,
                                       count = state.count] {

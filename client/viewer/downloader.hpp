@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "client/files/free_space.hpp"
 #include "client/lib/bounded_queue.hpp"
 #include "client/viewer/download_batch.hpp"
 #include "client/viewer/download_event.hpp"
@@ -26,12 +27,16 @@ struct DownloaderInputs {
     std::shared_ptr<SessionFlags> flags;
     // How long a batch waits for the host to say whether it shares files.
     std::chrono::steady_clock::duration availability_wait = std::chrono::seconds(5);
+    // How much the disk of a batch's folder can still take.
+    files::FreeSpace free_space = files::disk_free_space;
 };
 
 // The session's download worker: runs one batch at a time (later ones wait
 // in order), requests its files one after another, writes each into the
 // batch's folder through a partial file, acknowledges what it has written,
 // reports progress and ends every batch with one `on_download_finished`.
+// A file that the host announces larger than the listing showed it, or that
+// the disk cannot take, is refused before any of its bytes is written.
 // A cancel stops the running batch, deletes its partial file and discards
 // the batches waiting. Ends, reporting nothing more, when a queue closes.
 asio::awaitable<void> run_downloader(DownloaderInputs inputs);

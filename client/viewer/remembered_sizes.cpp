@@ -30,14 +30,15 @@ void RememberedSizes::remember(const std::string& path, const std::vector<proto:
     folders_.insert_or_assign(path, std::move(folder));
 }
 
-std::uint64_t RememberedSizes::size_of(std::string_view path) const {
+std::optional<std::uint64_t> RememberedSizes::size_of(std::string_view path) const {
     const std::size_t slash = path.rfind('/');
     const std::string_view folder = slash == path.npos ? std::string_view() : path.substr(0, slash);
     const std::string_view name = slash == path.npos ? path : path.substr(slash + 1);
     const auto found_folder = folders_.find(folder);
-    if (found_folder == folders_.end()) return 0;
+    if (found_folder == folders_.end()) return std::nullopt;
     const auto found = found_folder->second.files.find(name);
-    return found == found_folder->second.files.end() ? 0 : found->second;
+    if (found == found_folder->second.files.end()) return std::nullopt;
+    return found->second;
 }
 
 }  // namespace ov::client::viewer

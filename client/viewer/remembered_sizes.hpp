@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +14,10 @@
 namespace ov::client::viewer {
 
 // The sizes of the files in the listings this viewer took, by folder, for
-// the progress of downloads. What they hold is counted in bytes and never
-// passes the limit: a listing that would take the record past it replaces
-// it, and of a listing larger than the limit alone only its first files are
-// recorded. Each folder's path is kept once, however many files it has.
+// the progress of downloads and as the most a download of each may bring. What they hold is counted in bytes
+// and never passes the limit: a listing that would take the record past it replaces it, and of a listing
+// larger than the limit alone only its first files are recorded. Each folder's path is kept once, however
+// many files it has.
 class RememberedSizes {
 public:
     // About 20,000 files of ordinary names.
@@ -27,8 +28,8 @@ public:
     void remember(const std::string& path, const std::vector<proto::RemoteEntry>& entries);
 
     // The size of the file at `path` ("folder/name", or "name" at the root),
-    // 0 when no listing showed it.
-    std::uint64_t size_of(std::string_view path) const;
+    // none when no listing showed it.
+    std::optional<std::uint64_t> size_of(std::string_view path) const;
 
     // What the record holds, as it counts it.
     std::size_t bytes() const { return bytes_; }

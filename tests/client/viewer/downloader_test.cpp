@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "client/files/free_space.hpp"
 #include "client/lib/task_handle.hpp"
 #include "tests/client/files/scratch_folder.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
@@ -32,16 +33,18 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) {
 // host's events and reads what the downloader sends.
 class DownloaderHarness {
 public:
-    explicit DownloaderHarness(std::chrono::milliseconds availability_wait = 5s) {
+    explicit DownloaderHarness(std::chrono::milliseconds availability_wait = 5s,
+                               files::FreeSpace free_space = files::disk_free_space) {
         auto [command_tx, command_rx] = make_bounded_queue<DownloadCmd>(16);
         auto [event_tx, event_rx] = make_bounded_queue<DownloadEvent>(64);
         auto [out_tx, out_rx] = make_bounded_queue<proto::ViewerToHost>(512);
         commands_ = std::move(command_tx);
         events_ = std::move(event_tx);
         outgoing_.emplace(std::move(out_rx));
-        task_ = TaskHandle::spawn("downloader", run_downloader(DownloaderInputs{
-                                                    delegate, std::move(command_rx), std::move(event_rx),
-                                                    std::move(out_tx), flags, availability_wait}));
+        task_ = TaskHandle::spawn(
+            "downloader", run_downloader(DownloaderInputs{delegate, std::move(command_rx),
+                                                          std::move(event_rx), std::move(out_tx), flags,
+                                                          availability_wait, std::move(free_space)}));
     }
     ~DownloaderHarness() {
         task_.abort();
@@ -228,6 +231,60 @@ TEST(Downloader, ABatchThatFailsReportsWhyAndLeavesNoPartialFile) {
             EXPECT_FALSE(h.sent(100ms));
         }
         EXPECT_TRUE(h.files_in_folder().empty());
+    }
+}
+
+TEST(Downloader, AFileLargerThanItsListingOrTheFreeSpaceIsRefusedBeforeAnyByte) {
+    constexpr std::uint64_t hundred_gb = 100'000'000'000;
+    const std::string not_saved = "No se ha podido guardar el archivo en este equipo";
+    const std::string no_space = "No queda espacio en el disco de este equipo";
+    struct Row {
+        std::string name;
+        std::optional<std::uint64_t> listed;  // none: the path was never listed
+        std::uint64_t announced;
+        std::uint64_t free;
+        std::optional<std::string> error;
+    };
+    const std::uint64_t room = files::kept_free + 1000;
+    const std::vector<Row> rows = {
+        {"listed_at_5_announced_at_100_gb", 5, hundred_gb, std::uint64_t{1} << 50, not_saved},
+        {"listed_at_5_announced_at_6", 5, 6, std::uint64_t{1} << 50, not_saved},
+        {"listed_empty_announced_at_1", 0, 1, std::uint64_t{1} << 50, not_saved},
+        {"never_listed_over_the_free_space", std::nullopt, hundred_gb, 10 * files::kept_free, no_space},
+        {"listed_and_over_the_free_space", 1001, 1001, room, no_space},
+        {"exactly_the_room_left", 1000, 1000, room, std::nullopt},
+        {"smaller_than_listed", 5000, 1000, room, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DownloaderHarness h(5s, [free = row.free](int) { return free; });
+        if (row.listed) {
+            h.flags->sizes.with([&](RememberedSizes& sizes) {
+                sizes.remember("docs", {{"x.bin", false, *row.listed, 0}});
+            });
+        }
+        h.host(ev::Host{ev::Offer::Sharing});
+        h.start({"docs/x.bin"});
+        ASSERT_TRUE(h.sent());
+        if (row.error) {
+            // The host sends its bytes whatever the viewer does with them.
+            h.host(ev::Start{1, row.announced, "x.bin"});
+            h.host(ev::Chunk{1, 0, std::vector<std::uint8_t>(65536, 1)});
+        } else {
+            h.serve(1, "x.bin", std::string(row.announced, 'x'));
+        }
+        auto finished = h.delegate->wait_for("download_finished");
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(finished->error, row.error);
+        auto next = h.sent();
+        ASSERT_TRUE(next);
+        if (row.error) {
+            EXPECT_EQ(std::get<to_host::DownloadCancel>(*next).id, 1u);
+            EXPECT_TRUE(h.files_in_folder().empty());
+        } else {
+            EXPECT_EQ(std::get<to_host::DownloadAck>(*next), (to_host::DownloadAck{1, row.announced}));
+            EXPECT_EQ(h.files_in_folder(), std::vector<std::string>{"x.bin"});
+        }
     }
 }
 

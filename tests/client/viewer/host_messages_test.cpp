@@ -139,30 +139,31 @@ std::vector<proto::RemoteEntry> files(const std::string& prefix, std::size_t cou
 
 TEST(RememberedSizes, KeepsFileSizesByPathAndStartsAfreshPastItsBytes) {
     RememberedSizes sizes;
-    sizes.remember("", {{"a.txt", false, 5, 0}, {"docs", true, 0, 0}});
+    sizes.remember("", {{"a.txt", false, 5, 0}, {"docs", true, 0, 0}, {"vacio.txt", false, 0, 0}});
     sizes.remember("docs", {{"a.txt", false, 7, 0}});
     EXPECT_EQ(sizes.size_of("a.txt"), 5u);
     EXPECT_EQ(sizes.size_of("docs/a.txt"), 7u);
-    EXPECT_EQ(sizes.size_of("docs"), 0u);  // folders have no size
-    EXPECT_EQ(sizes.size_of("otros/a.txt"), 0u);
+    EXPECT_EQ(sizes.size_of("vacio.txt"), 0u);       // listed empty, not unknown
+    EXPECT_EQ(sizes.size_of("docs"), std::nullopt);  // folders have no size
+    EXPECT_EQ(sizes.size_of("otros/a.txt"), std::nullopt);
 
     // A new listing of a folder replaces what the last one showed.
     sizes.remember("docs", {{"b.txt", false, 9, 0}});
-    EXPECT_EQ(sizes.size_of("docs/a.txt"), 0u);
+    EXPECT_EQ(sizes.size_of("docs/a.txt"), std::nullopt);
     EXPECT_EQ(sizes.size_of("docs/b.txt"), 9u);
 
     RememberedSizes full;
     full.remember("one", files("f", 25000));
     full.remember("two", files("g", 25000));
     EXPECT_EQ(full.size_of("two/g24999"), 24999u);
-    EXPECT_EQ(full.size_of("one/f1"), 0u);
+    EXPECT_EQ(full.size_of("one/f1"), std::nullopt);
     EXPECT_LE(full.bytes(), RememberedSizes::byte_limit);
 
     // Of one listing larger than the limit alone, its first files are recorded.
     RememberedSizes one;
     one.remember("", files("h", 60000));
     EXPECT_EQ(one.size_of("h1"), 1u);
-    EXPECT_EQ(one.size_of("h59999"), 0u);
+    EXPECT_EQ(one.size_of("h59999"), std::nullopt);
     EXPECT_LE(one.bytes(), RememberedSizes::byte_limit);
     EXPECT_GT(one.bytes(), RememberedSizes::byte_limit - 1024);
 }
