@@ -4,6 +4,7 @@
 #include <net/if.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,8 +83,10 @@ void say(const char* text) {
                             char* const* argv, char* const* envp) {
     ::dup2(output, STDOUT_FILENO);
     ::dup2(output, STDERR_FILENO);
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
-        say("unshare(CLONE_NEWUSER | CLONE_NEWNET) refused\n");
+    // A mount namespace of its own too, so that the test may mount small
+    // disks that nothing outside sees.
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) != 0) {
+        say("unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) refused\n");
         ::_exit(namespaces_refused);
     }
     if (!map_root(uid_map, gid_map)) {
@@ -200,6 +203,21 @@ NetnsEntry enter_private_netns() {
                << "ip " << arguments << " exited with " << code << ": " << output;
     }
     return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult mount_small_disk(const std::filesystem::path& at, std::uint64_t bytes) {
+    if (!inside_private_netns()) {
+        return ::testing::AssertionFailure() << "mount on " << at << ": refused outside a private namespace";
+    }
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (::mount("orvane-test", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+        return ::testing::AssertionFailure() << "mount tmpfs on " << at << ": " << std::strerror(errno);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void unmount_small_disk(const std::filesystem::path& at) {
+    if (inside_private_netns()) ::umount2(at.c_str(), MNT_DETACH);
 }
 
 ::testing::AssertionResult add_veth_pair(std::string_view link, std::string_view peer) {

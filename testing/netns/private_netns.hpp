@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -11,7 +13,7 @@
 //
 // OV_RUN_IN_PRIVATE_NETNS() must be the first statement of the test body. The
 // test binary then runs this one test again in a child process placed in new
-// user and network namespaces (the child is root there, and only an
+// user, network and mount namespaces (the child is root there, and only an
 // unconfigured loopback link exists); the test passes, fails or is skipped as
 // the child's run does. The test is skipped when the machine does not allow
 // such namespaces.
@@ -52,6 +54,13 @@ NetnsEntry enter_private_netns();
 // entered by OV_RUN_IN_PRIVATE_NETNS, so a test can never change the
 // machine's own network.
 ::testing::AssertionResult ip(std::string_view arguments);
+
+// Mounts a file system in memory of `bytes` bytes on the existing folder
+// `at`, seen only inside the private namespaces of OV_RUN_IN_PRIVATE_NETNS;
+// refused outside them. `unmount_small_disk` takes it away again (before
+// the folder is removed).
+::testing::AssertionResult mount_small_disk(const std::filesystem::path& at, std::uint64_t bytes);
+void unmount_small_disk(const std::filesystem::path& at);
 
 // Creates the veth pair `link` - `peer` and sets both up, so that what is
 // sent out of one arrives on the other.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -8,8 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/client/files/scratch_folder.hpp"
+#include "client/files/free_space.hpp"
 #include "testing/engines/two_engines.hpp"
+#include "tests/client/files/scratch_folder.hpp"
+#include "tests/client/files/small_disk.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
 #include "tests/testing/signal_server/signal_harness.hpp"
 
@@ -124,6 +127,66 @@ TEST(Downloads, CancellingStopsTheBatchAndRemovesThePartialFile) {
     EXPECT_EQ(finished->error, "Descarga cancelada");
     EXPECT_EQ(finished->number, 0u);
     EXPECT_TRUE(std::filesystem::is_empty(s.destination()));
+}
+
+// Whether no progress report of the viewer counts a received byte.
+bool nothing_received(const RecordingDelegate& delegate) {
+    const auto progress = delegate.of_kind("download_progress");
+    return std::all_of(progress.begin(), progress.end(), [](const Event& event) { return event.bytes == 0; });
+}
+
+TEST(Downloads, AFileThatGrewSinceItWasListedIsRefusedBeforeAnyByteUntilListedAgain) {
+    OV_SIGNAL_TEST_ISOLATED();
+    SharingEngines s;
+    s.scratch.write("compartida/notas.txt", "cinco");
+    s.connect();
+    s.engines.viewer->browse("");
+    auto listing = s.viewer_delegate->wait_for("dir_listing", wait);
+    ASSERT_TRUE(listing);
+    ASSERT_EQ(listing->entries.size(), 1u);
+    EXPECT_EQ(listing->entries[0].size, 5u);
+
+    const std::string grown = content_of(1, 1048576);
+    s.scratch.write("compartida/notas.txt", grown);
+    ASSERT_TRUE(s.engines.viewer->download({"notas.txt"}, s.destination().string()).ok());
+    auto refused = s.viewer_delegate->wait_for("download_finished", wait);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->number, 0u);
+    EXPECT_EQ(refused->error, "No se ha podido guardar el archivo en este equipo");
+    EXPECT_TRUE(nothing_received(*s.viewer_delegate));
+    EXPECT_TRUE(std::filesystem::is_empty(s.destination()));
+
+    // A new listing shows the new size, and the file comes whole.
+    s.engines.viewer->browse("");
+    ASSERT_TRUE(s.viewer_delegate->wait_for("dir_listing", wait, 2));
+    ASSERT_TRUE(s.engines.viewer->download({"notas.txt"}, s.destination().string()).ok());
+    auto finished = s.viewer_delegate->wait_for("download_finished", wait, 2);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->error, std::nullopt);
+    EXPECT_TRUE(s.scratch.read("descargas/notas.txt") == grown);
+}
+
+TEST(Downloads, AFileLargerThanTheFreeSpaceIsRefusedBeforeAnyByte) {
+    if (!ov::testing::signal::private_netns_allowed())
+        GTEST_SKIP() << "the small disk needs private namespaces";
+    OV_SIGNAL_TEST_ISOLATED();
+    constexpr std::uint64_t mib = 1048576;
+    SharingEngines s;
+    ov::testing::SmallDisk disk(s.scratch, client::files::kept_free + 20 * mib);
+    ASSERT_TRUE(disk.mounted());
+    // Sparse: a large file that costs the host no disk.
+    std::filesystem::resize_file(s.scratch.write("compartida/grande.iso", ""), 200 * mib);
+    s.connect();
+    s.engines.viewer->browse("");
+    ASSERT_TRUE(s.viewer_delegate->wait_for("dir_listing", wait));
+
+    ASSERT_TRUE(s.engines.viewer->download({"grande.iso"}, disk.path().string()).ok());
+    auto refused = s.viewer_delegate->wait_for("download_finished", wait);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->number, 0u);
+    EXPECT_EQ(refused->error, "No queda espacio en el disco de este equipo");
+    EXPECT_TRUE(nothing_received(*s.viewer_delegate));
+    EXPECT_TRUE(std::filesystem::is_empty(disk.path()));
 }
 
 TEST(Downloads, TheViewerChecksABatchBeforeQueueingIt) {

@@ -210,9 +210,9 @@ TEST(AskedListings, AListingIsTakenOnlyOnceAsTheAnswerToARequestForItsPath) {
         if (c.taken) {
             EXPECT_EQ(listings.back().number, c.req);
         }
-        const std::uint64_t remembered = f.flags.sizes.with(
+        const std::optional<std::uint64_t> remembered = f.flags.sizes.with(
             [&](RememberedSizes& sizes) { return sizes.size_of(c.path.empty() ? "f2" : c.path + "/f2"); });
-        EXPECT_EQ(remembered, listed.count(c.path) ? 2u : 0u);
+        EXPECT_EQ(remembered, listed.count(c.path) ? std::optional<std::uint64_t>(2) : std::nullopt);
     }
 }
 

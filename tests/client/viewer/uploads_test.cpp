@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "client/files/free_space.hpp"
 #include "testing/engines/two_engines.hpp"
 #include "tests/client/files/scratch_folder.hpp"
+#include "tests/client/files/small_disk.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
 #include "tests/testing/signal_server/signal_harness.hpp"
 
@@ -62,8 +64,10 @@ struct ViewerRecording {
 
 // Two engines in a session, the host receiving into `inbox`.
 struct Uploads : ViewerRecording, ov::testing::TwoEngines {
-    explicit Uploads(bool relayed = false) : TwoEngines(viewer_delegate) {
-        host_delegate->files_folder = inbox.path().string();
+    // The host receives into `folder` when one is given.
+    explicit Uploads(bool relayed = false, const std::filesystem::path& folder = {})
+        : TwoEngines(viewer_delegate) {
+        host_delegate->files_folder = (folder.empty() ? inbox.path() : folder).string();
         hold_session(relayed);
     }
 
@@ -201,6 +205,40 @@ TEST(Uploads, AFinalNameNeverReplacesAnExistingFile) {
     EXPECT_EQ(report, "received " + engines.inbox.path().string() + " notas (2).txt");
     EXPECT_EQ(engines.inbox.read("notas.txt"), "original");
     EXPECT_EQ(engines.inbox.read("notas (2).txt"), "nuevo");
+}
+
+TEST(Uploads, ABatchStopsAtTheFirstFileTheHostsDiskCannotTakeAndLeavesNothingOfIt) {
+    if (!ov::testing::signal::private_netns_allowed())
+        GTEST_SKIP() << "the small disk needs private namespaces";
+    OV_SIGNAL_TEST_ISOLATED();
+    constexpr std::uint64_t mib = 1048576;
+    ov::testing::ScratchFolder scratch;
+    ov::testing::SmallDisk disk(scratch, files::kept_free + 20 * mib);
+    ASSERT_TRUE(disk.mounted());
+    Uploads engines(false, disk.path());
+
+    // Two files of 8 MiB fit above what the disk keeps free; a third does not.
+    const std::string eight = patterned(8 * mib);
+    std::vector<std::string> paths;
+    for (const char* name : {"uno.bin", "dos.bin", "tres.bin"})
+        paths.push_back(engines.outbox.write(name, eight));
+    ASSERT_TRUE(engines.viewer->send_files(paths).ok());
+    auto finished = engines.viewer_delegate->wait_for("files_finished", wait);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->number, 2u);
+    EXPECT_EQ(finished->error, "No queda espacio en el disco del otro equipo");
+    EXPECT_TRUE(settles_to(disk.path(), {"dos.bin", "uno.bin"}));
+
+    // A file larger than the whole disk is refused before any of its bytes.
+    const std::size_t before = engines.viewer_delegate->of_kind("files_progress").size();
+    ASSERT_TRUE(engines.viewer->send_files({sparse(engines.outbox, "grande.bin", 200 * mib)}).ok());
+    auto refused = engines.viewer_delegate->wait_for("files_finished", wait, 2);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->number, 0u);
+    EXPECT_EQ(refused->error, "No queda espacio en el disco del otro equipo");
+    const auto progress = engines.viewer_delegate->of_kind("files_progress");
+    for (std::size_t i = before; i < progress.size(); ++i) EXPECT_EQ(progress[i].bytes, 0u) << i;
+    EXPECT_TRUE(settles_to(disk.path(), {"dos.bin", "uno.bin"}));
 }
 
 TEST(Uploads, SendFilesRefusesOnceTheConnectionHasEnded) {
