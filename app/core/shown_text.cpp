@@ -17,19 +17,22 @@ bool isControl(char32_t point) {
     return point < 0x20 || (point >= 0x7F && point <= 0x9F) || point == 0x2028 || point == 0x2029;
 }
 
-// The directional marks: they open no direction of their own, and names in
-// right-to-left scripts need them.
-bool isDirectionMark(char32_t point) {
-    return point == 0x200E || point == 0x200F || point == 0x061C;
+// Format characters that names need: the directional marks open no
+// direction of their own, and names in right-to-left scripts need them; the
+// zero-width non-joiner and joiner (U+200C, U+200D) part and join letters
+// (Persian and Indic names) and hold emoji sequences together. None of them
+// reorders text.
+bool isNeededFormat(char32_t point) {
+    return point == 0x200E || point == 0x200F || point == 0x061C || point == 0x200C || point == 0x200D;
 }
 
 // Invisible format characters: the embeddings, overrides and isolates that
 // set the direction of the text after them (U+202A to U+202E, U+2066 to
-// U+2069), zero-width spaces and joiners, the soft hyphen, the byte order
-// mark, interlinear annotations, tag characters: all of Unicode's format
-// category but the directional marks.
+// U+2069), zero-width spaces, the soft hyphen, the byte order mark,
+// interlinear annotations, tag characters: all of Unicode's format category
+// but the ones names need.
 bool isHiddenFormat(char32_t point) {
-    return QChar::category(point) == QChar::Other_Format && !isDirectionMark(point);
+    return QChar::category(point) == QChar::Other_Format && !isNeededFormat(point);
 }
 
 }  // namespace

@@ -32,10 +32,11 @@ enum class PeerControls {
 // invisible format characters: the bidirectional embeddings, overrides and
 // isolates (U+202A to U+202E, U+2066 to U+2069), which would turn the text
 // around or carry its direction into the program's own words around it,
-// zero-width characters, soft hyphens, tags and the rest of that kind; then
-// cut as capped() cuts. The directional marks (U+200E, U+200F, U+061C)
-// stay: they open no direction of their own, and names in right-to-left
-// scripts need them.
+// zero-width spaces, soft hyphens, tags and the rest of that kind; then cut
+// as capped() cuts. The directional marks (U+200E, U+200F, U+061C) stay:
+// they open no direction of their own, and names in right-to-left scripts
+// need them; so do the zero-width non-joiner and joiner (U+200C, U+200D),
+// which shape Persian and Indic names and hold emoji sequences together.
 QString shownPeerText(const QString& text, qsizetype limit, PeerControls controls = PeerControls::removed);
 QString shownPeerText(const std::string& text, qsizetype limit,
                       PeerControls controls = PeerControls::removed);

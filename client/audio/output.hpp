@@ -19,9 +19,10 @@ public:
     static constexpr std::chrono::milliseconds open_limit{3000};
 
     // Starts the thread and waits until the device plays or cannot, at most
-    // `limit`. Failures: "no hay salida de sonido" (no default device),
-    // "salida de sonido: " and the audio layer's description, "salida de
-    // sonido" when the thread ends without a report, or the system's
+    // `limit`. Failures: "no hay salida de sonido" (no default device), "no
+    // hay ningún servidor de sonido en marcha" (no sound server to connect
+    // to), "salida de sonido: " and the audio layer's description, "salida
+    // de sonido" when the thread ends without a report, or the system's
     // description when the thread cannot be started.
     static Result<Output> open(std::shared_ptr<Jitter> jitter, std::chrono::milliseconds limit = open_limit);
 

@@ -27,6 +27,16 @@ Error layer_error(pa_context* context) {
     return Error("salida de sonido", Error(pa_strerror(pa_context_errno(context))));
 }
 
+// Why the connection to the sound server failed. A refusal means that no
+// server listens where the client looked (none runs for this session, or
+// none at PULSE_SERVER): said in the program's own words.
+Error connect_error(pa_context* context) {
+    if (pa_context_errno(context) == PA_ERR_CONNECTIONREFUSED) {
+        return Error("no hay ningún servidor de sonido en marcha");
+    }
+    return layer_error(context);
+}
+
 // The default sink's format, as the server reports it.
 struct SinkFormat {
     pa_sample_spec spec{};
@@ -124,14 +134,14 @@ void play_on_default_device(OutputLink& link, std::shared_ptr<Jitter> jitter) {
     PulseContextPtr context(pa_context_new(pa_mainloop_get_api(raw_loop), "Orvane"));
     if (!context) return link.report(Error("salida de sonido", Error("PulseAudio sin memoria")));
     if (pa_context_connect(context.get(), nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        return link.report(layer_error(context.get()));
+        return link.report(connect_error(context.get()));
     }
     const bool connected = run_until(raw_loop, link, [&] {
         const pa_context_state_t state = pa_context_get_state(context.get());
         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
     });
     if (!connected || pa_context_get_state(context.get()) != PA_CONTEXT_READY) {
-        return link.report(layer_error(context.get()));
+        return link.report(connect_error(context.get()));
     }
 
     auto sink = default_sink_format(raw_loop, context.get(), link);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "client/host/delegate_call.hpp"
@@ -32,6 +33,14 @@ bool drop_frame(Shared& shared) {
         call_delegate("on_keyframe_requested", [&] { shared.delegate->on_keyframe_requested(); });
     }
     return false;
+}
+
+// Cuts `text` to at most `most` bytes, at the start of a UTF-8 character.
+void cut_at_character(std::string& text, std::size_t most) {
+    if (text.size() <= most) return;
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
 }
 
 }  // namespace
@@ -81,8 +90,9 @@ bool send_frame(Shared& shared, proto::VideoFrame frame) {
 }
 
 void set_displays(Shared& shared, std::vector<proto::DisplayInfo> displays, std::uint32_t current) {
-    // A viewer takes no longer list.
+    // A viewer takes no longer list, nor a list with a longer name.
     if (displays.size() > proto::max_displays) displays.resize(proto::max_displays);
+    for (proto::DisplayInfo& display : displays) cut_at_character(display.name, proto::max_name_bytes);
     {
         std::lock_guard lock(shared.displays_mutex);
         shared.displays = DisplaySet{displays, current};

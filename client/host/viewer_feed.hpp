@@ -40,7 +40,8 @@ std::size_t frame_message_size(const proto::VideoFrame& frame);
 // per run of drops.
 bool send_frame(Shared& shared, proto::VideoFrame frame);
 
-// Stores the displays (at most `proto::max_displays`) and the one shown,
+// Stores the displays (at most `proto::max_displays`, each name cut to
+// `proto::max_name_bytes` at a character's start) and the one shown,
 // tells the viewer, then sends the resolutions for the current display where
 // that is allowed.
 void set_displays(Shared& shared, std::vector<proto::DisplayInfo> displays, std::uint32_t current);

@@ -1236,6 +1236,10 @@
         <translation>there is no sound output</translation>
     </message>
     <message>
+        <source>no hay ningún servidor de sonido en marcha</source>
+        <translation>no sound server is running</translation>
+    </message>
+    <message>
         <source>PulseAudio sin memoria</source>
         <translation>PulseAudio ran out of memory</translation>
     </message>

@@ -38,7 +38,6 @@ Result<M> decode(std::span<const std::uint8_t> bytes) {
     wire::Reader reader(bytes);
     M message;
     if (!wire::get(reader, message)) return Error(std::string(wire::fault_text(reader.fault())));
-    if (reader.remaining() != 0) return Error(std::string(wire::fault_text(wire::DecodeFault::trailing_bytes)));
     return message;
 }
 

@@ -28,8 +28,8 @@ std::vector<std::uint8_t> encode(const M& message) {
     return out;
 }
 
-// Decodes one message of family M, which must fill `bytes` exactly: bytes
-// after its last field are refused. Fails with the first fault met.
+// Decodes one message of family M from the front of `bytes`. Bytes after the
+// message's last field are ignored. Fails with the first fault met.
 template <class M>
 Result<M> decode(std::span<const std::uint8_t> bytes);
 

@@ -24,8 +24,6 @@ std::string_view fault_text(DecodeFault fault) {
             return "Deserialization error: the message holds more than its frame allows";
         case DecodeFault::over_bound:
             return "Deserialization error: a field is longer than its bound";
-        case DecodeFault::trailing_bytes:
-            return "Deserialization error: bytes after the message's last field";
     }
     return "Deserialization error";
 }

@@ -18,7 +18,6 @@ enum class DecodeFault : std::uint8_t {
     unknown_variant,
     too_large,
     over_bound,
-    trailing_bytes,
 };
 
 // The error text of a fault, as peers and users see it.

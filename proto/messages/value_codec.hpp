@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <variant>
 
 #include "proto/messages/bounds.hpp"
 #include "proto/messages/reader.hpp"
@@ -94,36 +96,46 @@ inline bool get_bytes(Reader& r, std::span<const std::uint8_t>& bytes, std::size
     return length <= inline_capacity || r.hold(length + heap_block_overhead);
 }
 
-// Whether a value of type T is a text, byte string or list (or an optional one).
-template <class T>
-constexpr bool is_sized() {
-    if constexpr (is_optional<T>::value) {
-        return is_sized<typename T::value_type>();
-    } else {
-        return std::is_same_v<T, std::string> || is_vector<T>::value;
-    }
-}
+// The bound levels a field's `Bound` gives: `most` and `each`.
+inline constexpr std::size_t bound_levels_given = 2;
+// What a variant needs when one of its alternatives needs a bound: a variant
+// takes none, so no field's bound reaches inside it.
+inline constexpr std::size_t beyond_any_bound = bound_levels_given + 1;
 
-// Whether T is a list of texts or byte strings (or an optional one).
+// How many nested bounds a value of type T needs so that every text, byte
+// string and list inside it has one: none for a number, a flag, a fixed array
+// or a record (a record's own fields carry theirs); one for a text or byte
+// string; one more than its elements for a list; what its value needs for an
+// optional. A variant needs none when none of its alternatives does, and is
+// beyond any bound otherwise.
 template <class T>
-constexpr bool has_sized_elements() {
+constexpr std::size_t bound_levels() {
     if constexpr (is_optional<T>::value) {
-        return has_sized_elements<typename T::value_type>();
+        return bound_levels<typename T::value_type>();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return 1;
     } else if constexpr (is_vector<T>::value) {
-        return is_sized<typename T::value_type>();
+        return 1 + bound_levels<typename T::value_type>();
+    } else if constexpr (is_variant<T>::value) {
+        return []<std::size_t... I>(std::index_sequence<I...>) {
+            return ((bound_levels<std::variant_alternative_t<I, T>>() == 0) && ...) ? 0 : beyond_any_bound;
+        }(std::make_index_sequence<std::variant_size_v<T>>{});
     } else {
-        return false;
+        return 0;
     }
 }
 
-// A field declares exactly the bounds its type has room for: a text, byte
-// string or list the most it holds, a list of texts or byte strings the most
-// of each as well; numbers, flags, fixed arrays, records and variants none
-// (a record's own fields carry theirs).
+// A field declares exactly the bounds its type needs: a text, byte string or
+// list the most it holds, a list of texts, byte strings or lists the most of
+// each as well; numbers, flags, fixed arrays, records and variants of those
+// none. A type that needs more than the two a field gives (a list of lists of
+// texts, a variant with a text, byte string or list among its alternatives)
+// fits no field: such a value goes inside a record, whose fields carry theirs.
 template <class R, class M>
 constexpr bool bound_fits(const Field<R, M>& field) {
-    return (field.bound.most != unbounded) == is_sized<M>() &&
-           (field.bound.each != unbounded) == has_sized_elements<M>();
+    constexpr std::size_t levels = bound_levels<M>();
+    return levels <= bound_levels_given && (field.bound.most != unbounded) == (levels >= 1) &&
+           (field.bound.each != unbounded) == (levels >= 2);
 }
 
 template <Record R>
@@ -194,6 +206,8 @@ bool get(Reader& r, T& value, Bound bound) {
         }
         return get(r, value.emplace(), bound);
     } else if constexpr (is_variant<T>::value) {
+        static_assert(bound_levels<T>() == 0,
+                      "a variant takes no bound: a text, byte string or list in one is a record's field");
         std::uint32_t tag;
         if (!get_varint(r, tag)) return false;
         if (tag >= std::variant_size_v<T>) return r.fail(DecodeFault::unknown_variant);
@@ -206,7 +220,8 @@ bool get(Reader& r, T& value, Bound bound) {
         return true;
     } else if constexpr (Record<T>) {
         static_assert(bounds_fit<T>(),
-                      "every text, byte string and list of a record declares its bound, and nothing else does");
+                      "every text, byte string and list of a record declares its bound, and nothing else does; "
+                      "a list of lists of texts, or a variant with a text, byte string or list, fits no field");
         // Stops at the first field that fails.
         return std::apply(
             [&](const auto&... field) { return (get(r, value.*(field.member), field.bound) && ...); },

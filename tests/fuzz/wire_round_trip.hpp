@@ -22,7 +22,7 @@ void check_round_trip(const std::uint8_t* data, std::size_t size) {
     if (!second.ok()) std::abort();
     if (encode(*second) != encoded) std::abort();
     // The encoding never exceeds the input it came from: bytes after the last
-    // field are refused, and longer forms of a number are written shortest.
+    // field are dropped, and longer forms of a number are written shortest.
     if (encoded.size() > size) std::abort();
 }
 

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                      u"Sesión terminada\uFFFDpor el\uFFFDotro equipo"_s},
         // Invisible, they hide what a text really says or where it breaks.
         PeerTextCase{"formatCharacters",
-                     "T\u200Bu\u200C \u200Dequipo\u2060\u2061\u2064 ha\u00AD sido\u206A\u206F "
+                     "T\u200Bu \u2063equipo\u2060\u2061\u2064 ha\u00AD sido\u206A\u206F "
                      "\uFEFFbloqueado\uFFF9\uFFFA\uFFFB\u180E",
                      u"Tu equipo ha sido bloqueado"_s, u"Tu equipo ha sido bloqueado"_s},
         // Tag characters lie outside the basic plane, each two UTF-16 units.
@@ -167,6 +167,18 @@ INSTANTIATE_TEST_SUITE_P(
         PeerTextCase{"directionMarksStay", "\u05E9\u05DC\u05D5\u05DD\u200F 12\u200E \u061C!",
                      u"\u05E9\u05DC\u05D5\u05DD\u200F 12\u200E \u061C!"_s,
                      u"\u05E9\u05DC\u05D5\u05DD\u200F 12\u200E \u061C!"_s},
+        // The joiners hold emoji sequences together: a woman and a laptop, a
+        // white flag and a rainbow read as one picture each.
+        PeerTextCase{"emojiSequencesStayWhole",
+                     "Equipo de \U0001F469\u200D\U0001F4BB Ana \U0001F3F3\uFE0F\u200D\U0001F308",
+                     u"Equipo de \U0001F469\u200D\U0001F4BB Ana \U0001F3F3\uFE0F\u200D\U0001F308"_s,
+                     u"Equipo de \U0001F469\u200D\U0001F4BB Ana \U0001F3F3\uFE0F\u200D\U0001F308"_s},
+        // The non-joiner parts letters that would join: "لپ‌تاپ علی" ("Ali's
+        // laptop"), a Devanagari half form; a zero-width space beside them goes.
+        PeerTextCase{"nonJoinersAndJoinersShapeNames",
+                     "\u0644\u067E\u200C\u062A\u0627\u067E\u200B \u0639\u0644\u06CC \u0915\u094D\u200D\u0937",
+                     u"\u0644\u067E\u200C\u062A\u0627\u067E \u0639\u0644\u06CC \u0915\u094D\u200D\u0937"_s,
+                     u"\u0644\u067E\u200C\u062A\u0627\u067E \u0639\u0644\u06CC \u0915\u094D\u200D\u0937"_s},
         PeerTextCase{"markupStaysPlainText", "<b>negrita</b> & <img src=x>",
                      u"<b>negrita</b> & <img src=x>"_s, u"<b>negrita</b> & <img src=x>"_s}),
     [](const ::testing::TestParamInfo<PeerTextCase>& info) { return std::string(info.param.name); });

@@ -103,7 +103,7 @@ TEST(Playback, ReportsAnOutputThatCannotStart) {
     ASSERT_EQ(setenv("PULSE_SERVER", "unix:/nonexistent/orvane-test", 1), 0);
     auto playback = Playback::open();
     ASSERT_FALSE(playback.ok());
-    EXPECT_EQ(playback.error().message(), "salida de sonido");
+    EXPECT_EQ(playback.error().text(), "no hay ningún servidor de sonido en marcha");
 }
 
 }  // namespace

@@ -189,6 +189,41 @@ TEST(ViewerNotifications, DisplayAndResolutionListsAreCutToTheirBounds) {
     EXPECT_FALSE(f.take(200ms)) << "nothing more";
 }
 
+// A display name longer than a viewer takes is cut to its bound at the start
+// of a character, so that the list decodes and every name stays UTF-8.
+TEST(ViewerNotifications, DisplayNamesAreCutToTheirBoundAtACharacter) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string sent;
+    };
+    const std::string at_bound(proto::max_name_bytes, 'a');
+    const std::string one_short(proto::max_name_bytes - 1, 'a');
+    const std::string two_short(proto::max_name_bytes - 2, 'a');
+    const Case cases[] = {
+        {"at the bound", at_bound, at_bound},
+        {"one byte past", at_bound + "b", at_bound},
+        {"a two-byte character across the bound", one_short + "\xC3\xA9", one_short},
+        {"a three-byte character across the bound", two_short + "\xE2\x82\xAC", two_short},
+        {"a four-byte emoji across the bound", two_short + "\xF0\x9F\x96\xA5", two_short},
+        {"a two-byte character ending at the bound", two_short + "\xC3\xA9", two_short + "\xC3\xA9"},
+        {"a far longer name", std::string(5000, 'x'), std::string(proto::max_name_bytes, 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FeedFixture f;
+        set_displays(*f.shared, {{1, c.name, 1920, 1080}, {2, "Lateral", 1280, 1024}}, 1);
+        const auto sent = f.take();
+        ASSERT_TRUE(sent);
+        const auto decoded = proto::decode<proto::HostToViewer>(proto::encode(*sent));
+        ASSERT_TRUE(decoded.ok()) << decoded.error().text();
+        const auto& displays = std::get<out::Displays>(*decoded).displays;
+        ASSERT_EQ(displays.size(), 2u);
+        EXPECT_EQ(displays[0].name, c.sent);
+        EXPECT_EQ(displays[1].name, "Lateral");
+    }
+}
+
 TEST(ViewerNotifications, ResolutionsGoOnlyToAProbedViewerWithTwoSizesOrMore) {
     FeedFixture f;
     f.delegate->resolution_allowed = true;

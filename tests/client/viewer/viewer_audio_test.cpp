@@ -116,7 +116,7 @@ TEST(ViewerAudio, ReportsAnOutputThatCannotStartBeforeReturningAndAsksTheHostNot
         std::string text_start;
     };
     const std::vector<Case> cases = {
-        {"no sound server", false, "salida de sonido: "},
+        {"no sound server", false, "no hay ningún servidor de sonido en marcha"},
         {"a server that never answers", true, "salida de sonido: el dispositivo no respondió a tiempo"},
     };
     unsetenv("OV_NULL_AUDIO");

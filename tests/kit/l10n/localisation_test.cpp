@@ -92,6 +92,8 @@ TEST(Localisation, EnglishTranslatesEachTextOfAnErrorChain) {
     LocaleEnvironment env(nullptr, "en_US.UTF-8");
     const std::pair<const char*, const char*> cases[] = {
         {"salida de sonido: Connection refused", "sound output: Connection refused"},
+        {"No se ha podido activar el sonido: no hay ningún servidor de sonido en marcha",
+         "Could not turn on the sound: no sound server is running"},
         {"salida de sonido: PulseAudio sin memoria", "sound output: PulseAudio ran out of memory"},
         {"respuesta inesperada del servidor: Some(Registered { remote_id: \"1\" })",
          "unexpected answer from the server: Some(Registered { remote_id: \"1\" })"},

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "testing/streams/memory_stream.hpp"
@@ -424,6 +425,42 @@ TEST(Framing, SealedFrameThatIsNotAuthenticGivesTheOpenersError) {
         ASSERT_FALSE(got.ok()) << c.what;
         EXPECT_EQ(got.error().text(), not_authentic) << c.what;
         EXPECT_EQ(opener.counter(), 0u) << c.what;
+    }
+}
+
+// The body of a frame, plain or sealed, may hold bytes after the message's
+// last field: the message reads the same, in every family.
+template <class M>
+void expect_read_ignoring_what_follows(const M& message) {
+    SCOPED_TRACE(debug_string(message));
+    const Bytes body = concat({encode(message), {0x00, 0xFF, 0x7F}, encode(message)});
+
+    auto plain = run(read_msg<M>(*finished_stream(frame_of(body))));
+    ASSERT_TRUE(plain.ok()) << plain.error().text();
+    EXPECT_EQ(*plain, message);
+
+    Sealer sealer(key_of(6));
+    auto sealed_body = sealer.seal(body);
+    ASSERT_TRUE(sealed_body.ok());
+    Opener opener(key_of(6));
+    auto sealed = run(read_sealed_tolerant<M>(*finished_stream(frame_of(*sealed_body)), opener));
+    ASSERT_TRUE(sealed.ok()) << sealed.error().text();
+    ASSERT_TRUE(std::holds_alternative<M>(*sealed)) << "the frame was skipped";
+    EXPECT_EQ(std::get<M>(*sealed), message);
+}
+
+TEST(Framing, BytesAfterTheLastFieldAreIgnoredPlainAndSealed) {
+    using SomeMessage = std::variant<ClientToServer, ServerToClient, ViewerToHost, HostToViewer>;
+    const SomeMessage messages[] = {
+        ClientToServer(to_server::Reject{"s-1", "no"}),
+        ServerToClient(to_client::Error{ErrorCode::Offline, "offline"}),
+        ViewerToHost(to_host::Browse{7, "docs"}),
+        ViewerToHost(to_host::KeyframeRequest{}),
+        HostToViewer(to_viewer::Listing{7, "docs", {{"a", false, 1, 0}}, std::nullopt}),
+        HostToViewer(to_viewer::ResolutionAllowed{}),
+    };
+    for (const SomeMessage& message : messages) {
+        std::visit([](const auto& m) { expect_read_ignoring_what_follows(m); }, message);
     }
 }
 

@@ -58,7 +58,6 @@ Bytes32 counting32(std::uint8_t first) {
 const SocketAddr lan_addr(asio::ip::make_address("192.168.1.10"), 5000);
 
 constexpr std::string_view end_of_input = "Hit the end of buffer, expected more data";
-constexpr std::string_view trailing_bytes = "Deserialization error: bytes after the message's last field";
 constexpr std::string_view bad_varint = "Found a varint that did not terminate within its maximum length";
 constexpr std::string_view bad_bool = "Found a bool that wasn't 0 or 1";
 constexpr std::string_view bad_utf8 = "Tried to parse invalid utf-8";
@@ -173,7 +172,7 @@ std::vector<Example> examples() {
         {"Frame one byte short", Bytes(sample_frame_bytes.begin(), sample_frame_bytes.end() - 1),
          Rejected{decode_any<HostToViewer>, end_of_input}},
         {"Frame with trailing bytes", sample_frame_bytes + Bytes{0xFF, 0x00, 0x07},
-         Rejected{decode_any<HostToViewer>, trailing_bytes}},
+         DecodesTo{Frame{sample_frame}}},
         {"Hello",
          Bytes{0x00, 0x02, 0x61, 0x62} + counting(0, 32) + counting(100, 32) + Bytes{0x02, 0x00, 0x01},
          Encodes{Hello{"ab", counting32(0), counting32(100), {VideoCodec::Hevc, VideoCodec::H264}}}},

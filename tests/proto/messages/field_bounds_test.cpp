@@ -1,6 +1,7 @@
 // Every text, byte string and list of every message, both ways between viewer
 // and host and both ways with the server, decodes at its bound and is refused
-// one past it; bytes after a message's last field are refused.
+// one past it; bytes after a message's last field are ignored, whatever bound
+// they would break as a field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +19,6 @@ namespace ov::proto {
 namespace {
 
 constexpr std::string_view over_bound_text = "Deserialization error: a field is longer than its bound";
-constexpr std::string_view trailing_text = "Deserialization error: bytes after the message's last field";
 
 using SomeMessage = std::variant<ViewerToHost, HostToViewer, ClientToServer, ServerToClient>;
 
@@ -245,7 +245,7 @@ TEST(FieldBounds, TheLengthIsJudgedBeforeTheBytesItAnnounces) {
 }
 
 // Encodes `message`, appends `extra` and decodes it as its family: the error
-// text, or "" when it decoded.
+// text, "decoded differently", or "" when it gave back the message sent.
 std::string decode_fault_with(const SomeMessage& message, const Bytes& extra) {
     return std::visit(
         [&](const auto& m) -> std::string {
@@ -253,12 +253,13 @@ std::string decode_fault_with(const SomeMessage& message, const Bytes& extra) {
             Bytes bytes = encode(m);
             bytes.insert(bytes.end(), extra.begin(), extra.end());
             Result<M> decoded = decode<M>(bytes);
-            return decoded.ok() ? "" : decoded.error().text();
+            if (!decoded.ok()) return decoded.error().text();
+            return *decoded == m ? "" : "decoded differently";
         },
         message);
 }
 
-TEST(FieldBounds, BytesAfterTheLastFieldAreRefusedInEveryDirection) {
+TEST(FieldBounds, BytesAfterTheLastFieldAreIgnoredInEveryDirection) {
     const SomeMessage messages[] = {
         ViewerToHost(to_host::Browse{7, "docs"}),
         ViewerToHost(to_host::KeyframeRequest{}),
@@ -269,12 +270,17 @@ TEST(FieldBounds, BytesAfterTheLastFieldAreRefusedInEveryDirection) {
         ServerToClient(to_client::Error{ErrorCode::Offline, "offline"}),
         ServerToClient(to_client::Pong{}),
     };
+    // A million-byte text, past the bound of every text here, and 300,000
+    // listing entries: as fields they would be refused, after the last field
+    // they are not read.
+    Bytes long_text = {0xC0, 0x84, 0x3D};
+    long_text.resize(long_text.size() + 1'000'000, 't');
     for (const SomeMessage& message : messages) {
         SCOPED_TRACE(std::visit([](const auto& m) { return debug_string(m); }, message));
         EXPECT_EQ(decode_fault_with(message, {}), "");
-        EXPECT_EQ(decode_fault_with(message, {0x00}), trailing_text);
-        // Entries of a listing hidden behind its last field, as a padded frame would carry them.
-        EXPECT_EQ(decode_fault_with(message, Bytes(300'000, 0x01)), trailing_text);
+        EXPECT_EQ(decode_fault_with(message, {0x00}), "");
+        EXPECT_EQ(decode_fault_with(message, long_text), "");
+        EXPECT_EQ(decode_fault_with(message, Bytes(300'000, 0x01)), "");
     }
 }
 

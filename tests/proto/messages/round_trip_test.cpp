@@ -1,4 +1,5 @@
-// Every variant of every family survives encoding and decoding, with its tag in front.
+// Every variant of every family survives encoding and decoding, with its tag
+// in front, and decodes the same with bytes after its last field.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -78,6 +79,18 @@ void expect_round_trips(const M& message) {
     ASSERT_TRUE(decoded.ok()) << decoded.error().text();
     EXPECT_EQ(*decoded, message);
 
+    // The decoder stops after the last field: what follows it, a byte of any
+    // value or a whole further message, is ignored without error.
+    const Bytes extras[] = {{0x00}, {0xFF}, {0x80, 0x80}, bytes, Bytes(70'000, 0x01)};
+    for (const Bytes& extra : extras) {
+        Bytes longer = bytes;
+        longer.insert(longer.end(), extra.begin(), extra.end());
+        const auto extended = decode<M>(longer);
+        ASSERT_TRUE(extended.ok()) << extra.size()
+                                   << " bytes after the last field: " << extended.error().text();
+        EXPECT_EQ(*extended, message) << extra.size() << " bytes after the last field";
+    }
+
     // No field can end early: every shorter body runs out of input.
     for (std::size_t length = 0; length < bytes.size(); ++length) {
         const auto cut = decode<M>(std::span(bytes).first(length));
@@ -91,7 +104,7 @@ class EveryVariant : public testing::Test {};
 using Families = testing::Types<ClientToServer, ServerToClient, ViewerToHost, HostToViewer>;
 TYPED_TEST_SUITE(EveryVariant, Families);
 
-TYPED_TEST(EveryVariant, RoundTripsAndNeedsEveryByte) {
+TYPED_TEST(EveryVariant, RoundTripsNeedsEveryByteAndIgnoresWhatFollows) {
     for (const auto& message : samples<TypeParam>()) expect_round_trips(message);
 }
 
