@@ -1,5 +1,6 @@
 // A viewer that stops reading while its requests wait holds nothing of the
-// host: its session ends when asked.
+// host: its session ends when asked, and the host goes on taking others and
+// hearing its server.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -52,6 +53,22 @@ TEST_P(HostStalledViewer, TheHostsDisconnectEndsTheSession) {
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "disconnected s-1 " + std::string(host_closed_reason));
     EXPECT_FALSE(f.host.has_viewer());
+}
+
+TEST_P(HostStalledViewer, TheHostStillHearsItsServerAndTakesTheNextViewer) {
+    SessionFixture f;
+    auto stalled = stalled_viewer(f, "s-1", GetParam().direct);
+    ASSERT_TRUE(f.server->send_to_host(SessionFixture::host_remote_id,
+                                       proto::to_client::Error{proto::ErrorCode::Internal, "aviso"}));
+    EXPECT_TRUE(f.delegate->wait_for("error aviso"));
+
+    // Admitted, the next viewer replaces the stalled one, whose session ends.
+    auto next = f.admit("s-2", GetParam().direct);
+    EXPECT_TRUE(f.delegate->wait_for("connected s-2"));
+    const auto line = f.delegate->wait_for("disconnected s-1");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "disconnected s-1 " + std::string(replaced_reason));
+    EXPECT_TRUE(next.viewer->next_of<proto::to_viewer::ControlAllowed>(10s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, HostStalledViewer,
