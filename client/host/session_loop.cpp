@@ -51,7 +51,7 @@ public:
             // Both ready: a fair coin decides; a frame not taken is dropped.
             if (end && (!frame || randombytes_uniform(2) == 0)) co_return co_await finish(std::move(*end));
 
-            std::optional<std::string> viewer_end = co_await take(std::move(*frame));
+            std::optional<std::string> viewer_end = co_await take_unless_ended(std::move(*frame));
             if (!viewer_end) continue;
             // A viewer that hangs up (or fails) once it is told the session
             // ends does not change why it ends: an end request already made
@@ -95,6 +95,18 @@ private:
     void ask_for_keyframe() {
         in_.shared->keyframe_wanted = true;
         call_delegate("on_keyframe_requested", [&] { app().on_keyframe_requested(); });
+    }
+
+    // Acts on one frame of the viewer until it is done or an end request
+    // comes, whichever is first: an end request cuts short whatever acting
+    // on the frame waits for, such as room in queues that a viewer that
+    // stopped reading keeps full. Gives what `take` gives, nothing when cut
+    // short.
+    asio::awaitable<std::optional<std::string>> take_unless_ended(ViewerFrame frame) {
+        using namespace asio::experimental::awaitable_operators;
+        auto raced = co_await (take(std::move(frame)) || in_.ends.async_wait(wait_token));
+        if (raced.index() != 0) co_return std::nullopt;
+        co_return std::move(std::get<0>(raced));
     }
 
     // Acts on one frame of the viewer; gives the reason when the frame ends

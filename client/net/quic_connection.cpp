@@ -521,8 +521,9 @@ asio::awaitable<Result<void>> QuicConnection::write_all(
     std::size_t begin = 0;
     while (begin < bytes->size()) {
         if (auto error = stream_write_error(*stream)) co_return *error;
-        // The send window: unacknowledged bytes of the whole connection.
-        if (unacked_ >= transport_.send_window) {
+        // The send window: unacknowledged bytes of the whole connection, of
+        // which one stream holds back at most its own backlog.
+        if (unacked_ >= transport_.send_window || stream->unsent_bytes() >= transport_.stream_send_backlog) {
             co_await send_space_.wait();
             continue;
         }
@@ -545,6 +546,9 @@ void QuicConnection::reset(const std::shared_ptr<StreamState>& stream, std::uint
     if (ended_ || stream->closed() || stream->reset_sent()) return;
     ngtcp2_conn_shutdown_stream_write(conn_.get(), stream->id(), code);
     stream->mark_reset();
+    // What the library was not given is never sent now: its room in the
+    // send window is free at once.
+    unacked_ -= stream->drop_unsent();
     send_space_.notify();
     schedule_flush();
 }

@@ -88,6 +88,21 @@ std::uint64_t StreamState::acked_up_to(std::uint64_t offset) {
     return freed;
 }
 
+std::uint64_t StreamState::drop_unsent() {
+    const std::uint64_t dropped = unsent_bytes();
+    // The pieces up to written_offset_ stay until acknowledged.
+    std::uint64_t kept = written_offset_ - acked_offset_;
+    auto it = pieces_.begin();
+    for (; it != pieces_.end() && kept >= it->size(); ++it) kept -= it->size();
+    if (it != pieces_.end() && kept > 0) {
+        it->end = it->begin + static_cast<std::size_t>(kept);
+        ++it;
+    }
+    pieces_.erase(it, pieces_.end());
+    queued_offset_ = written_offset_;
+    return dropped;
+}
+
 std::uint64_t StreamState::on_closed() {
     closed_ = true;
     const std::uint64_t released = unacked();

@@ -20,6 +20,11 @@ struct TransportConfig {
     std::uint64_t receive_window = 16 * 1024 * 1024;
     // Bytes written to streams and not yet acknowledged, whole connection.
     std::uint64_t send_window = 16 * 1024 * 1024;
+    // Bytes written to one stream and not yet sent, held back by the peer's
+    // credit for the stream or by the congestion window: a write waits while
+    // its stream holds this much, so that a stream whose reader stalls leaves
+    // the rest of the send window to the connection's other streams.
+    std::uint64_t stream_send_backlog = 4 * 1024 * 1024;
     // Streams the peer may have open at a time.
     std::uint64_t max_concurrent_bidi_streams = 16;
     std::uint64_t max_concurrent_uni_streams = 16;

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -78,6 +79,7 @@ struct ScriptedViewer::State {
     std::optional<proto::Sealer> sealer;
     Inbox<proto::HostToViewer> from_host;
     std::atomic<bool> hang_up_on_closed{false};
+    std::atomic<bool> stop_reading{false};
 };
 
 namespace {
@@ -91,7 +93,8 @@ asio::awaitable<void> read_server(std::shared_ptr<ScriptedViewer::State> state) 
 }
 
 asio::awaitable<void> read_host(std::shared_ptr<ScriptedViewer::State> state, proto::Opener opener) {
-    for (;;) {
+    // The stream stays open when reading stops: the host's bytes wait in it.
+    while (!state->stop_reading) {
         auto read = co_await proto::read_sealed_tolerant<proto::HostToViewer>(*state->recv, opener);
         if (!read.ok()) {
             state->from_host.end(read.error().text());
@@ -103,7 +106,8 @@ asio::awaitable<void> read_host(std::shared_ptr<ScriptedViewer::State> state, pr
         }
         auto* message = std::get_if<proto::HostToViewer>(&*read);
         if (message == nullptr) continue;
-        if (state->hang_up_on_closed && std::holds_alternative<proto::to_viewer::Closed>(*message) && state->peer) {
+        if (state->hang_up_on_closed && std::holds_alternative<proto::to_viewer::Closed>(*message) &&
+            state->peer) {
             state->peer->close(0, "");
         }
         state->from_host.add(std::move(*message));
@@ -264,6 +268,31 @@ bool ScriptedViewer::finish() {
 
 void ScriptedViewer::hang_up_on_closed() {
     state_->hang_up_on_closed = true;
+}
+
+void ScriptedViewer::stop_reading() {
+    state_->stop_reading = true;
+}
+
+std::optional<std::size_t> ScriptedViewer::send_until_host_stops_taking(const proto::ViewerToHost& message,
+                                                                        std::size_t backlog, Millis limit) {
+    using Clock = std::chrono::steady_clock;
+    // How long the bytes that wait must all stay unsent.
+    constexpr Millis still_for{500};
+    const auto give_up = Clock::now() + limit;
+    const std::shared_ptr<const proto::SendProgress> progress = state_->send->progress();
+    std::size_t sent = 0;
+    while (Clock::now() < give_up) {
+        const std::uint64_t handed_over = progress->sent.load();
+        if (progress->written.load() - handed_over >= backlog) {
+            std::this_thread::sleep_for(still_for);
+            if (progress->sent.load() == handed_over) return sent;
+            continue;
+        }
+        if (!send(message)) return std::nullopt;
+        ++sent;
+    }
+    return std::nullopt;
 }
 
 std::optional<proto::HostToViewer> ScriptedViewer::next(Millis limit) {

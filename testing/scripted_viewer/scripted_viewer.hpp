@@ -73,6 +73,18 @@ public:
     // `Closed` arrives, before the test sees it, as a viewer quick to leave does.
     void hang_up_on_closed();
 
+    // Reads nothing more of the host's session stream after the message it
+    // is reading now: what the host sends waits in the transport, as for a
+    // viewer that stopped reading.
+    void stop_reading();
+
+    // Sends `message` again and again until the host stops taking them: at
+    // least `backlog` bytes of them wait in the viewer's transport, unsent
+    // for want of the host's credit, and none has gone for a while. Gives how
+    // many were sent; none when a write failed or `limit` ran out first.
+    std::optional<std::size_t> send_until_host_stops_taking(const proto::ViewerToHost& message,
+                                                            std::size_t backlog, Millis limit);
+
     // The next sealed message from the host, waiting at most `limit`.
     std::optional<proto::HostToViewer> next(Millis limit);
     // Skips messages until one of type T arrives.

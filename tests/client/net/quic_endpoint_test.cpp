@@ -240,6 +240,60 @@ TEST(QuicEndpoint, SlowReaderKeepsBothSidesBufferedBytesBounded) {
 
 // How a connection ends in the cancellation table, and the text every
 // operation still pending on it must fail with.
+// Waits until `count` has stopped growing for a while; gives its value.
+std::size_t settled(const std::atomic<std::size_t>& count) {
+    std::size_t last = count.load();
+    for (;;) {
+        std::this_thread::sleep_for(500ms);
+        const std::size_t now = count.load();
+        if (now == last) return now;
+        last = now;
+    }
+}
+
+TEST(QuicEndpoint, AStreamWhoseReaderStallsLeavesTheOtherStreamsRoom) {
+    Peers peers;
+    auto [client, server] = connect(peers);
+    const std::uint64_t send_window = peers.transport->send_window;
+    const std::uint64_t stream_window = peers.transport->stream_receive_window;
+
+    // Far more than the reader's window and the whole send window.
+    const std::size_t stalled_total = 2 * send_window + stream_window;
+    auto written = std::make_shared<std::atomic<std::size_t>>(0);
+    auto writer = [](ConnectionPtr client, std::shared_ptr<std::atomic<std::size_t>> written,
+                     std::size_t total) -> asio::awaitable<std::string> {
+        auto stream = must(co_await client->open_stream());
+        for (std::size_t offset = 0; offset < total; offset += mib) {
+            auto written_now = co_await stream.send->write_all(pattern(offset, mib));
+            if (!written_now.ok()) co_return written_now.error().text();
+            *written += mib;
+        }
+        co_return "written";
+    };
+    auto stalled = start(writer(client, written, stalled_total));
+    // The server takes the stream and reads nothing of it.
+    auto take = [](ConnectionPtr server) -> asio::awaitable<std::optional<QuicStream>> {
+        co_return must(co_await server->accept_stream());
+    };
+    const std::optional<QuicStream> taken = run(take(server));
+    EXPECT_GT(settled(*written), stream_window);
+    EXPECT_FALSE(stalled->done.load());
+
+    auto other = [](ConnectionPtr client, ConnectionPtr server) -> asio::awaitable<std::string> {
+        auto out = must(co_await client->open_stream());
+        if (!(co_await out.send->write_all(pattern(0, mib))).ok()) co_return "write failed";
+        if (!(co_await out.send->finish()).ok()) co_return "finish failed";
+        auto in = must(co_await server->accept_stream());
+        std::vector<std::uint8_t> read(mib);
+        if (!must(co_await in.recv->read_exact(read))) co_return "ended early";
+        co_return read == pattern(0, mib) ? "" : "bytes differ";
+    };
+    EXPECT_EQ(run(within(10000ms, other(client, server))), std::optional<std::string>(""));
+
+    client->close(0, "");
+    ASSERT_TRUE(all_done({stalled}, 10000ms));
+}
+
 struct Ending {
     const char* name;
     void (*trigger)(Peers& peers, ConnectionPtr client);

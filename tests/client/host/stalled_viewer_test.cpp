@@ -1,0 +1,79 @@
+// A viewer that stops reading while its requests wait holds nothing of the
+// host: its session ends when asked, and the host goes on taking others and
+// hearing its server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "client/host/session_reasons.hpp"
+#include "tests/client/host/session_fixture.hpp"
+
+namespace ov::client {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::SessionFixture;
+
+// What waits unsent in the viewer's transport once the host takes nothing more.
+constexpr std::size_t untaken_backlog = 256 * 1024;
+
+struct Path {
+    const char* name;
+    bool direct;
+};
+
+void PrintTo(const Path& path, std::ostream* out) {
+    *out << path.name;
+}
+
+class HostStalledViewer : public ::testing::TestWithParam<Path> {};
+
+// Admits `sid` on the case's path and stops its viewer reading with
+// requests waiting: each asks for the listing of a missing folder whose
+// 4,000-byte path the answer repeats, until the host, its answers going
+// nowhere, takes no more requests.
+SessionFixture::Admitted stalled_viewer(SessionFixture& f, const std::string& sid, bool direct) {
+    auto admitted = f.admit(sid, direct);
+    admitted.viewer->stop_reading();
+    const proto::ViewerToHost browse = proto::to_host::Browse{1, "/" + std::string(3999, 'x')};
+    const auto sent = admitted.viewer->send_until_host_stops_taking(browse, untaken_backlog, 120s);
+    EXPECT_TRUE(sent.has_value()) << "the host kept taking requests";
+    return admitted;
+}
+
+TEST_P(HostStalledViewer, TheHostsDisconnectEndsTheSession) {
+    SessionFixture f;
+    auto stalled = stalled_viewer(f, "s-1", GetParam().direct);
+    f.host.disconnect_viewer("Adiós");
+    const auto line = f.delegate->wait_for("disconnected s-1");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "disconnected s-1 " + std::string(host_closed_reason));
+    EXPECT_FALSE(f.host.has_viewer());
+}
+
+TEST_P(HostStalledViewer, TheHostStillHearsItsServerAndTakesTheNextViewer) {
+    SessionFixture f;
+    auto stalled = stalled_viewer(f, "s-1", GetParam().direct);
+    ASSERT_TRUE(f.server->send_to_host(SessionFixture::host_remote_id,
+                                       proto::to_client::Error{proto::ErrorCode::Internal, "aviso"}));
+    EXPECT_TRUE(f.delegate->wait_for("error aviso"));
+
+    // Admitted, the next viewer replaces the stalled one, whose session ends.
+    auto next = f.admit("s-2", GetParam().direct);
+    EXPECT_TRUE(f.delegate->wait_for("connected s-2"));
+    const auto line = f.delegate->wait_for("disconnected s-1");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "disconnected s-1 " + std::string(replaced_reason));
+    EXPECT_TRUE(next.viewer->next_of<proto::to_viewer::ControlAllowed>(10s));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, HostStalledViewer,
+                         ::testing::Values(Path{"Direct", true}, Path{"Relayed", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ov::client
