@@ -22,8 +22,10 @@ public:
     // How long a frame may wait in the transport before new frames give way.
     static constexpr Clock::duration max_wait = std::chrono::milliseconds(100);
     // How long the transport may send nothing while a frame waits in it
-    // before its viewer counts as gone silent.
-    static constexpr Clock::duration max_silence = std::chrono::seconds(5);
+    // before its viewer counts as gone silent. A viewer that reads lets the
+    // transport send more in steps of half its stream's receive window
+    // (4 MiB), so a slow reader leaves gaps of several seconds.
+    static constexpr Clock::duration max_silence = std::chrono::seconds(15);
 
     // Watches `transport`; with none (a stream that sends at once) nothing
     // ever waits.

@@ -72,6 +72,10 @@ public:
     // From now on, closes the direct connection the moment the host's
     // `Closed` arrives, before the test sees it, as a viewer quick to leave does.
     void hang_up_on_closed();
+    // From now on, reads the host's next message only `interval` after the
+    // last; or reads nothing more, leaving what the host sends unread.
+    void read_every(Millis interval);
+    void stop_reading();
 
     // The next sealed message from the host, waiting at most `limit`.
     std::optional<proto::HostToViewer> next(Millis limit);
