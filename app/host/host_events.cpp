@@ -39,11 +39,6 @@ void HostEvents::setAudioAllowed(bool allowed) {
 void HostEvents::onRegistered(std::string) {}
 
 void HostEvents::onIncoming(std::string sessionId, std::string userId, bool unattended) {
-    // The label is stored by the host service whichever bridge reports it,
-    // before the request itself is applied.
-    postToMainThread([service = service_, label = QString::fromStdString(userId)] {
-        if (service) service->remember(label);
-    });
     post(host_event::Incoming{std::move(sessionId), std::move(userId), unattended});
 }
 
@@ -61,7 +56,7 @@ void HostEvents::onKeyframeRequested() {
 }
 
 void HostEvents::onError(std::string message) {
-    post(host_event::Error{std::move(message)});
+    postNewest(host_event::Error{std::move(message)});
 }
 
 void HostEvents::onDisconnected(std::string) {

@@ -19,6 +19,7 @@
 #include "app/core/clock.hpp"
 #include "app/core/task_slot.hpp"
 #include "app/host/alert_sound.hpp"
+#include "app/host/answered_requests.hpp"
 #include "app/host/file_revealer.hpp"
 #include "app/host/host_event.hpp"
 #include "app/host/host_panels.hpp"
@@ -255,7 +256,11 @@ private:
     // Capture restarts when it does not take the display shown as it is now
     // (another display, the same at another size, or none); only while sharing.
     void captureShownDisplay();
-    void remember(const QString& label);
+    // The engine host is told `accept` for request `id` from `label`, which
+    // names the session from then on.
+    void acceptRequest(const QString& id, const QString& label);
+    // The engine host is told `reject` for request `id`, with `reason`.
+    void refuseRequest(const QString& id, const char* reason);
     // The pending request goes from the panel, and its time-out with it.
     void forgetIncoming();
     QString viewerLabel() const;
@@ -358,7 +363,10 @@ private:
     std::unique_ptr<ClockTimer> permissionTimer_;
     TaskSlot demoFocus_;
     bool demo_ = false;
-    std::optional<QString> lastLabel_;
+    // How the requester of the session accepted last is named.
+    std::optional<QString> sessionLabel_;
+    // Requests answered: the server bringing one again asks nothing.
+    AnsweredRequests answered_;
     kit::VideoCodec sessionCodec_ = kit::VideoCodec::hevc;
     // Capture restarts after a pipeline error in the current session.
     int captureRestarts_ = 0;

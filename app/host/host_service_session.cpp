@@ -38,18 +38,16 @@ void HostService::handle(HostEvent event, const HostEvents* from) {
     std::visit([this](const auto& value) { apply(value); }, event);
 }
 
-void HostService::remember(const QString& label) {
-    lastLabel_ = label;
-}
-
 QString HostService::viewerLabel() const {
-    return lastLabel_.value_or(kit::L(QStringLiteral("Alguien")));
+    return sessionLabel_.value_or(kit::L(QStringLiteral("Alguien")));
 }
 
 void HostService::apply(const host_event::Incoming& event) {
     const QString id = text(event.sessionId);
+    // The server may bring a request again: the answer given stands.
+    if (answered_.contains(id)) return;
     if (event.unattended) {
-        if (core_) core_->accept(event.sessionId);
+        if (core_) acceptRequest(id, text(event.label));
         return;
     }
     if (!core_ && state_.kind != State::Kind::starting) {
@@ -60,7 +58,7 @@ void HostService::apply(const host_event::Incoming& event) {
     if (incoming_) {
         // The panel's answer belongs to the request it shows: a later one is
         // turned away rather than put in its place.
-        if (incoming_->id != id && core_) core_->reject(event.sessionId, busyReason);
+        if (incoming_->id != id && core_) refuseRequest(id, busyReason);
         return;
     }
     setIncoming(Incoming{id, text(event.label)});
@@ -83,9 +81,9 @@ void HostService::accept() {
             QStringLiteral("No se ha podido aceptar: este equipo aún no está conectado al servidor.")));
         return;
     }
-    const QString id = incoming_->id;
+    const Incoming accepted = *incoming_;
     forgetIncoming();
-    if (core_) core_->accept(id.toStdString());
+    if (core_) acceptRequest(accepted.id, accepted.label);
 }
 
 void HostService::reject() {
@@ -93,10 +91,21 @@ void HostService::reject() {
     const QString id = incoming_->id;
     forgetIncoming();
     if (core_) {
-        core_->reject(id.toStdString(), rejectedReason);
+        refuseRequest(id, rejectedReason);
     } else {
         hostLog.warning(QStringLiteral("a request was refused with no engine host to take the answer"));
     }
+}
+
+void HostService::acceptRequest(const QString& id, const QString& label) {
+    answered_.add(id);
+    sessionLabel_ = label;
+    core_->accept(id.toStdString());
+}
+
+void HostService::refuseRequest(const QString& id, const char* reason) {
+    answered_.add(id);
+    core_->reject(id.toStdString(), reason);
 }
 
 void HostService::forgetIncoming() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "client/host/dropped_frames.hpp"
 #include "client/host/frame_backlog.hpp"
 #include "client/lib/bounded_queue.hpp"
 #include "proto/messages/peer.hpp"
@@ -80,6 +81,8 @@ public:
     std::atomic<std::size_t> in_flight{0};
     // Frames written and not yet sent whole by the transport.
     FrameBacklog frames_in_transport;
+    // When the frames dropped for this viewer ask for a key frame.
+    DroppedFrames dropped_frames;
     // Set once the viewer's file probe has been answered.
     std::atomic<bool> probed{false};
 

@@ -26,12 +26,16 @@ std::size_t bytes_size(std::size_t length) {
     return varint_size(length) + length;
 }
 
-// The drop step of `send_frame`: the next frame must be a key frame, and the
-// first drop of a run asks the application for one.
-bool drop_frame(Shared& shared) {
-    if (!shared.keyframe_wanted.exchange(true)) {
-        call_delegate("on_keyframe_requested", [&] { shared.delegate->on_keyframe_requested(); });
-    }
+void ask_for_keyframe(Shared& shared) {
+    call_delegate("on_keyframe_requested", [&] { shared.delegate->on_keyframe_requested(); });
+}
+
+// The drop step of `send_frame`: the next frame must be a key frame, which
+// the application is asked for once the transport moves.
+bool drop_frame(Shared& shared, ViewerChannel& channel, DroppedFrames::Clock::time_point now, bool stalled) {
+    shared.keyframe_wanted = true;
+    channel.dropped_frames.dropped();
+    if (!stalled && channel.dropped_frames.ask_now(now)) ask_for_keyframe(shared);
     return false;
 }
 
@@ -69,22 +73,29 @@ bool send_frame(Shared& shared, proto::VideoFrame frame) {
     std::shared_ptr<ViewerChannel> channel = viewer_channel(shared);
     if (!channel) return false;
 
+    const auto now = std::chrono::steady_clock::now();
+    // A frame queued behind one the transport has held for long would only
+    // arrive later still.
+    const bool stalled = channel->frames_in_transport.stalled(now);
+    if (stalled && channel->frames_in_transport.silent(now)) {
+        channel->request_end({std::string(viewer_stalled_reason), false});
+    }
+    if (!stalled && channel->dropped_frames.ask_now(now)) ask_for_keyframe(shared);
+
     if (shared.keyframe_wanted.load()) {
         if (!frame.keyframe) return false;
         shared.keyframe_wanted = false;
     }
-    if (frame_message_size(frame) + seal_overhead > proto::max_frame_body) return drop_frame(shared);
-    // A frame queued behind one the transport has held for long would only
-    // arrive later still.
-    if (channel->frames_in_transport.stalled(std::chrono::steady_clock::now())) return drop_frame(shared);
-
+    if (stalled || frame_message_size(frame) + seal_overhead > proto::max_frame_body) {
+        return drop_frame(shared, *channel, now, stalled);
+    }
     if (channel->in_flight.fetch_add(1) >= max_frames_waiting) {
         --channel->in_flight;
-        return drop_frame(shared);
+        return drop_frame(shared, *channel, now, stalled);
     }
     if (channel->try_push(proto::to_viewer::Frame{std::move(frame)}) != PushResult::pushed) {
         --channel->in_flight;
-        return drop_frame(shared);
+        return drop_frame(shared, *channel, now, stalled);
     }
     return true;
 }

@@ -36,8 +36,10 @@ std::size_t frame_message_size(const proto::VideoFrame& frame);
 // want of room (more than `max_frames_waiting` waiting, a full or closed
 // queue, or a frame held by the transport for longer than
 // `FrameBacklog::max_wait`) or because its sealed message would exceed the
-// frame limit makes a key frame wanted, and asks the application for one once
-// per run of drops.
+// frame limit makes a key frame wanted, which the application is asked for as
+// `DroppedFrames` allows: once the transport moves, at most about once a
+// second. A viewer whose transport has sent nothing for
+// `FrameBacklog::max_silence` while frames wait is asked to end.
 bool send_frame(Shared& shared, proto::VideoFrame frame);
 
 // Stores the displays (at most `proto::max_displays`, each name cut to

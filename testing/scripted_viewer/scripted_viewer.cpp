@@ -1,10 +1,13 @@
 #include "testing/scripted_viewer/scripted_viewer.hpp"
 
 #include <asio/ip/address_v4.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -79,7 +82,9 @@ struct ScriptedViewer::State {
     std::optional<proto::Sealer> sealer;
     Inbox<proto::HostToViewer> from_host;
     std::atomic<bool> hang_up_on_closed{false};
-    std::atomic<bool> stop_reading{false};
+    // How long the session reader waits before each read, in milliseconds;
+    // negative: it reads no more.
+    std::atomic<std::int64_t> read_pause_ms{0};
 };
 
 namespace {
@@ -92,9 +97,21 @@ asio::awaitable<void> read_server(std::shared_ptr<ScriptedViewer::State> state) 
     }
 }
 
+// Waits as long as the test wants the reader to wait before its next read.
+asio::awaitable<void> pause_before_read(const ScriptedViewer::State& state) {
+    for (;;) {
+        const std::int64_t pause = state.read_pause_ms.load();
+        if (pause == 0) co_return;
+        asio::steady_timer timer(co_await asio::this_coro::executor,
+                                 ScriptedViewer::Millis(pause > 0 ? pause : 10));
+        co_await timer.async_wait(asio::use_awaitable);
+        if (pause > 0) co_return;
+    }
+}
+
 asio::awaitable<void> read_host(std::shared_ptr<ScriptedViewer::State> state, proto::Opener opener) {
-    // The stream stays open when reading stops: the host's bytes wait in it.
-    while (!state->stop_reading) {
+    for (;;) {
+        co_await pause_before_read(*state);
         auto read = co_await proto::read_sealed_tolerant<proto::HostToViewer>(*state->recv, opener);
         if (!read.ok()) {
             state->from_host.end(read.error().text());
@@ -266,12 +283,16 @@ bool ScriptedViewer::finish() {
     return written(run(state_->send->finish()));
 }
 
-void ScriptedViewer::hang_up_on_closed() {
-    state_->hang_up_on_closed = true;
+void ScriptedViewer::read_every(Millis interval) {
+    state_->read_pause_ms = interval.count();
 }
 
 void ScriptedViewer::stop_reading() {
-    state_->stop_reading = true;
+    state_->read_pause_ms = -1;
+}
+
+void ScriptedViewer::hang_up_on_closed() {
+    state_->hang_up_on_closed = true;
 }
 
 std::optional<std::size_t> ScriptedViewer::send_until_host_stops_taking(const proto::ViewerToHost& message,

@@ -72,10 +72,10 @@ public:
     // From now on, closes the direct connection the moment the host's
     // `Closed` arrives, before the test sees it, as a viewer quick to leave does.
     void hang_up_on_closed();
-
-    // Reads nothing more of the host's session stream after the message it
-    // is reading now: what the host sends waits in the transport, as for a
-    // viewer that stopped reading.
+    // From now on, reads the host's next message only `interval` after the
+    // last; or reads nothing more, leaving what the host sends waiting in the
+    // transport, as a viewer that stopped reading does.
+    void read_every(Millis interval);
     void stop_reading();
 
     // Sends `message` again and again until the host stops taking them: at

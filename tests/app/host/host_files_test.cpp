@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 #include "app/host/received_paths.hpp"
 #include "tests/app/host/host_rig.hpp"
 
@@ -62,6 +64,26 @@ TEST_F(HostFiles, AReceivedBatchIsAnnouncedForTwentySeconds) {
     rig.clock.advance(1ms);
     EXPECT_FALSE(rig.host().received());
     EXPECT_EQ(rig.panels->calls.last(), QStringLiteral("hideReceivedFiles"));
+}
+
+// Requests that come while a session runs, answered or brought again, do
+// not rename the person whose files arrive.
+TEST_F(HostFiles, NoticesNameTheRequesterOfTheSessionNotOfALaterRequest) {
+    for (const auto& [id, label, unattended] : {std::tuple{"s2", "bea", false}, {"s3", "carla", false}}) {
+        rig.engine().onIncoming(id, label, unattended);
+    }
+    HostRig::deliver();
+    ASSERT_EQ(rig.host().incoming()->id, QStringLiteral("s2"));  // s3 was turned away as busy
+    rig.host().reject();
+    rig.engine().onIncoming("s1", "mallory", true);  // the session's own request, brought again
+    HostRig::deliver();
+    received({"informe.pdf"});
+    ASSERT_TRUE(rig.host().received());
+    EXPECT_EQ(rig.host().received()->from, QStringLiteral("ana"));
+    rig.engine().onFilesDownloaded({"notas.txt"});
+    HostRig::deliver();
+    ASSERT_TRUE(rig.host().downloaded());
+    EXPECT_EQ(rig.host().downloaded()->by, QStringLiteral("ana"));
 }
 
 TEST_F(HostFiles, DownloadsAreAnnouncedWithoutSoundAndAnEmptyBatchIsIgnored) {

@@ -81,6 +81,17 @@ TEST_F(HostReportFlood, OnlyTheNewestDisplayChoiceWaits) {
     EXPECT_LT(growth, 1u << 20) << growth;
 }
 
+// A server may report errors as fast as it likes: only the newest waits.
+TEST_F(HostReportFlood, OnlyTheNewestServerErrorWaits) {
+    const std::size_t growth = heapGrowthOf([&] {
+        for (int error = 0; error < 20000; ++error)
+            rig.engine().onError(std::string(4000, char('a' + error % 26)));
+    });
+    // One report waits; each posted alone, about 80 MB would.
+    EXPECT_LT(growth, 1u << 20) << growth;
+    HostRig::deliver();
+}
+
 // Each switch of the viewer's audio starts or stops capture on the main
 // thread: a flood of switches comes down to the newest.
 TEST_F(HostReportFlood, OnlyTheNewestAudioSwitchIsApplied) {

@@ -214,6 +214,46 @@ TEST_F(HostSession, AnUnattendedRequestIsAcceptedAtOnceEvenWhileAnotherWaits) {
     EXPECT_EQ(rig.sound->plays, 1);
 }
 
+// A server that saw a valid session token may bring its request again: the
+// answer given stands, and the request neither shows nor sounds again.
+TEST_F(HostSession, ARequestAlreadyAnsweredIsNotAskedAgain) {
+    const struct {
+        const char* id;
+        std::function<void()> answer;
+        const char* answered;
+    } cases[] = {
+        {"s1", [&] { rig.host().accept(); }, "accept s1"},
+        {"s2", [&] { rig.host().reject(); }, "reject s2: La otra persona ha rechazado la conexión"},
+        {"s3", [&] { rig.clock.advance(HostService::incomingTimeoutDelay); },
+         "reject s3: La otra persona ha rechazado la conexión"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        incoming(c.id, "ana");
+        ASSERT_TRUE(rig.host().incoming());
+        c.answer();
+        ASSERT_TRUE(rig.fake().called(c.answered));
+        const int plays = rig.sound->plays;
+        const auto calls = rig.fake().calls().size();
+        for (const bool unattended : {false, true}) incoming(c.id, "ana", unattended);
+        EXPECT_FALSE(rig.host().incoming());
+        EXPECT_EQ(rig.sound->plays, plays);
+        EXPECT_EQ(rig.fake().calls().size(), calls) << "answered a second time";
+    }
+}
+
+TEST_F(HostSession, ARequestTurnedAwayAsBusyIsNotAskedAgain) {
+    incoming("s1", "ana");
+    incoming("s2", "bea");
+    ASSERT_TRUE(rig.fake().called("reject s2: Ese equipo está atendiendo otra solicitud de conexión"));
+    rig.host().reject();
+    const auto calls = rig.fake().calls().size();
+    incoming("s2", "bea");
+    EXPECT_FALSE(rig.host().incoming());
+    EXPECT_EQ(rig.sound->plays, 1);
+    EXPECT_EQ(rig.fake().calls().size(), calls);
+}
+
 // The encoder here is software: H.264 wherever the viewer decodes it, HEVC
 // only for a viewer that decodes nothing else.
 TEST_F(HostSession, AConnectedViewerIsSharedUnderItsLabelWithTheCodecItOffers) {
@@ -381,7 +421,8 @@ TEST_F(HostSession, ACaptureFailureOfAnEndedSessionLeavesTheNextOneAlone) {
     EXPECT_FALSE(rig.fake().called("disconnectViewer: No se pudo capturar la pantalla del otro equipo"));
 }
 
-TEST_F(HostSession, EventsOfAnOlderEngineHostAreDroppedButItsLabelIsKept) {
+// A request nobody answered names no session.
+TEST_F(HostSession, EventsOfAnOlderEngineHostAreDroppedAndSoIsTheLabelOfItsRequest) {
     const std::shared_ptr<bindings::HostDelegate> old = rig.fake(0).delegate;
     rig.host().reconnect();
     ASSERT_TRUE(
@@ -392,7 +433,7 @@ TEST_F(HostSession, EventsOfAnOlderEngineHostAreDroppedButItsLabelIsKept) {
     EXPECT_FALSE(rig.host().incoming());
     EXPECT_EQ(rig.host().state(), HostState::online());
     connected();
-    EXPECT_EQ(rig.host().state(), HostState::sharing(QStringLiteral("carla"), true));
+    EXPECT_EQ(rig.host().state(), HostState::sharing(QStringLiteral("Alguien"), true));
 }
 
 TEST_F(HostSession, ClipboardTextCrossesBothWays) {

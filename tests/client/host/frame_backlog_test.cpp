@@ -51,6 +51,23 @@ TEST(FrameBacklogTest, AStreamWithoutTransportProgressNeverStalls) {
     FrameBacklog backlog;
     backlog.frame_written(t0);
     EXPECT_FALSE(backlog.stalled(t0 + 1h));
+    EXPECT_FALSE(backlog.silent(t0 + 1h));
+}
+
+TEST(FrameBacklogTest, ATransportThatSendsNothingWhileAFrameWaitsFallsSilent) {
+    constexpr auto limit = FrameBacklog::max_silence;
+    auto progress = transport(10'000, 0);
+    FrameBacklog backlog(progress);
+    EXPECT_FALSE(backlog.silent(t0 + 1h)) << "no frame waits";
+    backlog.frame_written(t0);
+    EXPECT_FALSE(backlog.silent(t0 + limit));
+    EXPECT_TRUE(backlog.silent(t0 + limit + 1ns));
+    // Part of the frame goes out: the silence starts again from there.
+    progress->sent = 4000;
+    EXPECT_FALSE(backlog.silent(t0 + 2 * limit));
+    EXPECT_TRUE(backlog.silent(t0 + 3 * limit + 1ns));
+    progress->sent = 10'000;
+    EXPECT_FALSE(backlog.silent(t0 + 5 * limit)) << "nothing waits any more";
 }
 
 }  // namespace

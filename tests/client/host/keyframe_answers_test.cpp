@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/host/dropped_frames.hpp"
 #include "client/host/viewer_feed.hpp"
 #include "tests/client/host/fed_session_loop.hpp"
 
@@ -206,6 +207,39 @@ TEST(HostKeyframeRequests, ARequestRightAfterAKeyFrameIsAnsweredOnceTheSecondEnd
         // Times taken in the application, each a little after the answer.
         EXPECT_GE(asked[1] - asked[0], gap - 100ms);
         EXPECT_EQ(loop.end(), "end of test");
+    }
+}
+
+// Frames dropped for the transport share the limiter's gap.
+TEST(DroppedFramesTest, AsksOnlyWhileTheTransportMovesAndAtMostOnceAGap) {
+    enum Step { drop, moving };
+    struct Row {
+        Step step;
+        Clock::duration at;
+        bool asks;
+    };
+    const std::vector<Row> rows = {
+        {moving, 0ms, false},          // nothing dropped, nothing owed
+        {drop, 10ms, false},           // the transport stalls: owed
+        {drop, 20ms, false},           // still owed once
+        {moving, 500ms, true},         // it moves again
+        {moving, 510ms, false},        // asked already
+        {drop, 600ms, false},          // the key frame itself was dropped
+        {moving, 700ms, false},        // held: within the gap
+        {drop, 800ms, false},          // adds nothing to the held one
+        {moving, 500ms + gap, true},   // the gap has passed
+        {moving, 600ms + gap, false},  // once
+        {drop, 2 * gap + 600ms, false},
+        {moving, 2 * gap + 700ms, true},  // a gap after the last ask
+    };
+    DroppedFrames frames;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i));
+        if (rows[i].step == drop) {
+            frames.dropped();
+        } else {
+            EXPECT_EQ(frames.ask_now(origin + rows[i].at), rows[i].asks);
+        }
     }
 }
 

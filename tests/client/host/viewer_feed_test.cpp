@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/host/keyframe_answers.hpp"
 #include "client/host/session_reasons.hpp"
 #include "client/lib/identity.hpp"
 #include "proto/framing/frame.hpp"
@@ -68,9 +69,9 @@ public:
     std::optional<QueueReceiver<EndRequest>> ends;
 };
 
-TEST(SendFrame, KeepsThreeWaitingGatesOnKeyFramesAndAsksOncePerRunOfDrops) {
+TEST(SendFrame, KeepsThreeWaitingGatesOnKeyFramesAndAsksAtMostOnceASecond) {
     FeedFixture f;
-    enum Step { delta, key, take };
+    enum Step { delta, key, take, later };
     struct Row {
         Step step;
         bool queued;
@@ -81,9 +82,12 @@ TEST(SendFrame, KeepsThreeWaitingGatesOnKeyFramesAndAsksOncePerRunOfDrops) {
         {delta, false, 0}, {key, true, 0},    {delta, true, 0},
         {delta, true, 0},  {delta, false, 1},  // a fourth waiting frame
         {delta, false, 1},                     // held back until a key frame, without asking again
-        {key, false, 2},                       // a key frame that finds no room asks again
-        {take, false, 2},  {take, false, 2},  {delta, false, 2},
-        {key, true, 2},    {delta, true, 2},  {delta, false, 3},
+        {key, false, 1},                       // a key frame that finds no room asks again, a second on
+        {take, false, 1},  {take, false, 1},  {delta, false, 1},
+        {key, true, 1},    {delta, true, 1},  {delta, false, 1},  // owed, within the second
+        {later, false, 1},                                        // the second has passed
+        {delta, false, 2},                                        // the owed request is made once
+        {delta, false, 2},
     };
     std::uint64_t sequence = 0;
     std::vector<std::uint64_t> queued;
@@ -93,6 +97,8 @@ TEST(SendFrame, KeepsThreeWaitingGatesOnKeyFramesAndAsksOncePerRunOfDrops) {
         if (row.step == take) {
             auto message = f.take();
             ASSERT_TRUE(message);
+        } else if (row.step == later) {
+            std::this_thread::sleep_for(KeyframeAnswers::min_gap + 10ms);
         } else {
             ++sequence;
             EXPECT_EQ(send_frame(*f.shared, frame(sequence, row.step == key)), row.queued);
