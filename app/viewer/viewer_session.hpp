@@ -85,7 +85,7 @@ struct ViewerSessionServices {
         return makeDesktopFileRevealer()->openFolder(std::move(folder));
     };
     // How the remote picture is decoded.
-    kit::ReceiverDecoding decoding;
+    kit::ReceiverDecoding decoding = {};
 };
 
 // One remote session in which this computer is the viewer: the grant from the
