@@ -12,6 +12,7 @@
 #include "app/host/stored_host_settings.hpp"
 #include "kit/capture/display_watch.hpp"
 #include "kit/capture/screen_capturer.hpp"
+#include "kit/codec/host_rates.hpp"
 #include "kit/input/input_injector.hpp"
 #include "kit/pipeline/loopback_pipeline.hpp"
 
@@ -157,7 +158,9 @@ void HostService::setAllowAudio(bool allow) {
     if (bridge_) applyBridgeSettings(*bridge_);
 }
 
-void HostService::setBitrate(qint64 bitsPerSecond) {
+void HostService::setBitrate(qint64 requested) {
+    // A host encodes only at the rates our viewers' decoders are known to take.
+    const qint64 bitsPerSecond = kit::nearestHostRate(requested);
     updateProperty(this, &HostService::bitrateChanged, bitrate_, bitsPerSecond);
     settings_.setValue(QLatin1String(host_keys::bitrate), bitsPerSecond);
     pipeline_->setBitrate(bitsPerSecond);

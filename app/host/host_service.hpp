@@ -149,6 +149,7 @@ public:
     void setReceiveFiles(bool receive);
     void setShareFiles(bool share);
     void setAllowAudio(bool allow);
+    // The rate is taken as the nearest a host encodes at (kit::kHostRates).
     void setBitrate(qint64 bitsPerSecond);
 
     // Keeps the web client and this computer's device identity, shows the

@@ -1,6 +1,7 @@
 #include "app/host/stored_host_settings.hpp"
 
 #include "app/core/settings_readers.hpp"
+#include "kit/codec/host_rates.hpp"
 
 namespace ov::app {
 
@@ -10,7 +11,8 @@ StoredHostSettings StoredHostSettings::read(const QSettings& settings) {
     read.receiveFiles = readBool(settings, QLatin1String(host_keys::receiveFiles), true);
     read.shareFiles = readBool(settings, QLatin1String(host_keys::shareFiles), true);
     read.allowAudio = readBool(settings, QLatin1String(host_keys::allowAudio), true);
-    read.bitrate = readInteger(settings, QLatin1String(host_keys::bitrate), defaultBitrate);
+    read.bitrate =
+        kit::nearestHostRate(readInteger(settings, QLatin1String(host_keys::bitrate), defaultBitrate));
     return read;
 }
 

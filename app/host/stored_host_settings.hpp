@@ -7,7 +7,8 @@
 namespace ov::app {
 
 // The five persisted settings of the host, in the user's settings under
-// their own keys. A missing key, or a value of another type, gives the default.
+// their own keys. A missing key, or a value of another type, gives the
+// default; a rate is read as the nearest a host encodes at (kHostRates).
 struct StoredHostSettings {
     static constexpr std::int64_t defaultBitrate = 12'000'000;
 

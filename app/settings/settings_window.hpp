@@ -7,11 +7,14 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <iterator>
+
 #include "app/settings/host_settings.hpp"
 #include "app/settings/launch_at_login_row.hpp"
 #include "app/settings/login_item.hpp"
 #include "app/settings/updates.hpp"
 #include "app/settings/updates_section.hpp"
+#include "kit/codec/host_rates.hpp"
 
 namespace ov::app {
 
@@ -32,11 +35,13 @@ public:
         const char* key;
         qint64 bitsPerSecond;
     };
+    // One for each rate a host encodes at, in its order.
     static constexpr Quality kQualities[] = {
-        {"Ahorro de datos (4 Mbps)", 4'000'000},
-        {"Equilibrada (12 Mbps)", 12'000'000},
-        {"Máxima (25 Mbps)", 25'000'000},
+        {"Ahorro de datos (4 Mbps)", kit::kHostRates[0]},
+        {"Equilibrada (12 Mbps)", kit::kHostRates[1]},
+        {"Máxima (25 Mbps)", kit::kHostRates[2]},
     };
+    static_assert(std::size(kQualities) == std::size(kit::kHostRates));
 
     // Everything the window shows and changes; each must outlive the window.
     struct Parts {

@@ -52,6 +52,10 @@ std::shared_ptr<ViewerEvents> ViewerEvents::create(ViewerSession* session,
     bridge->receiver_->setOnNeedKeyframe([weak = std::weak_ptr<ViewerEvents>(bridge)] {
         if (const auto bridge = weak.lock()) bridge->askKeyframe();
     });
+    bridge->receiver_->setOnStopped(
+        [weak = std::weak_ptr<ViewerEvents>(bridge)](kit::RemoteReceiver::Stop why) {
+            if (const auto bridge = weak.lock()) bridge->post(VideoStopped{why});
+        });
     return bridge;
 }
 

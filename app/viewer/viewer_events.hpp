@@ -27,7 +27,8 @@ class ViewerSession;
 // What the engine viewer of one connection attempt reports, sorted into
 // three roads: video frames go straight to the session's receiver on the
 // engine thread that delivered them; the receiver's requests for a keyframe
-// go back to the engine, at most one a second; every other report becomes
+// go back to the engine, at most one a second, and its stop is posted as an
+// event; every other report becomes
 // an Event posted to the main thread, where the session applies it only if
 // this bridge is still its current one. Of the reports that only tell the
 // newest state (displays, round-trip time, control, sound, clipboard text),
@@ -107,14 +108,21 @@ public:
         bool operator==(const Closed&) const = default;
     };
 
+    // The receiver stopped decoding the host's video.
+    struct VideoStopped {
+        kit::RemoteReceiver::Stop why;
+        bool operator==(const VideoStopped&) const = default;
+    };
+
     using Event = std::variant<Status, Connected, Rtt, Displays, ControlAllowed, Clipboard, FilesProgress,
-                               FilesFinished, DirListing, DownloadProgress, DownloadFinished, Audio, Closed>;
+                               FilesFinished, DirListing, DownloadProgress, DownloadFinished, Audio, Closed,
+                               VideoStopped>;
 
     // The least time between two keyframe requests that reach the engine.
     static constexpr std::chrono::milliseconds keyframeInterval{1000};
 
     // A bridge for one connection attempt of `session` (main thread). It
-    // takes over the receiver's keyframe requests; `clock` is monotonic.
+    // takes over the receiver's keyframe requests and its stop; `clock` is monotonic.
     static std::shared_ptr<ViewerEvents> create(ViewerSession* session,
                                                 std::shared_ptr<kit::RemoteReceiver> receiver,
                                                 std::shared_ptr<const Clock> clock);

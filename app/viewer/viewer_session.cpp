@@ -16,6 +16,9 @@ namespace ov::app {
 const char* const ViewerSession::gaveUpText =
     "No se ha podido volver a conectar con el otro equipo. Comprueba que esté encendido y conectado a "
     "internet.";
+const char* const ViewerSession::decoderStuckText = "No se pudo decodificar la pantalla del otro equipo";
+const char* const ViewerSession::tooManyLostDecodersText =
+    "No se pueden decodificar más pantallas hasta que vuelvas a abrir Orvane";
 
 namespace {
 
@@ -52,7 +55,7 @@ ViewerSession::ViewerSession(QString remoteID, std::optional<QString> name, View
       viewMode_(storedViewMode(settings_)),
       remoteResolution_(defaultRemoteResolution(settings_)),
       sink_(new kit::FrameSink(), deleteSink),
-      receiver_(std::make_shared<kit::RemoteReceiver>()),
+      receiver_(std::make_shared<kit::RemoteReceiver>(services_.decoding)),
       heartbeat_(services_.clock->createTimer()),
       statsTimer_(services_.clock->createTimer()) {
     assert(services_.clock && services_.clipboard && services_.makeViewer);
@@ -71,6 +74,7 @@ ViewerSession::~ViewerSession() {
     // A bridge the engine still holds keeps the receiver: it no longer calls
     // back into this session, and the display goes with the session.
     receiver_->setOnNeedKeyframe(nullptr);
+    receiver_->setOnStopped(nullptr);
     receiver_->setOnDecoded(nullptr);
 }
 

@@ -84,6 +84,8 @@ struct ViewerSessionServices {
     std::function<QCoro::Task<bool>(QString folder)> openFolder = [](QString folder) {
         return makeDesktopFileRevealer()->openFolder(std::move(folder));
     };
+    // How the remote picture is decoded.
+    kit::ReceiverDecoding decoding = {};
 };
 
 // One remote session in which this computer is the viewer: the grant from the
@@ -142,6 +144,9 @@ public:
 
     // The give-up text of the automatic reconnection.
     static const char* const gaveUpText;
+    // Why a session ended when its video could no longer be decoded.
+    static const char* const decoderStuckText;
+    static const char* const tooManyLostDecodersText;
     // The back-off delays of the automatic attempts; the last one repeats.
     static constexpr std::chrono::milliseconds reconnectDelays[] = {
         std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4), std::chrono::seconds(8),
@@ -383,6 +388,7 @@ private:
     void apply(const ViewerEvents::DownloadFinished& event);
     void apply(const ViewerEvents::Audio& event);
     void apply(const ViewerEvents::Closed& event);
+    void apply(const ViewerEvents::VideoStopped& event);
 
     // Control and capabilities (viewer_session_control.cpp, viewer_session_probe.cpp).
     void applyClipboardRule();

@@ -125,4 +125,12 @@ void ViewerSession::apply(const ViewerEvents::Closed& event) {
     setState(State::closed(event.reason));
 }
 
+void ViewerSession::apply(const ViewerEvents::VideoStopped& event) {
+    // The host's picture can no longer be shown: the session ends, and only the user reconnects.
+    stopReconnecting();
+    teardown();
+    setState(State::closed(QString::fromUtf8(
+        event.why == kit::RemoteReceiver::Stop::decoderStuck ? decoderStuckText : tooManyLostDecodersText)));
+}
+
 }  // namespace ov::app

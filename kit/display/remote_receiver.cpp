@@ -5,14 +5,12 @@
 
 namespace ov::kit {
 
-RemoteReceiver::RemoteReceiver() {
-    decoder_.setOnFrame([this](const DecodedFrame& frame) { deliver(frame); });
-}
+RemoteReceiver::RemoteReceiver(ReceiverDecoding decoding) : decoding_(std::move(decoding)) {}
 
 RemoteReceiver::~RemoteReceiver() {
     {
         std::lock_guard lock(mutex_);
-        waiting_.clear();
+        abandonDecoding();
     }
     queue_.stop();
 }
@@ -27,11 +25,17 @@ void RemoteReceiver::setOnNeedKeyframe(std::function<void()> onNeedKeyframe) {
     onNeedKeyframe_ = std::move(onNeedKeyframe);
 }
 
+void RemoteReceiver::setOnStopped(std::function<void(Stop)> onStopped) {
+    std::lock_guard lock(mutex_);
+    onStopped_ = std::move(onStopped);
+}
+
 void RemoteReceiver::receive(const EncodedFrame& frame) {
     Admission admission;
     bool scheduleDrain = false;
     {
         std::lock_guard lock(mutex_);
+        if (stopped_) return;
         admission = admit(frame);
         if (admission.queued) {
             waiting_.push_back(frame);
@@ -63,13 +67,25 @@ RemoteReceiver::Admission RemoteReceiver::admit(const EncodedFrame& incoming) {
 }
 
 void RemoteReceiver::reset() {
+    {
+        std::lock_guard lock(mutex_);
+        abandonDecoding();
+    }
+    // The queue is at most delivering a picture or asking for a keyframe.
     queue_.sync([this] {
-        drain();
-        decoder_.invalidate();
+        letWorkerGo();
         stats_.reset();
         std::lock_guard lock(mutex_);
         droppingUntilKeyframe_ = false;
+        stopped_.reset();
+        abandoned_ = false;
     });
+}
+
+void RemoteReceiver::abandonDecoding() {
+    abandoned_ = true;
+    waiting_.clear();
+    if (worker_) worker_->interrupt();
 }
 
 void RemoteReceiver::drain() {
@@ -84,17 +100,59 @@ void RemoteReceiver::drain() {
             frame = std::move(waiting_.front());
             waiting_.pop_front();
         }
-        decodeOne(frame);
+        decodeOne(std::move(frame));
     }
 }
 
-void RemoteReceiver::decodeOne(const EncodedFrame& frame) {
-    try {
-        decoder_.decode(frame);
-    } catch (const VideoCodecError&) {
-        // The sender's next keyframe mends any decoding error; the error itself is not kept.
-        needKeyframe();
+void RemoteReceiver::decodeOne(EncodedFrame frame) {
+    DecodeWorker* const decoder = worker();
+    if (!decoder) return;
+    DecodeWorker::Decoded decoded;
+    switch (decoder->decode(std::move(frame), DecodeWorker::Clock::now() + decoding_.timeLimit, decoded)) {
+        case DecodeWorker::Wait::done:
+            for (const DecodedFrame& picture : decoded.pictures) deliver(picture);
+            // The sender's next keyframe mends any decoding error; the error itself is not kept.
+            if (decoded.failed) needKeyframe();
+            return;
+        case DecodeWorker::Wait::overdue:
+            letWorkerGo();
+            stop(Stop::decoderStuck);
+            return;
+        case DecodeWorker::Wait::interrupted:
+            letWorkerGo();
+            return;
     }
+}
+
+DecodeWorker* RemoteReceiver::worker() {
+    if (worker_) return worker_.get();
+    if (!decoding_.lost->hasRoom()) {
+        stop(Stop::tooManyLostDecoders);
+        return nullptr;
+    }
+    std::lock_guard lock(mutex_);
+    if (!abandoned_) worker_ = std::make_unique<DecodeWorker>(decoding_.makeDecoder(), decoding_.lost);
+    return worker_.get();
+}
+
+void RemoteReceiver::letWorkerGo() {
+    std::unique_ptr<DecodeWorker> worker;
+    {
+        std::lock_guard lock(mutex_);
+        worker = std::move(worker_);
+    }
+}
+
+void RemoteReceiver::stop(Stop why) {
+    std::function<void(Stop)> onStopped;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_) return;
+        stopped_ = why;
+        waiting_.clear();
+        onStopped = onStopped_;
+    }
+    if (onStopped) onStopped(why);
 }
 
 void RemoteReceiver::needKeyframe() {

@@ -1,16 +1,34 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 
-#include "kit/codec/video_decoder.hpp"
+#include "kit/display/decode_worker.hpp"
+#include "kit/display/frame_decoder.hpp"
+#include "kit/display/lost_decoders.hpp"
 #include "kit/frames/frame_records.hpp"
 #include "kit/frames/latency_stats.hpp"
 #include "kit/queue/serial_queue.hpp"
 
 namespace ov::kit {
+
+// How a receiver decodes: the decoders it makes, how long a frame may take,
+// and the count of decoders let go that bounds how many it may make.
+struct ReceiverDecoding {
+    // A frame of our hosts decodes in a few tens of milliseconds at 5K; a
+    // decode that has not come back within this time is taken as one that
+    // never will.
+    static constexpr std::chrono::seconds kTimeLimit{4};
+
+    FrameDecoderFactory makeDecoder = makeVideoDecoder;
+    std::chrono::milliseconds timeLimit = kTimeLimit;
+    std::shared_ptr<LostDecoders> lost = LostDecoders::ofProcess();
+};
 
 // The viewer's side of the video path: takes the compressed frames the
 // engine delivers, decodes them one after another on its own queue
@@ -22,12 +40,26 @@ namespace ov::kit {
 // dropped too until a keyframe comes (they would refer to dropped pictures),
 // and the owner is asked once for that keyframe: a slow decoder never piles
 // up frames, and the picture catches up with the sender.
+//
+// The decoder runs on a DecodeWorker, which the queue waits for no longer
+// than the decoding's time limit. A frame not decoded by then stops the
+// receiver: its decoder is let go without anyone waiting for it (and
+// counted among the lost decoders), the frames waiting and every later one
+// are dropped, and the owner is told once, until reset(). A receiver that
+// needs a decoder when no more may be made stops the same way.
 class RemoteReceiver {
 public:
     static constexpr std::size_t kQueueLimit = 4;
 
-    RemoteReceiver();
-    // Frames still waiting are dropped; a frame being decoded finishes first.
+    // Why a receiver stopped decoding.
+    enum class Stop {
+        decoderStuck,         // a frame was not decoded within the time limit
+        tooManyLostDecoders,  // the lost decoders leave no room for another
+    };
+
+    explicit RemoteReceiver(ReceiverDecoding decoding = {});
+    // Returns at once: frames still waiting are dropped, and a frame being
+    // decoded is not waited for (its decoder is let go).
     ~RemoteReceiver();
 
     RemoteReceiver(const RemoteReceiver&) = delete;
@@ -41,18 +73,32 @@ public:
     // Once per frame that could not be decoded, and once per overflow, on the
     // receiver's queue. May be replaced at any time.
     void setOnNeedKeyframe(std::function<void()> onNeedKeyframe);
+    // Once when the receiver stops decoding, on the receiver's queue. May be
+    // replaced at any time.
+    void setOnStopped(std::function<void(Stop)> onStopped);
 
-    // Queues a frame for decoding and returns at once; never fails.
+    // Queues a frame for decoding and returns at once; never fails. A
+    // stopped receiver drops it.
     void receive(const EncodedFrame& frame);
 
-    // Waits until every frame received before has been handled, then forgets
-    // the decoder's session and clears the statistics: the next frame must be
-    // a keyframe. Not to be called from the receiver's callbacks.
+    // Starts afresh for a new session and returns at once: the frames
+    // waiting are dropped, a frame being decoded is not waited for, the
+    // decoder is let go with its session and the statistics are cleared. The
+    // next frame must be a keyframe, and a stopped receiver decodes again.
+    // Not to be called from the receiver's callbacks.
     void reset();
 
 private:
     void drain();
-    void decodeOne(const EncodedFrame& frame);
+    void decodeOne(EncodedFrame frame);
+    // The worker, made when missing; null when no decoder may be made.
+    DecodeWorker* worker();
+    void letWorkerGo();
+    // Drops the frames waiting, stops decoding and tells the owner once.
+    void stop(Stop why);
+    // With mutex_ held: the frames waiting go, and no decode, running or
+    // about to start, is waited for until the queue has reset.
+    void abandonDecoding();
     void needKeyframe();
     void deliver(const DecodedFrame& frame);
     // What became of an incoming frame and of the frames waiting.
@@ -64,15 +110,20 @@ private:
     // With mutex_ held: makes room for one frame.
     Admission admit(const EncodedFrame& incoming);
 
+    const ReceiverDecoding decoding_;
     LatencyStats stats_;
-    VideoDecoder decoder_;  // used on the queue only
 
     std::mutex mutex_;  // guards the fields below
     std::deque<EncodedFrame> waiting_;
     bool drainScheduled_ = false;
     bool droppingUntilKeyframe_ = false;
+    std::optional<Stop> stopped_;
+    bool abandoned_ = false;  // by reset() or destruction, until the queue has reset
     std::function<void(const DecodedFrame&)> onDecoded_;
     std::function<void()> onNeedKeyframe_;
+    std::function<void(Stop)> onStopped_;
+    // Replaced on the queue only (read there without the lock), interrupted from any thread.
+    std::unique_ptr<DecodeWorker> worker_;
 
     SerialQueue queue_{"orvane.receive"};  // last: stopped before anything it uses goes
 };

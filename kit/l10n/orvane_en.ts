@@ -532,6 +532,14 @@
         <translation>Could not reconnect to the other computer. Check that it is on and connected to the internet.</translation>
     </message>
     <message>
+        <source>No se pudo decodificar la pantalla del otro equipo</source>
+        <translation>The other computer&apos;s screen could not be decoded</translation>
+    </message>
+    <message>
+        <source>No se pueden decodificar más pantallas hasta que vuelvas a abrir Orvane</source>
+        <translation>No more screens can be decoded until you open Orvane again</translation>
+    </message>
+    <message>
         <source>Enviado a Descargas › Orvane del otro equipo</source>
         <translation>Sent to Downloads › Orvane on the other computer</translation>
     </message>

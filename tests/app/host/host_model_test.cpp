@@ -45,6 +45,14 @@ TEST(HostServiceModel, StoredSettingsAreReadAndValuesOfAnotherTypeGiveTheDefault
         {"bitrate", 4000000, true, 4000000},
         {"bitrate", QStringLiteral("fast"), true, 12000000},
         {"bitrate", true, true, 12000000},
+        // A rate outside the qualities offered is read as the nearest of them.
+        {"bitrate", 1, true, 4000000},
+        {"bitrate", -25000000, true, 4000000},
+        {"bitrate", 8000000, true, 4000000},
+        {"bitrate", 8000001, true, 12000000},
+        {"bitrate", 20000000, true, 25000000},
+        {"bitrate", QStringLiteral("9223372036854775807"), true, 25000000},
+        {"bitrate", QStringLiteral("-9223372036854775808"), true, 4000000},
     };
     for (const Case& test : cases) {
         HostRig rig(true);
@@ -77,6 +85,16 @@ TEST(HostServiceModel, EveryWriteOfASettingStoresItButOnlyAChangeNotifies) {
     rig.remake();
     EXPECT_FALSE(rig.host().allowAudio());
     EXPECT_EQ(rig.host().bitrate(), 25000000);
+}
+
+TEST(HostServiceModel, ARateOutsideTheQualitiesOfferedIsTakenAsTheNearest) {
+    HostRig rig(true);
+    HostService& host = rig.host();
+    host.setBitrate(1'500'000);
+    EXPECT_EQ(host.bitrate(), 4000000);
+    EXPECT_EQ(rig.settings.value(QStringLiteral("bitrate")).toLongLong(), 4000000);
+    host.setBitrate(40'000'000);
+    EXPECT_EQ(host.bitrate(), 25000000);
 }
 
 TEST(HostServiceModel, StatesDifferByEveryField) {

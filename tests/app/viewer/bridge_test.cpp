@@ -1,5 +1,6 @@
 // The event bridge's own roads: the keyframe limiter and frames that reach
 // the decoder without the main thread.
+#include <future>
 #include <thread>
 
 #include "bindings/kit_conversions.hpp"
@@ -57,8 +58,13 @@ TEST_F(Bridge, AViewerThatWentAwayIsNotCalled) {
 TEST_F(Bridge, AnUndecodableFrameAsksTheEngineForAKeyframe) {
     bridge->attach(viewer);
     const auto clip = kit::testing::encodeClip(kit::VideoCodec::h264, 64, 64, 2);
-    // A delta frame first: the decoder waits for a keyframe and says so.
+    std::promise<void> decoded;
+    receiver->setOnDecoded([&](const kit::DecodedFrame&) { decoded.set_value(); });
+    // A delta frame first: the decoder waits for a keyframe and says so. The
+    // keyframe after it shows when the delta frame has been handled.
     bridge->onFrame(bindings::videoFrame(clip[1].encoded));
+    bridge->onFrame(bindings::videoFrame(clip[0].encoded));
+    ASSERT_EQ(decoded.get_future().wait_for(60s), std::future_status::ready);
     receiver->reset();
     EXPECT_EQ(viewer->keyframeRequests, 1);
 }
@@ -74,6 +80,7 @@ TEST_F(BridgeInASession, FramesAreDecodedAndShownWithoutTheMainThread) {
     });
     engineThread.join();
     // Waits for the decoder only: the main thread's events stay unprocessed.
+    for (int i = 0; i < 6000 && session->sink().videoSize().isEmpty(); ++i) std::this_thread::sleep_for(10ms);
     session->receiver().reset();
     EXPECT_EQ(session->sink().videoSize(), QSize(320, 240));
     EXPECT_EQ(engine().keyframeRequests, 0);

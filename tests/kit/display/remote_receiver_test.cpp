@@ -114,8 +114,8 @@ TEST_F(RemoteReceiverTest, DecodesInOrderAndRecordsEveryPicture) {
 TEST_F(RemoteReceiverTest, EveryDeltaAfterResetAsksForAKeyframeOnTheReceiverQueue) {
     receiver_.receive(frame(0));
     receiver_.receive(frame(1));
+    observer_.waitForDecoded(2);
     receiver_.reset();
-    EXPECT_EQ(observer_.sequences().size(), 2u);
     EXPECT_EQ(receiver_.stats().snapshot(HostClock::now()).fps, 0);
 
     for (std::size_t i = 2; i < 5; ++i) receiver_.receive(frame(i));
@@ -129,7 +129,9 @@ TEST_F(RemoteReceiverTest, EveryDeltaAfterResetAsksForAKeyframeOnTheReceiverQueu
     EXPECT_EQ(observer_.requestThreads().size(), 3u);
 }
 
-TEST_F(RemoteReceiverTest, ResetReturnsOnlyAfterTheFramesQueuedBeforeIt) {
+// A picture being handed on when a new session starts is the last one of
+// the session before: nothing of it comes after reset() returns.
+TEST_F(RemoteReceiverTest, ResetReturnsAfterThePictureBeingDeliveredAndNothingOfTheSessionBeforeFollows) {
     observer_.close();
     receiver_.receive(frame(0));
     observer_.waitForDecoded(1);  // the queue is held inside the first picture's delivery
@@ -141,7 +143,13 @@ TEST_F(RemoteReceiverTest, ResetReturnsOnlyAfterTheFramesQueuedBeforeIt) {
     });
     EXPECT_EQ(reset.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     observer_.open();
-    EXPECT_EQ(reset.get(), 3u);
+    const std::size_t before = reset.get();
+
+    receiver_.receive(frame(0));
+    observer_.waitForDecoded(before + 1);
+    const std::vector<std::uint64_t> sequences = observer_.sequences();
+    EXPECT_EQ(sequences.size(), before + 1);
+    EXPECT_EQ(sequences.back(), 1u);
 }
 
 TEST_F(RemoteReceiverTest, OverflowDropsWaitingDeltasAndAsksOnceForAKeyframe) {
@@ -175,6 +183,7 @@ TEST_F(RemoteReceiverTest, OverflowKeepsAWaitingKeyframe) {
     receiver_.receive(frame(1));
     receiver_.receive(frame(0));  // overflow by a keyframe: nothing to ask for
     observer_.open();
+    observer_.waitForDecoded(3);
     receiver_.reset();
     EXPECT_EQ(observer_.sequences(), (std::vector<std::uint64_t>{1, 1, 1}));
     EXPECT_TRUE(observer_.requestThreads().empty());
@@ -192,7 +201,8 @@ TEST_F(RemoteReceiverTest, AKeyframeBeyondThePictureBoundAsksForAKeyframeAndKeep
     receiver_.receive(frame(1));
     receiver_.receive(hostile);
     receiver_.receive(frame(2));
-    receiver_.reset();  // everything handled
+    observer_.waitForDecoded(3);  // after the hostile keyframe
+    receiver_.reset();
     EXPECT_EQ(observer_.sequences(), (std::vector<std::uint64_t>{1, 2, 3}));
     EXPECT_EQ(observer_.requestThreads(), std::vector<std::string>{"orvane.receive"});
 }

@@ -2,13 +2,13 @@
 
 #include <iterator>
 
+#include "kit/codec/host_rates.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 
 namespace ov::kit::testing {
 
 namespace {
 
-constexpr std::int64_t kRates[] = {4'000'000, 12'000'000, 25'000'000};
 constexpr std::int64_t kFrameRates[] = {30, 60};
 
 struct Size {
@@ -35,20 +35,27 @@ std::vector<EncoderSettings> hostEncoderSettings(VideoCodec codec, bool everyCom
         const Size size = sizes[i];
         if (everyCombination) {
             for (const std::int64_t fps : kFrameRates) {
-                for (const std::int64_t rate : kRates) add(size, fps, rate);
+                for (const std::int64_t rate : kHostRates) add(size, fps, rate);
             }
             continue;
         }
-        add(size, kFrameRates[1], kRates[1]);
-        if (i == 0) add(size, kFrameRates[0], kRates[0]);
-        if (i == 0 || i + 1 == sizes.size()) add(size, kFrameRates[1], kRates[2]);
+        // Low rates give low levels at small sizes: every rate there, and at the largest.
+        const bool small = size.width * size.height <= 1366 * 768;
+        if (small || i + 1 == sizes.size()) {
+            for (const std::int64_t rate : kHostRates) add(size, kFrameRates[1], rate);
+        } else {
+            add(size, kFrameRates[1], kHostRates[1]);
+        }
+        if (i == 0) add(size, kFrameRates[0], kHostRates[0]);
     }
     return settings;
 }
 
 std::vector<SharedBytes> parameterSetsWritten(const EncoderSettings& settings) {
-    const std::int64_t changed = settings.bitrate == kRates[0] ? kRates[2] : kRates[0];
-    const auto clip = encodeClip(settings, 6, {.keyframeAt = 2, .bitrateChangeAt = 4, .changedBitrate = changed});
+    const std::int64_t lowest = kHostRates[0];
+    const std::int64_t changed = settings.bitrate == lowest ? kHostRates[std::size(kHostRates) - 1] : lowest;
+    const auto clip =
+        encodeClip(settings, 6, {.keyframeAt = 2, .bitrateChangeAt = 4, .changedBitrate = changed});
     std::vector<SharedBytes> sets;
     for (const ClipFrame& frame : clip) {
         sets.insert(sets.end(), frame.encoded.parameterSets.begin(), frame.encoded.parameterSets.end());

@@ -11,10 +11,11 @@ namespace ov::kit::testing {
 // The settings our hosts encode at, for checks of what our encoders write:
 // sizes from the smallest the encoders take to 5K (5120 × 2880), even as
 // screens are captured, multiples of 16 and not; 30 and 60 frames a second;
-// the rates a host offers (4, 12 and 25 Mb/s). Each size at every rate and
-// frame rate, or (`everyCombination` false) each size at 60 frames a second
-// and 12 Mb/s, the smallest also at 30 and 4 Mb/s, the smallest and the
-// largest also at 60 and 25 Mb/s.
+// the rates a host encodes at (kHostRates, the qualities its settings
+// offer). Each size at every rate and frame rate, or (`everyCombination`
+// false) each size at 60 frames a second: up to 1366 × 768 and at the
+// largest at every rate, the others at the middle one; the smallest also at
+// 30 frames a second and the lowest rate.
 std::vector<EncoderSettings> hostEncoderSettings(VideoCodec codec, bool everyCombination);
 
 // Every parameter set our encoder writes at `settings` in a short clip in
