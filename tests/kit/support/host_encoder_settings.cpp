@@ -46,12 +46,19 @@ std::vector<EncoderSettings> hostEncoderSettings(VideoCodec codec, bool everyCom
     return settings;
 }
 
-std::vector<SharedBytes> parameterSetsWritten(const EncoderSettings& settings) {
+std::vector<EncodedFrame> framesWritten(const EncoderSettings& settings) {
     const std::int64_t changed = settings.bitrate == kRates[0] ? kRates[2] : kRates[0];
-    const auto clip = encodeClip(settings, 6, {.keyframeAt = 2, .bitrateChangeAt = 4, .changedBitrate = changed});
+    const auto clip =
+        encodeClip(settings, 6, {.keyframeAt = 2, .bitrateChangeAt = 4, .changedBitrate = changed});
+    std::vector<EncodedFrame> frames;
+    for (const ClipFrame& frame : clip) frames.push_back(frame.encoded);
+    return frames;
+}
+
+std::vector<SharedBytes> parameterSetsWritten(const EncoderSettings& settings) {
     std::vector<SharedBytes> sets;
-    for (const ClipFrame& frame : clip) {
-        sets.insert(sets.end(), frame.encoded.parameterSets.begin(), frame.encoded.parameterSets.end());
+    for (const EncodedFrame& frame : framesWritten(settings)) {
+        sets.insert(sets.end(), frame.parameterSets.begin(), frame.parameterSets.end());
     }
     return sets;
 }

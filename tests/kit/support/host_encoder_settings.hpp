@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kit/codec/video_encoder.hpp"
+#include "kit/frames/frame_records.hpp"
 #include "kit/frames/shared_bytes.hpp"
 
 namespace ov::kit::testing {
@@ -16,6 +17,11 @@ namespace ov::kit::testing {
 // and 12 Mb/s, the smallest also at 30 and 4 Mb/s, the smallest and the
 // largest also at 60 and 25 Mb/s.
 std::vector<EncoderSettings> hostEncoderSettings(VideoCodec codec, bool everyCombination);
+
+// The frames our encoder writes at `settings` in a short clip in which the
+// host asks for a keyframe and then changes the rate (to the lowest it
+// offers, or from it to the highest).
+std::vector<EncodedFrame> framesWritten(const EncoderSettings& settings);
 
 // Every parameter set our encoder writes at `settings` in a short clip in
 // which the host asks for a keyframe and then changes the rate (to the
