@@ -13,15 +13,17 @@ constexpr std::int64_t kSliceP = 1;
 constexpr std::int64_t kSliceI = 2;
 
 // libx265 at the settings our hosts use (see readHevcParameterSet): each
-// delta frame's header names the frame before as its one reference, in a
-// reference picture set of its own.
+// delta frame's header names the frame before and, from the third frame
+// after a keyframe, the one before it, in a reference picture set of its own.
 void readReferences(ParameterSetReader& in) {
     in.u("slice_pic_order_cnt_lsb", 8, {0, 255});
     in.flag("short_term_ref_pic_set_sps_flag", false);
-    in.ue("num_negative_pics", only(1));
+    const std::int64_t negative = in.ue("num_negative_pics", {1, 2});
     in.ue("num_positive_pics", only(0));
-    in.ue("delta_poc_s0_minus1", only(0));
-    in.flag("used_by_curr_pic_s0_flag", true);
+    for (std::int64_t i = 0; i < negative; ++i) {
+        in.ue("delta_poc_s0_minus1", only(0));
+        in.flag("used_by_curr_pic_s0_flag", true);
+    }
 }
 
 // With row substreams, one entry point per row after the first, each inside
@@ -58,8 +60,8 @@ ParameterSetReading readHevcSliceHeader(const SliceLayout& layout, std::span<con
         in.flag("slice_temporal_mvp_enabled_flag", true);
     }
     if (sliceType == kSliceP) {
-        in.flag("num_ref_idx_active_override_flag", false);
-        in.ue("five_minus_max_num_merge_cand", only(3));  // two merge candidates
+        in.flag("num_ref_idx_active_override_flag", false);  // one reference active
+        in.ue("five_minus_max_num_merge_cand", only(3));     // two merge candidates
     }
     in.se("slice_qp_delta", {-26, 25});
     in.anyFlag("slice_loop_filter_across_slices_enabled_flag");

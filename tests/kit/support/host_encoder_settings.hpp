@@ -18,9 +18,10 @@ namespace ov::kit::testing {
 // largest also at 60 and 25 Mb/s.
 std::vector<EncoderSettings> hostEncoderSettings(VideoCodec codec, bool everyCombination);
 
-// The frames our encoder writes at `settings` in a short clip in which the
-// host asks for a keyframe and then changes the rate (to the lowest it
-// offers, or from it to the highest).
+// The frames our encoder writes at `settings` in a clip of ten in which the
+// host asks for a keyframe before the sixth and then changes the rate (to
+// the lowest it offers, or from it to the highest) before the ninth: the
+// frames after a keyframe until the encoder's references settle, twice.
 std::vector<EncodedFrame> framesWritten(const EncoderSettings& settings);
 
 // Every parameter set our encoder writes at `settings` in a short clip in
