@@ -22,6 +22,16 @@ constexpr Size kSmallestHevc{16, 16};
 constexpr Size kSizes[] = {{18, 16},     {66, 38},     {640, 360},   {642, 362},  {1366, 768},
                            {1920, 1080}, {2560, 1440}, {3840, 2160}, {5120, 2880}};
 
+// A clip of `count` frames at `settings`, with a keyframe request before the
+// frame `keyframeAt` and a change of rate before the frame `bitrateChangeAt`.
+std::vector<ClipFrame> clipWithRequests(const EncoderSettings& settings, int count, int keyframeAt,
+                                        int bitrateChangeAt) {
+    const std::int64_t changed = settings.bitrate == kRates[0] ? kRates[2] : kRates[0];
+    return encodeClip(
+        settings, count,
+        {.keyframeAt = keyframeAt, .bitrateChangeAt = bitrateChangeAt, .changedBitrate = changed});
+}
+
 }  // namespace
 
 std::vector<EncoderSettings> hostEncoderSettings(VideoCodec codec, bool everyCombination) {
@@ -47,18 +57,15 @@ std::vector<EncoderSettings> hostEncoderSettings(VideoCodec codec, bool everyCom
 }
 
 std::vector<EncodedFrame> framesWritten(const EncoderSettings& settings) {
-    const std::int64_t changed = settings.bitrate == kRates[0] ? kRates[2] : kRates[0];
-    const auto clip =
-        encodeClip(settings, 6, {.keyframeAt = 2, .bitrateChangeAt = 4, .changedBitrate = changed});
     std::vector<EncodedFrame> frames;
-    for (const ClipFrame& frame : clip) frames.push_back(frame.encoded);
+    for (const ClipFrame& frame : clipWithRequests(settings, 10, 5, 8)) frames.push_back(frame.encoded);
     return frames;
 }
 
 std::vector<SharedBytes> parameterSetsWritten(const EncoderSettings& settings) {
     std::vector<SharedBytes> sets;
-    for (const EncodedFrame& frame : framesWritten(settings)) {
-        sets.insert(sets.end(), frame.parameterSets.begin(), frame.parameterSets.end());
+    for (const ClipFrame& frame : clipWithRequests(settings, 6, 2, 4)) {
+        sets.insert(sets.end(), frame.encoded.parameterSets.begin(), frame.encoded.parameterSets.end());
     }
     return sets;
 }
