@@ -47,7 +47,8 @@ std::vector<Clip> makeClips() {
     constexpr Size kSizes[] = {{64, 48}, {200, 120}, {642, 362}, {1280, 720}};
     std::vector<Clip> made;
     for (const VideoCodec codec : {VideoCodec::hevc, VideoCodec::h264}) {
-        for (const Size size : kSizes) made.push_back({codec, testing::encodeClip(codec, size.width, size.height, 3)});
+        for (const Size size : kSizes)
+            made.push_back({codec, testing::encodeClip(codec, size.width, size.height, 3)});
     }
     return made;
 }
@@ -57,7 +58,8 @@ ParameterSetFields withCropping(ParameterSetFields fields, std::string_view flag
                                 const std::string_view (&names)[4], FuzzedDataProvider& in) {
     ParameterSetFields offsets;
     for (const std::string_view name : names) {
-        const bool cropped = name.find("right") != std::string_view::npos || name.find("bottom") != std::string_view::npos;
+        const bool cropped =
+            name.find("right") != std::string_view::npos || name.find("bottom") != std::string_view::npos;
         offsets.push_back(testing::ueField(name, cropped ? in.ConsumeIntegralInRange(0, 7) : 0));
     }
     bool on = false;
@@ -65,7 +67,8 @@ ParameterSetFields withCropping(ParameterSetFields fields, std::string_view flag
         if (field.name == flag) on = field.value != 0;
     }
     if (!on) return testing::withAfter(testing::withValue(std::move(fields), flag, 1), flag, offsets);
-    for (const ParameterSetField& offset : offsets) fields = testing::withValue(std::move(fields), offset.name, offset.value);
+    for (const ParameterSetField& offset : offsets)
+        fields = testing::withValue(std::move(fields), offset.name, offset.value);
     return fields;
 }
 
@@ -82,14 +85,17 @@ std::vector<SharedBytes> setsFor(const EncodedFrame& key, FuzzedDataProvider& in
         const int treeBlockLog2 = in.ConsumeBool() ? 5 : 4;
         fields = testing::withValue(std::move(fields), "pic_width_in_luma_samples", columns * 16);
         fields = testing::withValue(std::move(fields), "pic_height_in_luma_samples", rows * 16);
-        fields = testing::withValue(std::move(fields), "log2_diff_max_min_luma_coding_block_size", treeBlockLog2 - 4);
-        fields = testing::withValue(std::move(fields), "log2_diff_max_min_luma_transform_block_size", treeBlockLog2 - 2);
+        fields = testing::withValue(std::move(fields), "log2_diff_max_min_luma_coding_block_size",
+                                    treeBlockLog2 - 4);
+        fields = testing::withValue(std::move(fields), "log2_diff_max_min_luma_transform_block_size",
+                                    treeBlockLog2 - 2);
         fields = withCropping(std::move(fields), "conformance_window_flag",
                               {"conf_win_left_offset", "conf_win_right_offset", "conf_win_top_offset",
                                "conf_win_bottom_offset"},
                               in);
         ParameterSetFields picture = testing::fieldsOf(codec, sets[2].view());
-        picture = testing::withValue(std::move(picture), "entropy_coding_sync_enabled_flag", in.ConsumeBool() ? 1 : 0);
+        picture = testing::withValue(std::move(picture), "entropy_coding_sync_enabled_flag",
+                                     in.ConsumeBool() ? 1 : 0);
         sets[2] = testing::writeParameterSet(codec, picture);
     } else {
         fields = testing::withValue(std::move(fields), "pic_width_in_mbs_minus1", columns - 1);
@@ -130,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Clip& slices = clipOf(codec, in);
     const Clip& deltas = clipOf(codec, in);
     EncodedFrame key = slices.frames[0].encoded;
-    key.parameterSets = in.ConsumeBool() ? setsFor(sets.frames[0].encoded, in) : sets.frames[0].encoded.parameterSets;
+    key.parameterSets =
+        in.ConsumeBool() ? setsFor(sets.frames[0].encoded, in) : sets.frames[0].encoded.parameterSets;
     VideoDecoder decoder(kViewerPictureMemory);
     for (const EncodedFrame& frame : {key, deltas.frames[1].encoded, deltas.frames[2].encoded}) {
         try {
