@@ -38,6 +38,10 @@ void ParameterSetReader::given(std::string_view name, std::int64_t value, int wi
     if (!refused()) checked({name, value, FieldCoding::bits, width}, allowed);
 }
 
+void ParameterSetReader::alignment(std::string_view name, bool value) {
+    while (!refused() && bits_.position() % 8 != 0) flag(name, value);
+}
+
 ParameterSetReading ParameterSetReader::finish() && {
     if (!refused() && !bits_.atTrailingBits()) reading_.refusedAt = kTrailingBits;
     return std::move(reading_);

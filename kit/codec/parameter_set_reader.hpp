@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "kit/codec/parameter_sets.hpp"
 #include "kit/codec/rbsp_bits.hpp"
@@ -43,8 +45,15 @@ public:
     // A field of `width` bits of the NAL unit header, read by the caller.
     void given(std::string_view name, std::int64_t value, int width, Allowed allowed);
 
+    // Bits of `value` up to the end of the byte, as many as there are.
+    void alignment(std::string_view name, bool value);
+    // Bytes read, the payload's emulation prevention bytes left out.
+    std::size_t bytesRead() const { return (bits_.position() + 7) / 8; }
+
     // The payload must end here: its stop bit, then zeros to the end of its byte.
     ParameterSetReading finish() &&;
+    // The fields read, of a unit whose data goes on after them (a slice's header).
+    ParameterSetReading fieldsRead() && { return std::move(reading_); }
 
     bool refused() const { return !reading_.refusedAt.empty(); }
 

@@ -10,7 +10,8 @@ namespace {
 // Position of the last 1 bit of `bytes`, or past their end when there is none.
 std::size_t lastOneBit(const std::vector<std::uint8_t>& bytes) {
     for (std::size_t i = bytes.size(); i > 0; --i) {
-        if (bytes[i - 1] != 0) return (i - 1) * 8 + 7 - static_cast<std::size_t>(std::countr_zero(bytes[i - 1]));
+        if (bytes[i - 1] != 0)
+            return (i - 1) * 8 + 7 - static_cast<std::size_t>(std::countr_zero(bytes[i - 1]));
     }
     return bytes.size() * 8;
 }
@@ -32,7 +33,23 @@ std::vector<std::uint8_t> withoutEmulationPrevention(std::span<const std::uint8_
     return raw;
 }
 
-RbspBits::RbspBits(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)), stopBit_(lastOneBit(bytes_)) {}
+std::size_t escapedLength(std::span<const std::uint8_t> payload, std::size_t bytes) {
+    int zeros = 0;
+    std::size_t kept = 0;
+    std::size_t i = 0;
+    for (; i < payload.size() && kept < bytes; ++i) {
+        if (zeros >= 2 && payload[i] == 3) {
+            zeros = 0;
+            continue;
+        }
+        zeros = payload[i] == 0 ? zeros + 1 : 0;
+        ++kept;
+    }
+    return i;
+}
+
+RbspBits::RbspBits(std::vector<std::uint8_t> bytes)
+    : bytes_(std::move(bytes)), stopBit_(lastOneBit(bytes_)) {}
 
 bool RbspBits::atTrailingBits() const {
     return !failed_ && position_ == stopBit_ && stopBit_ / 8 + 1 == bytes_.size();

@@ -12,6 +12,11 @@ namespace ov::kit {
 // follows it.
 std::vector<std::uint8_t> withoutEmulationPrevention(std::span<const std::uint8_t> payload);
 
+// The bytes of `payload` (emulation prevention bytes still in) that hold its
+// first `bytes` bytes once they are taken out, those that fall among them
+// included; the whole payload when it holds fewer.
+std::size_t escapedLength(std::span<const std::uint8_t> payload, std::size_t bytes);
+
 // Reads the bits of a unit's payload most significant first, with the
 // Exp-Golomb codes of H.264 and HEVC; a read past the end marks the reader
 // failed and gives 0.
@@ -26,6 +31,8 @@ public:
     // Whether what is left is the stop bit and zeros to the end of its byte,
     // the last byte of the payload.
     bool atTrailingBits() const;
+    // Bits read so far.
+    std::size_t position() const { return position_; }
 
     std::uint64_t bits(int count);
     void skip(int count) { bits(count); }

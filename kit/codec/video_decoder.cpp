@@ -12,6 +12,7 @@
 #include "kit/codec/nal_units.hpp"
 #include "kit/codec/parameter_sets.hpp"
 #include "kit/codec/sequence_format.hpp"
+#include "kit/codec/slice_headers.hpp"
 #include "kit/frames/host_clock.hpp"
 
 namespace ov::kit {
@@ -20,6 +21,17 @@ namespace {
 
 // More pictures than a low-delay stream ever holds back; older sources are forgotten.
 constexpr std::size_t kMaxPending = 16;
+
+// libavcodec decodes an HEVC picture's rows of coding tree blocks in
+// parallel (entropy_coding_sync_enabled_flag) with a wait on the row above
+// for each block, the waits of every thread's rows on one condition
+// variable per thread that is signalled, not broadcast. Rows that end early
+// (a slice whose data does not decode, which no reading of its header can
+// rule out) let later rows start while earlier ones still wait: with four
+// threads or more, two rows can wait on one condition, the one signal goes
+// to the other, and the decode never returns. With three, no two rows wait
+// on one condition at a time (four rows would have to be under way).
+constexpr int kHevcSliceThreads = 3;
 
 // What a picture that comes out after its own frame's call needs of the
 // frame: all but its bytes.
@@ -124,6 +136,10 @@ void VideoDecoder::decode(const EncodedFrame& frame) {
     std::optional<Format> format;
     if (bringsNewSets) format = makeFormat(frame);
     checkUnits(frame.codec, units);
+    // A frame's slices decode under the sets of the last keyframe taken.
+    if (!slicesFitLayout(format ? format->sliceLayout : format_->sliceLayout, units)) {
+        throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+    }
     if (!session_ || format_->codec != frame.codec) openSession(frame.codec);
     if (format) format_ = std::move(format);
 
@@ -193,9 +209,11 @@ VideoDecoder::Format VideoDecoder::makeFormat(const EncodedFrame& frame) const {
     if (!isSetListOurHostsSend(frame.codec, frame.parameterSets)) {
         throw VideoCodecError::formatDescription(AVERROR_INVALIDDATA);
     }
+    const auto sliceLayout = sliceLayoutOf(frame.codec, frame.parameterSets);
+    if (!sliceLayout) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
     const int status = openWithParameterSets(frame.codec, frame.parameterSets);
     if (status < 0) throw VideoCodecError::formatDescription(status);
-    return {frame.codec, frame.parameterSets};
+    return {frame.codec, frame.parameterSets, *sliceLayout};
 }
 
 // A unit hiding a start code reaches the decoder as two, the second never
@@ -220,10 +238,11 @@ av::CodecContext VideoDecoder::makeSession(VideoCodec codec) {
     av::CodecContext session(avcodec_alloc_context3(decoder));
     if (!session) throw VideoCodecError::sessionCreation(AVERROR(ENOMEM));
     // Every picture leaves as soon as it is decoded; slices decode in parallel
-    // (frame threads would hold pictures back by a frame per thread).
+    // (frame threads would hold pictures back by a frame per thread), HEVC
+    // rows on a few threads only (kHevcSliceThreads).
     session->flags |= AV_CODEC_FLAG_LOW_DELAY;
     session->thread_type = FF_THREAD_SLICE;
-    session->thread_count = 0;
+    session->thread_count = codec == VideoCodec::hevc ? kHevcSliceThreads : 0;
     // A damaged bitstream fails the frame instead of being concealed.
     session->err_recognition |= AV_EF_EXPLODE;
     pictureMemory_->attach(*session);

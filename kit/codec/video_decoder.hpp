@@ -13,6 +13,7 @@
 
 #include "kit/codec/av_handles.hpp"
 #include "kit/codec/picture_memory.hpp"
+#include "kit/codec/slice_headers.hpp"
 #include "kit/codec/video_codec_error.hpp"
 #include "kit/frames/frame_records.hpp"
 
@@ -92,7 +93,9 @@ public:
     // with a value our encoders never write (readParameterSet; an H.264
     // sequence set that does not bound reordering to none among them) or a
     // sequence set that cannot be read as the decoder reads it or announces
-    // pictures beyond the bounds above (in every case nothing changes);
+    // pictures beyond the bounds above (in every case nothing changes), and
+    // decode, before libavcodec sees it, for a frame whose slices do not fit
+    // the sets of the last keyframe taken (slicesFitLayout) or its own;
     // sessionCreation when no decoder opens (the decoder then waits for the
     // next keyframe), waitingForKeyframe before any usable keyframe, and
     // decode for malformed frame bytes, a unit among them that hides a start
@@ -115,6 +118,8 @@ private:
     struct Format {
         VideoCodec codec;
         std::vector<SharedBytes> parameterSets;
+        // What the slices of every frame until the next keyframe must fit.
+        SliceLayout sliceLayout;
     };
 
     Format makeFormat(const EncodedFrame& frame) const;

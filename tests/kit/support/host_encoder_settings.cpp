@@ -22,6 +22,17 @@ constexpr Size kSmallestHevc{16, 16};
 constexpr Size kSizes[] = {{18, 16},     {66, 38},     {640, 360},   {642, 362},  {1366, 768},
                            {1920, 1080}, {2560, 1440}, {3840, 2160}, {5120, 2880}};
 
+// A clip of `count` frames at `settings`, with a keyframe request before the
+// frame `keyframeAt` and a change of rate before the frame `bitrateChangeAt`.
+std::vector<ClipFrame> clipWithRequests(const EncoderSettings& settings, int count, int keyframeAt,
+                                        int bitrateChangeAt) {
+    const std::int64_t lowest = kHostRates[0];
+    const std::int64_t changed = settings.bitrate == lowest ? kHostRates[std::size(kHostRates) - 1] : lowest;
+    return encodeClip(
+        settings, count,
+        {.keyframeAt = keyframeAt, .bitrateChangeAt = bitrateChangeAt, .changedBitrate = changed});
+}
+
 }  // namespace
 
 std::vector<EncoderSettings> hostEncoderSettings(VideoCodec codec, bool everyCombination) {
@@ -51,13 +62,15 @@ std::vector<EncoderSettings> hostEncoderSettings(VideoCodec codec, bool everyCom
     return settings;
 }
 
+std::vector<EncodedFrame> framesWritten(const EncoderSettings& settings) {
+    std::vector<EncodedFrame> frames;
+    for (const ClipFrame& frame : clipWithRequests(settings, 10, 5, 8)) frames.push_back(frame.encoded);
+    return frames;
+}
+
 std::vector<SharedBytes> parameterSetsWritten(const EncoderSettings& settings) {
-    const std::int64_t lowest = kHostRates[0];
-    const std::int64_t changed = settings.bitrate == lowest ? kHostRates[std::size(kHostRates) - 1] : lowest;
-    const auto clip =
-        encodeClip(settings, 6, {.keyframeAt = 2, .bitrateChangeAt = 4, .changedBitrate = changed});
     std::vector<SharedBytes> sets;
-    for (const ClipFrame& frame : clip) {
+    for (const ClipFrame& frame : clipWithRequests(settings, 6, 2, 4)) {
         sets.insert(sets.end(), frame.encoded.parameterSets.begin(), frame.encoded.parameterSets.end());
     }
     return sets;

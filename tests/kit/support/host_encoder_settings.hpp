@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kit/codec/video_encoder.hpp"
+#include "kit/frames/frame_records.hpp"
 #include "kit/frames/shared_bytes.hpp"
 
 namespace ov::kit::testing {
@@ -17,6 +18,12 @@ namespace ov::kit::testing {
 // largest at every rate, the others at the middle one; the smallest also at
 // 30 frames a second and the lowest rate.
 std::vector<EncoderSettings> hostEncoderSettings(VideoCodec codec, bool everyCombination);
+
+// The frames our encoder writes at `settings` in a clip of ten in which the
+// host asks for a keyframe before the sixth and then changes the rate (to
+// the lowest it offers, or from it to the highest) before the ninth: the
+// frames after a keyframe until the encoder's references settle, twice.
+std::vector<EncodedFrame> framesWritten(const EncoderSettings& settings);
 
 // Every parameter set our encoder writes at `settings` in a short clip in
 // which the host asks for a keyframe and then changes the rate (to the
