@@ -15,6 +15,7 @@ void InjectionQueue::push(std::uint64_t feed, kit::RemoteInput input) {
     {
         std::lock_guard lock(lock_);
         if (feed == 0 || feed != feed_) return;
+        if (replacesWaitingMoveLocked(input)) return;
         if (waiting_.size() >= capacity) {
             waiting_.clear();
             idle = addLocked(ReleaseAll{});
@@ -71,6 +72,14 @@ void InjectionQueue::stop() {
     thread_.stop();
     // Nothing runs on the injection thread any more.
     target_.reset();
+}
+
+bool InjectionQueue::replacesWaitingMoveLocked(const kit::RemoteInput& input) {
+    if (!std::holds_alternative<kit::RemoteInput::Move>(input.action) || waiting_.empty()) return false;
+    auto* last = std::get_if<kit::RemoteInput>(&waiting_.back());
+    if (last == nullptr || !std::holds_alternative<kit::RemoteInput::Move>(last->action)) return false;
+    *last = input;
+    return true;
 }
 
 bool InjectionQueue::addLocked(Step step) {

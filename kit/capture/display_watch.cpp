@@ -20,8 +20,13 @@ DisplayWatch::DisplayWatch(OnChange onChange)
     XSelectInput(display, root, StructureNotifyMask);
     XRRSelectInput(display, root,
                    RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
-    // Read after asking to be told: a change from now on is told, and seen against this list.
-    monitors_ = listMonitors(display);
+    // Read after asking to be told: a change from now on is told, and seen
+    // against this list. The read's replies may bring the events of a change
+    // made meanwhile into Xlib's queue, where the descriptor no longer tells
+    // of them: they are read, and the monitors again, until none came.
+    do {
+        monitors_ = listMonitors(display);
+    } while (layoutEventsRead());
     if (connection_->lost()) return;
     watch_ = std::make_unique<ReadableWatch>(
         ConnectionNumber(display), [this] { readChanges(); }, ReadableWatch::After::watchOn);

@@ -58,6 +58,15 @@ constexpr qint64 kLongTransfer = qint64(1) << 30;
 // thread-sanitizer build on a busy machine.
 constexpr auto kWholeTransfer = std::chrono::minutes(5);
 
+// How long a test waits for the statistics to show the size of a display
+// that changed it. The host's capture of the display stops at its next look
+// and starts again at the new size, with an encoder of its own; its first
+// keyframe is sent and decoded; the viewer's statistics take the decoded size
+// at their next look, once a second. Under half a second in a release build;
+// that whole path, as for a session's first picture (20 s), and then the
+// statistics' look in a thread-sanitizer build beside other such tests.
+constexpr auto kFreshCapture = 30s;
+
 bool shown(const Accessible& widget) {
     return !widget.extents().isEmpty();
 }
@@ -660,7 +669,8 @@ TEST_F(SessionTools, WhenTheShownDisplayIsRemovedPictureToolbarAndClicksMoveToTh
         {QStringLiteral("Pantalla 1*"), QStringLiteral("Pantalla 2"), QStringLiteral("Pantalla 3")}));
     // The host's sharing panel, always on top, lies over the toolbar's middle.
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Calidad")));
-    EXPECT_TRUE(viewerShows(QStringLiteral("1200×1080 · "))) << "the picture is not of the wider display";
+    EXPECT_TRUE(viewerShows(QStringLiteral("1200×1080 · "), kFreshCapture))
+        << "the picture is not of the wider display";
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Calidad")));
     ASSERT_NO_FATAL_FAILURE(clickInThePictureOf(wider, recorder.topLeft() + target));
     const auto clickedAgain = recordedClick(2);

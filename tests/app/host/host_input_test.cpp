@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/host/injection_queue.hpp"
+#include "bindings/kit_conversions.hpp"
 #include "tests/app/host/host_rig.hpp"
 #include "tests/support/heap_in_use.hpp"
 
@@ -159,7 +160,7 @@ TEST_F(HostInput, AFloodBeyondTheQueueIsDroppedWithTheKeysItHeld) {
         // The key-ups are lost in the flood.
         if (i == 100) rig.engine().onInput(InputEvent::key(keyA, false));
         if (i == 101) rig.engine().onInput(InputEvent::key(keyB, false));
-        rig.engine().onInput(InputEvent::mouseMove(float(i % 100) / 100, 0.5f));
+        rig.engine().onInput(InputEvent::scroll(0, float(i % 3 + 1)));
     }
     const std::size_t heapGrowth =
         ov::testing::heap_in_use() - std::min(heapBefore, ov::testing::heap_in_use());
@@ -174,6 +175,47 @@ TEST_F(HostInput, AFloodBeyondTheQueueIsDroppedWithTheKeysItHeld) {
     EXPECT_EQ(input->heldKeys(), Keys{});
     // Control goes on after the flood.
     hold(keyC);
+}
+
+// The X server stalls (another client grabs it) for longer than the queue's
+// records of moves would last, while the viewer holds Shift, moves the mouse
+// and clicks and types: what reaches the target after the stall is each key
+// and button in its order, with the newest position of each run of moves.
+TEST_F(HostInput, AStallLongerThanTheQueueKeepsKeysAndButtonsAndTheNewestPosition) {
+    constexpr std::uint16_t shift = 225;
+    hold(shift);
+    input->hold();
+    rig.engine().onInput(InputEvent::mouseMove(0, 0));
+    ASSERT_TRUE(input->waitsInHold());
+    const std::size_t stalled = input->entries().size();
+
+    const InputEvent between[] = {
+        InputEvent::mouseButton(bindings::MouseButton::left, true, 0.5f, 0.5f, 1),
+        InputEvent::key(keyB, true),
+        InputEvent::mouseButton(bindings::MouseButton::left, false, 0.5f, 0.5f, 1),
+        InputEvent::key(keyB, false),
+    };
+    std::vector<kit::RemoteInput> expected{kit::RemoteInput::move(0, 0)};
+    for (std::size_t run = 0; run <= std::size(between); ++run) {
+        for (std::size_t i = 0; i < InjectionQueue::capacity; ++i) {
+            rig.engine().onInput(InputEvent::mouseMove(float(i % 100) / 100, float(run) / 8));
+        }
+        const InputEvent newest = InputEvent::mouseMove(0.25f, float(run) / 8);
+        rig.engine().onInput(newest);
+        expected.push_back(bindings::remoteInput(newest));
+        if (run < std::size(between)) {
+            rig.engine().onInput(between[run]);
+            expected.push_back(bindings::remoteInput(between[run]));
+        }
+    }
+    input->letGo();
+
+    ASSERT_TRUE(eventually([&] { return input->entries().size() >= stalled + expected.size(); }));
+    QTest::qWait(200);
+    const auto entries = input->entries();
+    const std::vector<RecordingInput::Entry> after(entries.begin() + std::ptrdiff_t(stalled), entries.end());
+    EXPECT_EQ(after, std::vector<RecordingInput::Entry>(expected.begin(), expected.end()));
+    EXPECT_EQ(input->heldKeys(), Keys{shift});
 }
 
 }  // namespace

@@ -31,19 +31,36 @@ source_dir=$1 build_dir=$2 case=$3
 
 work=$(mktemp -d)
 pids=()
-# In a sanitizer build, the programs' sanitizer writes its reports to files
-# of their own, which fail the test; other builds read none of this.
+# In a sanitizer build, the programs' sanitizers write their reports to files
+# of their own, all but the undefined-behaviour sanitizer, which (built by
+# GCC) writes them among the programs' error output; any report of any kind
+# fails the test. The leak checker passes over what the tests' suppressions
+# name, as for the programs the other tests start. Other builds read none of
+# this.
 mkdir "$work/sanitizer"
-export TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}log_path=$work/sanitizer/report"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}log_path=$work/sanitizer/report"
+for variable in TSAN_OPTIONS ASAN_OPTIONS UBSAN_OPTIONS; do
+  export "$variable=${!variable:+${!variable}:}log_path=$work/sanitizer/report"
+done
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$source_dir/tests/support/lsan_suppressions.txt"
+report_openings=(-e "WARNING: ThreadSanitizer" -e "ERROR: AddressSanitizer" -e "ERROR: LeakSanitizer"
+  -e "runtime error:")
+# Keeps the programs' output so far for the check at the end: the next start
+# of scripts/run writes over it. Called once every program a start made has
+# ended (end_runs).
+keep_output() {
+  cat "$work"/*.log "$work"/*.out "$work"/run/local-servers/*.out >>"$work/sanitizer/output" 2>/dev/null || true
+}
 cleanup() {
   local status=$?
   for (( i = ${#pids[@]} - 1; i >= 0; i-- )); do kill "${pids[i]}" 2>/dev/null || true; wait "${pids[i]}" 2>/dev/null || true; done
-  if grep -qs -e "WARNING: ThreadSanitizer" -e "ERROR: AddressSanitizer" "$work"/sanitizer/*; then
-    echo "the sanitizer reported:" >&2
-    cat "$work"/sanitizer/* >&2
+  keep_output
+  local file
+  for file in "$work"/sanitizer/*; do
+    grep -qs "${report_openings[@]}" "$file" || continue
+    echo "the sanitizer reported, in $(basename "$file"):" >&2
+    cat "$file" >&2
     status=1
-  fi
+  done
   rm -rf "$work"
   exit "$status"
 }
@@ -131,8 +148,7 @@ number_of_a_run() {
     fi
     sleep 0.1
   done
-  kill $(pgrep -P "$run_pid") 2>/dev/null || true
-  wait "$run_pid" 2>/dev/null || true
+  end_runs "$run_pid"
   if [[ -z $number ]]; then
     echo "no nine-digit number in the tray within 20 s" >&2; cat "$work/run.log" >&2; return 1
   fi
@@ -148,20 +164,31 @@ profile_server() {
 }
 
 # Ends the given runs of scripts/run by ending their children, also those
-# that a run waiting for the other one starts later (for at most 10 s).
+# that a run waiting for the other one starts later (for at most 10 s), and
+# waits until those children have ended too (at most 10 s more): what they
+# wrote, the sanitizers' leak reports among it, is then whole, and is kept.
 end_runs() {
-  local run running
+  local run running child children=() ended=()
   for (( i = 0; i < 100; i++ )); do
     running=0
     for run in "$@"; do
       kill -0 "$run" 2>/dev/null || continue
       running=1
-      kill $(pgrep -P "$run") 2>/dev/null || true
+      children=($(pgrep -P "$run" || true))
+      ended+=("${children[@]}")
+      kill "${children[@]}" 2>/dev/null || true
     done
     (( running )) || break
     sleep 0.1
   done
   wait "$@" 2>/dev/null || true
+  for (( i = 0; i < 100; i++ )); do
+    running=0
+    for child in "${ended[@]}"; do kill -0 "$child" 2>/dev/null && running=1; done
+    (( running )) || break
+    sleep 0.1
+  done
+  keep_output
 }
 
 # Starts a first and a second scripts/run at once and prints the numbers
@@ -222,8 +249,7 @@ if [[ $case == server ]]; then
   for (( i = 0; i < 100; i++ )); do [[ -n $(pgrep -x orvane -P "$run_pid") ]] && break; sleep 0.1; done
   children=$(pgrep -l -P "$run_pid" || true)
   profile_server=$(sed -n 's/^server=//p' "$ORVANE_RUN_DIR/profiles/first/config/Orvane/Orvane.conf" 2>/dev/null || true)
-  kill $(pgrep -P "$run_pid") 2>/dev/null || true
-  wait "$run_pid" 2>/dev/null || true
+  end_runs "$run_pid"
   [[ $(wc -l <<<"$children") == 1 && $children == *" orvane" ]] || { echo "scripts/run started: $children"; cat "$work/run.log"; exit 1; }
   [[ $profile_server == "\"$ORVANE_SERVER\"" ]] || { echo "the profile names the server $profile_server"; exit 1; }
   [[ ! -e $servers/web.out && ! -e $servers/seed ]] || { echo "the stand-ins were started"; exit 1; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
 #include <asio/use_future.hpp>
 
 #include <chrono>
@@ -22,7 +23,8 @@
 
 namespace ov::client::testing {
 
-// A session loop on the engine's runtime whose reader is the test: it seals
+// A session loop on the engine's runtime, on a strand of its own as the
+// runtime runs each session's task, whose reader is the test: it seals
 // the viewer's messages and hands them over as the reader would. The loop's
 // control queue (`link`) is the test's as well; nothing takes from it unless
 // the test does.
@@ -53,8 +55,8 @@ public:
                                  std::move(frames.second),
                                  proto::Opener(key_),
                                  std::move(share)};
-        reason_ =
-            asio::co_spawn(Runtime::get().executor(), run_session_loop(std::move(inputs)), asio::use_future);
+        reason_ = asio::co_spawn(asio::make_strand(Runtime::get().executor()),
+                                 run_session_loop(std::move(inputs)), asio::use_future);
     }
 
     // Hands the loop one message, waiting while it has not taken the one

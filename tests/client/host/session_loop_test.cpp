@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
 #include <asio/use_future.hpp>
 
 #include <chrono>
@@ -42,8 +43,8 @@ std::string reason_after_close_and(const ViewerFrame& viewer_frame) {
                              std::move(frames.second),
                              proto::Opener(proto::generate_secret()),
                              std::move(share)};
-    auto reason =
-        asio::co_spawn(Runtime::get().executor(), run_session_loop(std::move(inputs)), asio::use_future);
+    auto reason = asio::co_spawn(asio::make_strand(Runtime::get().executor()),
+                                 run_session_loop(std::move(inputs)), asio::use_future);
     EXPECT_EQ(reason.wait_for(5s), std::future_status::ready);
     return reason.get();
 }

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -106,6 +107,17 @@ std::optional<XCaptureError::Kind> captureErrorKind(std::exception_ptr error) {
     } catch (...) {
         return std::nullopt;
     }
+}
+
+// The kind of error the capture's stop reports. It is read where the error
+// was made, on the capture queue: the error is shared by counts that the
+// standard library changes where the sanitizer cannot see them, and its last
+// owner would free it unordered with the test's reads. Only the kind crosses
+// threads.
+std::future<std::optional<XCaptureError::Kind>> stopReasonOf(ScreenCapturer& capturer) {
+    auto stopped = std::make_shared<std::promise<std::optional<XCaptureError::Kind>>>();
+    capturer.setOnStop([stopped](std::exception_ptr error) { stopped->set_value(captureErrorKind(error)); });
+    return stopped->get_future();
 }
 
 // A test client of the X server: draws on the root window and rearranges monitors.
@@ -330,16 +342,14 @@ TEST_F(ScreenCapturerOnXvfb, PointerMoveGivesAFrameWhenTheCursorIsShown) {
 
 TEST_F(ScreenCapturerOnXvfb, KilledServerStopsCaptureWithoutEndingTheProcess) {
     auto capturer = makeCapturer();
-    std::promise<std::exception_ptr> stopped;
-    capturer->setOnStop([&](std::exception_ptr error) { stopped.set_value(error); });
+    auto reason = stopReasonOf(*capturer);
     capturer->start(settings());
     ASSERT_TRUE(sink_.waitFor(1));
 
     client_.reset();  // Xlib would end the process when closing the client's broken connection
     server_->kill();
-    auto reason = stopped.get_future();
     ASSERT_EQ(reason.wait_for(kWait), std::future_status::ready);
-    EXPECT_EQ(captureErrorKind(reason.get()), XCaptureError::Kind::connectionLost);
+    EXPECT_EQ(reason.get(), XCaptureError::Kind::connectionLost);
     capturer->stop();
     capturer.reset();
     EXPECT_THROW(ScreenCapturer::displays(), XCaptureError);
@@ -444,16 +454,14 @@ TEST_F(TwoMonitorCapture, FramesShowTheirMonitorAndIgnoreTheOther) {
 
 TEST_F(TwoMonitorCapture, RemovingTheCapturedMonitorStopsCapture) {
     auto capturer = makeCapturer();
-    std::promise<std::exception_ptr> stopped;
-    capturer->setOnStop([&](std::exception_ptr error) { stopped.set_value(error); });
+    auto reason = stopReasonOf(*capturer);
     capturer->start(settings());
     ASSERT_TRUE(sink_.waitFor(1));
 
     XRRDeleteMonitor(client_->get(), client_->root(), client_->atom("RIGHT"));
     XSync(client_->get(), False);
-    auto reason = stopped.get_future();
     ASSERT_EQ(reason.wait_for(kWait), std::future_status::ready);
-    EXPECT_EQ(captureErrorKind(reason.get()), XCaptureError::Kind::displayChanged);
+    EXPECT_EQ(reason.get(), XCaptureError::Kind::displayChanged);
 }
 
 }  // namespace
