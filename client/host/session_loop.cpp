@@ -4,6 +4,7 @@
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -51,7 +52,7 @@ public:
             // Both ready: a fair coin decides; a frame not taken is dropped.
             if (end && (!frame || randombytes_uniform(2) == 0)) co_return co_await finish(std::move(*end));
 
-            std::optional<std::string> viewer_end = co_await take_unless_ended(std::move(*frame));
+            std::optional<std::string> viewer_end = co_await take_unless_ended(std::move(*frame), end.has_value());
             if (!viewer_end) continue;
             // A viewer that hangs up (or fails) once it is told the session
             // ends does not change why it ends: an end request already made
@@ -100,13 +101,25 @@ private:
     // Acts on one frame of the viewer until it is done or an end request
     // comes, whichever is first: an end request cuts short whatever acting
     // on the frame waits for, such as room in queues that a viewer that
-    // stopped reading keeps full. Gives what `take` gives, nothing when cut
-    // short.
-    asio::awaitable<std::optional<std::string>> take_unless_ended(ViewerFrame frame) {
+    // stopped reading keeps full. With `end_held`, the loop already took an
+    // end request and the frame only won the turn: the frame is acted on as
+    // far as it goes without waiting. Gives what `take` gives, nothing when
+    // cut short.
+    asio::awaitable<std::optional<std::string>> take_unless_ended(ViewerFrame frame, bool end_held) {
         using namespace asio::experimental::awaitable_operators;
-        auto raced = co_await (take(std::move(frame)) || in_.ends.async_wait(wait_token));
+        auto raced = co_await (take(std::move(frame)) || end_requested(end_held));
         if (raced.index() != 0) co_return std::nullopt;
         co_return std::move(std::get<0>(raced));
+    }
+
+    // Completes once an end is requested: on the executor's next turn when
+    // the loop already holds one.
+    asio::awaitable<void> end_requested(bool end_held) {
+        if (end_held) {
+            co_await asio::post(co_await asio::this_coro::executor, wait_token);
+        } else {
+            co_await in_.ends.async_wait(wait_token);
+        }
     }
 
     // Acts on one frame of the viewer; gives the reason when the frame ends

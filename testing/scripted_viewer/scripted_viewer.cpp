@@ -97,21 +97,21 @@ asio::awaitable<void> read_server(std::shared_ptr<ScriptedViewer::State> state) 
     }
 }
 
-// Waits as long as the test wants the reader to wait before its next read.
-asio::awaitable<void> pause_before_read(const ScriptedViewer::State& state) {
-    for (;;) {
-        const std::int64_t pause = state.read_pause_ms.load();
-        if (pause == 0) co_return;
-        asio::steady_timer timer(co_await asio::this_coro::executor,
-                                 ScriptedViewer::Millis(pause > 0 ? pause : 10));
+// Waits as long as the test wants the reader to wait before its next read;
+// false when it wants no more reads. The stream then stays open, unread: the
+// host's bytes wait in it.
+asio::awaitable<bool> pause_before_read(const ScriptedViewer::State& state) {
+    const std::int64_t pause = state.read_pause_ms.load();
+    if (pause < 0) co_return false;
+    if (pause > 0) {
+        asio::steady_timer timer(co_await asio::this_coro::executor, ScriptedViewer::Millis(pause));
         co_await timer.async_wait(asio::use_awaitable);
-        if (pause > 0) co_return;
     }
+    co_return true;
 }
 
 asio::awaitable<void> read_host(std::shared_ptr<ScriptedViewer::State> state, proto::Opener opener) {
-    for (;;) {
-        co_await pause_before_read(*state);
+    while (co_await pause_before_read(*state)) {
         auto read = co_await proto::read_sealed_tolerant<proto::HostToViewer>(*state->recv, opener);
         if (!read.ok()) {
             state->from_host.end(read.error().text());

@@ -84,6 +84,12 @@ public:
         return reason_.get();
     }
 
+    // The reason the loop ended with, once it ends within `limit`.
+    std::optional<std::string> reason_within(Clock::duration limit) {
+        if (reason_.wait_for(limit) != std::future_status::ready) return std::nullopt;
+        return reason_.get();
+    }
+
     RunState run;
     TestChannel link{make_control_queue()};
 

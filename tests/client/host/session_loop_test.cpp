@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "client/lib/runtime.hpp"
 #include "proto/crypto/x25519.hpp"
 #include "tests/client/host/attached_viewer.hpp"
+#include "tests/client/host/fed_session_loop.hpp"
 
 namespace ov::client {
 namespace {
@@ -65,6 +67,24 @@ TEST(HostSessionLoop, TheHostsOwnCloseKeepsItsReasonWhateverTheViewerDoesMeanwhi
         for (int round = 0; round < rounds; ++round) {
             EXPECT_EQ(reason_after_close_and(c.frame), host_closed_reason) << c.what << ", round " << round;
         }
+    }
+}
+
+TEST(HostSessionLoop, AnEndTakenBeforeAWaitingMessageCutsShortWhatThatMessageWaitsFor) {
+    const proto::ViewerToHost probe = proto::to_host::Ping{proto::to_host::Ping::file_probe};
+    // Both the end and the viewer's next message wait when the end comes;
+    // the loop picks either first at random: enough rounds that taking the
+    // end first, then the message, cannot go unseen.
+    constexpr int rounds = 16;
+    for (int round = 0; round < rounds; ++round) {
+        testing::FedSessionLoop loop;
+        loop.start();
+        // Nothing takes the answers: once the control queue is full, the
+        // loop waits for room with the next message waiting behind it.
+        while (loop.send_within(probe, 300ms)) {
+        }
+        loop.link.channel->request_end({std::string(host_closed_reason), false});
+        EXPECT_EQ(loop.reason_within(5s), std::optional<std::string>(host_closed_reason)) << "round " << round;
     }
 }
 
