@@ -52,7 +52,8 @@ public:
             // Both ready: a fair coin decides; a frame not taken is dropped.
             if (end && (!frame || randombytes_uniform(2) == 0)) co_return co_await finish(std::move(*end));
 
-            std::optional<std::string> viewer_end = co_await take_unless_ended(std::move(*frame), end.has_value());
+            std::optional<std::string> viewer_end =
+                co_await take_unless_ended(std::move(*frame), end.has_value());
             if (!viewer_end) continue;
             // A viewer that hangs up (or fails) once it is told the session
             // ends does not change why it ends: an end request already made

@@ -84,7 +84,8 @@ TEST(HostSessionLoop, AnEndTakenBeforeAWaitingMessageCutsShortWhatThatMessageWai
         while (loop.send_within(probe, 300ms)) {
         }
         loop.link.channel->request_end({std::string(host_closed_reason), false});
-        EXPECT_EQ(loop.reason_within(5s), std::optional<std::string>(host_closed_reason)) << "round " << round;
+        EXPECT_EQ(loop.reason_within(5s), std::optional<std::string>(host_closed_reason))
+            << "round " << round;
     }
 }
 
