@@ -31,8 +31,8 @@ namespace ov::app {
 // push() is called from engine threads; everything else from the main thread.
 class InjectionQueue {
 public:
-    // Far more keys and buttons than a person makes in the seconds of a
-    // stall; the X server takes each in well under a millisecond.
+    // Far more keys, buttons and runs of scrolls than a person makes in the
+    // seconds of a stall; the X server takes each in well under a millisecond.
     static constexpr std::size_t capacity = 4096;
 
     explicit InjectionQueue(std::shared_ptr<InputTarget> target);
