@@ -3,7 +3,9 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/shell/appearance.hpp"
@@ -12,6 +14,13 @@
 #include "app/shell/quit_signals.hpp"
 #include "app/shell/single_instance.hpp"
 #include "kit/l10n/localisation.hpp"
+
+namespace {
+
+// How long a quit waits for the work left on the pool.
+constexpr std::chrono::milliseconds poolWorkGrace{1000};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace ov::app;
@@ -26,7 +35,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
 
     // One program per profile: a second start shows the first one's home window.
-    const auto instance =
+    auto instance =
         SingleInstance::claim(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
     if (!instance) return 0;
 
@@ -49,7 +58,17 @@ int main(int argc, char** argv) {
         orvane.launch();
         status = QApplication::exec();
     }
-    // Work the engine objects left on the pool ends before the process does.
-    QThreadPool::globalInstance()->waitForDone();
+    // Work left on the pool (engine calls, reads of the system) ends before
+    // the process does, unless a call still waits on the network after the
+    // grace: the process then leaves at once, past every destructor (the
+    // application's own would wait for the pool), so that nothing the call
+    // uses goes while it runs. The profile is let go first.
+    if (!QThreadPool::globalInstance()->waitForDone(int(poolWorkGrace.count()))) {
+        std::fputs("Orvane: quitting without waiting longer for work still running (a call to the server)\n",
+                   stderr);
+        instance.reset();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }
