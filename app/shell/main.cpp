@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "app/shell/appearance.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/demo_mode.hpp"
 #include "app/shell/quit_signals.hpp"
+#include "app/shell/silent_instance.hpp"
 #include "app/shell/single_instance.hpp"
 #include "kit/l10n/localisation.hpp"
 
@@ -34,10 +36,16 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("orvane"));
     QApplication application(argc, argv);
 
-    // One program per profile: a second start shows the first one's home window.
-    auto instance =
-        SingleInstance::claim(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
-    if (!instance) return 0;
+    // One program per profile: a second start shows the first one's home
+    // window, or takes the profile over from one that is ending.
+    const QString profile = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    SingleInstance::Claim claim = SingleInstance::claim(profile);
+    if (!claim.instance) {
+        if (claim.otherAnswered) return 0;
+        tellOtherInstanceDoesNotAnswer(profile, claim.otherProcess);
+        return 1;
+    }
+    std::unique_ptr<SingleInstance> instance = std::move(claim.instance);
 
     // Numbers and dates written with QLocale() follow the interface's language.
     QLocale::setDefault(ov::kit::appLocale());

@@ -1,6 +1,7 @@
 // The program itself, started as a user starts it, while its server never
-// answers: quitting does not wait for the server, and the profile is free
-// for the next start at once.
+// answers: quitting does not wait for the server, the profile is free for
+// the next start at once, and a start whose first instance does not answer
+// says why instead of ending without a word.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -209,6 +210,39 @@ TEST_F(ProgramQuit, QuittingWhileTheServerHoldsTheStartEndsTheProgramAndItStarts
                           << contents(logs.back());
         if (took) std::printf("%s: quit in %lld ms\n", way.name, static_cast<long long>(*took));
     }
+}
+
+TEST_F(ProgramQuit, AStartWhileTheFirstInstanceEndsTakesTheProfileOver) {
+    auto first = startOrvane();
+    ASSERT_TRUE(dialledBy(1)) << contents(logs.back());
+    ASSERT_TRUE(shownWindow(*first, "Orvane"));
+    ::kill(first->pid(), SIGTERM);
+    // Its windows are gone; the process ends without waiting for the server.
+    ASSERT_TRUE(showsNoWindow(*first));
+
+    auto second = startOrvane();
+    EXPECT_TRUE(first->wait(quitLimit)) << contents(logs.front());
+    EXPECT_TRUE(shownWindow(*second, "Orvane")) << contents(logs.back());
+    EXPECT_TRUE(dialledBy(2)) << contents(logs.back());
+    EXPECT_TRUE(second->running()) << contents(logs.back());
+}
+
+TEST_F(ProgramQuit, AStartWhoseFirstInstanceDoesNotAnswerSaysWhy) {
+    auto first = startOrvane();
+    ASSERT_TRUE(shownWindow(*first, "Orvane"));
+    // Stopped, it holds the profile and answers nothing, as a hung one.
+    ASSERT_EQ(::kill(first->pid(), SIGSTOP), 0);
+
+    auto second = startOrvane();
+    const auto notice = shownWindow(*second, "Orvane");
+    ::kill(first->pid(), SIGCONT);
+    ASSERT_TRUE(notice) << "the second start shows nothing\n" << contents(logs.back());
+    const std::string said = contents(logs.back());
+    EXPECT_NE(said.find("does not answer"), std::string::npos) << said;
+    EXPECT_NE(said.find("process " + std::to_string(first->pid())), std::string::npos) << said;
+    // Closed, the notice ends the second start, which fails.
+    desk->askToClose(notice->id);
+    EXPECT_EQ(second->wait(10s), 1);
 }
 
 }  // namespace
