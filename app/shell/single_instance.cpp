@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QThread>
 
 #include <algorithm>
@@ -111,7 +112,10 @@ void SingleInstance::readRequests() {
                 }
                 return;
             }
-            if (socket->readLine() == activateRequest) {
+            // With no one left to show the program, as while it ends, the
+            // request goes unanswered.
+            if (socket->readLine() == activateRequest &&
+                isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::activationRequested))) {
                 emit activationRequested();
                 socket->write(shownAnswer);
             }

@@ -42,7 +42,8 @@ public:
 
 signals:
     // A later instance was started: the user wants to see the program. It
-    // is told so once the signal's handlers have run.
+    // is told so once the signal's handlers have run; while nothing handles
+    // the signal, it is told nothing.
     void activationRequested();
 
 private:

@@ -181,11 +181,13 @@ TEST(DemoScreen, TheDemoPictureOfTheRunScriptLoads) {
 // of its own, as a running program answers from its main thread.
 class RunningInstance {
 public:
-    explicit RunningInstance(const QString& profileFolder)
-        : thread_(QThread::create([this, profileFolder] {
+    // Without `showing`, nothing handles its activation requests, as in a
+    // program whose windows are gone.
+    explicit RunningInstance(const QString& profileFolder, bool showing = true)
+        : thread_(QThread::create([this, profileFolder, showing] {
               SingleInstance::Claim claim = SingleInstance::claim(profileFolder);
               claimed_ = claim.instance != nullptr;
-              if (claim.instance) {
+              if (claim.instance && showing) {
                   QObject::connect(claim.instance.get(), &SingleInstance::activationRequested,
                                    [this] { ++activations_; });
               }
@@ -241,6 +243,15 @@ TEST(SingleInstance, AClaimWhoseHolderNeitherAnswersNorEndsNamesItsProcessAfterT
     EXPECT_FALSE(second.instance);
     EXPECT_FALSE(second.otherAnswered);
     EXPECT_EQ(second.otherProcess, QCoreApplication::applicationPid());
+}
+
+TEST(SingleInstance, AnInstanceWithNothingToShowItDoesNotAnswer) {
+    QTemporaryDir profile;
+    RunningInstance ending(profile.path(), false);
+    ASSERT_TRUE(ending.claimed());
+    const SingleInstance::Claim second = SingleInstance::claim(profile.path(), 300ms);
+    EXPECT_FALSE(second.instance);
+    EXPECT_FALSE(second.otherAnswered);
 }
 
 TEST(SingleInstance, AClaimTakesTheProfileOverWhenItsHolderLetsGoWithoutAnswering) {
