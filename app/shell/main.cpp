@@ -72,8 +72,9 @@ int main(int argc, char** argv) {
     // application's own would wait for the pool), so that nothing the call
     // uses goes while it runs. The profile is let go first.
     if (!QThreadPool::globalInstance()->waitForDone(int(poolWorkGrace.count()))) {
-        std::fputs("Orvane: quitting without waiting longer for work still running (a call to the server)\n",
-                   stderr);
+        std::fputs(
+            "Orvane: quitting without waiting longer for work still running, such as a call to the server\n",
+            stderr);
         instance.reset();
         std::fflush(nullptr);
         std::_Exit(status);

@@ -169,8 +169,8 @@ protected:
         return file.readAll().toStdString();
     }
 
-    // What ended within this bound ended without waiting for the server,
-    // however loaded the machine; the server holds the engine's start 20 s.
+    // What ended within this bound ended without waiting for the engine's
+    // start to give up on the silent server, however loaded the machine.
     static constexpr std::chrono::milliseconds quitLimit{5000};
 
     QTemporaryDir folder;
