@@ -1,6 +1,7 @@
 #include "client/host/pending_start.hpp"
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -13,26 +14,30 @@ struct PendingStart::Outcome {
     bool stopped = false;                              // guarded by mutex
 };
 
-namespace {
-
 // Runs the registration and leaves its result, unless the start was stopped
 // meanwhile: a registration nobody waits for is dropped, which closes its
-// endpoint.
-asio::awaitable<void> registering(std::shared_ptr<PendingStart::Outcome> outcome, ServerInfo server,
-                                  std::string device_token, std::chrono::milliseconds limit) {
-    auto registration = co_await register_host(std::move(server), std::move(device_token), limit);
+// endpoint. A registration that fails by an exception fails the start with
+// it; an abort finds the start stopped.
+asio::awaitable<void> PendingStart::register_into(std::shared_ptr<Outcome> outcome, ServerInfo server,
+                                                  std::string device_token, std::chrono::milliseconds limit) {
+    std::optional<Result<Registration>> registration;
+    try {
+        // Made outside the co_await: GCC 12 may relocate its temporaries.
+        auto registering = register_host(std::move(server), std::move(device_token), limit);
+        registration.emplace(co_await std::move(registering));
+    } catch (const std::exception& e) {
+        registration.emplace(Error("engine task failed", Error(e.what())));
+    }
     std::lock_guard lock(outcome->mutex);
     if (outcome->stopped) co_return;
-    outcome->registration.emplace(std::move(registration));
+    outcome->registration = std::move(registration);
     outcome->settled.notify_all();
 }
-
-}  // namespace
 
 PendingStart::PendingStart(ServerInfo server, std::string device_token, std::chrono::milliseconds limit)
     : outcome_(std::make_shared<Outcome>()),
       task_(TaskHandle::spawn("host registration",
-                              registering(outcome_, std::move(server), std::move(device_token), limit))) {}
+                              register_into(outcome_, std::move(server), std::move(device_token), limit))) {}
 
 std::optional<Result<Registration>> PendingStart::wait() {
     std::unique_lock lock(outcome_->mutex);

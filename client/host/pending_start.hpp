@@ -1,5 +1,7 @@
 #pragma once
 
+#include <asio/awaitable.hpp>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -31,10 +33,13 @@ public:
     // Ends the start. Any thread; nothing once the registration has ended.
     void stop();
 
+private:
     // Where the registration leaves its result.
     struct Outcome;
 
-private:
+    static asio::awaitable<void> register_into(std::shared_ptr<Outcome> outcome, ServerInfo server,
+                                               std::string device_token, std::chrono::milliseconds limit);
+
     std::shared_ptr<Outcome> outcome_;
     TaskHandle task_;
 };

@@ -41,6 +41,8 @@ struct Answered {
 };
 
 // Links to the server from `endpoint`, sends `Register` and reads the answer.
+// The link's stream has `limit` as well, which never runs out before the
+// registration's own, started before the dial.
 asio::awaitable<Result<Answered>> exchange(QuicEndpoint& endpoint, ServerInfo server,
                                            std::string device_token, std::chrono::milliseconds limit) {
     auto link = co_await connect_server(endpoint, server, limit);
