@@ -90,7 +90,7 @@ asio::awaitable<Result<void>> join_relay(std::shared_ptr<Shared> shared, std::st
     Result<proto::SecretKey> secret = shared->pending.relay_secret(session_id);
     if (!secret.ok()) co_return std::move(secret).error();
 
-    auto stream = co_await shared->server->open_stream();
+    auto stream = co_await shared->server->open_stream(shared->hello_limit);
     if (!stream.ok()) co_return std::move(stream).error();
 
     proto::ClientToServer join = proto::to_server::JoinRelay{session_id, {}};

@@ -37,9 +37,10 @@ asio::awaitable<void> accept_session(std::shared_ptr<Shared> shared, std::string
 void reject_session(Shared& shared, const std::string& session_id, std::string reason);
 
 // Joins the server's relay for an accepted session: a new stream on the
-// server connection, `JoinRelay` with the session secret, then the viewer
-// session on that stream, whose viewer must be admitted within the run's
-// `hello_limit`.
+// server connection, which the server must grant within the run's
+// `hello_limit`, `JoinRelay` with the session secret, then the viewer
+// session on that stream, whose viewer must be admitted within the same
+// limit.
 asio::awaitable<Result<void>> join_relay(std::shared_ptr<Shared> shared, std::string session_id);
 
 // Runs `join_relay` as a task of its own; a failure reaches the application

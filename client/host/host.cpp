@@ -8,7 +8,7 @@
 #include "client/host/admission.hpp"
 #include "client/host/control_loop.hpp"
 #include "client/host/delegate_call.hpp"
-#include "client/host/registration.hpp"
+#include "client/host/pending_start.hpp"
 #include "client/host/viewer_feed.hpp"
 #include "client/lib/blocking_guard.hpp"
 #include "client/lib/identity.hpp"
@@ -45,18 +45,16 @@ Result<Trust, CoreError> make_trust(const ServerInfo& server, std::span<const st
     return trust;
 }
 
-// The registration as a task result; Asio passes a spawned task's result
-// through a default-constructed value.
-asio::awaitable<std::optional<Result<Registration>>> registration_task(
-    ServerInfo server, std::string device_token, std::chrono::milliseconds answer_limit) {
-    co_return co_await register_host(std::move(server), std::move(device_token), answer_limit);
-}
-
 // Ends `run`: its viewer controls nothing from the moment this returns, and
 // closing its endpoint ends every connection it has.
-void close_run(Shared& run) {
+void end_run(Shared& run) {
     end_control(run);
     run.endpoint.close(0, std::string(stop_reason));
+}
+
+// What a start that a stop ended returns.
+CoreError stopped_error() {
+    return CoreError::network(Error(std::string(stop_reason)));
 }
 
 }  // namespace
@@ -76,13 +74,20 @@ Result<void, CoreError> Host::start(ServerInfo server, std::string device_token,
     if (!trust.ok()) return trust.error();
     refuse_blocking_on_runtime("Host::start");
 
-    stop();
-    auto outcome = Runtime::get().block_on(
-        registration_task(std::move(server), std::move(device_token), settings_.registration_answer_limit));
-    if (!outcome.ok()) return CoreError::network(outcome.error());
-    Result<Registration>& registered = **outcome;
-    if (!registered.ok()) return CoreError::network(registered.error());
-    Registration registration = std::move(*registered);
+    close_run();
+    auto pending = std::make_shared<PendingStart>(std::move(server), std::move(device_token),
+                                                  settings_.registration_answer_limit);
+    {
+        std::lock_guard lock(running_mutex_);
+        starting_.push_back(pending);
+    }
+    std::optional<Result<Registration>> registered = pending->wait();
+    if (!registered) return stopped_error();
+    if (!registered->ok()) {
+        forget_start(pending);
+        return CoreError::network(registered->error());
+    }
+    Registration registration = std::move(**registered);
 
     call_delegate("on_registered", [&] { delegate_->on_registered(registration.remote_id); });
     // A writer that is already gone shows up in the control loop.
@@ -96,17 +101,36 @@ Result<void, CoreError> Host::start(ServerInfo server, std::string device_token,
     spawn_peer_accept_loop(run, peers_);
 
     std::shared_ptr<Shared> displaced;
+    bool stopped = false;
     {
         std::lock_guard lock(running_mutex_);
-        run->control_allowed = control_allowed_;
-        displaced = std::exchange(running_, std::move(run));
+        // A stop took the start off the list while it registered.
+        stopped = std::erase(starting_, pending) == 0;
+        if (!stopped) {
+            run->control_allowed = control_allowed_;
+            displaced = std::exchange(running_, run);
+        }
+    }
+    if (stopped) {
+        end_run(*run);
+        return stopped_error();
     }
     // A run that an overlapping start stored meanwhile is closed too.
-    if (displaced) close_run(*displaced);
+    if (displaced) end_run(*displaced);
     return {};
 }
 
 void Host::stop() {
+    std::vector<std::shared_ptr<PendingStart>> starts;
+    {
+        std::lock_guard lock(running_mutex_);
+        starts = std::exchange(starting_, {});
+    }
+    for (const auto& start : starts) start->stop();
+    close_run();
+}
+
+void Host::close_run() {
     std::shared_ptr<Shared> run;
     {
         std::lock_guard lock(running_mutex_);
@@ -114,7 +138,12 @@ void Host::stop() {
     }
     // Outside the lock: ending control waits for a call into the delegate,
     // which may use the host meanwhile.
-    if (run) close_run(*run);
+    if (run) end_run(*run);
+}
+
+void Host::forget_start(const std::shared_ptr<PendingStart>& start) {
+    std::lock_guard lock(running_mutex_);
+    std::erase(starting_, start);
 }
 
 std::shared_ptr<Shared> Host::current() const {

@@ -18,9 +18,11 @@
 
 namespace ov::client {
 
+class PendingStart;
+
 struct HostSettings {
-    // How long a start waits for the server's answer to its registration
-    // while the connection stays alive.
+    // How long a start's registration may take, from the dial to the
+    // server's answer, while the connection stays alive.
     std::chrono::milliseconds registration_answer_limit = std::chrono::seconds(30);
 };
 
@@ -51,7 +53,8 @@ public:
     // connection at once. Waits only for a call into the delegate that needs
     // control and is under way, as turning control off does: once this has
     // returned, no input, clipboard text or screen size of the run reaches
-    // the delegate. Does not wait for the run's tasks.
+    // the delegate. Does not wait for the run's tasks. A start under way
+    // ends too: it returns `Network` "host stopped" at once and leaves no run.
     void stop();
 
     // The run, if there is one.
@@ -92,13 +95,19 @@ public:
     void push_audio(std::span<const float> samples, std::uint32_t rate, std::uint32_t channels);
 
 private:
+    // Stops the run alone; the start's own stop, which leaves other starts
+    // under way to finish (the last to finish keeps its run).
+    void close_run();
+    void forget_start(const std::shared_ptr<PendingStart>& start);
+
     const std::shared_ptr<HostDelegate> delegate_;
     const HostSettings settings_;
     const PeerLimits peers_;
 
     mutable std::mutex running_mutex_;
-    std::shared_ptr<Shared> running_;  // guarded by running_mutex_
-    bool control_allowed_ = true;      // guarded by running_mutex_
+    std::shared_ptr<Shared> running_;                      // guarded by running_mutex_
+    std::vector<std::shared_ptr<PendingStart>> starting_;  // guarded by running_mutex_
+    bool control_allowed_ = true;                          // guarded by running_mutex_
 };
 
 }  // namespace ov::client

@@ -37,10 +37,12 @@ std::shared_ptr<const proto::TransportConfig> peer_transport();
 // Makes a fresh TLS identity and one endpoint for it, connects to the server
 // from that endpoint, sends `Register` and waits for the answer: `Registered`
 // gives the remote ID, `Error` fails with the server's text, anything else
-// with "respuesta inesperada del servidor: ...". A server that keeps the
-// connection alive without answering within `answer_limit` fails the
-// registration as well.
+// with "respuesta inesperada del servidor: ...". All of it, from the dial to
+// the answer, has `limit`: a server that keeps the connection alive without
+// granting the link's stream or answering by then fails the registration
+// with "el servidor no respondió al registro". Must run on a strand: it races
+// a timer.
 asio::awaitable<Result<Registration>> register_host(ServerInfo server, std::string device_token,
-                                                    std::chrono::milliseconds answer_limit);
+                                                    std::chrono::milliseconds limit);
 
 }  // namespace ov::client

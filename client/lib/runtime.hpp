@@ -76,13 +76,14 @@ public:
     }
 
     // Blocks the calling application thread until `task` finishes on the
-    // runtime. Refused on a runtime thread, where waiting would deadlock,
-    // and once the runtime has stopped, when nothing would run the task.
+    // runtime, on a strand of its own (as `spawn`). Refused on a runtime
+    // thread, where waiting would deadlock, and once the runtime has
+    // stopped, when nothing would run the task.
     template <class T>
     Result<T> block_on(asio::awaitable<T> task) {
         if (on_runtime_thread()) return blocking_refused();
         if (stopped_) return runtime_stopped();
-        auto future = asio::co_spawn(executor(), std::move(task), asio::use_future);
+        auto future = asio::co_spawn(asio::make_strand(workers_), std::move(task), asio::use_future);
         return outcome(future);
     }
 
@@ -93,7 +94,7 @@ public:
                                           std::chrono::steady_clock::duration limit) {
         if (on_runtime_thread()) return Result<T>(blocking_refused());
         if (stopped_) return Result<T>(runtime_stopped());
-        auto future = asio::co_spawn(executor(), std::move(task), asio::use_future);
+        auto future = asio::co_spawn(asio::make_strand(workers_), std::move(task), asio::use_future);
         if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
         return outcome(future);
     }

@@ -401,13 +401,28 @@ void QuicConnection::established() {
 
 // ---------------------------------------------------------------- public side
 
-asio::awaitable<Result<QuicStream>> QuicConnection::open_stream() {
-    auto on_strand = [](std::shared_ptr<QuicConnection> self) -> asio::awaitable<Result<QuicStream>> {
+asio::awaitable<Result<QuicStream>> QuicConnection::open_stream(
+    std::optional<std::chrono::steady_clock::duration> grant_limit) {
+    auto on_strand =
+        [](std::shared_ptr<QuicConnection> self,
+           std::optional<std::chrono::steady_clock::duration> limit) -> asio::awaitable<Result<QuicStream>> {
+        // Set once the peer's limit holds the stream back: its expiry wakes
+        // the wait below, and it is cancelled as the frame ends.
+        std::optional<asio::steady_timer> deadline;
         for (;;) {
             if (self->ended_) co_return *self->ended_;
             std::int64_t id = -1;
             const int rv = ngtcp2_conn_open_bidi_stream(self->conn_.get(), &id, nullptr);
             if (rv == NGTCP2_ERR_STREAM_ID_BLOCKED) {
+                if (limit && !deadline) {
+                    deadline.emplace(self->strand_, *limit);
+                    deadline->async_wait([self](asio::error_code ec) {
+                        if (!ec) self->streams_available_.notify();
+                    });
+                } else if (deadline && deadline->expiry() <= asio::steady_timer::clock_type::now()) {
+                    co_return Error(std::string(stream_not_granted),
+                                    Error("waited " + milliseconds_text(*limit)));
+                }
                 co_await self->streams_available_.wait();
                 continue;
             }
@@ -418,7 +433,7 @@ asio::awaitable<Result<QuicStream>> QuicConnection::open_stream() {
                                  std::make_unique<QuicRecvStream>(self, state)};
         }
     };
-    co_return co_await run_on(strand_, on_strand(shared_from_this()));
+    co_return co_await run_on(strand_, on_strand(shared_from_this(), grant_limit));
 }
 
 asio::awaitable<Result<QuicStream>> QuicConnection::accept_stream() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/net/connection_host.hpp"
@@ -24,6 +25,10 @@
 #include "proto/tls/quic_tls_config.hpp"
 
 namespace ov::client {
+
+// What `QuicConnection::open_stream` fails with when the peer has granted no
+// stream within the limit it was given.
+inline constexpr std::string_view stream_not_granted = "the peer granted no stream in time";
 
 // One QUIC connection (ngtcp2 with GnuTLS), fed datagrams by the endpoint
 // that carries it. Everything inside runs on the endpoint's strand; the
@@ -36,8 +41,11 @@ public:
 
     // --- public operations, any thread ---
 
-    // Opens a bidirectional stream, waiting while the peer's limit is reached.
-    asio::awaitable<Result<QuicStream>> open_stream();
+    // Opens a bidirectional stream, waiting while the peer's limit is
+    // reached: for ever, or at most `grant_limit`, after which it fails with
+    // `stream_not_granted`.
+    asio::awaitable<Result<QuicStream>> open_stream(
+        std::optional<std::chrono::steady_clock::duration> grant_limit = std::nullopt);
     // The next bidirectional stream the peer opened.
     asio::awaitable<Result<QuicStream>> accept_stream();
     // Closes the connection with an application code and reason for the peer.

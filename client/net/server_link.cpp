@@ -28,7 +28,8 @@ std::optional<asio::ip::udp::endpoint> choose_server_address(
     return std::nullopt;
 }
 
-asio::awaitable<Result<ServerLink>> connect_server(QuicEndpoint& endpoint, const ServerInfo& server) {
+asio::awaitable<Result<ServerLink>> connect_server(QuicEndpoint& endpoint, const ServerInfo& server,
+                                                   std::chrono::steady_clock::duration stream_limit) {
     auto pin = proto::parse_fingerprint(server.cert_sha256);
     if (!pin.ok()) co_return std::move(pin).error();
 
@@ -49,10 +50,13 @@ asio::awaitable<Result<ServerLink>> connect_server(QuicEndpoint& endpoint, const
     auto connection = co_await endpoint.connect(*address, std::move(*config), std::move(name));
     if (!connection.ok()) co_return std::move(connection).error().context(std::string(unreachable));
 
-    auto stream = co_await (*connection)->open_stream();
+    auto stream = co_await (*connection)->open_stream(stream_limit);
     if (!stream.ok()) {
         (*connection)->close(0, "");
-        co_return std::move(stream).error();
+        Error failed = std::move(stream).error();
+        if (failed.message() == stream_not_granted)
+            co_return std::move(failed).context(std::string(unreachable));
+        co_return failed;
     }
 
     auto [sender, receiver] = make_bounded_queue<proto::ClientToServer>(server_queue_capacity);

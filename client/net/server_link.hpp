@@ -3,6 +3,7 @@
 #include <asio/awaitable.hpp>
 #include <asio/ip/udp.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,11 +39,19 @@ struct ServerLink {
     std::shared_ptr<QuicConnection> connection;
 };
 
+// How long the server has to grant the link's stream, unless the caller says
+// otherwise: as long as a silent server has before its connection times out.
+inline constexpr std::chrono::seconds server_stream_limit{20};
+
 // Dials the signalling server from `endpoint`: the certificate must hash to
 // the server's fingerprint, the application protocol is "ov-signal/1". A
 // fingerprint that does not parse fails before any name lookup or packet.
-// Sets no time limit of its own (the QUIC idle timeout ends a silent dial).
-asio::awaitable<Result<ServerLink>> connect_server(QuicEndpoint& endpoint, const ServerInfo& server);
+// The dial has the QUIC transport's limits (the idle timeout ends a silent
+// one); a server that then grants the link's stream not within
+// `stream_limit` could not be connected with either.
+asio::awaitable<Result<ServerLink>> connect_server(
+    QuicEndpoint& endpoint, const ServerInfo& server,
+    std::chrono::steady_clock::duration stream_limit = server_stream_limit);
 
 // The address to dial among those the resolver gave, in its order: the first
 // IPv4 address, else the first of any family; none for an empty list.

@@ -86,13 +86,15 @@ asio::awaitable<Result<to_client::PeerInfo>> wait_for_host(proto::RecvStream& li
 }
 
 // Joins the host through the server: a new stream on the server link whose
-// first frame names the session; the server splices it to the host's.
-asio::awaitable<Result<PeerStream>> join_relay(ServerLink& link, const to_client::PeerInfo& peer) {
+// first frame names the session; the server splices it to the host's. The
+// server has `grant_limit` to grant the stream.
+asio::awaitable<Result<PeerStream>> join_relay(ServerLink& link, const to_client::PeerInfo& peer,
+                                               std::chrono::steady_clock::duration grant_limit) {
     // Messages and tasks are made before each co_await: GCC 12 may destroy or
     // relocate the temporaries of a co_await expression.
     proto::ClientToServer request = to_server::RelayRequest{peer.session_id};
     if (!co_await link.sender.async_push(std::move(request))) co_return text(queue_closed);
-    auto stream = co_await link.connection->open_stream();
+    auto stream = co_await link.connection->open_stream(grant_limit);
     if (!stream.ok()) co_return std::move(stream).error();
     const proto::ClientToServer join = to_server::JoinRelay{peer.session_id, peer.secret};
     auto joined = co_await proto::write_msg(*stream->send, join);
@@ -113,7 +115,7 @@ asio::awaitable<Result<PeerStream>> open_peer_stream(AttemptInputs& in, ServerLi
         }
     }
     report_status(*in.delegate, status_relay);
-    co_return co_await join_relay(link, peer);
+    co_return co_await join_relay(link, peer, in.timing.peer_wait);
 }
 
 // The host ended the stream, or the connection under it, without a word.
@@ -151,7 +153,7 @@ asio::awaitable<Result<HostReply>> greet(AttemptInputs& in, ServerLink& link, Pe
     if (!reply.ok() || !std::holds_alternative<HungUp>(*reply) || !peer.direct) co_return reply;
     peer.direct->close(0, "");
     report_status(*in.delegate, status_relay);
-    auto relayed = co_await join_relay(link, info);
+    auto relayed = co_await join_relay(link, info, in.timing.peer_wait);
     if (!relayed.ok()) co_return std::move(relayed).error();
     peer = std::move(*relayed);
     co_return co_await hello(in, peer, info);
@@ -161,7 +163,7 @@ asio::awaitable<Result<HostReply>> greet(AttemptInputs& in, ServerLink& link, Pe
 
 asio::awaitable<Result<SessionEnd>> run_attempt(AttemptInputs in) {
     report_status(*in.delegate, status_server);
-    auto linked = co_await connect_server(*in.endpoint, in.server);
+    auto linked = co_await connect_server(*in.endpoint, in.server, in.timing.peer_wait);
     if (!linked.ok()) co_return std::move(linked).error();
     ServerLink link = std::move(*linked);
     const ConnectionCloser link_closer{link.connection};

@@ -8,7 +8,8 @@ namespace ov::client {
 
 // The time limits of a viewer's connections. Tests shorten them.
 struct ViewerTiming {
-    // How long the server may stay silent while the host decides.
+    // How long the server may stay silent while the host decides, and how
+    // long it may take to grant a stream of the link (its own, the relay's).
     std::chrono::steady_clock::duration peer_wait = std::chrono::seconds(60);
     // How long the direct attempts may take after the last dial started.
     std::chrono::steady_clock::duration direct_window = std::chrono::milliseconds(2500);

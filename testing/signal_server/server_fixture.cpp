@@ -8,6 +8,10 @@ namespace ov::testing {
 
 ServerFixture::ServerFixture() : server(must(SignalServer::start({.token_key = minter.public_key()}))) {}
 
+ServerFixture::ServerFixture(std::shared_ptr<const proto::TransportConfig> transport)
+    : server(
+          must(SignalServer::start({.token_key = minter.public_key(), .transport = std::move(transport)}))) {}
+
 ServerFixture::ServerFixture(const asio::ip::address& listen_on)
     : server(must(SignalServer::start({.listen = {listen_on, 0}, .token_key = minter.public_key()}))) {}
 

@@ -14,6 +14,9 @@ namespace ov::testing {
 // accepts. Throws when the server does not start.
 struct ServerFixture {
     ServerFixture();
+    // The same, granting each client connection what `transport` says (a
+    // server that grants few streams, or none).
+    explicit ServerFixture(std::shared_ptr<const proto::TransportConfig> transport);
     // The same, listening on `listen_on` with a port the system chooses.
     explicit ServerFixture(const asio::ip::address& listen_on);
     // A server that runs elsewhere (another process) and accepts the tokens

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "proto/tls/quic_tls_config.hpp"
 #include "testing/signal_server/signal_server.hpp"
 #include "tests/client/host/run_fixture.hpp"
+#include "tests/testing/signal_server/signal_harness.hpp"
 
 namespace ov::client {
 namespace {
@@ -44,8 +47,12 @@ std::string end_of(std::shared_ptr<QuicConnection> connection) {
 // the host's device token.
 class HostFixture {
 public:
-    explicit HostFixture(HostSettings settings = {}) : host(delegate, settings) {
-        auto started = SignalServer::start({.token_key = signer.public_key()});
+    explicit HostFixture(
+        HostSettings settings = {},
+        std::shared_ptr<const proto::TransportConfig> server_transport = proto::transport_config(),
+        PeerLimits peers = {})
+        : host(delegate, settings, peers) {
+        auto started = SignalServer::start({.token_key = signer.public_key(), .transport = server_transport});
         EXPECT_TRUE(started.ok()) << started.error().text();
         server = std::move(*started);
     }
@@ -205,6 +212,67 @@ TEST(HostStart, ServerWithAnotherCertificateIsUnreachable) {
         << failed.error().message;
 }
 
+// A start on a thread of its own, which the test may stop meanwhile.
+class BackgroundStart {
+public:
+    explicit BackgroundStart(HostFixture& f)
+        : f_(f), done_(std::async(std::launch::async, [&f] { return f.start(); })) {}
+
+    // Makes sure the start is back before the fixture goes: shutting the
+    // server ends a start that nothing else ends.
+    ~BackgroundStart() {
+        if (done_.valid() && done_.wait_for(0s) != std::future_status::ready) f_.server.reset();
+    }
+
+    bool back_within(std::chrono::milliseconds limit) {
+        return done_.wait_for(limit) == std::future_status::ready;
+    }
+    Result<void, CoreError> result() { return done_.get(); }
+
+private:
+    HostFixture& f_;
+    std::future<Result<void, CoreError>> done_;
+};
+
+TEST(HostStart, AServerThatGrantsNoStreamFailsTheStartAtItsLimit) {
+    HostFixture f({.registration_answer_limit = 1s}, ov::testing::signal::transport_granting(0));
+    BackgroundStart start(f);
+    ASSERT_TRUE(start.back_within(20s)) << "the start is not back";
+    auto failed = start.result();
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), (CoreError{CoreError::Kind::network, "el servidor no respondió al registro"}));
+    EXPECT_EQ(f.host.current(), nullptr);
+    EXPECT_TRUE(f.delegate->lines().empty());
+}
+
+TEST(HostStop, EndsAStartUnderWayWhereverItWaits) {
+    struct Case {
+        const char* name;
+        std::uint64_t streams;
+        std::optional<Script> answer;
+    };
+    const Case cases[] = {
+        {"the server grants no stream", 0, std::nullopt},
+        {"the server does not answer", 16, Script{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Limits far beyond the waits below: only the stop ends the start.
+        HostFixture f({.registration_answer_limit = 60s}, ov::testing::signal::transport_granting(c.streams));
+        f.server->script(Opening::register_host, c.answer);
+        BackgroundStart start(f);
+        ASSERT_FALSE(start.back_within(500ms)) << "the start ended by itself";
+
+        f.host.stop();
+        ASSERT_TRUE(start.back_within(10s)) << "the stopped start is not back";
+        auto stopped = start.result();
+        ASSERT_FALSE(stopped.ok());
+        EXPECT_EQ(stopped.error(), (CoreError{CoreError::Kind::network, "host stopped"}));
+        EXPECT_EQ(f.host.current(), nullptr);
+        EXPECT_TRUE(f.delegate->lines().empty());
+    }
+}
+
 TEST(HostStop, ClosesTheRunsEndpointAndTheStoppedRunReportsItsDisconnection) {
     HostFixture f;
     ASSERT_TRUE(f.start().ok());
@@ -345,6 +413,27 @@ TEST(HostAdmission, AcceptTellsTheServerTheCurrentCertificateAndAddressesAndStar
     ASSERT_TRUE(join.has_value());
     EXPECT_EQ(join->session_id, "session-9");
     EXPECT_EQ(join->secret, peer_info.secret);
+}
+
+TEST(HostAdmission, ARelayStreamTheServerDoesNotGrantEndsTheJoinAtTheHelloLimit) {
+    // One stream at a time: the control stream holds it.
+    HostFixture f({}, ov::testing::signal::transport_granting(1), {.hello_limit = 1s});
+    ASSERT_TRUE(f.start().ok());
+    TestViewer viewer(*f.server);
+
+    ov::testing::SessionClaims claims;
+    claims.sid = "session-3";
+    claims.tgt = remote_id;
+    claims.exp = ov::testing::unix_now() + 3600;
+    claims.hk = f.identity.public_key;
+    viewer.send(proto::to_server::Connect{4, f.signer.mint(claims.to_json()), {}});
+    ASSERT_TRUE(f.delegate->wait_for("incoming session-3 Ana attended"));
+    f.host.accept("session-3");
+    ASSERT_TRUE(std::holds_alternative<proto::to_client::PeerInfo>(viewer.next()));
+
+    viewer.send(proto::to_server::RelayRequest{"session-3"});
+    EXPECT_TRUE(f.delegate->wait_for("error relay: the peer granted no stream in time: waited 1000 ms", 20s))
+        << ::testing::PrintToString(f.delegate->lines());
 }
 
 }  // namespace

@@ -374,5 +374,40 @@ TEST(QuicConnection, SeventeenthStreamOpensOnlyAfterOneOfSixteenEnded) {
     EXPECT_EQ(run(task(client, server)), "");
 }
 
+TEST(QuicConnection, AStreamThePeerDoesNotGrantInTimeFailsAndTheConnectionCarriesOn) {
+    static const std::string not_granted = "the peer granted no stream in time: waited 300 ms";
+    auto transport = std::make_shared<proto::TransportConfig>(*proto::transport_config());
+    transport->max_concurrent_bidi_streams = 1;
+    Peers peers(transport);
+    auto [client, server] = connect(peers);
+    auto task = [](ConnectionPtr client, ConnectionPtr server) -> asio::awaitable<std::string> {
+        auto only = must(co_await client->open_stream());
+        must(co_await only.send->write_all(std::vector<std::uint8_t>(1, 1)));
+        const auto asked = std::chrono::steady_clock::now();
+        auto refused = co_await client->open_stream(300ms);
+        if (refused.ok()) co_return "a second stream opened while one was open";
+        if (std::chrono::steady_clock::now() - asked < 300ms) co_return "given up before its limit";
+        if (refused.error().text() != not_granted) co_return refused.error().text();
+
+        // End the one stream both ways; its slot comes back, and a stream
+        // asked for then opens.
+        auto first = must(co_await server->accept_stream());
+        must(co_await first.send->finish());
+        must(co_await only.send->finish());
+        std::uint8_t byte = 0;
+        must(co_await first.recv->read_exact(std::span<std::uint8_t>(&byte, 1)));
+        if (must(co_await first.recv->read_exact(std::span<std::uint8_t>(&byte, 1))))
+            co_return "unexpected byte";
+        if (must(co_await only.recv->read_exact(std::span<std::uint8_t>(&byte, 1))))
+            co_return "unexpected byte";
+        auto next = co_await client->open_stream(10s);
+        if (!next.ok()) co_return next.error().text();
+        co_return "";
+    };
+    auto outcome = Runtime::get().block_on_for(task(client, server), 30s);
+    ASSERT_TRUE(outcome.has_value()) << "the opening is not back";
+    EXPECT_EQ(must(std::move(*outcome)), "");
+}
+
 }  // namespace
 }  // namespace ov::client

@@ -60,7 +60,8 @@ TEST(LocalAddrs, AdvertisesRoutableAddressesFirstAndLoopbackLast) {
 
 TEST(LocalAddrs, AdvertisesNoMoreThanAServerAndAPeerTakeKeepingALoopbackAddress) {
     NetInterface many = interface("br", {});
-    for (std::uint32_t i = 0; i < 100; ++i) many.ipv4.push_back({.address = 0x0A000001 + (i << 8), .prefix = 24});
+    for (std::uint32_t i = 0; i < 100; ++i)
+        many.ipv4.push_back({.address = 0x0A000001 + (i << 8), .prefix = 24});
     const std::vector<proto::SocketAddr> advertised =
         advertised_addrs(std::vector{many, interface("lo", {"127.0.0.1"})}, 50000);
     ASSERT_EQ(advertised.size(), proto::max_addresses);
@@ -102,14 +103,15 @@ TEST(ServerLink, ChoosesTheFirstIpv4AddressElseTheFirstOne) {
 
 // connect_server from a fresh loopback endpoint, waiting at most `limit`;
 // for dials that must fail (the endpoint goes when this returns).
-Result<ServerLink> dial(const ServerInfo& server, std::chrono::milliseconds limit = 5s) {
+Result<ServerLink> dial(const ServerInfo& server, std::chrono::milliseconds limit = 5s,
+                        std::chrono::milliseconds stream_limit = server_stream_limit) {
     auto endpoint =
         std::make_shared<QuicEndpoint>(must(QuicEndpoint::bind({asio::ip::address_v4::loopback(), 0})));
-    auto task = [](std::shared_ptr<QuicEndpoint> endpoint,
-                   ServerInfo server) -> asio::awaitable<Result<ServerLink>> {
-        co_return co_await connect_server(*endpoint, server);
+    auto task = [](std::shared_ptr<QuicEndpoint> endpoint, ServerInfo server,
+                   std::chrono::milliseconds stream_limit) -> asio::awaitable<Result<ServerLink>> {
+        co_return co_await connect_server(*endpoint, server, stream_limit);
     };
-    auto link = within(task(endpoint, server), limit);
+    auto link = within(task(endpoint, server, stream_limit), limit);
     if (!link) return Error("connect_server did not finish in time");
     return std::move(*link);
 }
@@ -170,6 +172,16 @@ TEST(ServerLink, AServerSpeakingAnotherProtocolIsRefused) {
     auto link = dial({local.address().to_string(), local.port(), proto::to_hex(identity.fingerprint())});
     ASSERT_FALSE(link.ok());
     EXPECT_EQ(link.error().message(), "no se pudo conectar con el servidor de Orvane") << link.error().text();
+}
+
+TEST(ServerLink, AServerThatGrantsNoStreamCannotBeConnectedWithOnceTheLimitPasses) {
+    OV_SIGNAL_TEST_ISOLATED();
+    testing::signal::ServerFixture fixture(testing::signal::transport_granting(0));
+    auto link = dial(fixture.server->server_info(), 20s, 500ms);
+    ASSERT_FALSE(link.ok());
+    EXPECT_EQ(
+        link.error().text(),
+        "no se pudo conectar con el servidor de Orvane: the peer granted no stream in time: waited 500 ms");
 }
 
 TEST(ServerLink, AMalformedFingerprintFailsBeforeAnyLookupOrPacket) {

@@ -17,10 +17,12 @@
 namespace ov::testing {
 
 // A local signalling server, a scripted host registered with it, and a
-// viewer with a recording delegate.
+// viewer with a recording delegate. `server_transport`: what the server
+// grants each client connection.
 struct Rig {
-    explicit Rig(ScriptedHostOptions options = {}, client::ViewerTiming timing = {})
-        : remote_id(options.remote_id) {
+    explicit Rig(ScriptedHostOptions options = {}, client::ViewerTiming timing = {},
+                 std::shared_ptr<const proto::TransportConfig> server_transport = proto::transport_config())
+        : fixture(std::move(server_transport)), remote_id(options.remote_id) {
         options.device_token = fixture.device_token(options.remote_id);
         host = signal::must(ScriptedHost::start(fixture.server->server_info(), std::move(options)));
         viewer = client::Viewer::create(delegate, timing);

@@ -9,6 +9,7 @@
 #include <asio/use_future.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "client/net/quic_endpoint.hpp"
 #include "client/net/server_link.hpp"
 #include "proto/framing/framing.hpp"
+#include "proto/tls/transport_config.hpp"
 #include "testing/must.hpp"
 #include "testing/netns/private_netns.hpp"
 #include "testing/signal_server/server_fixture.hpp"
@@ -47,6 +49,14 @@ std::optional<T> within(asio::awaitable<T> task, std::chrono::milliseconds limit
         asio::co_spawn(client::Runtime::get().executor(), wrapped(std::move(task)), asio::use_future);
     if (future.wait_for(limit) != std::future_status::ready) return std::nullopt;
     return future.get();
+}
+
+// The transport settings of a server that lets each client connection have
+// at most `streams` bidirectional streams open at a time (none for 0).
+inline std::shared_ptr<const proto::TransportConfig> transport_granting(std::uint64_t streams) {
+    auto transport = std::make_shared<proto::TransportConfig>(*proto::transport_config());
+    transport->max_concurrent_bidi_streams = streams;
+    return transport;
 }
 
 // True when this machine lets a process make user and network namespaces.
