@@ -21,6 +21,7 @@
 #include "client/files/window.hpp"
 #include "client/lib/runtime.hpp"
 #include "client/viewer/delegate_events.hpp"
+#include "client/viewer/send_watch.hpp"
 #include "client/wake/unique_fd.hpp"
 
 namespace ov::client::viewer {
@@ -98,7 +99,10 @@ public:
             batch.count = static_cast<std::uint32_t>(batch.files.size());
 
             BatchEnd end = co_await send_batch(batch);
-            if (end.kind == BatchEnd::Kind::closed) co_return;
+            if (end.kind == BatchEnd::Kind::closed) {
+                report_cut(batch);
+                co_return;
+            }
             std::optional<std::string> error;
             if (end.kind == BatchEnd::Kind::cancelled) {
                 waiting_.clear();
@@ -107,15 +111,30 @@ public:
                 error = std::move(end.error);
             }
             if (batch.offered) {
+                // Past the lane and never waited for: a full queue means the
+                // host reads nothing. The host drops what still comes of the file.
                 proto::ViewerToHost cancel = to_host::FileCancel{*batch.offered};
-                if (!co_await send_msg(std::move(cancel))) co_return;
+                if (in_.cancels.try_push(std::move(cancel)) == PushResult::closed) co_return;
             }
-            notify(*in_.delegate, "on_files_finished", &ViewerDelegate::on_files_finished, batch.sent,
-                   batch.count, error);
+            finish(batch, std::move(error));
         }
     }
 
 private:
+    void finish(const Batch& batch, std::optional<std::string> error) {
+        notify(*in_.delegate, "on_files_finished", &ViewerDelegate::on_files_finished, batch.sent,
+               batch.count, error);
+    }
+
+    // Reports the batch that the session's end cut short with the session's
+    // reason, unless the viewer has let the session go (its commands end).
+    void report_cut(const Batch& batch) {
+        const std::optional<std::string> reason = in_.session_end.reason();
+        while (in_.commands.try_pop()) {
+        }
+        if (reason && !in_.commands.closed()) finish(batch, *reason);
+    }
+
     // Takes what is ready, either queue first at random. A batch is queued
     // and reported as such; a cancel or a reply is given.
     std::optional<Next> take_ready() {
@@ -148,10 +167,11 @@ private:
                                  deadline.value_or(Clock::time_point::max()));
         for (;;) {
             if (std::optional<Next> next = take_ready()) co_return next;
-            if (in_.commands.closed() || in_.events.closed()) co_return Next{Closed{}};
+            if (in_.commands.closed() || in_.events.closed() || in_.session_end.ended())
+                co_return Next{Closed{}};
             if (deadline && Clock::now() >= *deadline) co_return std::nullopt;
             co_await (in_.commands.async_wait(wait_token) || in_.events.async_wait(wait_token) ||
-                      timer.async_wait(wait_token));
+                      timer.async_wait(wait_token) || in_.session_end.async_wait(wait_token));
         }
     }
 
@@ -164,9 +184,14 @@ private:
         }
     }
 
-    // False when the lane is closed.
+    // False when the lane is closed or the session has ended.
     asio::awaitable<bool> send_msg(proto::ViewerToHost message) {
-        co_return co_await in_.lane.async_push(std::move(message), asio::use_awaitable);
+        using namespace asio::experimental::awaitable_operators;
+        auto sent = co_await (in_.lane.async_push(std::move(message), wait_token) ||
+                              in_.session_end.async_wait(wait_token));
+        if (sent.index() != 0) co_return false;
+        auto [error, accepted] = std::get<0>(sent);
+        co_return !error && accepted;
     }
 
     void progress(Batch& batch, std::uint32_t index, std::uint64_t bytes) {
@@ -202,15 +227,18 @@ private:
         co_return std::nullopt;
     }
 
-    // A reply for the file `id` that ends the wait, or how the batch ends.
+    // A reply for the file `id` that ends the wait, or how the batch ends;
+    // no reply by `deadline` means the host has stopped taking the file.
     // Replies for other files are dropped.
     struct Reply {
         std::optional<HostFileEvent> event;
         std::optional<BatchEnd> end;
     };
-    asio::awaitable<Reply> reply_for(Batch& batch, std::uint32_t id) {
+    asio::awaitable<Reply> reply_for(Batch& batch, std::uint32_t id,
+                                     std::optional<Clock::time_point> deadline = std::nullopt) {
         for (;;) {
-            std::optional<Next> next = co_await wait_host();
+            std::optional<Next> next = co_await wait_host(deadline);
+            if (!next) co_return Reply{{}, failed(host_stopped_reading)};
             if (std::holds_alternative<Cancelled>(*next))
                 co_return Reply{{}, BatchEnd{BatchEnd::Kind::cancelled, {}}};
             if (std::holds_alternative<Closed>(*next))
@@ -259,7 +287,7 @@ private:
         batch.window.start_file();
         while (!reader.at_end()) {
             while (!batch.window.may_send()) {
-                Reply reply = co_await reply_for(batch, id);
+                Reply reply = co_await reply_for(batch, id, Clock::now() + in_.transfer_stall);
                 if (reply.end) co_return std::move(reply.end);
                 if (auto* ack = std::get_if<file_event::Ack>(&*reply.event)) {
                     if (batch.window.acked(ack->offset, Clock::now(), files::waiting_in(in_.transport.get())))
@@ -276,11 +304,16 @@ private:
 
         proto::ViewerToHost end = to_host::FileEnd{id};
         if (!co_await send_msg(std::move(end))) co_return BatchEnd{BatchEnd::Kind::closed, {}};
-        for (;;) {
-            Reply reply = co_await reply_for(batch, id);
+        // Data the host has not acknowledged must be, in time; saving what
+        // it has takes as long as it takes.
+        for (std::uint64_t acked = batch.window.acked_offset();;) {
+            std::optional<Clock::time_point> deadline;
+            if (acked < file.size) deadline = Clock::now() + in_.transfer_stall;
+            Reply reply = co_await reply_for(batch, id, deadline);
             if (reply.end) co_return std::move(reply.end);
             if (auto* ack = std::get_if<file_event::Ack>(&*reply.event)) {
-                throttled_progress(batch, index, batch.done + std::min(ack->offset, file.size));
+                acked = std::max(acked, std::min(ack->offset, file.size));
+                throttled_progress(batch, index, batch.done + acked);
             } else if (std::holds_alternative<file_event::Saved>(*reply.event)) {
                 break;
             }
