@@ -51,6 +51,9 @@ constexpr std::size_t download_event_capacity = 64;
 // What their data may hold in all, waiting or being written.
 constexpr std::size_t download_event_bytes = 4 * 1024 * 1024;
 
+// How long the reader has past the silence limit to read what has arrived.
+constexpr auto catch_up = std::chrono::milliseconds(500);
+
 // How long the workers have to report what the session's end cut short.
 constexpr auto worker_grace = std::chrono::seconds(1);
 
@@ -131,15 +134,25 @@ asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening, 
     }
 }
 
-// Ends the session once the reader has waited `silence` for the host.
+// Ends the session once the reader has waited `silence` for the host, and
+// `catch_up` more: a process that could not run for a while (stopped, or
+// starved) sees its timers expire before it reads what arrived meanwhile,
+// and the host's close waiting there ends the session as a close.
 asio::awaitable<LoopEnd> watch_silence(const Listening& listening,
                                        std::chrono::steady_clock::duration silence) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
+    // The wait of the reader that has been seen past the limit, if any.
+    std::optional<std::chrono::steady_clock::time_point> overdue;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        if (listening.waiting && now - listening.waiting_since >= silence)
-            co_return Error(std::string(listening.heard ? not_responding : no_answer));
-        timer.expires_at((listening.waiting ? listening.waiting_since : now) + silence);
+        if (listening.waiting && now - listening.waiting_since >= silence) {
+            if (overdue == listening.waiting_since)
+                co_return Error(std::string(listening.heard ? not_responding : no_answer));
+            overdue = listening.waiting_since;
+            timer.expires_after(catch_up);
+        } else {
+            timer.expires_at((listening.waiting ? listening.waiting_since : now) + silence);
+        }
         co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
     }
 }
