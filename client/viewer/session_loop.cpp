@@ -157,11 +157,20 @@ asio::awaitable<LoopEnd> watch_silence(const Listening& listening,
     }
 }
 
+// Gives the reader `catch_up` to take what has arrived before `end`, which a
+// watch found, ends the session: a host's close read meanwhile ends it as a
+// close, however the connection under it went.
+asio::awaitable<LoopEnd> after_catch_up(Error end) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, catch_up);
+    co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    co_return std::move(end);
+}
+
 // Ends the session once the writer has failed.
 asio::awaitable<LoopEnd> watch_writer(std::shared_ptr<WriterFailure> writer) {
     while (!writer->error)
         co_await writer->signal.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
-    co_return std::move(*writer->error).context(std::string(lost));
+    co_return co_await after_catch_up(std::move(*writer->error).context(std::string(lost)));
 }
 
 // Ends the session once its stream has taken nothing for `limit` while
@@ -173,7 +182,7 @@ asio::awaitable<LoopEnd> watch_stream(std::shared_ptr<SendWatch> watch,
         std::min<std::chrono::steady_clock::duration>(limit / 4, std::chrono::seconds(1));
     for (;;) {
         if (watch->stalled(std::chrono::steady_clock::now(), limit))
-            co_return Error(std::string(host_stopped_reading));
+            co_return co_await after_catch_up(Error(std::string(host_stopped_reading)));
         timer.expires_after(period);
         co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
     }

@@ -25,8 +25,8 @@ TEST(PausedViewer, ReadsTheHostsCloseThatCameDuringThePause) {
     viewer.pause();
     host.host.disconnect_viewer("sesión terminada");
     ASSERT_TRUE(host.delegate->wait_for("disconnected ", 10s));
-    // Past the viewer's 10 s silence limit, short of QUIC's idle limit.
-    std::this_thread::sleep_for(12s);
+    // Well past the viewer's 10 s silence limit, short of QUIC's 20 s idle limit.
+    std::this_thread::sleep_for(16s);
     viewer.resume();
 
     std::vector<std::string> closed;
