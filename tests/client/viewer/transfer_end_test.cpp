@@ -58,10 +58,11 @@ TEST(ViewerUpload, AHostThatStopsAcknowledgingFailsTheBatch) {
 
 TEST(ViewerUpload, CancelFinishesAtOnceWithTheLaneFull) {
     ov::testing::ScratchFolder folder;
-    // The stream holds the probe, the offer and six chunks; the seventh
-    // waits in the writer and the eighth in the lane, which fills the send
-    // window: the upload waits for the host, who reads nothing more.
-    SessionHarness h(quiet_timing(), 8);
+    // Once the host has read the probe and the offer, the stream holds five
+    // chunks; the sixth waits in its write, the seventh in the writer and the
+    // eighth in the lane. That fills the send window: the upload waits for
+    // the host, who reads nothing more.
+    SessionHarness h(quiet_timing(), 5);
     h.start();
     start_upload(h, folder);
     std::this_thread::sleep_for(300ms);
