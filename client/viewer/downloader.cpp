@@ -18,6 +18,7 @@
 #include "client/files/inbox.hpp"
 #include "client/lib/runtime.hpp"
 #include "client/viewer/delegate_events.hpp"
+#include "client/viewer/report_pace.hpp"
 
 namespace ov::client::viewer {
 namespace {
@@ -27,7 +28,6 @@ namespace ev = download_event;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
-constexpr auto progress_interval = std::chrono::milliseconds(100);
 constexpr std::string_view not_sharing =
     "El otro equipo no comparte sus archivos (está desactivado en sus ajustes)";
 constexpr std::string_view too_old = "El otro equipo necesita actualizar Orvane para enviar archivos";
@@ -122,7 +122,7 @@ public:
 private:
     // Deletes the partial file and reports the batch's end.
     asio::awaitable<void> finish(BatchState& state, std::optional<std::string> error) {
-        pending_progress_.reset();
+        pace_.drop();
         auto cleanup = blocking([inbox = state.inbox] {
             inbox->discard();
             (void)inbox->take_batch();
@@ -164,9 +164,9 @@ private:
             if (in_.commands.closed() || in_.events.closed() || in_.session_end.ended()) co_return Closed{};
             const Clock::time_point now = Clock::now();
             if (deadline && now >= *deadline) co_return TimedOut{};
-            if (pending_progress_ && now >= last_progress_ + progress_interval) report_pending();
+            pace_.give_due();
             Clock::time_point wake = deadline.value_or(Clock::time_point::max());
-            if (pending_progress_) wake = std::min(wake, last_progress_ + progress_interval);
+            if (std::optional<Clock::time_point> due = pace_.due()) wake = std::min(wake, *due);
             timer.expires_at(wake);
             co_await (in_.commands.async_wait(wait_token) || in_.events.async_wait(wait_token) ||
                       timer.async_wait(wait_token) || in_.session_end.async_wait(wait_token));
@@ -212,7 +212,7 @@ private:
                 state.total += listed.back().value_or(0);
             }
         });
-        last_progress_ = Clock::now() - progress_interval;
+        pace_.restart();
 
         for (std::uint32_t i = 0; i < state.count; ++i) {
             state.index = i;
@@ -345,19 +345,14 @@ private:
         return written;
     }
 
-    // Reports progress; a chunk's report only once `progress_interval` has
-    // passed since the last one, else held back until then.
+    // Reports progress; a chunk's report at the pace's pace.
     void progress(BatchState& state, std::uint64_t received, bool always) {
-        pending_progress_ = Report{state.display_name, state.index, state.count, received, state.total};
-        if (always || Clock::now() - last_progress_ >= progress_interval) report_pending();
-    }
-
-    void report_pending() {
-        Report report = std::move(*pending_progress_);
-        pending_progress_.reset();
-        last_progress_ = Clock::now();
-        notify(*in_.delegate, "on_download_progress", &ViewerDelegate::on_download_progress, report.name,
-               report.index, report.count, report.received, report.total);
+        auto report = [delegate = in_.delegate, name = state.display_name, index = state.index,
+                       count = state.count, received, total = state.total] {
+            notify(*delegate, "on_download_progress", &ViewerDelegate::on_download_progress, name, index,
+                   count, received, total);
+        };
+        pace_.offer(std::move(report), always);
     }
 
     // Waits for room for `message`; false once the queue to the host is
@@ -381,18 +376,8 @@ private:
         co_return std::move(*result);
     }
 
-    // A progress report, as the delegate gets it.
-    struct Report {
-        std::string name;
-        std::uint32_t index = 0;
-        std::uint32_t count = 0;
-        std::uint64_t received = 0;
-        std::uint64_t total = 0;
-    };
-
     DownloaderInputs in_;
-    Clock::time_point last_progress_;  // of the running batch
-    std::optional<Report> pending_progress_;
+    ReportPace pace_;  // of the running batch
     std::deque<DownloadBatch> queue_;
     std::optional<DownloadEvent> held_;
     Availability availability_ = Availability::Unknown;

@@ -21,6 +21,7 @@
 #include "client/files/window.hpp"
 #include "client/lib/runtime.hpp"
 #include "client/viewer/delegate_events.hpp"
+#include "client/viewer/report_pace.hpp"
 #include "client/viewer/send_watch.hpp"
 #include "client/wake/unique_fd.hpp"
 
@@ -31,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 namespace to_host = proto::to_host;
 
 constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
-constexpr Clock::duration progress_interval = std::chrono::milliseconds(100);
 // Chunks read from the file per trip to the blocking pool.
 constexpr std::size_t chunks_per_read = 16;
 
@@ -65,7 +65,6 @@ struct Batch {
     std::optional<std::uint32_t> offered;  // offered, neither saved nor failed
     std::uint64_t total = 0;
     std::uint64_t done = 0;  // bytes of the saved files
-    Clock::time_point last_progress{};
     files::Window window;
 };
 
@@ -122,6 +121,7 @@ public:
 
 private:
     void finish(const Batch& batch, std::optional<std::string> error) {
+        pace_.drop();
         notify(*in_.delegate, "on_files_finished", &ViewerDelegate::on_files_finished, batch.sent,
                batch.count, error);
     }
@@ -160,16 +160,20 @@ private:
         return std::nullopt;
     }
 
-    // The next command or reply; nothing once `deadline` has passed.
+    // The next command or reply; nothing once `deadline` has passed. A
+    // progress report the pace held back goes out while it waits.
     asio::awaitable<std::optional<Next>> next_event(std::optional<Clock::time_point> deadline) {
         using namespace asio::experimental::awaitable_operators;
-        asio::steady_timer timer(co_await asio::this_coro::executor,
-                                 deadline.value_or(Clock::time_point::max()));
+        asio::steady_timer timer(co_await asio::this_coro::executor);
         for (;;) {
             if (std::optional<Next> next = take_ready()) co_return next;
             if (in_.commands.closed() || in_.events.closed() || in_.session_end.ended())
                 co_return Next{Closed{}};
             if (deadline && Clock::now() >= *deadline) co_return std::nullopt;
+            pace_.give_due();
+            Clock::time_point wake = deadline.value_or(Clock::time_point::max());
+            if (std::optional<Clock::time_point> due = pace_.due()) wake = std::min(wake, *due);
+            timer.expires_at(wake);
             co_await (in_.commands.async_wait(wait_token) || in_.events.async_wait(wait_token) ||
                       timer.async_wait(wait_token) || in_.session_end.async_wait(wait_token));
         }
@@ -194,15 +198,14 @@ private:
         co_return !error && accepted;
     }
 
-    void progress(Batch& batch, std::uint32_t index, std::uint64_t bytes) {
-        batch.last_progress = Clock::now();
-        notify(*in_.delegate, "on_files_progress", &ViewerDelegate::on_files_progress,
-               batch.files[index].name, index, batch.count, bytes, batch.total);
-    }
-
-    // At most one call per `progress_interval` between a file's start and end.
-    void throttled_progress(Batch& batch, std::uint32_t index, std::uint64_t bytes) {
-        if (Clock::now() - batch.last_progress >= progress_interval) progress(batch, index, bytes);
+    // Reports progress; between a file's start and end at the pace's pace.
+    void progress(const Batch& batch, std::uint32_t index, std::uint64_t bytes, bool at_once = true) {
+        auto report = [delegate = in_.delegate, name = batch.files[index].name, index, count = batch.count,
+                       bytes, total = batch.total] {
+            notify(*delegate, "on_files_progress", &ViewerDelegate::on_files_progress, name, index, count,
+                   bytes, total);
+        };
+        pace_.offer(std::move(report), at_once);
     }
 
     // Whether the batch may start: the host's limits, waited for until the
@@ -255,7 +258,7 @@ private:
     asio::awaitable<BatchEnd> send_batch(Batch& batch) {
         if (std::optional<BatchEnd> refused = co_await check_limits(batch)) co_return std::move(*refused);
         for (const Outgoing& file : batch.files) batch.total += file.size;
-        batch.last_progress = Clock::now() - progress_interval;
+        pace_.restart();
         for (std::uint32_t index = 0; index < batch.count; ++index) {
             auto sending = send_file(batch, index);
             if (std::optional<BatchEnd> end = co_await std::move(sending)) co_return std::move(*end);
@@ -291,7 +294,7 @@ private:
                 if (reply.end) co_return std::move(reply.end);
                 if (auto* ack = std::get_if<file_event::Ack>(&*reply.event)) {
                     if (batch.window.acked(ack->offset, Clock::now(), files::waiting_in(in_.transport.get())))
-                        throttled_progress(batch, index, batch.done + batch.window.acked_offset());
+                        progress(batch, index, batch.done + batch.window.acked_offset(), false);
                 }
             }
             auto reading = reader.next();
@@ -313,7 +316,7 @@ private:
             if (reply.end) co_return std::move(reply.end);
             if (auto* ack = std::get_if<file_event::Ack>(&*reply.event)) {
                 acked = std::max(acked, std::min(ack->offset, file.size));
-                throttled_progress(batch, index, batch.done + acked);
+                progress(batch, index, batch.done + acked, false);
             } else if (std::holds_alternative<file_event::Saved>(*reply.event)) {
                 break;
             }
@@ -326,6 +329,7 @@ private:
     }
 
     FileSenderInputs in_;
+    ReportPace pace_;  // of the running batch
     std::deque<std::vector<Outgoing>> waiting_;
     HostLimits host_limits_;
     std::uint32_t next_id_ = 1;

@@ -56,6 +56,27 @@ TEST(ViewerUpload, AHostThatStopsAcknowledgingFailsTheBatch) {
     EXPECT_EQ(finished->number, 0u);
 }
 
+TEST(ViewerUpload, TheLastProgressOfABurstOfAcknowledgementsIsReported) {
+    ov::testing::ScratchFolder folder;
+    SessionHarness h(quiet_timing());
+    h.start();
+    start_upload(h, folder);
+    // The send window's worth, acknowledged faster than the reports' pace;
+    // then the host goes quiet.
+    for (int chunk = 0; chunk < 8; ++chunk) ASSERT_TRUE(h.host_reads());
+    for (std::uint64_t acked = 131072; acked <= 524288; acked += 131072)
+        h.host_writes(to_viewer::FileAck{1, acked});
+
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    std::uint64_t shown = 0;
+    while (shown < 524288 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        auto reports = h.delegate->of_kind("files_progress");
+        if (!reports.empty()) shown = reports.back().bytes;
+    }
+    EXPECT_EQ(shown, 524288u) << "the burst's last progress was never reported";
+}
+
 TEST(ViewerUpload, CancelFinishesAtOnceWithTheLaneFull) {
     ov::testing::ScratchFolder folder;
     // Once the host has read the probe and the offer, the stream holds five
