@@ -100,7 +100,10 @@ public:
 
             BatchEnd end = co_await get_batch(state);
             if (std::holds_alternative<Closed>(end)) {
-                co_await report_cut(state);
+                std::optional<std::string> reason = co_await reason_to_report(in_.session_end, in_.commands);
+                if (!reason) co_return;
+                auto finishing = finish(state, std::move(reason));
+                co_await std::move(finishing);
                 co_return;
             }
             std::optional<std::string> error;
@@ -115,7 +118,8 @@ public:
                 proto::ViewerToHost cancel = to_host::DownloadCancel{*state.requested};
                 if (in_.outgoing.try_push(std::move(cancel)) == PushResult::closed) co_return;
             }
-            co_await finish(state, std::move(error));
+            auto finishing = finish(state, std::move(error));
+            co_await std::move(finishing);
         }
     }
 
@@ -133,20 +137,10 @@ private:
                state.count, state.batch.folder, error);
     }
 
-    // Reports the batch that the session's end cut short with the session's
-    // reason, unless the viewer has let the session go (its commands end).
-    asio::awaitable<void> report_cut(BatchState& state) {
-        const std::optional<std::string> reason = in_.session_end.reason();
-        while (in_.commands.try_pop()) {
-        }
-        if (!reason || in_.commands.closed()) co_return;
-        co_await finish(state, *reason);
-    }
-
     // Waits for the next event or command; when both are ready a coin picks
     // one. A new batch is queued (and reported as `Started`); what the host
     // offers is noted before the event is handed back. A progress report the
-    // throttle held back goes out while it waits. The session's end closes.
+    // pace held back goes out while it waits. The session's end closes.
     asio::awaitable<Next> next_event(std::optional<Clock::time_point> deadline) {
         using namespace asio::experimental::awaitable_operators;
         asio::steady_timer timer(co_await asio::this_coro::executor);

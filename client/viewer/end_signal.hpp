@@ -1,5 +1,9 @@
 #pragma once
 
+#include <asio/awaitable.hpp>
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/use_awaitable.hpp>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -58,5 +62,24 @@ private:
 
     QueueSender<std::string> sender_;
 };
+
+// Why the session that cut a worker's transfer short ended, for the worker
+// to report: waits for the session's end, which follows any of the worker's
+// queues closing. None when the session gave no reason, or when the viewer
+// has let the session go, which closes the worker's `commands` (what they
+// still hold is dropped).
+template <class Command>
+asio::awaitable<std::optional<std::string>> reason_to_report(EndSignal& session_end,
+                                                             QueueReceiver<Command>& commands) {
+    auto viewer_gone = [&commands] {
+        while (commands.try_pop()) {
+        }
+        return commands.closed();
+    };
+    if (viewer_gone()) co_return std::nullopt;
+    co_await session_end.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    if (viewer_gone()) co_return std::nullopt;
+    co_return session_end.reason();
+}
 
 }  // namespace ov::client::viewer

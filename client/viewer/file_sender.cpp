@@ -99,7 +99,8 @@ public:
 
             BatchEnd end = co_await send_batch(batch);
             if (end.kind == BatchEnd::Kind::closed) {
-                report_cut(batch);
+                std::optional<std::string> reason = co_await reason_to_report(in_.session_end, in_.commands);
+                if (reason) finish(batch, std::move(reason));
                 co_return;
             }
             std::optional<std::string> error;
@@ -124,15 +125,6 @@ private:
         pace_.drop();
         notify(*in_.delegate, "on_files_finished", &ViewerDelegate::on_files_finished, batch.sent,
                batch.count, error);
-    }
-
-    // Reports the batch that the session's end cut short with the session's
-    // reason, unless the viewer has let the session go (its commands end).
-    void report_cut(const Batch& batch) {
-        const std::optional<std::string> reason = in_.session_end.reason();
-        while (in_.commands.try_pop()) {
-        }
-        if (reason && !in_.commands.closed()) finish(batch, *reason);
     }
 
     // Takes what is ready, either queue first at random. A batch is queued

@@ -125,5 +125,21 @@ TEST(ViewerSessionEnd, TransfersCutShortReportTheSessionsReasonBeforeItEnds) {
     EXPECT_EQ(downloaded[0].text, downloads);
 }
 
+TEST(ViewerSessionEnd, AnUploadCutShortByAFailedWriteReportsTheSessionsReason) {
+    ov::testing::ScratchFolder folder;
+    SessionHarness h(quiet_timing());
+    h.start();
+    start_upload(h, folder);
+    // The upload's lane closes with the writer, before the session has ended.
+    h.viewer_send->fail_writes(Error("red caída"));
+
+    auto end = h.end();
+    ASSERT_TRUE(end.has_value());
+    ASSERT_FALSE(end->ok());
+    const auto uploads = h.delegate->of_kind("files_finished");
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].error, end->error().text());
+}
+
 }  // namespace
 }  // namespace ov::client::viewer
