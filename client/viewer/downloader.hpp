@@ -43,11 +43,11 @@ struct DownloaderInputs {
 // A file that the host announces larger than the listing showed it, or that
 // the disk cannot take, is refused before any of its bytes is written.
 // A file whose data stops coming for `transfer_stall` fails its batch. The
-// last progress of a burst of chunks is reported once the throttle allows.
-// A cancel stops the running batch at once, deletes its partial file and
-// discards the batches waiting; the host is told without waiting for room.
-// Ends, reporting nothing more, when a queue closes; when the session ends,
-// the running batch first reports the session's reason as its failure,
+// last progress of a burst of chunks is reported once the pace allows. A
+// cancel, seen whenever the worker waits for the host, stops the running
+// batch, deletes its partial file and discards the batches waiting; the host
+// is told without waiting for room. Ends when a queue closes or the session
+// ends: the running batch then reports the session's reason as its failure,
 // unless the viewer has let the session go.
 asio::awaitable<void> run_downloader(DownloaderInputs inputs);
 

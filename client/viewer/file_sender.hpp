@@ -50,11 +50,11 @@ struct FileSenderInputs {
 // confirmed by the host, reporting progress at each file's start and end and
 // at most every 100 ms between, and ending each batch with one
 // `on_files_finished`. A file whose data the host stops acknowledging for
-// `transfer_stall` fails its batch. A cancel stops the running batch at once
-// and drops the queued ones; the host is told without waiting for room. Ends
-// silently when a queue or the lane closes; when the session ends, the
-// running batch first reports the session's reason as its failure, unless
-// the viewer has let the session go.
+// `transfer_stall` fails its batch. A cancel, seen whenever the worker waits
+// for the host, stops the running batch and drops the queued ones; the host
+// is told without waiting for room. Ends when a queue or the lane closes or
+// the session ends: the running batch then reports the session's reason as
+// its failure, unless the viewer has let the session go.
 asio::awaitable<void> run_file_sender(FileSenderInputs inputs);
 
 }  // namespace ov::client::viewer
