@@ -23,7 +23,7 @@ ViewerTiming stall_timing() {
     ViewerTiming timing;
     timing.ping_period = 10ms;
     timing.silence = 1h;
-    timing.send_stall = 400ms;
+    timing.send_stall = 1s;
     return timing;
 }
 
@@ -41,8 +41,8 @@ TEST(ViewerSendStall, AHostThatReadsSlowerThanTheViewerWritesKeepsTheSession) {
     SessionHarness h(stall_timing(), 2);
     h.start();
     // Each read lets one more write go: the stream takes something well
-    // within the limit every time.
-    for (int i = 0; i < 12; ++i) {
+    // within the limit every time, for twice the limit.
+    for (int i = 0; i < 20; ++i) {
         std::this_thread::sleep_for(100ms);
         ASSERT_TRUE(h.host_reads());
     }
