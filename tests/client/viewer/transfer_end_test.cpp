@@ -130,8 +130,9 @@ TEST(ViewerSessionEnd, AnUploadCutShortByAFailedWriteReportsTheSessionsReason) {
     SessionHarness h(quiet_timing());
     h.start();
     start_upload(h, folder);
-    // The upload's lane closes with the writer, before the session has ended.
-    h.viewer_send->fail_writes(Error("red caída"));
+    // The host stops taking the stream: the writer fails, and the upload's
+    // lane closes with it, before the session has ended.
+    h.host_recv.reset();
 
     auto end = h.end();
     ASSERT_TRUE(end.has_value());
