@@ -8,6 +8,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "client/files/inbox.hpp"
 #include "client/lib/runtime.hpp"
 #include "client/viewer/delegate_events.hpp"
+#include "client/viewer/report_pace.hpp"
 
 namespace ov::client::viewer {
 namespace {
@@ -26,11 +28,12 @@ namespace ev = download_event;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
-constexpr auto progress_interval = std::chrono::milliseconds(100);
 constexpr std::string_view not_sharing =
     "El otro equipo no comparte sus archivos (está desactivado en sus ajustes)";
 constexpr std::string_view too_old = "El otro equipo necesita actualizar Orvane para enviar archivos";
 constexpr std::string_view cancelled_text = "Descarga cancelada";
+// A file whose data stopped coming.
+constexpr std::string_view stalled_text = "El archivo ha llegado incompleto";
 // Chunks already waiting are written together, at most this many per trip
 // to the blocking pool.
 constexpr std::size_t chunks_per_write = 16;
@@ -74,7 +77,6 @@ struct BatchState {
     std::shared_ptr<files::Inbox> inbox;
     std::uint64_t total = 0;
     std::uint64_t done = 0;
-    Clock::time_point last_progress;
     std::string display_name;
     std::uint32_t index = 0;
 };
@@ -97,7 +99,13 @@ public:
             state.count = static_cast<std::uint32_t>(state.batch.paths.size());
 
             BatchEnd end = co_await get_batch(state);
-            if (std::holds_alternative<Closed>(end)) co_return;
+            if (std::holds_alternative<Closed>(end)) {
+                std::optional<std::string> reason = co_await reason_to_report(in_.session_end, in_.commands);
+                if (!reason) co_return;
+                auto finishing = finish(state, std::move(reason));
+                co_await std::move(finishing);
+                co_return;
+            }
             std::optional<std::string> error;
             if (std::holds_alternative<Cancelled>(end)) {
                 queue_.clear();
@@ -106,24 +114,33 @@ public:
                 error = std::move(*text);
             }
             if (state.requested) {
+                // Never waited for: a full queue means the host reads nothing.
                 proto::ViewerToHost cancel = to_host::DownloadCancel{*state.requested};
-                if (!co_await send(std::move(cancel))) co_return;
+                if (in_.outgoing.try_push(std::move(cancel)) == PushResult::closed) co_return;
             }
-            auto cleanup = blocking([inbox = state.inbox] {
-                inbox->discard();
-                (void)inbox->take_batch();
-                return true;
-            });
-            co_await std::move(cleanup);
-            notify(*in_.delegate, "on_download_finished", &ViewerDelegate::on_download_finished,
-                   state.received, state.count, state.batch.folder, error);
+            auto finishing = finish(state, std::move(error));
+            co_await std::move(finishing);
         }
     }
 
 private:
+    // Deletes the partial file and reports the batch's end.
+    asio::awaitable<void> finish(BatchState& state, std::optional<std::string> error) {
+        pace_.drop();
+        auto cleanup = blocking([inbox = state.inbox] {
+            inbox->discard();
+            (void)inbox->take_batch();
+            return true;
+        });
+        co_await std::move(cleanup);
+        notify(*in_.delegate, "on_download_finished", &ViewerDelegate::on_download_finished, state.received,
+               state.count, state.batch.folder, error);
+    }
+
     // Waits for the next event or command; when both are ready a coin picks
     // one. A new batch is queued (and reported as `Started`); what the host
-    // offers is noted before the event is handed back.
+    // offers is noted before the event is handed back. A progress report the
+    // pace held back goes out while it waits. The session's end closes.
     asio::awaitable<Next> next_event(std::optional<Clock::time_point> deadline) {
         using namespace asio::experimental::awaitable_operators;
         asio::steady_timer timer(co_await asio::this_coro::executor);
@@ -138,15 +155,15 @@ private:
                     co_return std::move(*event);
                 }
             }
-            if (in_.commands.closed() || in_.events.closed()) co_return Closed{};
-            if (deadline) {
-                if (Clock::now() >= *deadline) co_return TimedOut{};
-                timer.expires_at(*deadline);
-                co_await (in_.commands.async_wait(wait_token) || in_.events.async_wait(wait_token) ||
-                          timer.async_wait(wait_token));
-            } else {
-                co_await (in_.commands.async_wait(wait_token) || in_.events.async_wait(wait_token));
-            }
+            if (in_.commands.closed() || in_.events.closed() || in_.session_end.ended()) co_return Closed{};
+            const Clock::time_point now = Clock::now();
+            if (deadline && now >= *deadline) co_return TimedOut{};
+            pace_.give_due();
+            Clock::time_point wake = deadline.value_or(Clock::time_point::max());
+            if (std::optional<Clock::time_point> due = pace_.due()) wake = std::min(wake, *due);
+            timer.expires_at(wake);
+            co_await (in_.commands.async_wait(wait_token) || in_.events.async_wait(wait_token) ||
+                      timer.async_wait(wait_token) || in_.session_end.async_wait(wait_token));
         }
     }
 
@@ -189,7 +206,7 @@ private:
                 state.total += listed.back().value_or(0);
             }
         });
-        state.last_progress = Clock::now() - progress_interval;
+        pace_.restart();
 
         for (std::uint32_t i = 0; i < state.count; ++i) {
             state.index = i;
@@ -231,8 +248,9 @@ private:
             started = true;
         }
 
-        for (;;) {
-            Next next = co_await next_event(std::nullopt);
+        for (Clock::time_point heard = Clock::now();;) {
+            Next next = co_await next_event(heard + in_.transfer_stall);
+            if (std::holds_alternative<TimedOut>(next)) co_return std::string(stalled_text);
             if (auto end = batch_end(state, id, next)) co_return std::move(*end);
             DownloadEvent* event = event_of(next);
             if (auto* chunk = event ? std::get_if<ev::Chunk>(event) : nullptr; chunk && chunk->id == id) {
@@ -249,6 +267,7 @@ private:
                 }
                 if (written.refusal) co_return inbox_text(*written.refusal);
                 progress(state, state.done + reached, false);
+                heard = Clock::now();
             } else if (auto* end = event ? std::get_if<ev::End>(event) : nullptr; end && end->id == id) {
                 auto ending = blocking([inbox = state.inbox, id] { return inbox->end(id); });
                 Result<files::Inbox::Saved, files::Refusal> saved = co_await std::move(ending);
@@ -320,19 +339,25 @@ private:
         return written;
     }
 
-    // Reports progress; a chunk's report only once `progress_interval` has
-    // passed since the last one.
+    // Reports progress; a chunk's report at the pace's pace.
     void progress(BatchState& state, std::uint64_t received, bool always) {
-        const Clock::time_point now = Clock::now();
-        if (!always && now - state.last_progress < progress_interval) return;
-        state.last_progress = now;
-        notify(*in_.delegate, "on_download_progress", &ViewerDelegate::on_download_progress,
-               state.display_name, state.index, state.count, received, state.total);
+        auto report = [delegate = in_.delegate, name = state.display_name, index = state.index,
+                       count = state.count, received, total = state.total] {
+            notify(*delegate, "on_download_progress", &ViewerDelegate::on_download_progress, name, index,
+                   count, received, total);
+        };
+        pace_.offer(std::move(report), always);
     }
 
-    // Waits for room for `message`; false once the queue to the host is closed.
+    // Waits for room for `message`; false once the queue to the host is
+    // closed or the session has ended.
     asio::awaitable<bool> send(proto::ViewerToHost message) {
-        co_return co_await in_.outgoing.async_push(std::move(message), asio::use_awaitable);
+        using namespace asio::experimental::awaitable_operators;
+        auto sent = co_await (in_.outgoing.async_push(std::move(message), wait_token) ||
+                              in_.session_end.async_wait(wait_token));
+        if (sent.index() != 0) co_return false;
+        auto [error, accepted] = std::get<0>(sent);
+        co_return !error && accepted;
     }
 
     // Runs file-system work on the runtime's blocking pool.
@@ -346,6 +371,7 @@ private:
     }
 
     DownloaderInputs in_;
+    ReportPace pace_;  // of the running batch
     std::deque<DownloadBatch> queue_;
     std::optional<DownloadEvent> held_;
     Availability availability_ = Availability::Unknown;

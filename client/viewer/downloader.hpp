@@ -9,6 +9,7 @@
 #include "client/lib/bounded_queue.hpp"
 #include "client/viewer/download_batch.hpp"
 #include "client/viewer/download_event.hpp"
+#include "client/viewer/end_signal.hpp"
 #include "client/viewer/session_flags.hpp"
 #include "client/viewer/viewer_delegate.hpp"
 #include "proto/messages/peer.hpp"
@@ -29,6 +30,10 @@ struct DownloaderInputs {
     std::chrono::steady_clock::duration availability_wait = std::chrono::seconds(5);
     // How much the disk of a batch's folder can still take.
     files::FreeSpace free_space = files::disk_free_space;
+    // How long a file being received may get no data from the host.
+    std::chrono::steady_clock::duration transfer_stall = std::chrono::seconds(15);
+    // Fires when the session ends; the batch it cuts short reports its reason.
+    EndSignal session_end;
 };
 
 // The session's download worker: runs one batch at a time (later ones wait
@@ -37,8 +42,13 @@ struct DownloaderInputs {
 // reports progress and ends every batch with one `on_download_finished`.
 // A file that the host announces larger than the listing showed it, or that
 // the disk cannot take, is refused before any of its bytes is written.
-// A cancel stops the running batch, deletes its partial file and discards
-// the batches waiting. Ends, reporting nothing more, when a queue closes.
+// A file whose data stops coming for `transfer_stall` fails its batch. The
+// last progress of a burst of chunks is reported once the pace allows. A
+// cancel, seen whenever the worker waits for the host, stops the running
+// batch, deletes its partial file and discards the batches waiting; the host
+// is told without waiting for room. Ends when a queue closes or the session
+// ends: the running batch then reports the session's reason as its failure,
+// unless the viewer has let the session go.
 asio::awaitable<void> run_downloader(DownloaderInputs inputs);
 
 }  // namespace ov::client::viewer

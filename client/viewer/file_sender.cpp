@@ -21,6 +21,8 @@
 #include "client/files/window.hpp"
 #include "client/lib/runtime.hpp"
 #include "client/viewer/delegate_events.hpp"
+#include "client/viewer/report_pace.hpp"
+#include "client/viewer/send_watch.hpp"
 #include "client/wake/unique_fd.hpp"
 
 namespace ov::client::viewer {
@@ -30,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 namespace to_host = proto::to_host;
 
 constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
-constexpr Clock::duration progress_interval = std::chrono::milliseconds(100);
 // Chunks read from the file per trip to the blocking pool.
 constexpr std::size_t chunks_per_read = 16;
 
@@ -64,7 +65,6 @@ struct Batch {
     std::optional<std::uint32_t> offered;  // offered, neither saved nor failed
     std::uint64_t total = 0;
     std::uint64_t done = 0;  // bytes of the saved files
-    Clock::time_point last_progress{};
     files::Window window;
 };
 
@@ -98,7 +98,11 @@ public:
             batch.count = static_cast<std::uint32_t>(batch.files.size());
 
             BatchEnd end = co_await send_batch(batch);
-            if (end.kind == BatchEnd::Kind::closed) co_return;
+            if (end.kind == BatchEnd::Kind::closed) {
+                std::optional<std::string> reason = co_await reason_to_report(in_.session_end, in_.commands);
+                if (reason) finish(batch, std::move(reason));
+                co_return;
+            }
             std::optional<std::string> error;
             if (end.kind == BatchEnd::Kind::cancelled) {
                 waiting_.clear();
@@ -107,15 +111,22 @@ public:
                 error = std::move(end.error);
             }
             if (batch.offered) {
+                // Past the lane and never waited for: a full queue means the
+                // host reads nothing. The host drops what still comes of the file.
                 proto::ViewerToHost cancel = to_host::FileCancel{*batch.offered};
-                if (!co_await send_msg(std::move(cancel))) co_return;
+                if (in_.cancels.try_push(std::move(cancel)) == PushResult::closed) co_return;
             }
-            notify(*in_.delegate, "on_files_finished", &ViewerDelegate::on_files_finished, batch.sent,
-                   batch.count, error);
+            finish(batch, std::move(error));
         }
     }
 
 private:
+    void finish(const Batch& batch, std::optional<std::string> error) {
+        pace_.drop();
+        notify(*in_.delegate, "on_files_finished", &ViewerDelegate::on_files_finished, batch.sent,
+               batch.count, error);
+    }
+
     // Takes what is ready, either queue first at random. A batch is queued
     // and reported as such; a cancel or a reply is given.
     std::optional<Next> take_ready() {
@@ -141,17 +152,22 @@ private:
         return std::nullopt;
     }
 
-    // The next command or reply; nothing once `deadline` has passed.
+    // The next command or reply; nothing once `deadline` has passed. A
+    // progress report the pace held back goes out while it waits.
     asio::awaitable<std::optional<Next>> next_event(std::optional<Clock::time_point> deadline) {
         using namespace asio::experimental::awaitable_operators;
-        asio::steady_timer timer(co_await asio::this_coro::executor,
-                                 deadline.value_or(Clock::time_point::max()));
+        asio::steady_timer timer(co_await asio::this_coro::executor);
         for (;;) {
             if (std::optional<Next> next = take_ready()) co_return next;
-            if (in_.commands.closed() || in_.events.closed()) co_return Next{Closed{}};
+            if (in_.commands.closed() || in_.events.closed() || in_.session_end.ended())
+                co_return Next{Closed{}};
             if (deadline && Clock::now() >= *deadline) co_return std::nullopt;
+            pace_.give_due();
+            Clock::time_point wake = deadline.value_or(Clock::time_point::max());
+            if (std::optional<Clock::time_point> due = pace_.due()) wake = std::min(wake, *due);
+            timer.expires_at(wake);
             co_await (in_.commands.async_wait(wait_token) || in_.events.async_wait(wait_token) ||
-                      timer.async_wait(wait_token));
+                      timer.async_wait(wait_token) || in_.session_end.async_wait(wait_token));
         }
     }
 
@@ -164,20 +180,24 @@ private:
         }
     }
 
-    // False when the lane is closed.
+    // False when the lane is closed or the session has ended.
     asio::awaitable<bool> send_msg(proto::ViewerToHost message) {
-        co_return co_await in_.lane.async_push(std::move(message), asio::use_awaitable);
+        using namespace asio::experimental::awaitable_operators;
+        auto sent = co_await (in_.lane.async_push(std::move(message), wait_token) ||
+                              in_.session_end.async_wait(wait_token));
+        if (sent.index() != 0) co_return false;
+        auto [error, accepted] = std::get<0>(sent);
+        co_return !error && accepted;
     }
 
-    void progress(Batch& batch, std::uint32_t index, std::uint64_t bytes) {
-        batch.last_progress = Clock::now();
-        notify(*in_.delegate, "on_files_progress", &ViewerDelegate::on_files_progress,
-               batch.files[index].name, index, batch.count, bytes, batch.total);
-    }
-
-    // At most one call per `progress_interval` between a file's start and end.
-    void throttled_progress(Batch& batch, std::uint32_t index, std::uint64_t bytes) {
-        if (Clock::now() - batch.last_progress >= progress_interval) progress(batch, index, bytes);
+    // Reports progress; between a file's start and end at the pace's pace.
+    void progress(const Batch& batch, std::uint32_t index, std::uint64_t bytes, bool at_once = true) {
+        auto report = [delegate = in_.delegate, name = batch.files[index].name, index, count = batch.count,
+                       bytes, total = batch.total] {
+            notify(*delegate, "on_files_progress", &ViewerDelegate::on_files_progress, name, index, count,
+                   bytes, total);
+        };
+        pace_.offer(std::move(report), at_once);
     }
 
     // Whether the batch may start: the host's limits, waited for until the
@@ -202,15 +222,18 @@ private:
         co_return std::nullopt;
     }
 
-    // A reply for the file `id` that ends the wait, or how the batch ends.
+    // A reply for the file `id` that ends the wait, or how the batch ends;
+    // no reply by `deadline` means the host has stopped taking the file.
     // Replies for other files are dropped.
     struct Reply {
         std::optional<HostFileEvent> event;
         std::optional<BatchEnd> end;
     };
-    asio::awaitable<Reply> reply_for(Batch& batch, std::uint32_t id) {
+    asio::awaitable<Reply> reply_for(Batch& batch, std::uint32_t id,
+                                     std::optional<Clock::time_point> deadline = std::nullopt) {
         for (;;) {
-            std::optional<Next> next = co_await wait_host();
+            std::optional<Next> next = co_await wait_host(deadline);
+            if (!next) co_return Reply{{}, failed(host_stopped_reading)};
             if (std::holds_alternative<Cancelled>(*next))
                 co_return Reply{{}, BatchEnd{BatchEnd::Kind::cancelled, {}}};
             if (std::holds_alternative<Closed>(*next))
@@ -227,7 +250,7 @@ private:
     asio::awaitable<BatchEnd> send_batch(Batch& batch) {
         if (std::optional<BatchEnd> refused = co_await check_limits(batch)) co_return std::move(*refused);
         for (const Outgoing& file : batch.files) batch.total += file.size;
-        batch.last_progress = Clock::now() - progress_interval;
+        pace_.restart();
         for (std::uint32_t index = 0; index < batch.count; ++index) {
             auto sending = send_file(batch, index);
             if (std::optional<BatchEnd> end = co_await std::move(sending)) co_return std::move(*end);
@@ -259,11 +282,11 @@ private:
         batch.window.start_file();
         while (!reader.at_end()) {
             while (!batch.window.may_send()) {
-                Reply reply = co_await reply_for(batch, id);
+                Reply reply = co_await reply_for(batch, id, Clock::now() + in_.transfer_stall);
                 if (reply.end) co_return std::move(reply.end);
                 if (auto* ack = std::get_if<file_event::Ack>(&*reply.event)) {
                     if (batch.window.acked(ack->offset, Clock::now(), files::waiting_in(in_.transport.get())))
-                        throttled_progress(batch, index, batch.done + batch.window.acked_offset());
+                        progress(batch, index, batch.done + batch.window.acked_offset(), false);
                 }
             }
             auto reading = reader.next();
@@ -276,11 +299,16 @@ private:
 
         proto::ViewerToHost end = to_host::FileEnd{id};
         if (!co_await send_msg(std::move(end))) co_return BatchEnd{BatchEnd::Kind::closed, {}};
-        for (;;) {
-            Reply reply = co_await reply_for(batch, id);
+        // Data the host has not acknowledged must be, in time; saving what
+        // it has takes as long as it takes.
+        for (std::uint64_t acked = batch.window.acked_offset();;) {
+            std::optional<Clock::time_point> deadline;
+            if (acked < file.size) deadline = Clock::now() + in_.transfer_stall;
+            Reply reply = co_await reply_for(batch, id, deadline);
             if (reply.end) co_return std::move(reply.end);
             if (auto* ack = std::get_if<file_event::Ack>(&*reply.event)) {
-                throttled_progress(batch, index, batch.done + std::min(ack->offset, file.size));
+                acked = std::max(acked, std::min(ack->offset, file.size));
+                progress(batch, index, batch.done + acked, false);
             } else if (std::holds_alternative<file_event::Saved>(*reply.event)) {
                 break;
             }
@@ -293,6 +321,7 @@ private:
     }
 
     FileSenderInputs in_;
+    ReportPace pace_;  // of the running batch
     std::deque<std::vector<Outgoing>> waiting_;
     HostLimits host_limits_;
     std::uint32_t next_id_ = 1;

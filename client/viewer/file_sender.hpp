@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "client/lib/bounded_queue.hpp"
+#include "client/viewer/end_signal.hpp"
 #include "client/viewer/host_file_event.hpp"
 #include "client/viewer/outgoing_files.hpp"
 #include "client/viewer/viewer_delegate.hpp"
@@ -35,14 +36,25 @@ struct FileSenderInputs {
     std::shared_ptr<const proto::SendProgress> transport;
     // How long a batch waits for the host's answer to the file probe.
     std::chrono::steady_clock::duration limits_wait = std::chrono::seconds(5);
+    // The way around the lane for `FileCancel`, which never waits for room.
+    QueueSender<proto::ViewerToHost> cancels;
+    // How long a file being sent may wait for the host's acknowledgement of
+    // the data it was sent.
+    std::chrono::steady_clock::duration transfer_stall = std::chrono::seconds(15);
+    // Fires when the session ends; the batch it cuts short reports its reason.
+    EndSignal session_end;
 };
 
 // The session's upload worker: sends the queued batches one after another,
 // each file offered, then streamed in chunks under a send window, then
 // confirmed by the host, reporting progress at each file's start and end and
 // at most every 100 ms between, and ending each batch with one
-// `on_files_finished`. A cancel stops the running batch and drops the queued
-// ones. Ends silently when a queue or the lane closes; the session aborts it.
+// `on_files_finished`. A file whose data the host stops acknowledging for
+// `transfer_stall` fails its batch. A cancel, seen whenever the worker waits
+// for the host, stops the running batch and drops the queued ones; the host
+// is told without waiting for room. Ends when a queue or the lane closes or
+// the session ends: the running batch then reports the session's reason as
+// its failure, unless the viewer has let the session go.
 asio::awaitable<void> run_file_sender(FileSenderInputs inputs);
 
 }  // namespace ov::client::viewer

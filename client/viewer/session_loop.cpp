@@ -7,6 +7,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -19,9 +20,11 @@
 #include "client/viewer/delegate_events.hpp"
 #include "client/viewer/download_event.hpp"
 #include "client/viewer/downloader.hpp"
+#include "client/viewer/end_signal.hpp"
 #include "client/viewer/file_sender.hpp"
 #include "client/viewer/host_file_event.hpp"
 #include "client/viewer/host_messages.hpp"
+#include "client/viewer/send_watch.hpp"
 #include "client/viewer/session_writer.hpp"
 #include "proto/framing/framing.hpp"
 
@@ -47,6 +50,18 @@ using SealedRead = Result<proto::SealedRead<proto::HostToViewer>>;
 constexpr std::size_t download_event_capacity = 64;
 // What their data may hold in all, waiting or being written.
 constexpr std::size_t download_event_bytes = 4 * 1024 * 1024;
+
+// How long the reader has past the silence limit to read what has arrived.
+constexpr auto catch_up = std::chrono::milliseconds(500);
+
+// How long the workers have to report what the session's end cut short.
+constexpr auto worker_grace = std::chrono::seconds(1);
+
+// Runs `work` holding `running`, which goes when the work ends however it ends.
+asio::awaitable<void> while_holding([[maybe_unused]] QueueSender<std::monostate> running,
+                                    asio::awaitable<void> work) {
+    co_await std::move(work);
+}
 
 // Where the session's end is reported from: each of the tasks that race in
 // read_loop gives one, and the first one given ends the session.
@@ -119,34 +134,70 @@ asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening, 
     }
 }
 
-// Ends the session once the reader has waited `silence` for the host.
+// Ends the session once the reader has waited `silence` for the host, and
+// `catch_up` more: a process that could not run for a while (stopped, or
+// starved) sees its timers expire before it reads what arrived meanwhile,
+// and the host's close waiting there ends the session as a close.
 asio::awaitable<LoopEnd> watch_silence(const Listening& listening,
                                        std::chrono::steady_clock::duration silence) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
+    // The wait of the reader that has been seen past the limit, if any.
+    std::optional<std::chrono::steady_clock::time_point> overdue;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        if (listening.waiting && now - listening.waiting_since >= silence)
-            co_return Error(std::string(listening.heard ? not_responding : no_answer));
-        timer.expires_at((listening.waiting ? listening.waiting_since : now) + silence);
+        if (listening.waiting && now - listening.waiting_since >= silence) {
+            if (overdue == listening.waiting_since)
+                co_return Error(std::string(listening.heard ? not_responding : no_answer));
+            overdue = listening.waiting_since;
+            timer.expires_after(catch_up);
+        } else {
+            timer.expires_at((listening.waiting ? listening.waiting_since : now) + silence);
+        }
         co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
     }
+}
+
+// Gives the reader `catch_up` to take what has arrived before `end`, which a
+// watch found, ends the session: a host's close read meanwhile ends it as a
+// close, however the connection under it went.
+asio::awaitable<LoopEnd> after_catch_up(Error end) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, catch_up);
+    co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    co_return std::move(end);
 }
 
 // Ends the session once the writer has failed.
 asio::awaitable<LoopEnd> watch_writer(std::shared_ptr<WriterFailure> writer) {
     while (!writer->error)
         co_await writer->signal.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
-    co_return std::move(*writer->error).context(std::string(lost));
+    co_return co_await after_catch_up(std::move(*writer->error).context(std::string(lost)));
 }
 
-// Reads until the session ends, the host's silence and the writer's failure
-// included. They race once for the whole session, not once per message.
+// Ends the session once its stream has taken nothing for `limit` while
+// something waited for it: the host has stopped reading.
+asio::awaitable<LoopEnd> watch_stream(std::shared_ptr<SendWatch> watch,
+                                      std::chrono::steady_clock::duration limit) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    const std::chrono::steady_clock::duration period =
+        std::min<std::chrono::steady_clock::duration>(limit / 4, std::chrono::seconds(1));
+    for (;;) {
+        if (watch->stalled(std::chrono::steady_clock::now(), limit))
+            co_return co_await after_catch_up(Error(std::string(host_stopped_reading)));
+        timer.expires_after(period);
+        co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+    }
+}
+
+// Reads until the session ends, the host's silence, the writer's failure and
+// a stream the host no longer reads included. They race once for the whole
+// session, not once per message.
 asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr<WriterFailure> writer,
-                                              WorkerFeeds& feeds) {
+                                              std::shared_ptr<SendWatch> stream, WorkerFeeds& feeds) {
     using namespace asio::experimental::awaitable_operators;
     Listening listening;
-    auto ended = co_await (read_messages(in, listening, feeds) ||
-                           watch_silence(listening, in.timing.silence) || watch_writer(std::move(writer)));
+    auto ended =
+        co_await (read_messages(in, listening, feeds) || watch_silence(listening, in.timing.silence) ||
+                  watch_writer(std::move(writer)) || watch_stream(std::move(stream), in.timing.send_stall));
     co_return std::visit([](LoopEnd& end) { return std::move(*end); }, ended);
 }
 
@@ -165,33 +216,62 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
     auto [file_events, file_events_in] = make_bounded_queue<HostFileEvent>(file_event_capacity);
     auto [stop_writer, writer_stop] = make_bounded_queue<std::monostate>(1);
     std::shared_ptr<const proto::SendProgress> transport = inputs.send->progress();
+    auto stream_watch = std::make_shared<SendWatch>(transport);
+    inputs.send = std::make_unique<WatchedSendStream>(std::move(inputs.send), stream_watch);
     Runtime::get().spawn(
         "session writer",
         run_writer(WriterInputs{std::move(inputs.keys.sealer), std::move(inputs.queues.outgoing),
                                 std::move(lane_out), std::move(inputs.send), std::move(report_failure),
                                 inputs.timing.ping_period, std::move(writer_stop)}));
+    // Closes once both workers have ended.
+    auto [worker_running, workers_ended] = make_bounded_queue<std::monostate>(1);
+    auto [end_of_uploads, uploads_end] = make_end_signal();
     TaskHandle uploads = TaskHandle::spawn(
-        "file sender", run_file_sender(FileSenderInputs{inputs.delegate, std::move(inputs.queues.files),
-                                                        std::move(file_events_in), std::move(lane),
-                                                        std::move(transport), inputs.timing.limits_wait}));
+        "file sender", while_holding(worker_running, run_file_sender(FileSenderInputs{
+                                                         .delegate = inputs.delegate,
+                                                         .commands = std::move(inputs.queues.files),
+                                                         .events = std::move(file_events_in),
+                                                         .lane = std::move(lane),
+                                                         .transport = std::move(transport),
+                                                         .limits_wait = inputs.timing.limits_wait,
+                                                         .cancels = inputs.queues.downloader_outgoing,
+                                                         .transfer_stall = inputs.timing.transfer_stall,
+                                                         .session_end = std::move(uploads_end),
+                                                     })));
 
     auto [download_events, download_receiver] = make_bounded_queue<DownloadEvent>(download_event_capacity);
+    auto [end_of_downloads, downloads_end] = make_end_signal();
     TaskHandle downloader = TaskHandle::spawn(
         "downloader",
-        run_downloader(DownloaderInputs{
-            inputs.delegate, std::move(inputs.queues.downloads), std::move(download_receiver),
-            std::move(inputs.queues.downloader_outgoing), inputs.flags, inputs.timing.availability_wait}));
+        while_holding(std::move(worker_running), run_downloader(DownloaderInputs{
+                                                     .delegate = inputs.delegate,
+                                                     .commands = std::move(inputs.queues.downloads),
+                                                     .events = std::move(download_receiver),
+                                                     .outgoing = std::move(inputs.queues.downloader_outgoing),
+                                                     .flags = inputs.flags,
+                                                     .availability_wait = inputs.timing.availability_wait,
+                                                     .transfer_stall = inputs.timing.transfer_stall,
+                                                     .session_end = std::move(downloads_end),
+                                                 })));
 
     const auto executor = co_await asio::this_coro::executor;
     WorkerFeeds feeds{std::move(download_events), ByteBudget::make(executor, download_event_bytes),
                       std::move(file_events), ByteBudget::make(executor, file_event_bytes)};
-    auto reading = read_loop(inputs, writer_failure, feeds);
+    auto reading = read_loop(inputs, writer_failure, std::move(stream_watch), feeds);
     Result<SessionEnd> end = co_await std::move(reading);
 
+    // The workers report the transfers cut short before the session's end is.
+    const std::string reason = end.ok() ? end->reason : end.error().text();
+    end_of_uploads.give(reason);
+    end_of_downloads.give(reason);
     // The writer is told to stop rather than cut off: a file write behind it
     // refers to its stream. It ends once that write has gone, or has failed
     // as the connection under it closes.
     stop_writer.reset();
+    using namespace asio::experimental::awaitable_operators;
+    asio::steady_timer grace(executor, worker_grace);
+    co_await (workers_ended.async_wait(asio::experimental::as_tuple(asio::use_awaitable)) ||
+              grace.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
     downloader.abort();
     uploads.abort();
     inputs.flags->stop_playback();

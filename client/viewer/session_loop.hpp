@@ -25,7 +25,7 @@ struct Queues {
     QueueReceiver<proto::ViewerToHost> outgoing;
     // The viewer's download batches and cancels, for the downloader.
     QueueReceiver<DownloadCmd> downloads;
-    // The downloader's own way into `outgoing`.
+    // The workers' own way into `outgoing`.
     QueueSender<proto::ViewerToHost> downloader_outgoing;
     // The application's batches and cancels, read by the upload worker.
     QueueReceiver<FileCmd> files;
@@ -53,7 +53,10 @@ struct SessionInputs {
 // the host's sealed messages one by one, each within the silence limit,
 // until the host closes, the stream ends or something fails. The first
 // message, even one that does not decode, reports `on_connected`. A failed
-// write ends the session too. Runs on a strand.
+// write ends the session too, and so does a stream that has taken nothing for
+// the stall limit while something waited for it. At the end, the transfers
+// it cuts short report its reason as their failure (for about a second at
+// most) before it returns. Runs on a strand.
 asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs);
 
 }  // namespace ov::client::viewer

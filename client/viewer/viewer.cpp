@@ -18,6 +18,7 @@
 #include "client/viewer/connection.hpp"
 #include "client/viewer/delegate_events.hpp"
 #include "proto/crypto/x25519.hpp"
+#include "proto/messages/held_bytes.hpp"
 #include "proto/tls/fingerprint.hpp"
 
 namespace ov::client {
@@ -106,7 +107,8 @@ Result<void, CoreError> Viewer::connect(const ServerInfo& server, const std::str
     if (!bound.ok()) return CoreError::network(bound.error());
     auto endpoint = std::make_shared<QuicEndpoint>(std::move(*bound));
 
-    auto [outgoing, receiver] = make_bounded_queue<proto::ViewerToHost>(queue_capacity);
+    auto [outgoing, receiver] = make_bounded_queue<proto::ViewerToHost>(
+        queue_capacity, {queue_byte_limit, &proto::held_bytes<proto::ViewerToHost>});
     auto [downloads, download_commands] = make_bounded_queue<viewer::DownloadCmd>(download_command_capacity);
     auto [files, file_commands] = make_bounded_queue<viewer::FileCmd>(file_command_capacity);
     const bool force_relay = force_relay_.load();
@@ -152,6 +154,10 @@ void Viewer::end_connection(Running running) {
     // closing delay: that end is the application's own doing, and reporting
     // it (as a lost connection, even) could make it reconnect.
     running.abandoned->store(true);
+    // The workers learn from their commands' end, before the session can
+    // end, that nothing they were doing is to be reported.
+    running.downloads.reset();
+    running.files.reset();
     running.outgoing.try_push(proto::to_host::Close{});
     Runtime::get().spawn("viewer close", close_later(std::move(running.endpoint), std::move(running.task),
                                                      timing_.close_delay));

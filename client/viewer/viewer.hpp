@@ -34,8 +34,10 @@ namespace ov::client {
 // opens. Dropping the last reference closes the connection.
 class Viewer {
 public:
-    // Messages the application may queue ahead of the session writer.
+    // Messages the application may queue ahead of the session writer, and
+    // the bytes their texts may hold (one message more may pass the bytes).
     static constexpr std::size_t queue_capacity = 512;
+    static constexpr std::size_t queue_byte_limit = 4 * 1024 * 1024;
     // Batches and cancels of files waiting for the upload worker.
     static constexpr std::size_t file_command_capacity = 1024;
 

@@ -18,10 +18,18 @@ struct ViewerTiming {
     // How long an established session may stay silent.
     std::chrono::steady_clock::duration silence = std::chrono::seconds(10);
     std::chrono::steady_clock::duration ping_period = std::chrono::seconds(1);
+    // How long the session's stream may take nothing while something waits
+    // to go to the host. A host that reads lets the stream send more in
+    // steps of half its receive window, so a slow reader leaves gaps of
+    // several seconds.
+    std::chrono::steady_clock::duration send_stall = std::chrono::seconds(15);
     // How long a download batch waits for the host to say whether it shares files.
     std::chrono::steady_clock::duration availability_wait = std::chrono::seconds(5);
     // How long a batch of files waits for the host's answer to the file probe.
     std::chrono::steady_clock::duration limits_wait = std::chrono::seconds(5);
+    // How long a file being sent or received may get no acknowledgement or
+    // data from the host.
+    std::chrono::steady_clock::duration transfer_stall = std::chrono::seconds(15);
     // How long `Close` has to reach the host before the endpoint closes.
     std::chrono::steady_clock::duration close_delay = std::chrono::milliseconds(100);
     // How long turning audio on waits for the output device.

@@ -52,6 +52,7 @@ public:
     ~PeerProcess();
 
     Channel& channel() { return channel_; }
+    pid_t pid() const { return pid_; }
 
     // Shuts our end of the channel down and waits for the child; throws
     // unless it exited with status 0.

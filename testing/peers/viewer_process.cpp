@@ -1,5 +1,7 @@
 #include "testing/peers/viewer_process.hpp"
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -219,6 +221,15 @@ void ViewerProcess::read_reports() {
     std::lock_guard lock(mutex_);
     gone_ = true;
     changed_.notify_all();
+}
+
+void ViewerProcess::pause() {
+    if (::kill(process_.pid(), SIGSTOP) != 0)
+        throw std::runtime_error("the viewer's process was not stopped");
+}
+
+void ViewerProcess::resume() {
+    if (::kill(process_.pid(), SIGCONT) != 0) throw std::runtime_error("the viewer's process did not go on");
 }
 
 std::vector<std::string> ViewerProcess::take_reports(const std::string& kind) {

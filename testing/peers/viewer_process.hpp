@@ -100,6 +100,11 @@ public:
     // Throws when the session has closed instead.
     std::string wait_for(const std::string& kind, std::chrono::seconds limit);
 
+    // Stops the viewer's process where it is (SIGSTOP), as a machine that
+    // sleeps does, and lets it go on (SIGCONT).
+    void pause();
+    void resume();
+
     // Every report of `kind` that has come so far, oldest first, without the kind.
     std::vector<std::string> take_reports(const std::string& kind);
 

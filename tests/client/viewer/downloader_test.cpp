@@ -34,17 +34,22 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) {
 class DownloaderHarness {
 public:
     explicit DownloaderHarness(std::chrono::milliseconds availability_wait = 5s,
-                               files::FreeSpace free_space = files::disk_free_space) {
+                               files::FreeSpace free_space = files::disk_free_space,
+                               std::size_t outgoing_capacity = 512,
+                               std::chrono::milliseconds transfer_stall = 15s) {
         auto [command_tx, command_rx] = make_bounded_queue<DownloadCmd>(16);
         auto [event_tx, event_rx] = make_bounded_queue<DownloadEvent>(64);
-        auto [out_tx, out_rx] = make_bounded_queue<proto::ViewerToHost>(512);
+        auto [out_tx, out_rx] = make_bounded_queue<proto::ViewerToHost>(outgoing_capacity);
+        auto [notice, session_end] = make_end_signal();
         commands_ = std::move(command_tx);
         events_ = std::move(event_tx);
         outgoing_.emplace(std::move(out_rx));
+        session_end_.emplace(std::move(notice));
         task_ = TaskHandle::spawn(
-            "downloader", run_downloader(DownloaderInputs{delegate, std::move(command_rx),
-                                                          std::move(event_rx), std::move(out_tx), flags,
-                                                          availability_wait, std::move(free_space)}));
+            "downloader",
+            run_downloader(DownloaderInputs{delegate, std::move(command_rx), std::move(event_rx),
+                                            std::move(out_tx), flags, availability_wait,
+                                            std::move(free_space), transfer_stall, std::move(session_end)}));
     }
     ~DownloaderHarness() {
         task_.abort();
@@ -55,6 +60,10 @@ public:
         ASSERT_EQ(commands_.try_push(StartDownload{{std::move(paths), folder()}}), PushResult::pushed);
     }
     void cancel() { ASSERT_EQ(commands_.try_push(CancelDownload{}), PushResult::pushed); }
+    // The session ends with `reason`.
+    void end_session(std::string reason) { session_end_->give(std::move(reason)); }
+    // The viewer lets the session go: its commands end.
+    void let_go() { commands_.reset(); }
     void host(DownloadEvent event) { ASSERT_EQ(events_.try_push(std::move(event)), PushResult::pushed); }
 
     // The host answers download `id` with the whole of `content`, in chunks
@@ -95,6 +104,7 @@ private:
     QueueSender<DownloadCmd> commands_;
     QueueSender<DownloadEvent> events_;
     std::optional<QueueReceiver<proto::ViewerToHost>> outgoing_;
+    std::optional<EndNotice> session_end_;
     TaskHandle task_;
 };
 
@@ -320,6 +330,104 @@ TEST(Downloader, ABatchWaitsToLearnWhetherTheHostShares) {
     auto request = h.sent();
     ASSERT_TRUE(request);
     EXPECT_EQ(std::get<to_host::Download>(*request).path, "a.txt");
+}
+
+}  // namespace
+}  // namespace ov::client::viewer
+
+namespace ov::client::viewer {
+namespace {
+
+// The start of a file of `size` bytes and its first `chunks` chunks.
+void start_serving(DownloaderHarness& h, std::uint64_t size, int chunks) {
+    h.host(ev::Start{1, size, "grande.bin"});
+    for (int i = 0; i < chunks; ++i) {
+        h.host(ev::Chunk{1, static_cast<std::uint64_t>(i) * 65536, std::vector<std::uint8_t>(65536, 7)});
+    }
+}
+
+TEST(DownloaderUnderAStalledHost, CancelFinishesAtOnceWithTheQueueToTheHostFull) {
+    // Two places toward the host: the acknowledgements after the second and
+    // fourth chunks fill them, and the host takes nothing more.
+    DownloaderHarness h(5s, files::disk_free_space, 2);
+    h.host(ev::Host{ev::Offer::Sharing});
+    h.start({"grande.bin"});
+    ASSERT_TRUE(h.sent());  // the request
+    start_serving(h, 100 * 1024 * 1024, 4);
+    ASSERT_TRUE(h.delegate->wait_for("download_progress"));
+    std::this_thread::sleep_for(300ms);  // the acknowledgements are queued
+
+    h.cancel();
+    auto finished = h.delegate->wait_for("download_finished", 5s);
+    ASSERT_TRUE(finished) << "the cancel waited for room toward the host";
+    EXPECT_EQ(finished->error, "Descarga cancelada");
+    EXPECT_TRUE(h.files_in_folder().empty());
+}
+
+TEST(DownloaderUnderAStalledHost, AFileWhoseDataStopsComingFailsItsBatch) {
+    DownloaderHarness h(5s, files::disk_free_space, 512, 300ms);
+    h.host(ev::Host{ev::Offer::Sharing});
+    h.start({"grande.bin"});
+    ASSERT_TRUE(h.sent());
+    start_serving(h, 100 * 1024 * 1024, 3);
+
+    auto finished = h.delegate->wait_for("download_finished", 5s);
+    ASSERT_TRUE(finished) << "the batch waited on for data that never came";
+    EXPECT_EQ(finished->error, "El archivo ha llegado incompleto");
+    EXPECT_EQ(finished->number, 0u);
+    EXPECT_TRUE(h.files_in_folder().empty());
+    bool cancelled = false;
+    while (auto message = h.sent(200ms)) {
+        if (auto* cancel = std::get_if<to_host::DownloadCancel>(&*message)) cancelled = cancel->id == 1;
+    }
+    EXPECT_TRUE(cancelled);
+}
+
+TEST(DownloaderUnderAStalledHost, TheLastProgressOfABurstIsReported) {
+    DownloaderHarness h;
+    h.host(ev::Host{ev::Offer::Sharing});
+    h.start({"grande.bin"});
+    ASSERT_TRUE(h.sent());
+    // Faster than the reports' pace, then nothing.
+    start_serving(h, 100 * 1024 * 1024, 3);
+
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    std::uint64_t shown = 0;
+    while (shown < 3 * 65536 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+        auto reports = h.delegate->of_kind("download_progress");
+        if (!reports.empty()) shown = reports.back().bytes;
+    }
+    EXPECT_EQ(shown, 3u * 65536) << "the burst's last progress was never reported";
+}
+
+TEST(DownloaderAtTheSessionsEnd, TheBatchCutShortReportsTheSessionsReason) {
+    DownloaderHarness h;
+    h.host(ev::Host{ev::Offer::Sharing});
+    h.start({"grande.bin"});
+    ASSERT_TRUE(h.sent());
+    start_serving(h, 100 * 1024 * 1024, 1);
+    ASSERT_TRUE(h.delegate->wait_for("download_progress"));
+
+    h.end_session("conexión perdida: el otro equipo no responde");
+    auto finished = h.delegate->wait_for("download_finished", 5s);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->error, "conexión perdida: el otro equipo no responde");
+    EXPECT_EQ(finished->text, h.folder());
+    EXPECT_TRUE(h.files_in_folder().empty());
+}
+
+TEST(DownloaderAtTheSessionsEnd, AViewerThatLetTheSessionGoHearsNothing) {
+    DownloaderHarness h;
+    h.host(ev::Host{ev::Offer::Sharing});
+    h.start({"grande.bin"});
+    ASSERT_TRUE(h.sent());
+    start_serving(h, 100 * 1024 * 1024, 1);
+    ASSERT_TRUE(h.delegate->wait_for("download_progress"));
+
+    h.let_go();
+    h.end_session("el equipo remoto cerró la sesión");
+    EXPECT_FALSE(h.delegate->wait_for("download_finished", 500ms));
 }
 
 }  // namespace

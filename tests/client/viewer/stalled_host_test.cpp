@@ -1,0 +1,56 @@
+// A host that stays connected but stops reading: the viewer's session ends
+// with a text, and what the application queues meanwhile never piles up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "tests/client/viewer/scripted_host_rig.hpp"
+#include "tests/support/heap_in_use.hpp"
+
+namespace ov::client {
+namespace {
+
+using namespace std::chrono_literals;
+using ov::testing::heap_in_use;
+using ov::testing::Rig;
+namespace to_viewer = proto::to_viewer;
+
+constexpr auto patience = 20000ms;
+
+TEST(ViewerStalledHost, EndsTheSessionAndHoldsLittleOfWhatWaits) {
+    OV_SIGNAL_TEST_ISOLATED();
+    ViewerTiming timing;
+    timing.send_stall = 3s;
+    Rig rig({.stops_reading = true}, timing);
+    ASSERT_TRUE(rig.connect().ok());
+    ASSERT_TRUE(rig.host->wait_hello(patience));
+    ASSERT_TRUE(rig.host->send(to_viewer::Displays{}));
+    ASSERT_TRUE(rig.delegate->wait_for("connected", patience));
+
+    const std::size_t before = heap_in_use();
+    std::size_t most = before;
+    for (int i = 0; i < 600; ++i) {
+        rig.viewer->send_clipboard(std::string(1'000'000, 'x'));
+        most = std::max(most, heap_in_use());
+    }
+
+    std::optional<Event> closed;
+    for (const auto give_up = std::chrono::steady_clock::now() + patience;
+         !closed && std::chrono::steady_clock::now() < give_up;) {
+        most = std::max(most, heap_in_use());
+        closed = rig.delegate->wait_for("closed", 50ms);
+    }
+    ASSERT_TRUE(closed) << "the viewer waited on for a host that reads nothing";
+    EXPECT_EQ(closed->text, "el otro equipo ha dejado de recibir datos");
+    EXPECT_TRUE(rig.viewer->connection_lost());
+
+    // The host's receive window, the viewer's backlog and its queue's byte
+    // bound, with room to spare; 600 MB held would be far past it.
+    EXPECT_LT(most - before, std::size_t{128} << 20) << "bytes held while the host read nothing";
+}
+
+}  // namespace
+}  // namespace ov::client
