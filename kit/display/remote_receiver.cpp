@@ -108,7 +108,7 @@ void RemoteReceiver::decodeOne(EncodedFrame frame) {
     DecodeWorker* const decoder = worker();
     if (!decoder) return;
     DecodeWorker::Decoded decoded;
-    switch (decoder->decode(std::move(frame), DecodeWorker::Clock::now() + decoding_.timeLimit, decoded)) {
+    switch (decoder->decode(std::move(frame), decoding_.timeLimit, decoded)) {
         case DecodeWorker::Wait::done:
             for (const DecodedFrame& picture : decoded.pictures) deliver(picture);
             // The sender's next keyframe mends any decoding error; the error itself is not kept.

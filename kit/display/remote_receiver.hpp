@@ -22,7 +22,8 @@ namespace ov::kit {
 struct ReceiverDecoding {
     // A frame of our hosts decodes in a few tens of milliseconds at 5K; a
     // decode that has not come back within this time is taken as one that
-    // never will.
+    // never will. The time counts while the receiver could run: after a
+    // pause of the whole program it counts afresh (DecodeWorker).
     static constexpr std::chrono::seconds kTimeLimit{4};
 
     FrameDecoderFactory makeDecoder = makeVideoDecoder;
