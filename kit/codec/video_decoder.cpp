@@ -121,6 +121,14 @@ void VideoDecoder::decode(const EncodedFrame& frame) {
     if (!bringsNewSets && frame.codec != format_->codec) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
     // A session let go is made again by a keyframe.
     if (!session_ && !frame.isKeyframe) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+    // A delta frame refers to the pictures of the encoder that wrote it: one
+    // of another size comes from another encoder than the keyframe in force.
+    // Its slices may still fit that keyframe's sets (a slice header carries
+    // no width), and libavcodec's row threads may then wait on one another
+    // for good.
+    if (!frame.isKeyframe && (frame.width != format_->width || frame.height != format_->height)) {
+        throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+    }
     // The frame is read through before anything changes, and before
     // libavcodec sees any of it: a refused frame leaves the held format.
     // A keyframe brings the parameter sets along, so that it decodes on its own.
@@ -213,7 +221,7 @@ VideoDecoder::Format VideoDecoder::makeFormat(const EncodedFrame& frame) const {
     if (!sliceLayout) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
     const int status = openWithParameterSets(frame.codec, frame.parameterSets);
     if (status < 0) throw VideoCodecError::formatDescription(status);
-    return {frame.codec, frame.parameterSets, *sliceLayout};
+    return {frame.codec, frame.parameterSets, *sliceLayout, frame.width, frame.height};
 }
 
 // A unit hiding a start code reaches the decoder as two, the second never

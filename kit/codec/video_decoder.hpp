@@ -95,7 +95,8 @@ public:
     // sequence set that cannot be read as the decoder reads it or announces
     // pictures beyond the bounds above (in every case nothing changes), and
     // decode, before libavcodec sees it, for a frame whose slices do not fit
-    // the sets of the last keyframe taken (slicesFitLayout) or its own;
+    // the sets of the last keyframe taken (slicesFitLayout) or its own, or
+    // a delta frame that announces another picture size than that keyframe;
     // sessionCreation when no decoder opens (the decoder then waits for the
     // next keyframe), waitingForKeyframe before any usable keyframe, and
     // decode for malformed frame bytes, a unit among them that hides a start
@@ -120,6 +121,10 @@ private:
         std::vector<SharedBytes> parameterSets;
         // What the slices of every frame until the next keyframe must fit.
         SliceLayout sliceLayout;
+        // The picture size the keyframe announced, which every delta frame
+        // after it announces too.
+        std::int32_t width = 0;
+        std::int32_t height = 0;
     };
 
     Format makeFormat(const EncodedFrame& frame) const;
