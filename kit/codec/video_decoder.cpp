@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
 #include "kit/codec/av_frame_buffer.hpp"
 #include "kit/codec/frame_shape.hpp"
 #include "kit/codec/frame_unpacking.hpp"
@@ -21,17 +25,6 @@ namespace {
 
 // More pictures than a low-delay stream ever holds back; older sources are forgotten.
 constexpr std::size_t kMaxPending = 16;
-
-// libavcodec decodes an HEVC picture's rows of coding tree blocks in
-// parallel (entropy_coding_sync_enabled_flag) with a wait on the row above
-// for each block, the waits of every thread's rows on one condition
-// variable per thread that is signalled, not broadcast. Rows that end early
-// (a slice whose data does not decode, which no reading of its header can
-// rule out) let later rows start while earlier ones still wait: with four
-// threads or more, two rows can wait on one condition, the one signal goes
-// to the other, and the decode never returns. With three, no two rows wait
-// on one condition at a time (four rows would have to be under way).
-constexpr int kHevcSliceThreads = 3;
 
 // What a picture that comes out after its own frame's call needs of the
 // frame: all but its bytes.
@@ -100,8 +93,13 @@ bool isCorrupt(const AVFrame& picture) {
 
 }  // namespace
 
-VideoDecoder::VideoDecoder(std::uint64_t pictureMemory, Clock clock)
+int VideoDecoder::defaultSliceThreads() {
+    return std::min(av_cpu_count() + 1, kMaxSliceThreads);
+}
+
+VideoDecoder::VideoDecoder(std::uint64_t pictureMemory, Clock clock, int sliceThreads)
     : clock_(std::move(clock)),
+      sliceThreads_(sliceThreads),
       pictureMemory_(PictureMemory::create({.maxSide = kMaxPictureSide, .budget = pictureMemory})) {
     routeLibavLog();
 }
@@ -245,12 +243,22 @@ av::CodecContext VideoDecoder::makeSession(VideoCodec codec) {
     if (decoder == nullptr) throw VideoCodecError::sessionCreation(AVERROR_DECODER_NOT_FOUND);
     av::CodecContext session(avcodec_alloc_context3(decoder));
     if (!session) throw VideoCodecError::sessionCreation(AVERROR(ENOMEM));
-    // Every picture leaves as soon as it is decoded; slices decode in parallel
-    // (frame threads would hold pictures back by a frame per thread), HEVC
-    // rows on a few threads only (kHevcSliceThreads).
+    // Every picture leaves as soon as it is decoded; slices, and HEVC rows of
+    // coding tree blocks, decode in parallel (frame threads would hold
+    // pictures back by a frame per thread).
+    //
+    // libavcodec's HEVC row threads wait on the row above for each block,
+    // the waits of every thread's rows on one condition variable per thread
+    // that is signalled, not broadcast. Rows that end early (a slice whose
+    // data does not decode, which no reading of its header can rule out) let
+    // later rows start while earlier ones still wait: with four threads or
+    // more, two rows can wait on one condition, the one signal goes to the
+    // other, and the decode never returns. Fewer threads would cost every
+    // picture at 4K and 5K its speed; the viewer's receiver waits for a
+    // decode no longer than its time limit instead (RemoteReceiver).
     session->flags |= AV_CODEC_FLAG_LOW_DELAY;
     session->thread_type = FF_THREAD_SLICE;
-    session->thread_count = codec == VideoCodec::hevc ? kHevcSliceThreads : 0;
+    session->thread_count = sliceThreads_;
     // A damaged bitstream fails the frame instead of being concealed.
     session->err_recognition |= AV_EF_EXPLODE;
     pictureMemory_->attach(*session);

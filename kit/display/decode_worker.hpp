@@ -15,10 +15,10 @@ namespace ov::kit {
 // limit counts only while the caller could run: a pause of the whole program
 // (stopped, or starved of the processor) is not a hang, and after one the
 // limit counts afresh. A frame not decoded within its limit, or a wait
-// interrupted, ends the caller's use
-// of the worker; destroying the worker then lets its thread and its decoder
-// go without waiting for them: they end on their own once the decode running
-// comes back, if it ever does, and are counted in `lost` until then.
+// interrupted, ends the caller's use of the worker; destroying the worker
+// then lets its thread and its decoder go without waiting for them: they end
+// on their own once the decode running comes back, if it ever does, and are
+// counted in `lost` until then.
 // Whatever libavcodec does with a peer's stream, the caller never waits for
 // it longer than it chose.
 class DecodeWorker {
