@@ -10,7 +10,9 @@
 // the program to one CPU with taskset to count one thread's work),
 // ffmpeg_ms_per_frame (the command line's wall time per frame), vs_ffmpeg
 // (our mean time per frame divided by the command line's) and
-// display_ms_p95 (a picture handed to the sink until it is painted).
+// display_ms_p95 (a picture handed to the sink until it is painted) and
+// slice_check_us_p50 (the check of a frame's slices against the sets in
+// force, which every decode runs first).
 // Shows the sink on $DISPLAY when there is one, else on Qt's offscreen
 // platform; OV_BENCH_DISPLAY=opengl or raster picks the sink's renderer
 // instead of letting it choose (OpenGL on a graphics processor, else raster).
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,8 @@ extern "C" {
 }
 
 #include "kit/capture/synthetic_source.hpp"
+#include "kit/codec/frame_unpacking.hpp"
+#include "kit/codec/slice_headers.hpp"
 #include "kit/codec/video_decoder.hpp"
 #include "kit/codec/video_encoder.hpp"
 #include "kit/display/frame_sink.hpp"
@@ -148,6 +153,24 @@ OurResult runOurs(const std::vector<EncodedFrame>& stream, FrameSink& sink) {
     return result;
 }
 
+// The median time of the slice check of a frame, each frame checked many
+// times over.
+double sliceCheckUsP50(const std::vector<EncodedFrame>& stream) {
+    constexpr int kRepeats = 50;
+    std::vector<double> us;
+    std::optional<SliceLayout> layout;
+    bool fits = true;
+    for (const EncodedFrame& frame : stream) {
+        if (frame.isKeyframe) layout = sliceLayoutOf(frame.codec, frame.parameterSets);
+        if (!layout) return -1;
+        const auto units = lengthPrefixedUnits(frame.data.view(), 64);
+        const auto start = Clock::now();
+        for (int i = 0; i < kRepeats; ++i) fits = slicesFitLayout(*layout, units) && fits;
+        us.push_back(msSince(start) * 1e3 / kRepeats);
+    }
+    return fits ? percentile(us, 0.5) : -1;
+}
+
 // The stream as a decoder reads it from a file: Annex B, parameter sets before each keyframe.
 std::vector<std::uint8_t> annexB(const std::vector<EncodedFrame>& stream) {
     std::vector<std::uint8_t> bytes;
@@ -238,11 +261,12 @@ int main(int argc, char** argv) {
             "{\"codec\": \"%s\", \"width\": %d, \"height\": %d, \"decode_ms_p50\": %.2f, \"decode_ms_p95\": "
             "%.2f, \"decode_cpu_ms_per_frame\": %.2f, \"decode_faults_per_frame\": %.1f, "
             "\"ffmpeg_ms_per_frame\": "
-            "%.2f, \"vs_ffmpeg\": %.2f, \"display_ms_p95\": %.2f}\n",
+            "%.2f, \"vs_ffmpeg\": %.2f, \"display_ms_p95\": %.2f, \"slice_check_us_p50\": %.1f}\n",
             std::string(rawValue(codec)).c_str(), width, height, percentile(ours.decodeMs, 0.5),
             percentile(ours.decodeMs, 0.95), ours.decodeUsage.cpuMs / static_cast<double>(stream.size()),
             ours.decodeUsage.faults / static_cast<double>(stream.size()), ffmpeg,
-            ffmpeg > 0 ? mean(ours.decodeMs) / ffmpeg : -1.0, percentile(ours.displayMs, 0.95));
+            ffmpeg > 0 ? mean(ours.decodeMs) / ffmpeg : -1.0, percentile(ours.displayMs, 0.95),
+            sliceCheckUsP50(stream));
         std::fflush(stdout);
     }
     return 0;

@@ -8,8 +8,7 @@ constexpr std::string_view kTrailingBits = "rbsp_trailing_bits";
 
 }  // namespace
 
-ParameterSetReader::ParameterSetReader(std::span<const std::uint8_t> payload)
-    : bits_(withoutEmulationPrevention(payload)) {}
+ParameterSetReader::ParameterSetReader(std::span<const std::uint8_t> payload) : bits_(payload) {}
 
 std::int64_t ParameterSetReader::u(std::string_view name, int width, Allowed allowed) {
     if (refused()) return allowed.lowest;

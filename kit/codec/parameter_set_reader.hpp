@@ -31,7 +31,9 @@ constexpr Allowed only(std::int64_t value) {
 // refusal is within its bounds).
 class ParameterSetReader {
 public:
-    // `payload`: the unit after its NAL header, emulation prevention bytes still in.
+    // `payload`: the unit after its NAL header, emulation prevention bytes
+    // still in, read where it lies (it must outlive the reader) and only as
+    // far as the fields asked for.
     explicit ParameterSetReader(std::span<const std::uint8_t> payload);
 
     // A field of `width` bits (up to 32).

@@ -1,58 +1,60 @@
 #include "kit/codec/rbsp_bits.hpp"
 
 #include <bit>
-#include <utility>
 
 namespace ov::kit {
 
-namespace {
-
-// Position of the last 1 bit of `bytes`, or past their end when there is none.
-std::size_t lastOneBit(const std::vector<std::uint8_t>& bytes) {
-    for (std::size_t i = bytes.size(); i > 0; --i) {
-        if (bytes[i - 1] != 0)
-            return (i - 1) * 8 + 7 - static_cast<std::size_t>(std::countr_zero(bytes[i - 1]));
+bool PayloadBytes::take(std::uint8_t& byte) {
+    while (next_ < payload_.size()) {
+        const std::uint8_t value = payload_[next_++];
+        if (prevention_ == PreventionBytes::takenOut && zeros_ >= 2 && value == 3) {
+            zeros_ = 0;
+            continue;
+        }
+        zeros_ = value == 0 ? zeros_ + 1 : 0;
+        byte = value;
+        return true;
     }
-    return bytes.size() * 8;
+    return false;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> withoutEmulationPrevention(std::span<const std::uint8_t> payload) {
     std::vector<std::uint8_t> raw;
     raw.reserve(payload.size());
-    int zeros = 0;
-    for (const std::uint8_t byte : payload) {
-        if (zeros >= 2 && byte == 3) {
-            zeros = 0;
-            continue;
-        }
-        zeros = byte == 0 ? zeros + 1 : 0;
-        raw.push_back(byte);
-    }
+    PayloadBytes bytes(payload, PreventionBytes::takenOut);
+    for (std::uint8_t byte = 0; bytes.take(byte);) raw.push_back(byte);
     return raw;
 }
 
 std::size_t escapedLength(std::span<const std::uint8_t> payload, std::size_t bytes) {
-    int zeros = 0;
+    PayloadBytes in(payload, PreventionBytes::takenOut);
+    std::uint8_t byte = 0;
     std::size_t kept = 0;
-    std::size_t i = 0;
-    for (; i < payload.size() && kept < bytes; ++i) {
-        if (zeros >= 2 && payload[i] == 3) {
-            zeros = 0;
-            continue;
-        }
-        zeros = payload[i] == 0 ? zeros + 1 : 0;
-        ++kept;
-    }
-    return i;
+    while (kept < bytes && in.take(byte)) ++kept;
+    return in.taken();
 }
 
-RbspBits::RbspBits(std::vector<std::uint8_t> bytes)
-    : bytes_(std::move(bytes)), stopBit_(lastOneBit(bytes_)) {}
+RbspBits::RbspBits(std::span<const std::uint8_t> payload, PreventionBytes prevention)
+    : payload_(payload), prevention_(prevention), unread_(payload, prevention) {}
+
+const RbspBits::End& RbspBits::end() const {
+    if (!end_) {
+        End found;
+        bool sawOne = false;
+        PayloadBytes in(payload_, prevention_);
+        for (std::uint8_t byte = 0; in.take(byte); ++found.bytes) {
+            if (byte == 0) continue;
+            found.stopBit = found.bytes * 8 + 7 - static_cast<std::size_t>(std::countr_zero(byte));
+            sawOne = true;
+        }
+        if (!sawOne) found.stopBit = found.bytes * 8;
+        end_ = found;
+    }
+    return *end_;
+}
 
 bool RbspBits::atTrailingBits() const {
-    return !failed_ && position_ == stopBit_ && stopBit_ / 8 + 1 == bytes_.size();
+    return !failed_ && position_ == end().stopBit && end().stopBit / 8 + 1 == end().bytes;
 }
 
 std::uint64_t RbspBits::bits(int count) {
@@ -82,13 +84,16 @@ std::int64_t RbspBits::se() {
 }
 
 std::uint64_t RbspBits::bit() {
-    if (position_ >= bytes_.size() * 8) {
-        failed_ = true;
-        return 0;
+    if (bitsLeft_ == 0) {
+        if (!unread_.take(byte_)) {
+            failed_ = true;
+            return 0;
+        }
+        bitsLeft_ = 8;
     }
-    const std::uint64_t value = (bytes_[position_ / 8] >> (7 - position_ % 8)) & 1;
+    --bitsLeft_;
     ++position_;
-    return value;
+    return (byte_ >> bitsLeft_) & 1;
 }
 
 }  // namespace ov::kit

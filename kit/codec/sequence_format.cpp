@@ -158,11 +158,10 @@ bool sameFormat(const SequenceFormat& a, const SequenceFormat& b) {
 // timing fields (a tick of 1 is 00 00 00 01) always hold prevention bytes,
 // which shift everything after them.
 std::optional<SequenceFormat> h264FormatEitherWay(std::span<const std::uint8_t> payload) {
-    std::vector<std::uint8_t> raw = withoutEmulationPrevention(payload);
-    const bool hasPreventionBytes = raw.size() != payload.size();
-    const auto format = h264Format(RbspBits(std::move(raw)), true);
+    const bool hasPreventionBytes = withoutEmulationPrevention(payload).size() != payload.size();
+    const auto format = h264Format(RbspBits(payload), true);
     if (!format || !hasPreventionBytes) return format;
-    const auto asStored = h264Format(RbspBits({payload.begin(), payload.end()}), false);
+    const auto asStored = h264Format(RbspBits(payload, PreventionBytes::kept), false);
     if (!asStored || !sameFormat(*format, *asStored)) return std::nullopt;
     return format;
 }
@@ -216,7 +215,7 @@ std::optional<SequenceFormat> hevcFormat(RbspBits in) {
 std::optional<SequenceFormat> readSequenceFormat(VideoCodec codec, std::span<const std::uint8_t> nal) {
     if (codec == VideoCodec::hevc) {
         if (nal.size() < 2 || ((nal[0] >> 1) & 0x3F) != kHevcSequenceSet) return std::nullopt;
-        return hevcFormat(RbspBits(withoutEmulationPrevention(nal.subspan(2))));
+        return hevcFormat(RbspBits(nal.subspan(2)));
     }
     if (nal.empty() || (nal[0] & 0x1F) != kH264SequenceSet) return std::nullopt;
     return h264FormatEitherWay(nal.subspan(1));

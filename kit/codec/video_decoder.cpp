@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+extern "C" {
+#include <libavutil/cpu.h>
+}
+
 #include "kit/codec/av_frame_buffer.hpp"
 #include "kit/codec/frame_shape.hpp"
 #include "kit/codec/frame_unpacking.hpp"
@@ -21,17 +25,6 @@ namespace {
 
 // More pictures than a low-delay stream ever holds back; older sources are forgotten.
 constexpr std::size_t kMaxPending = 16;
-
-// libavcodec decodes an HEVC picture's rows of coding tree blocks in
-// parallel (entropy_coding_sync_enabled_flag) with a wait on the row above
-// for each block, the waits of every thread's rows on one condition
-// variable per thread that is signalled, not broadcast. Rows that end early
-// (a slice whose data does not decode, which no reading of its header can
-// rule out) let later rows start while earlier ones still wait: with four
-// threads or more, two rows can wait on one condition, the one signal goes
-// to the other, and the decode never returns. With three, no two rows wait
-// on one condition at a time (four rows would have to be under way).
-constexpr int kHevcSliceThreads = 3;
 
 // What a picture that comes out after its own frame's call needs of the
 // frame: all but its bytes.
@@ -100,8 +93,13 @@ bool isCorrupt(const AVFrame& picture) {
 
 }  // namespace
 
-VideoDecoder::VideoDecoder(std::uint64_t pictureMemory, Clock clock)
+int VideoDecoder::defaultSliceThreads() {
+    return std::min(av_cpu_count() + 1, kMaxSliceThreads);
+}
+
+VideoDecoder::VideoDecoder(std::uint64_t pictureMemory, Clock clock, int sliceThreads)
     : clock_(std::move(clock)),
+      sliceThreads_(sliceThreads),
       pictureMemory_(PictureMemory::create({.maxSide = kMaxPictureSide, .budget = pictureMemory})) {
     routeLibavLog();
 }
@@ -121,6 +119,14 @@ void VideoDecoder::decode(const EncodedFrame& frame) {
     if (!bringsNewSets && frame.codec != format_->codec) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
     // A session let go is made again by a keyframe.
     if (!session_ && !frame.isKeyframe) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+    // A delta frame refers to the pictures of the encoder that wrote it: one
+    // of another size comes from another encoder than the keyframe in force.
+    // Its slices may still fit that keyframe's sets (a slice header carries
+    // no width), and libavcodec's row threads may then wait on one another
+    // for good.
+    if (!frame.isKeyframe && (frame.width != format_->width || frame.height != format_->height)) {
+        throw VideoCodecError::decode(AVERROR_INVALIDDATA);
+    }
     // The frame is read through before anything changes, and before
     // libavcodec sees any of it: a refused frame leaves the held format.
     // A keyframe brings the parameter sets along, so that it decodes on its own.
@@ -213,7 +219,7 @@ VideoDecoder::Format VideoDecoder::makeFormat(const EncodedFrame& frame) const {
     if (!sliceLayout) throw VideoCodecError::decode(AVERROR_INVALIDDATA);
     const int status = openWithParameterSets(frame.codec, frame.parameterSets);
     if (status < 0) throw VideoCodecError::formatDescription(status);
-    return {frame.codec, frame.parameterSets, *sliceLayout};
+    return {frame.codec, frame.parameterSets, *sliceLayout, frame.width, frame.height};
 }
 
 // A unit hiding a start code reaches the decoder as two, the second never
@@ -237,12 +243,22 @@ av::CodecContext VideoDecoder::makeSession(VideoCodec codec) {
     if (decoder == nullptr) throw VideoCodecError::sessionCreation(AVERROR_DECODER_NOT_FOUND);
     av::CodecContext session(avcodec_alloc_context3(decoder));
     if (!session) throw VideoCodecError::sessionCreation(AVERROR(ENOMEM));
-    // Every picture leaves as soon as it is decoded; slices decode in parallel
-    // (frame threads would hold pictures back by a frame per thread), HEVC
-    // rows on a few threads only (kHevcSliceThreads).
+    // Every picture leaves as soon as it is decoded; slices, and HEVC rows of
+    // coding tree blocks, decode in parallel (frame threads would hold
+    // pictures back by a frame per thread).
+    //
+    // libavcodec's HEVC row threads wait on the row above for each block,
+    // the waits of every thread's rows on one condition variable per thread
+    // that is signalled, not broadcast. Rows that end early (a slice whose
+    // data does not decode, which no reading of its header can rule out) let
+    // later rows start while earlier ones still wait: with four threads or
+    // more, two rows can wait on one condition, the one signal goes to the
+    // other, and the decode never returns. Fewer threads would cost every
+    // picture at 4K and 5K its speed; the viewer's receiver waits for a
+    // decode no longer than its time limit instead (RemoteReceiver).
     session->flags |= AV_CODEC_FLAG_LOW_DELAY;
     session->thread_type = FF_THREAD_SLICE;
-    session->thread_count = codec == VideoCodec::hevc ? kHevcSliceThreads : 0;
+    session->thread_count = sliceThreads_;
     // A damaged bitstream fails the frame instead of being concealed.
     session->err_recognition |= AV_EF_EXPLODE;
     pictureMemory_->attach(*session);

@@ -65,13 +65,25 @@ public:
     // the first replacement after a quiet interval is made at once.
     static constexpr std::chrono::seconds kSessionReplacementInterval{1};
 
+    // The slice threads a session decodes with at most. libavcodec's own
+    // choice is one more than the machine's processors, and a decoder let go
+    // with a decode stuck in it keeps its threads for the rest of the
+    // process (LostDecoders): bounded, they do not grow with the machine.
+    // The rows of an HEVC picture at 4K and 5K decode no faster with more
+    // (bench/measure_decode_threads).
+    static constexpr int kMaxSliceThreads = 8;
+    // libavcodec's own choice of slice threads, up to kMaxSliceThreads.
+    static int defaultSliceThreads();
+
     // A monotonic clock.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // `pictureMemory`: the bytes its pictures take at most, held to as
-    // kPictureMemory is described above.
+    // kPictureMemory is described above; `sliceThreads`: the threads each
+    // session decodes slices with.
     explicit VideoDecoder(std::uint64_t pictureMemory = kPictureMemory,
-                          Clock clock = std::chrono::steady_clock::now);
+                          Clock clock = std::chrono::steady_clock::now,
+                          int sliceThreads = defaultSliceThreads());
 
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -95,7 +107,8 @@ public:
     // sequence set that cannot be read as the decoder reads it or announces
     // pictures beyond the bounds above (in every case nothing changes), and
     // decode, before libavcodec sees it, for a frame whose slices do not fit
-    // the sets of the last keyframe taken (slicesFitLayout) or its own;
+    // the sets of the last keyframe taken (slicesFitLayout) or its own, or
+    // a delta frame that announces another picture size than that keyframe;
     // sessionCreation when no decoder opens (the decoder then waits for the
     // next keyframe), waitingForKeyframe before any usable keyframe, and
     // decode for malformed frame bytes, a unit among them that hides a start
@@ -120,6 +133,10 @@ private:
         std::vector<SharedBytes> parameterSets;
         // What the slices of every frame until the next keyframe must fit.
         SliceLayout sliceLayout;
+        // The picture size the keyframe announced, which every delta frame
+        // after it announces too.
+        std::int32_t width = 0;
+        std::int32_t height = 0;
     };
 
     Format makeFormat(const EncodedFrame& frame) const;
@@ -147,6 +164,7 @@ private:
     std::function<void(const DecodedFrame&)> onFrame_;
 
     const Clock clock_;
+    const int sliceThreads_;
     // Whether a session was made since construction or invalidate(), and
     // when the last one was made in place of another.
     bool sessionOpened_ = false;

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -10,6 +11,18 @@
 #include "kit/codec/video_codec_error.hpp"
 
 namespace ov::kit {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long the caller waits at a time, and how much later than that a step
+// must end to be taken as a pause: far beyond a busy machine's scheduling
+// delays.
+constexpr auto kWaitStep = 250ms;
+constexpr auto kPause = 1s;
+
+}  // namespace
 
 struct DecodeWorker::Shared {
     explicit Shared(std::shared_ptr<LostDecoders> lost) : lost(std::move(lost)) {}
@@ -45,20 +58,34 @@ DecodeWorker::~DecodeWorker() {
     }
 }
 
-DecodeWorker::Wait DecodeWorker::decode(EncodedFrame frame, Clock::time_point deadline, Decoded& decoded) {
+DecodeWorker::Wait DecodeWorker::decode(EncodedFrame frame, Clock::duration timeLimit, Decoded& decoded) {
     std::unique_lock lock(shared_->mutex);
     if (shared_->interrupted) return Wait::interrupted;
     shared_->frame = std::move(frame);
     shared_->busy = true;
     shared_->changed.notify_all();
-    const bool woken = shared_->changed.wait_until(
-        lock, deadline, [&] { return shared_->decoded.has_value() || shared_->interrupted; });
+    const auto answered = [&] { return shared_->decoded.has_value() || shared_->interrupted; };
+    // The monotonic clock stands still while the machine is suspended, but
+    // runs on while the process is stopped: a step of the wait that ends far
+    // later than it should is a pause, after which the limit counts afresh.
+    auto deadline = Clock::now() + timeLimit;
+    while (true) {
+        const auto stepEnd = std::min(Clock::now() + kWaitStep, deadline);
+        if (shared_->changed.wait_until(lock, stepEnd, answered)) break;
+        const auto now = Clock::now();
+        if (now - stepEnd > kPause) {
+            deadline = now + timeLimit;
+        } else if (now >= deadline) {
+            break;
+        }
+    }
     if (shared_->decoded) {
         decoded = *std::exchange(shared_->decoded, std::nullopt);
         return Wait::done;
     }
+    const bool wasInterrupted = shared_->interrupted;
     shared_->interrupted = true;
-    return woken ? Wait::interrupted : Wait::overdue;
+    return wasInterrupted ? Wait::interrupted : Wait::overdue;
 }
 
 void DecodeWorker::interrupt() {

@@ -11,11 +11,14 @@
 namespace ov::kit {
 
 // A decoder on a thread of its own ("orvane.decoder") for one caller, which
-// hands it one frame at a time and waits for each until a deadline. A frame
-// not decoded by its deadline, or a wait interrupted, ends the caller's use
-// of the worker; destroying the worker then lets its thread and its decoder
-// go without waiting for them: they end on their own once the decode running
-// comes back, if it ever does, and are counted in `lost` until then.
+// hands it one frame at a time and waits for each up to a time limit. The
+// limit counts only while the caller could run: a pause of the whole program
+// (stopped, or starved of the processor) is not a hang, and after one the
+// limit counts afresh. A frame not decoded within its limit, or a wait
+// interrupted, ends the caller's use of the worker; destroying the worker
+// then lets its thread and its decoder go without waiting for them: they end
+// on their own once the decode running comes back, if it ever does, and are
+// counted in `lost` until then.
 // Whatever libavcodec does with a peer's stream, the caller never waits for
 // it longer than it chose.
 class DecodeWorker {
@@ -31,7 +34,7 @@ public:
 
     enum class Wait {
         done,         // the frame was decoded: its outcome is given
-        overdue,      // the deadline passed first
+        overdue,      // the time limit passed first
         interrupted,  // interrupt() came first, or the worker was done with
     };
 
@@ -45,7 +48,7 @@ public:
 
     // Hands `frame` to the decoder and waits as told above. After overdue or
     // interrupted, every later call returns interrupted at once.
-    Wait decode(EncodedFrame frame, Clock::time_point deadline, Decoded& decoded);
+    Wait decode(EncodedFrame frame, Clock::duration timeLimit, Decoded& decoded);
 
     // From any thread: the caller's wait, running or to come, ends at once.
     void interrupt();

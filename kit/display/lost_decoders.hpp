@@ -8,9 +8,10 @@ namespace ov::kit {
 
 // The decoders let go while a decode was still running in them, counted
 // until that decode comes back, if it ever does. A decoder that never comes
-// back keeps its thread, libavcodec's slice threads and its pictures for the
-// rest of the process: the count is bounded, so that a host cannot pile
-// them up, and past the bound no further decoder is made.
+// back keeps its thread, libavcodec's slice threads (at most
+// VideoDecoder::kMaxSliceThreads) and its pictures for the rest of the
+// process: the count is bounded, so that a host cannot pile them up, and
+// past the bound no further decoder is made.
 class LostDecoders {
 public:
     // How many may be left in one run of the program.

@@ -2,18 +2,13 @@
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 
-#include "kit/display/decode_worker.hpp"
 #include "kit/display/frame_decoder.hpp"
 #include "kit/display/lost_decoders.hpp"
 #include "kit/frames/frame_records.hpp"
 #include "kit/frames/latency_stats.hpp"
-#include "kit/queue/serial_queue.hpp"
 
 namespace ov::kit {
 
@@ -22,7 +17,8 @@ namespace ov::kit {
 struct ReceiverDecoding {
     // A frame of our hosts decodes in a few tens of milliseconds at 5K; a
     // decode that has not come back within this time is taken as one that
-    // never will.
+    // never will. The time counts while the receiver could run: after a
+    // pause of the whole program it counts afresh (DecodeWorker).
     static constexpr std::chrono::seconds kTimeLimit{4};
 
     FrameDecoderFactory makeDecoder = makeVideoDecoder;
@@ -59,14 +55,16 @@ public:
 
     explicit RemoteReceiver(ReceiverDecoding decoding = {});
     // Returns at once: frames still waiting are dropped, and a frame being
-    // decoded is not waited for (its decoder is let go).
+    // decoded is not waited for (its decoder is let go). May run in one of
+    // the receiver's own callbacks: what the queue still runs then ends with
+    // it.
     ~RemoteReceiver();
 
     RemoteReceiver(const RemoteReceiver&) = delete;
     RemoteReceiver& operator=(const RemoteReceiver&) = delete;
 
     // Statistics of the decoded frames and of the dropped ones.
-    LatencyStats& stats() { return stats_; }
+    LatencyStats& stats();
 
     // Each picture after it is recorded, on the receiver's queue. May be replaced at any time.
     void setOnDecoded(std::function<void(const DecodedFrame&)> onDecoded);
@@ -89,43 +87,11 @@ public:
     void reset();
 
 private:
-    void drain();
-    void decodeOne(EncodedFrame frame);
-    // The worker, made when missing; null when no decoder may be made.
-    DecodeWorker* worker();
-    void letWorkerGo();
-    // Drops the frames waiting, stops decoding and tells the owner once.
-    void stop(Stop why);
-    // With mutex_ held: the frames waiting go, and no decode, running or
-    // about to start, is waited for until the queue has reset.
-    void abandonDecoding();
-    void needKeyframe();
-    void deliver(const DecodedFrame& frame);
-    // What became of an incoming frame and of the frames waiting.
-    struct Admission {
-        bool queued = false;  // `incoming` is to wait for the decoder
-        std::size_t dropped = 0;
-        bool askForKeyframe = false;
-    };
-    // With mutex_ held: makes room for one frame.
-    Admission admit(const EncodedFrame& incoming);
-
-    const ReceiverDecoding decoding_;
-    LatencyStats stats_;
-
-    std::mutex mutex_;  // guards the fields below
-    std::deque<EncodedFrame> waiting_;
-    bool drainScheduled_ = false;
-    bool droppingUntilKeyframe_ = false;
-    std::optional<Stop> stopped_;
-    bool abandoned_ = false;  // by reset() or destruction, until the queue has reset
-    std::function<void(const DecodedFrame&)> onDecoded_;
-    std::function<void()> onNeedKeyframe_;
-    std::function<void(Stop)> onStopped_;
-    // Replaced on the queue only (read there without the lock), interrupted from any thread.
-    std::unique_ptr<DecodeWorker> worker_;
-
-    SerialQueue queue_{"orvane.receive"};  // last: stopped before anything it uses goes
+    class Core;
+    // Held by every closure queued too: a callback may let the receiver go
+    // (its last owner with it) on the queue, while the closure that called
+    // it goes on.
+    std::shared_ptr<Core> core_;
 };
 
 }  // namespace ov::kit

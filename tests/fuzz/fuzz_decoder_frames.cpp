@@ -27,10 +27,11 @@
 #include "kit/codec/frame_shape.hpp"
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/video_decoder.hpp"
+#include "tests/kit/support/awaited_decoding.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/frame_edits.hpp"
-#include "tests/support/heap_in_use.hpp"
 #include "tests/kit/support/sequence_sets.hpp"
+#include "tests/support/heap_in_use.hpp"
 
 using namespace ov::kit;
 
@@ -198,7 +199,7 @@ EncodedFrame frameFrom(FuzzedDataProvider& in, VideoCodec codec, std::size_t& le
 
 // A decoder whose two newest pictures are held, as the display holds them.
 struct Viewer {
-    Viewer() : decoder(kViewerPictureMemory) {
+    Viewer() : decoder(kViewerPictureMemory, std::chrono::steady_clock::now, testing::kAwaitedSliceThreads) {
         decoder.setOnFrame([this](const DecodedFrame& frame) {
             ++pictures;
             shown[pictures % 2] = frame.pixelBuffer;

@@ -14,6 +14,7 @@
 
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/video_decoder.hpp"
+#include "tests/kit/support/awaited_decoding.hpp"
 
 using namespace ov::kit;
 
@@ -94,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkUnpacking(in);
 
     // One decoder for the whole run, so that frames also meet a session left by earlier ones.
-    static VideoDecoder decoder;
+    static VideoDecoder decoder(VideoDecoder::kPictureMemory, std::chrono::steady_clock::now,
+                                testing::kAwaitedSliceThreads);
     EncodedFrame frame;
     frame.codec = in.codec;
     frame.isKeyframe = in.keyframe;

@@ -27,6 +27,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "kit/codec/video_decoder.hpp"
+#include "tests/kit/support/awaited_decoding.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/parameter_set_writer.hpp"
 
@@ -305,7 +306,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     av_log_set_level(AV_LOG_QUIET);
     static const Source made[] = {sourceOf(VideoCodec::hevc), sourceOf(VideoCodec::h264)};
     sources = made;
-    static VideoDecoder both[] = {VideoDecoder(kViewerPictureMemory), VideoDecoder(kViewerPictureMemory)};
+    static VideoDecoder both[] = {
+        VideoDecoder(kViewerPictureMemory, std::chrono::steady_clock::now, testing::kAwaitedSliceThreads),
+        VideoDecoder(kViewerPictureMemory, std::chrono::steady_clock::now, testing::kAwaitedSliceThreads)};
     decoders = both;
     return 0;
 }

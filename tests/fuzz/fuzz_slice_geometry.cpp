@@ -16,6 +16,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "kit/codec/video_decoder.hpp"
+#include "tests/kit/support/awaited_decoding.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/parameter_set_writer.hpp"
 
@@ -138,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EncodedFrame key = slices.frames[0].encoded;
     key.parameterSets =
         in.ConsumeBool() ? setsFor(sets.frames[0].encoded, in) : sets.frames[0].encoded.parameterSets;
-    VideoDecoder decoder(kViewerPictureMemory);
+    VideoDecoder decoder(kViewerPictureMemory, std::chrono::steady_clock::now, testing::kAwaitedSliceThreads);
     for (const EncodedFrame& frame : {key, deltas.frames[1].encoded, deltas.frames[2].encoded}) {
         try {
             decoder.decode(frame);

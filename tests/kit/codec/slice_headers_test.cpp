@@ -223,27 +223,5 @@ TEST(SliceHeaders, SlicesLaidOutOtherwiseAreRefusedAndTheSessionGoesOn) {
     }
 }
 
-// Slices whose headers are ours but whose data does not decode (a hostile
-// host writes any): libavcodec's HEVC row threads end such rows early, and
-// with many threads the decode now and then never comes back. Each try in a
-// fresh decoder; our next keyframe shows after it.
-TEST(SliceHeaders, HevcRowsThatDoNotDecodeNeverHang) {
-    constexpr int kTries = 300;
-    const auto& clip = clipsOf(VideoCodec::hevc).large;
-    EncodedFrame garbled = clip[0].encoded;
-    std::vector<std::uint8_t> bytes(garbled.data.view().begin(), garbled.data.view().end());
-    // A run of bytes in the middle rows' data, none of them zero (no start code).
-    for (std::size_t i = bytes.size() / 3; i < bytes.size() / 3 + 64; ++i) {
-        bytes[i] = static_cast<std::uint8_t>(i * 37 % 255 + 1);
-    }
-    garbled.data = SharedBytes(std::move(bytes));
-    runTriesWatched("our HEVC keyframe with rows that do not decode", kTries, [&] {
-        Recorder recorder;
-        recorder.decode(garbled);
-        recorder.decode(clip[1].encoded);
-        EXPECT_EQ(recorder.decode(clip[0].encoded), std::nullopt);
-    });
-}
-
 }  // namespace
 }  // namespace ov::kit

@@ -6,11 +6,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kit/display/remote_receiver.hpp"
@@ -40,6 +44,16 @@ bool returns(std::function<void()> step) {
         done->set_value();
     }).detach();
     return returned.wait_for(kWatchdog) == std::future_status::ready;
+}
+
+// Whether a thread of this process carries `name`.
+bool hasThreadNamed(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm == name) return true;
+    }
+    return false;
 }
 
 // What a receiver reported.
@@ -172,6 +186,34 @@ TEST_F(ReceiverStop, PastTheBoundOfLostDecodersNoDecoderIsMade) {
     ASSERT_TRUE(reports.waitFor([](const auto& decoded, const auto&) { return decoded.size() == 1; }));
     EXPECT_TRUE(made);
     refused.reset();
+}
+
+// The session's last hold on the receiver may go in one of the receiver's
+// own callbacks, on its queue: the session ends on the main thread while a
+// keyframe request or the stop holds it. The receiver ends there, and what
+// its queue was running ends with it, before the queue's thread.
+TEST_F(ReceiverStop, TheLastOwnerMayLetTheReceiverGoInItsOwnCallbacks) {
+    for (const bool stopping : {false, true}) {
+        SCOPED_TRACE(stopping ? "in the stop" : "in a keyframe request");
+        // A delta frame first asks for a keyframe; a held decoder stops the receiver.
+        auto owner = std::make_shared<RemoteReceiver>(decoding(stopping ? 1 : 0, 200ms));
+        std::promise<void> letGo;
+        const auto letOwnerGo = [&owner, &letGo] {
+            std::shared_ptr<RemoteReceiver> last = std::exchange(owner, nullptr);
+            last.reset();
+            letGo.set_value();
+        };
+        owner->setOnNeedKeyframe(letOwnerGo);
+        owner->setOnStopped([letOwnerGo](Stop) { letOwnerGo(); });
+        owner->receive(frame(1));
+        ASSERT_EQ(letGo.get_future().wait_for(kWatchdog), std::future_status::ready);
+        bool queueEnded = false;
+        for (int i = 0; i < 3000 && !queueEnded; ++i) {
+            queueEnded = !hasThreadNamed("orvane.receive");
+            if (!queueEnded) std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(queueEnded);
+    }
 }
 
 }  // namespace
