@@ -3,7 +3,10 @@
 // seldom keeps its session.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -30,15 +33,33 @@ void PrintTo(const Path& path, std::ostream* out) {
     *out << path.name;
 }
 
-class HostSilentViewer : public ::testing::TestWithParam<Path> {};
+// Small frames at 30 a second from the host's application, until dropped.
+class Video {
+public:
+    explicit Video(SessionFixture& f)
+        : thread_([this, &f] {
+              for (std::uint64_t sequence = 1; !stop_; ++sequence) {
+                  proto::VideoFrame frame;
+                  frame.sequence = sequence;
+                  frame.keyframe = true;
+                  frame.data.assign(5'000, 0x22);
+                  f.host.send_frame(std::move(frame));
+                  std::this_thread::sleep_for(1000ms / 30);
+              }
+          }) {}
+    ~Video() {
+        stop_ = true;
+        thread_.join();
+    }
 
-TEST_P(HostSilentViewer, AViewerThatSendsNothingMoreIsGivenUp) {
-    SessionFixture f;
-    // Admitted, then not a word: its connection (or the relay's stream)
-    // stays up and ends nothing.
-    auto silent = f.admit("s-1", GetParam().direct);
-    const auto admitted = Clock::now();
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
+// Expects the session of `silent`, admitted at `admitted`, to end for its
+// silence: not before a viewer would give up a silent host, nor long after.
+void expect_given_up(SessionFixture& f, SessionFixture::Admitted& silent, Clock::time_point admitted) {
     EXPECT_FALSE(f.delegate->wait_for("disconnected s-1", viewer_patience))
         << "given up before a viewer would give up a silent host";
     const auto line = f.delegate->wait_for("disconnected s-1", 40s);
@@ -49,6 +70,22 @@ TEST_P(HostSilentViewer, AViewerThatSendsNothingMoreIsGivenUp) {
     EXPECT_FALSE(f.host.has_viewer());
     // The viewer is told nothing, but its side of the session ends.
     EXPECT_TRUE(silent.viewer->wait_host_gone(10s));
+}
+
+class HostSilentViewer : public ::testing::TestWithParam<Path> {};
+
+TEST_P(HostSilentViewer, AViewerThatSendsNothingMoreIsGivenUp) {
+    for (const bool video : {false, true}) {
+        SCOPED_TRACE(video ? "while video goes to it" : "on a still screen");
+        SessionFixture f;
+        // Admitted, then not a word: its connection (or the relay's stream)
+        // stays up and ends nothing.
+        auto silent = f.admit("s-1", GetParam().direct);
+        const auto admitted = Clock::now();
+        std::optional<Video> feed;
+        if (video) feed.emplace(f);
+        expect_given_up(f, silent, admitted);
+    }
 }
 
 TEST_P(HostSilentViewer, AViewerThatSpeaksEveryFewSecondsKeepsItsSession) {
