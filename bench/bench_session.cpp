@@ -11,6 +11,10 @@
 
 #include <sys/resource.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
+#include <asio/use_future.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,6 +22,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,6 +32,12 @@
 #include <variant>
 #include <vector>
 
+#include "client/host/session_loop.hpp"
+#include "client/host/share_link.hpp"
+#include "client/lib/runtime.hpp"
+#include "proto/crypto/sealing.hpp"
+#include "proto/crypto/x25519.hpp"
+#include "proto/messages/codec.hpp"
 #include "testing/engines/local_host.hpp"
 #include "testing/netns/private_loopback.hpp"
 #include "testing/peers/server_process.hpp"
@@ -263,6 +274,56 @@ FloodCost flood_cost(ov::testing::ViewerProcess& viewer, FloodWatch& watch, doub
     return {taken, busy / static_cast<double>(taken) * 1e6};
 }
 
+// The session loop alone, on the engine's runtime, handed `count` sealed
+// pointer moves or key frame requests one at a time, as its reader hands
+// them over, as fast as it takes them: this process's CPU time per message,
+// the handing over included, with the messages sealed beforehand.
+double loop_cpu_us_per_message(const std::shared_ptr<client::Shared>& shared, bool pointer_moves,
+                               std::size_t count) {
+    const proto::SecretKey key = proto::generate_secret();
+    proto::Sealer sealer(key);
+    std::vector<client::ViewerFrame> sealed;
+    sealed.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float x = static_cast<float>(i % 1000) / 1000.0F;
+        const proto::ViewerToHost message =
+            pointer_moves ? proto::ViewerToHost(proto::to_host::Input{proto::input::MouseMove{x, 0.5F}})
+                          : proto::ViewerToHost(proto::to_host::KeyframeRequest{});
+        std::vector<std::uint8_t> body = proto::encode(message);
+        if (!sealer.seal_in_place(body, 0).ok()) throw std::runtime_error("sealing failed");
+        sealed.emplace_back(proto::FrameBody(std::move(body)));
+    }
+
+    auto control = client::make_control_queue();
+    auto ends = client::make_bounded_queue<client::EndRequest>(1);
+    auto channel = std::make_shared<client::ViewerChannel>(control.first, std::move(ends.first));
+    auto frames = client::make_bounded_queue<client::ViewerFrame>(1);
+    client::share::ShareWorker share(
+        client::share_context(shared, channel, control.first, control.first, true, nullptr));
+    client::SessionLoopInputs inputs{shared,
+                                     "bench",
+                                     true,
+                                     channel,
+                                     std::move(ends.second),
+                                     control.first,
+                                     std::move(frames.second),
+                                     proto::Opener(key),
+                                     std::move(share)};
+    auto ended = asio::co_spawn(asio::make_strand(client::Runtime::get().executor()),
+                                client::run_session_loop(std::move(inputs)), asio::use_future);
+
+    const double cpu = process_cpu_seconds();
+    for (client::ViewerFrame& frame : sealed) {
+        if (!frames.first.push_blocking(std::move(frame)))
+            throw std::runtime_error("the loop stopped taking");
+    }
+    // The last one taken is acted on before the end request is.
+    channel->request_end({"bench over", false});
+    if (ended.wait_for(delivery_limit) != std::future_status::ready)
+        throw std::runtime_error("the loop did not end");
+    return (process_cpu_seconds() - cpu) / static_cast<double>(count) * 1e6;
+}
+
 // One path's figures, with the server and the viewer each in a process of
 // its own.
 struct PathRun {
@@ -307,6 +368,16 @@ struct PathRun {
                 "\"host_idle_cpu_share\":%.4f,\"host_cpu_us_per_message\":%.2f}\n",
                 relayed ? "relayed" : "direct", flood.name, options.flood_messages, flood.per_second,
                 cost.taken, idle_share, cost.host_cpu_us_per_message);
+        }
+        // The loop's own share, the same on either path.
+        if (!relayed) {
+            for (const Flood flood :
+                 {Flood{"pointer_moves", true, 0}, Flood{"keyframe_requests", false, 0}}) {
+                std::printf("{\"name\":\"session_loop_%s\",\"sent\":%zu,\"cpu_us_per_message\":%.2f}\n",
+                            flood.name, options.flood_messages,
+                            loop_cpu_us_per_message(host.host.current(), flood.pointer_moves,
+                                                    options.flood_messages));
+            }
         }
         host.delegate->set_when_input(nullptr);
     }
