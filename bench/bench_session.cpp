@@ -67,6 +67,8 @@ constexpr double steady_messages_per_second = 1000;
 // How long the host is watched doing nothing, for what its process costs
 // when no message comes.
 constexpr auto idle_watch = 3s;
+// How often the session loop alone is measured.
+constexpr int loop_runs = 5;
 
 // When each frame arrived at the viewer, by sequence number.
 class FrameClock {
@@ -373,10 +375,19 @@ struct PathRun {
         if (!relayed) {
             for (const Flood flood :
                  {Flood{"pointer_moves", true, 0}, Flood{"keyframe_requests", false, 0}}) {
-                std::printf("{\"name\":\"session_loop_%s\",\"sent\":%zu,\"cpu_us_per_message\":%.2f}\n",
-                            flood.name, options.flood_messages,
-                            loop_cpu_us_per_message(host.host.current(), flood.pointer_moves,
-                                                    options.flood_messages));
+                // The least of a few runs: other work on the machine only
+                // ever adds to a run's time.
+                std::vector<double> runs;
+                for (int run = 0; run < loop_runs; ++run) {
+                    runs.push_back(loop_cpu_us_per_message(host.host.current(), flood.pointer_moves,
+                                                           options.flood_messages));
+                }
+                std::sort(runs.begin(), runs.end());
+                std::printf(
+                    "{\"name\":\"session_loop_%s\",\"sent\":%zu,\"runs\":%d,\"cpu_us_per_message_least\":%."
+                    "2f,"
+                    "\"cpu_us_per_message_median\":%.2f}\n",
+                    flood.name, options.flood_messages, loop_runs, runs.front(), runs[runs.size() / 2]);
             }
         }
         host.delegate->set_when_input(nullptr);
