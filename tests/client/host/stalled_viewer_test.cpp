@@ -77,7 +77,16 @@ TEST_P(HostStalledViewer, TheSessionEndsOnItsOwnThoughTheScreenSendsNothing) {
     // No frame, no notification: only the answers wait for the viewer.
     const auto line = f.delegate->wait_for("disconnected s-1", 45s);
     ASSERT_TRUE(line) << "the stalled viewer kept its session";
-    EXPECT_EQ(*line, "disconnected s-1 " + std::string(viewer_stalled_reason));
+    // Relayed, the relay may take in all the host's answers and the host
+    // every request before the viewer stops sending: the viewer then falls
+    // silent before the host's transport stalls.
+    const std::string for_stall = "disconnected s-1 " + std::string(viewer_stalled_reason);
+    const std::string for_silence = "disconnected s-1 " + std::string(viewer_silent_reason);
+    if (GetParam().direct) {
+        EXPECT_EQ(*line, for_stall);
+    } else {
+        EXPECT_TRUE(*line == for_stall || *line == for_silence) << *line;
+    }
     EXPECT_FALSE(f.host.has_viewer());
 }
 
