@@ -3,24 +3,41 @@
 // server in a third: how long a video frame takes from the host's
 // `send_frame` to the viewer's `on_frame` at a steady 60 frames per second,
 // and how many frame bytes per second the session carries when frames go in
-// as fast as it takes them; directly, then through the local server's relay.
-// Runs in private user and network namespaces where only loopback exists.
-// Prints one JSON object per line.
+// as fast as it takes them; then what the viewer's messages cost the host's
+// process in CPU time, each a pointer move or a key frame request, a
+// thousand a second and as fast as the viewer sends them; directly, then
+// through the local server's relay. Runs in private user and network
+// namespaces where only loopback exists. Prints one JSON object per line.
+
+#include <sys/resource.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
+#include <asio/use_future.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
+#include "client/host/session_loop.hpp"
+#include "client/host/share_link.hpp"
+#include "client/lib/runtime.hpp"
+#include "proto/crypto/sealing.hpp"
+#include "proto/crypto/x25519.hpp"
+#include "proto/messages/codec.hpp"
 #include "testing/engines/local_host.hpp"
 #include "testing/netns/private_loopback.hpp"
 #include "testing/peers/server_process.hpp"
@@ -40,9 +57,18 @@ constexpr auto delivery_limit = 10s;
 constexpr std::size_t flood_window = 8;
 
 struct Options {
-    std::size_t paced_frames = 600;     // ten seconds at 60 per second
-    std::size_t flooded_frames = 3000;  // 600 MB
+    std::size_t paced_frames = 600;       // ten seconds at 60 per second
+    std::size_t flooded_frames = 3000;    // 600 MB
+    std::size_t flood_messages = 20'000;  // twenty seconds at a thousand a second
 };
+
+// The viewer's steady rate in the floods that have one.
+constexpr double steady_messages_per_second = 1000;
+// How long the host is watched doing nothing, for what its process costs
+// when no message comes.
+constexpr auto idle_watch = 3s;
+// How often the session loop alone is measured.
+constexpr int loop_runs = 5;
 
 // When each frame arrived at the viewer, by sequence number.
 class FrameClock {
@@ -172,6 +198,134 @@ double flooded_megabytes_per_second(ov::testing::LocalHost& engines, FrameClock&
     return static_cast<double>(count * frame_bytes) / seconds / 1e6;
 }
 
+// The CPU time this process, the host's, has used so far, in seconds.
+double process_cpu_seconds() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0) throw std::runtime_error("getrusage failed");
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Counts the pointer moves that reach the host's application and notes the
+// flood's end mark, a move to the far corner.
+class FloodWatch {
+public:
+    void moved(const proto::InputEvent& event) {
+        const auto* move = std::get_if<proto::input::MouseMove>(&event);
+        if (!move) return;
+        if (move->x < 1.0F || move->y < 1.0F) {
+            moves_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // Waits for the end mark; gives the moves counted before it, and starts
+    // a new count.
+    std::size_t wait_end() {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, delivery_limit, [&] { return ended_; })) {
+            throw std::runtime_error("the flood's end did not arrive");
+        }
+        ended_ = false;
+        return moves_.exchange(0);
+    }
+
+private:
+    std::atomic<std::size_t> moves_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ended_ = false;  // guarded by mutex_
+};
+
+// The host process's CPU time while its viewer floods it, less what it
+// costs when idle, per message the host took.
+struct FloodCost {
+    std::size_t taken = 0;
+    double host_cpu_us_per_message = 0;
+};
+
+// What the host costs with nothing coming, in CPU seconds a second.
+double idle_cpu_share() {
+    const double cpu = process_cpu_seconds();
+    const Clock::time_point start = Clock::now();
+    std::this_thread::sleep_for(idle_watch);
+    return (process_cpu_seconds() - cpu) / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Has the viewer send `count` pointer moves or key frame requests,
+// `per_second` of them a second or, with 0, as fast as it sends them (its
+// queue then drops what finds it full). Key frame requests count as taken
+// as sent; pointer moves as they reach the application.
+FloodCost flood_cost(ov::testing::ViewerProcess& viewer, FloodWatch& watch, double idle_share,
+                     bool pointer_moves, std::size_t count, double per_second) {
+    const double cpu = process_cpu_seconds();
+    const Clock::time_point start = Clock::now();
+    viewer.flood(pointer_moves, count, per_second);
+    const std::size_t moves = watch.wait_end();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double busy = process_cpu_seconds() - cpu - idle_share * seconds;
+    const std::size_t taken = pointer_moves ? moves : count;
+    if (taken == 0) throw std::runtime_error("no message reached the host");
+    return {taken, busy / static_cast<double>(taken) * 1e6};
+}
+
+// The session loop alone, on the engine's runtime, handed `count` sealed
+// pointer moves or key frame requests one at a time, as its reader hands
+// them over, as fast as it takes them: this process's CPU time per message,
+// the handing over included, with the messages sealed beforehand.
+double loop_cpu_us_per_message(const std::shared_ptr<client::Shared>& shared, bool pointer_moves,
+                               std::size_t count) {
+    const proto::SecretKey key = proto::generate_secret();
+    proto::Sealer sealer(key);
+    std::vector<client::ViewerFrame> sealed;
+    sealed.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float x = static_cast<float>(i % 1000) / 1000.0F;
+        const proto::ViewerToHost message =
+            pointer_moves ? proto::ViewerToHost(proto::to_host::Input{proto::input::MouseMove{x, 0.5F}})
+                          : proto::ViewerToHost(proto::to_host::KeyframeRequest{});
+        std::vector<std::uint8_t> body = proto::encode(message);
+        if (!sealer.seal_in_place(body, 0).ok()) throw std::runtime_error("sealing failed");
+        sealed.emplace_back(proto::FrameBody(std::move(body)));
+    }
+
+    auto control = client::make_control_queue();
+    auto ends = client::make_bounded_queue<client::EndRequest>(1);
+    auto channel = std::make_shared<client::ViewerChannel>(control.first, std::move(ends.first));
+    auto frames = client::make_bounded_queue<client::ViewerFrame>(1);
+    client::share::ShareWorker share(
+        client::share_context(shared, channel, control.first, control.first, true, nullptr));
+    client::SessionLoopInputs inputs{shared,
+                                     "bench",
+                                     true,
+                                     channel,
+                                     std::move(ends.second),
+                                     control.first,
+                                     std::move(frames.second),
+                                     proto::Opener(key),
+                                     std::move(share)};
+    auto ended = asio::co_spawn(asio::make_strand(client::Runtime::get().executor()),
+                                client::run_session_loop(std::move(inputs)), asio::use_future);
+
+    const double cpu = process_cpu_seconds();
+    for (client::ViewerFrame& frame : sealed) {
+        if (!frames.first.push_blocking(std::move(frame)))
+            throw std::runtime_error("the loop stopped taking");
+    }
+    // The last one taken is acted on before the end request is.
+    channel->request_end({"bench over", false});
+    if (ended.wait_for(delivery_limit) != std::future_status::ready)
+        throw std::runtime_error("the loop did not end");
+    return (process_cpu_seconds() - cpu) / static_cast<double>(count) * 1e6;
+}
+
 // One path's figures, with the server and the viewer each in a process of
 // its own.
 struct PathRun {
@@ -194,6 +348,49 @@ struct PathRun {
             "\"frames_MBps\":%.1f}\n",
             relayed ? "relayed" : "direct", frame_bytes, options.paced_frames, latency.dropped,
             latency.p50_ms, latency.p99_ms, options.flooded_frames, throughput);
+        run_floods(host, options);
+    }
+
+    void run_floods(ov::testing::LocalHost& host, const Options& options) {
+        auto watch = std::make_shared<FloodWatch>();
+        host.delegate->set_when_input([watch](const proto::InputEvent& event) { watch->moved(event); });
+        const double idle_share = idle_cpu_share();
+        struct Flood {
+            const char* name;
+            bool pointer_moves;
+            double per_second;
+        };
+        for (const Flood flood : {Flood{"pointer_moves", true, steady_messages_per_second},
+                                  Flood{"keyframe_requests", false, steady_messages_per_second},
+                                  Flood{"pointer_moves_unpaced", true, 0}}) {
+            const FloodCost cost = flood_cost(viewer, *watch, idle_share, flood.pointer_moves,
+                                              options.flood_messages, flood.per_second);
+            std::printf(
+                "{\"name\":\"%s_%s\",\"sent\":%zu,\"per_second\":%.0f,\"taken\":%zu,"
+                "\"host_idle_cpu_share\":%.4f,\"host_cpu_us_per_message\":%.2f}\n",
+                relayed ? "relayed" : "direct", flood.name, options.flood_messages, flood.per_second,
+                cost.taken, idle_share, cost.host_cpu_us_per_message);
+        }
+        // The loop's own share, the same on either path.
+        if (!relayed) {
+            for (const Flood flood :
+                 {Flood{"pointer_moves", true, 0}, Flood{"keyframe_requests", false, 0}}) {
+                // The least of a few runs: other work on the machine only
+                // ever adds to a run's time.
+                std::vector<double> runs;
+                for (int run = 0; run < loop_runs; ++run) {
+                    runs.push_back(loop_cpu_us_per_message(host.host.current(), flood.pointer_moves,
+                                                           options.flood_messages));
+                }
+                std::sort(runs.begin(), runs.end());
+                std::printf(
+                    "{\"name\":\"session_loop_%s\",\"sent\":%zu,\"runs\":%d,\"cpu_us_per_message_least\":%."
+                    "2f,"
+                    "\"cpu_us_per_message_median\":%.2f}\n",
+                    flood.name, options.flood_messages, loop_runs, runs.front(), runs[runs.size() / 2]);
+            }
+        }
+        host.delegate->set_when_input(nullptr);
     }
 
     bool relayed;
@@ -204,15 +401,18 @@ struct PathRun {
 
 }  // namespace
 
-// Arguments: frames sent at 60 per second, frames sent as fast as taken.
+// Arguments: frames sent at 60 per second, frames sent as fast as taken,
+// messages in each flood of the viewer's.
 int main(int argc, char** argv) {
     Options options;
     if (argc > 1) options.paced_frames = std::stoul(argv[1]);
     if (argc > 2) options.flooded_frames = std::stoul(argv[2]);
+    if (argc > 3) options.flood_messages = std::stoul(argv[3]);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     try {
         if (options.paced_frames == 0 || options.flooded_frames == 0)
             throw std::invalid_argument("no frames");
+        if (options.flood_messages == 0) throw std::invalid_argument("no messages");
         testing::enter_private_loopback();
         // Every other process is forked before the host starts its runtime.
         PathRun direct(false, options);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "proto/framing/stream.hpp"
 
@@ -21,7 +22,7 @@ public:
 
     // How long a frame may wait in the transport before new frames give way.
     static constexpr Clock::duration max_wait = std::chrono::milliseconds(100);
-    // How long the transport may send nothing while a frame waits in it
+    // How long the transport may send nothing while bytes wait in it
     // before its viewer counts as gone silent. A viewer that reads lets the
     // transport send more in steps of half its stream's receive window
     // (4 MiB), so a slow reader leaves gaps of several seconds.
@@ -40,9 +41,11 @@ public:
     // `max_wait`.
     bool stalled(Clock::time_point now);
 
-    // Whether a frame waits in the transport and the transport has sent
+    // Whether bytes of any message wait in the transport and it has sent
     // nothing for longer than `max_silence`: the viewer has read nothing
-    // for that long. Progress counts from the calls that saw it.
+    // for that long. The wait counts from the last call (of either kind)
+    // that saw the transport move or with nothing to send, so the caller
+    // looks often, at least once a second.
     bool silent(Clock::time_point now);
 
 private:
@@ -52,14 +55,17 @@ private:
     };
 
     // Forgets the frames sent whole and notes whether the transport sent
-    // anything since the last look; with mutex_ held.
+    // anything since the last look, or has nothing left to send; with
+    // mutex_ held.
     void look(Clock::time_point now);
 
     const std::shared_ptr<const proto::SendProgress> transport_;
     std::mutex mutex_;
     std::deque<Written> waiting_;  // guarded by mutex_; oldest first
     std::uint64_t sent_ = 0;       // guarded by mutex_; as of the last look
-    Clock::time_point moved_at_;   // guarded by mutex_; when the last look saw sent_ grow
+    // Guarded by mutex_: since when bytes have waited with the transport
+    // sending nothing, as far as the looks saw; none while nothing waits.
+    std::optional<Clock::time_point> unmoved_since_;
 };
 
 }  // namespace ov::client

@@ -10,6 +10,7 @@
 #include "client/host/session_loop.hpp"
 #include "client/host/session_reader.hpp"
 #include "client/host/session_reasons.hpp"
+#include "client/host/session_watch.hpp"
 #include "client/host/session_writer.hpp"
 #include "client/host/share_link.hpp"
 #include "client/lib/runtime.hpp"
@@ -113,7 +114,10 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
     call_delegate("on_keyframe_requested", [&] { shared->delegate->on_keyframe_requested(); });
 
     auto frames = make_bounded_queue<ViewerFrame>(1);
-    const TaskHandle reader = TaskHandle::spawn("session reader", read_viewer(recv, std::move(frames.first)));
+    auto reader_wait = std::make_shared<ReaderWait>();
+    const TaskHandle reader =
+        TaskHandle::spawn("session reader", read_viewer(recv, std::move(frames.first), reader_wait));
+    const TaskHandle watch = TaskHandle::spawn("session watch", watch_session(channel, reader_wait));
     share::ShareWorker share(
         share_context(shared, channel, control.first, bulk.first, direct, send->progress()));
     SessionLoopInputs loop{shared,
@@ -136,12 +140,13 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
     bulk.first.reset();
     stop.first.reset();
     // Nothing of the session outlives it. A reader waiting for a viewer that
-    // never writes is stopped. A writer stuck on a viewer that does not read
-    // cannot be cut off mid-write (a write behind it refers to its state):
-    // its stream is ended under it, so that the write fails and the writer
-    // stops. A direct connection is closed once the session is over; a
-    // relayed stream is reset here.
+    // never writes is stopped, and so is the watch. A writer stuck on a
+    // viewer that does not read cannot be cut off mid-write (a write behind
+    // it refers to its state): its stream is ended under it, so that the
+    // write fails and the writer stops. A direct connection is closed once
+    // the session is over; a relayed stream is reset here.
     reader.abort();
+    watch.abort();
     if (!direct) end_relayed_stream(*send, *recv);
     call_delegate("on_viewer_disconnected",
                   [&] { shared->delegate->on_viewer_disconnected(session_id, reason); });

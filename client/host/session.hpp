@@ -19,9 +19,10 @@ namespace ov::client {
 // anything else happens; `admitted`, when given, runs as soon as it has. A viewer
 // not admitted within `hello_limit`, when one is given, fails the session
 // with "no Hello in time". The new viewer replaces any earlier one, whose
-// session ends. Completes when the session is over and
-// `on_viewer_disconnected` has been called; an error when the viewer was not
-// admitted, before the application heard of it.
+// session ends. A viewer that falls silent or stops reading is given up
+// (`watch_session`), whichever path it came by. Completes when the session
+// is over and `on_viewer_disconnected` has been called; an error when the
+// viewer was not admitted, before the application heard of it.
 asio::awaitable<Result<void>> run_session(
     std::shared_ptr<Shared> shared, std::shared_ptr<proto::SendStream> send,
     std::shared_ptr<proto::RecvStream> recv, bool direct, std::function<void()> admitted = nullptr,

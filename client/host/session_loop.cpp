@@ -99,18 +99,23 @@ private:
         call_delegate("on_keyframe_requested", [&] { app().on_keyframe_requested(); });
     }
 
-    // Acts on one frame of the viewer until it is done or an end request
-    // comes, whichever is first: an end request cuts short whatever acting
-    // on the frame waits for, such as room in queues that a viewer that
-    // stopped reading keeps full. With `end_held`, the loop already took an
-    // end request and the frame only won the turn: the frame is acted on as
-    // far as it goes without waiting. Gives what `take` gives, nothing when
-    // cut short.
+    // Acts on one frame of the viewer; gives the reason when the frame ends
+    // the session (a read failure, the end of the viewer's stream, a Close).
+    // Most messages are acted on at once. One whose acting may wait (for
+    // room in queues that a viewer that stopped reading keeps full) is acted
+    // on until it is done or an end request comes, whichever is first: an
+    // end request cuts that wait short. With `end_held`, the loop already
+    // took an end request and the frame only won the turn: the frame is
+    // acted on as far as it goes without waiting.
     asio::awaitable<std::optional<std::string>> take_unless_ended(ViewerFrame frame, bool end_held) {
         using namespace asio::experimental::awaitable_operators;
-        auto raced = co_await (take(std::move(frame)) || end_requested(end_held));
-        if (raced.index() != 0) co_return std::nullopt;
-        co_return std::move(std::get<0>(raced));
+        Opened opened = open(std::move(frame));
+        if (auto* reason = std::get_if<std::string>(&opened)) co_return std::move(*reason);
+        auto* message = std::get_if<proto::ViewerToHost>(&opened);
+        if (message && !act_at_once(*message)) {
+            co_await (act_on(std::move(*message)) || end_requested(end_held));
+        }
+        co_return std::nullopt;
     }
 
     // Completes once an end is requested: on the executor's next turn when
@@ -123,20 +128,21 @@ private:
         }
     }
 
-    // Acts on one frame of the viewer; gives the reason when the frame ends
-    // the session (a read failure, the end of the viewer's stream, a Close).
-    asio::awaitable<std::optional<std::string>> take(ViewerFrame frame) {
-        if (!frame.ok()) co_return frame.error().text();
+    // A frame of the viewer, opened: a message to act on, the reason the
+    // session ends with, or nothing for a frame that is skipped.
+    using Opened = std::variant<std::monostate, proto::ViewerToHost, std::string>;
+
+    Opened open(ViewerFrame frame) {
+        if (!frame.ok()) return frame.error().text();
         Result<proto::SealedRead<proto::ViewerToHost>> read =
             proto::open_sealed_tolerant<proto::ViewerToHost>(in_.opener, std::move(*frame));
-        if (!read.ok()) co_return read.error().text();
+        if (!read.ok()) return read.error().text();
         proto::SealedRead<proto::ViewerToHost>& outcome = *read;
-        if (std::holds_alternative<proto::StreamEnded>(outcome)) co_return std::string(viewer_closed_reason);
-        if (std::holds_alternative<proto::FrameSkipped>(outcome)) co_return std::nullopt;
+        if (std::holds_alternative<proto::StreamEnded>(outcome)) return std::string(viewer_closed_reason);
+        if (std::holds_alternative<proto::FrameSkipped>(outcome)) return std::monostate{};
         auto& message = std::get<proto::ViewerToHost>(outcome);
-        if (std::holds_alternative<in::Close>(message)) co_return std::string(viewer_closed_reason);
-        co_await act_on(std::move(message));
-        co_return std::nullopt;
+        if (std::holds_alternative<in::Close>(message)) return std::string(viewer_closed_reason);
+        return std::move(message);
     }
 
     // Whether the viewer's requests that need control are acted on: control
@@ -167,14 +173,13 @@ private:
         co_await in_.control.async_push(std::move(message), asio::use_awaitable);
     }
 
-    asio::awaitable<void> act_on(proto::ViewerToHost message) {
+    // Acts on `message` when acting on it never waits, as for the viewer's
+    // input, pings and key frame requests; gives whether it did.
+    bool act_at_once(proto::ViewerToHost& message) {
         if (auto* ping = std::get_if<in::Ping>(&message)) {
-            if (ping->time_us == in::Ping::file_probe) {
-                co_await answer_file_probe();
-            } else {
-                // An echo never waits: a lost one only costs a measurement.
-                (void)in_.control.try_push(out::Echo{ping->time_us});
-            }
+            if (ping->time_us == in::Ping::file_probe) return false;
+            // An echo never waits: a lost one only costs a measurement.
+            (void)in_.control.try_push(out::Echo{ping->time_us});
         } else if (std::holds_alternative<in::KeyframeRequest>(message)) {
             take_keyframe_request();
         } else if (auto* input = std::get_if<in::Input>(&message)) {
@@ -190,6 +195,18 @@ private:
                 call_in_control("on_set_resolution",
                                 [&] { app().on_set_resolution(allowed->width, allowed->height); });
             }
+        } else if (!std::holds_alternative<in::Hello>(message)) {
+            return false;
+        }
+        // A Hello after the handshake means nothing.
+        return true;
+    }
+
+    // Acts on a message whose acting may wait for room in a queue: the file
+    // probe, files and the shared folder, sound.
+    asio::awaitable<void> act_on(proto::ViewerToHost message) {
+        if (std::holds_alternative<in::Ping>(message)) {
+            co_await answer_file_probe();
         } else if (auto* offer = std::get_if<in::FileOffer>(&message)) {
             co_await act_on_offer(*offer);
         } else if (is_file_step(message)) {
@@ -199,7 +216,6 @@ private:
         } else if (std::optional<share::ShareCmd> command = share::share_command(message)) {
             co_await hand_to_share(std::move(*command));
         }
-        // A Hello after the handshake means nothing.
     }
 
     asio::awaitable<void> act_on_offer(const in::FileOffer& offer) {

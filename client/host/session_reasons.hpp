@@ -14,5 +14,8 @@ inline constexpr std::string_view host_closed_reason = "has cerrado la sesión";
 inline constexpr std::string_view replaced_reason = "otra persona se ha conectado";
 // The viewer stayed connected but stopped taking what the host sends.
 inline constexpr std::string_view viewer_stalled_reason = "el otro equipo ha dejado de recibir datos";
+// The viewer sent nothing for long while the host waited for it; the text a
+// viewer ends with when the host falls silent.
+inline constexpr std::string_view viewer_silent_reason = "conexión perdida: el otro equipo no responde";
 
 }  // namespace ov::client

@@ -77,9 +77,6 @@ bool send_frame(Shared& shared, proto::VideoFrame frame) {
     // A frame queued behind one the transport has held for long would only
     // arrive later still.
     const bool stalled = channel->frames_in_transport.stalled(now);
-    if (stalled && channel->frames_in_transport.silent(now)) {
-        channel->request_end({std::string(viewer_stalled_reason), false});
-    }
     if (!stalled && channel->dropped_frames.ask_now(now)) ask_for_keyframe(shared);
 
     if (shared.keyframe_wanted.load()) {

@@ -38,8 +38,7 @@ std::size_t frame_message_size(const proto::VideoFrame& frame);
 // `FrameBacklog::max_wait`) or because its sealed message would exceed the
 // frame limit makes a key frame wanted, which the application is asked for as
 // `DroppedFrames` allows: once the transport moves, at most about once a
-// second. A viewer whose transport has sent nothing for
-// `FrameBacklog::max_silence` while frames wait is asked to end.
+// second. (A viewer that stopped reading is the session's watch to end.)
 bool send_frame(Shared& shared, proto::VideoFrame frame);
 
 // Stores the displays (at most `proto::max_displays`, each name cut to

@@ -143,6 +143,25 @@ void ViewerChild::request_keyframe() {
     viewer_->request_keyframe();
 }
 
+void ViewerChild::flood(bool pointer_moves, std::size_t count, double per_second) {
+    const Clock::time_point start = Clock::now();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (per_second > 0) {
+            const std::chrono::duration<double> due(static_cast<double>(i) / per_second);
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(due));
+        }
+        if (pointer_moves) {
+            const float x = static_cast<float>(i % 1000) / 1000.0F;
+            viewer_->send_input(proto::input::MouseMove{x, 0.5F});
+        } else {
+            viewer_->request_keyframe();
+        }
+    }
+    // A full queue of 512 drains within a second even at 2 ms a message.
+    std::this_thread::sleep_for(1s);
+    viewer_->send_input(proto::input::MouseMove{1.0F, 1.0F});
+}
+
 // Carries out the parent's commands until the parent closes the channel.
 int ViewerChild::serve() {
     for (;;) {
@@ -175,6 +194,12 @@ int ViewerChild::serve() {
             const std::string folder = next_word(command);
             for (int i = 0; i < 3000 && !viewer_->can_browse(); ++i) std::this_thread::sleep_for(1ms);
             if (!viewer_->download({command}, folder).ok()) throw std::runtime_error("download refused");
+        } else if (verb == "flood") {
+            // flood <pointer|keyframe> <count> <per second>
+            const bool pointer_moves = next_word(command) == "pointer";
+            const std::size_t count = std::stoul(next_word(command));
+            flood(pointer_moves, count, std::stod(command));
+            report("flooded");
         } else {
             throw std::runtime_error("unknown command: " + verb);
         }
@@ -295,6 +320,12 @@ void ViewerProcess::send_file(const std::string& path) {
 
 void ViewerProcess::download(const std::string& name, const std::string& folder) {
     process_.channel().send("download " + folder + " " + name);
+}
+
+void ViewerProcess::flood(bool pointer_moves, std::size_t count, double per_second) {
+    process_.channel().send("flood " + std::string(pointer_moves ? "pointer " : "keyframe ") +
+                            std::to_string(count) + " " + std::to_string(per_second));
+    wait_for("flooded", std::chrono::seconds(600));
 }
 
 }  // namespace ov::testing

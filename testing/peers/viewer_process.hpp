@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -45,6 +46,12 @@ public:
     void take_frames(std::function<void(proto::VideoFrame)> frames);
     // Asks the host for a key frame.
     void request_keyframe();
+    // Sends `count` pointer moves (inside the screen, never at its far
+    // corner) or key frame requests, `per_second` of them a second, or as
+    // fast as the viewer queues them with 0 (it drops what finds its queue
+    // full). Then, once its queue has had time to drain, moves the pointer
+    // to the far corner (1, 1), which tells the host the flood is over.
+    void flood(bool pointer_moves, std::size_t count, double per_second);
 
     // Carries out the parent's commands until the parent is done; from any
     // thread. Gives the process's exit status.
@@ -94,6 +101,8 @@ public:
     // The viewer's `download` of `name` from the host's shared folder into
     // `folder`, once the host lets it browse.
     void download(const std::string& name, const std::string& folder);
+    // The viewer's `ViewerChild::flood`; returns once the viewer has sent all.
+    void flood(bool pointer_moves, std::size_t count, double per_second);
 
     // Waits for the next report of `kind` ("files_finished",
     // "download_finished", ...) and gives its error text, empty for none.

@@ -54,20 +54,32 @@ TEST(FrameBacklogTest, AStreamWithoutTransportProgressNeverStalls) {
     EXPECT_FALSE(backlog.silent(t0 + 1h));
 }
 
-TEST(FrameBacklogTest, ATransportThatSendsNothingWhileAFrameWaitsFallsSilent) {
+// Bytes of a frame, or of any other message (a listing the viewer asked for
+// on an unchanged screen), that the transport keeps unsent.
+TEST(FrameBacklogTest, ATransportThatSendsNothingWhileBytesWaitFallsSilent) {
     constexpr auto limit = FrameBacklog::max_silence;
-    auto progress = transport(10'000, 0);
-    FrameBacklog backlog(progress);
-    EXPECT_FALSE(backlog.silent(t0 + 1h)) << "no frame waits";
-    backlog.frame_written(t0);
-    EXPECT_FALSE(backlog.silent(t0 + limit));
-    EXPECT_TRUE(backlog.silent(t0 + limit + 1ns));
-    // Part of the frame goes out: the silence starts again from there.
-    progress->sent = 4000;
-    EXPECT_FALSE(backlog.silent(t0 + 2 * limit));
-    EXPECT_TRUE(backlog.silent(t0 + 3 * limit + 1ns));
-    progress->sent = 10'000;
-    EXPECT_FALSE(backlog.silent(t0 + 5 * limit)) << "nothing waits any more";
+    for (const bool frame : {true, false}) {
+        SCOPED_TRACE(frame ? "a frame waits" : "an answer waits");
+        auto progress = transport(0, 0);
+        FrameBacklog backlog(progress);
+        EXPECT_FALSE(backlog.silent(t0)) << "nothing waits";
+        progress->written = 10'000;
+        if (frame) backlog.frame_written(t0);
+        EXPECT_FALSE(backlog.silent(t0));
+        EXPECT_FALSE(backlog.silent(t0 + limit));
+        EXPECT_TRUE(backlog.silent(t0 + limit + 1ns));
+        // Part of it goes out: the silence starts again from there.
+        progress->sent = 4000;
+        EXPECT_FALSE(backlog.silent(t0 + 2 * limit));
+        EXPECT_TRUE(backlog.silent(t0 + 3 * limit + 1ns));
+        progress->sent = 10'000;
+        EXPECT_FALSE(backlog.silent(t0 + 5 * limit)) << "nothing waits any more";
+        // What waits later counts from the first look that sees it.
+        progress->written = 12'000;
+        EXPECT_FALSE(backlog.silent(t0 + 6 * limit));
+        EXPECT_FALSE(backlog.silent(t0 + 7 * limit));
+        EXPECT_TRUE(backlog.silent(t0 + 7 * limit + 1ns));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A viewer that stops reading while its requests wait holds nothing of the
-// host: its session ends when asked, and the host goes on taking others and
-// hearing its server.
+// host: its session ends when asked, or by itself though no frame is sent,
+// and the host goes on taking others and hearing its server.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -69,6 +69,25 @@ TEST_P(HostStalledViewer, TheHostStillHearsItsServerAndTakesTheNextViewer) {
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "disconnected s-1 " + std::string(replaced_reason));
     EXPECT_TRUE(next.viewer->next_of<proto::to_viewer::ControlAllowed>(10s));
+}
+
+TEST_P(HostStalledViewer, TheSessionEndsOnItsOwnThoughTheScreenSendsNothing) {
+    SessionFixture f;
+    auto stalled = stalled_viewer(f, "s-1", GetParam().direct);
+    // No frame, no notification: only the answers wait for the viewer.
+    const auto line = f.delegate->wait_for("disconnected s-1", 45s);
+    ASSERT_TRUE(line) << "the stalled viewer kept its session";
+    // Relayed, the relay may take in all the host's answers and the host
+    // every request before the viewer stops sending: the viewer then falls
+    // silent before the host's transport stalls.
+    const std::string for_stall = "disconnected s-1 " + std::string(viewer_stalled_reason);
+    const std::string for_silence = "disconnected s-1 " + std::string(viewer_silent_reason);
+    if (GetParam().direct) {
+        EXPECT_EQ(*line, for_stall);
+    } else {
+        EXPECT_TRUE(*line == for_stall || *line == for_silence) << *line;
+    }
+    EXPECT_FALSE(f.host.has_viewer());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, HostStalledViewer,

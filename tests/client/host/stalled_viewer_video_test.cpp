@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,7 +69,12 @@ TEST(StalledViewerVideo, AViewerThatStopsReadingCostsNoKeyFramesAndIsEndedAfterI
     const auto stopped = Clock::now();
 
     // The stream's flow-control window fills first, then the silence runs.
-    const auto ended = f.delegate->wait_for("disconnected s1", 120s);
+    // The viewer still pings every second, as ours do.
+    std::optional<std::string> ended;
+    for (std::uint64_t ping = 0; !ended && Clock::now() - stopped < 120s; ++ping) {
+        (void)admitted.viewer->send(proto::to_host::Ping{ping});
+        ended = f.delegate->wait_for("disconnected s1", 1s);
+    }
     const auto over = Clock::now() - stopped;
     feed.stop();
     const int asked = f.delegate->keyframe_requests.load() - asked_before;
@@ -89,8 +95,13 @@ TEST(StalledViewerVideo, AViewerReadingOneMessageEvery40MsGetsMostlyDeltaFrames)
     int keyframes = 0;
     int deltas = 0;
     // Long enough for the stream's flow-control window to fill and for the
-    // reader to open it again a few times.
+    // reader to open it again a few times; the viewer pings every second
+    // meanwhile, as ours do.
+    std::uint64_t pings = 0;
     while (Clock::now() - start < 20s) {
+        if (Clock::now() - start >= pings * 1s) {
+            ASSERT_TRUE(admitted.viewer->send(proto::to_host::Ping{pings++}));
+        }
         auto frame = admitted.viewer->next_of<proto::to_viewer::Frame>(1s);
         if (frame) (frame->frame.keyframe ? keyframes : deltas)++;
     }
