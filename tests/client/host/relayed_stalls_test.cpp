@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,13 @@ TEST(HostRelayedStalls, TwoStalledViewersInTurnLeaveTheNextOneAdmittedAndServed)
         auto admitted = f.admit(sid, false);
         ASSERT_TRUE(admitted.viewer->next_of<proto::to_viewer::Frame>(10s)) << "no video came";
         admitted.viewer->stop_reading();
-        const auto line = f.delegate->wait_for("disconnected " + sid, 120s);
+        // It still pings every second, as ours do: it is stalled, not silent.
+        std::optional<std::string> line;
+        const auto stopped = std::chrono::steady_clock::now();
+        for (std::uint64_t ping = 0; !line && std::chrono::steady_clock::now() - stopped < 120s; ++ping) {
+            (void)admitted.viewer->send(proto::to_host::Ping{ping});
+            line = f.delegate->wait_for("disconnected " + sid, 1s);
+        }
         ASSERT_TRUE(line) << "not ended";
         ASSERT_EQ(*line, "disconnected " + sid + " " + std::string(viewer_stalled_reason));
         stalled.push_back(std::move(admitted.viewer));

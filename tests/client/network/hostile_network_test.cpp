@@ -292,16 +292,14 @@ TEST(HostileNetwork, ALinkCutBeyondTheIdleTimeoutEndsBothSidesWithTheirReasonsAn
     EXPECT_GE(viewer_after, 9500ms);
     EXPECT_LE(viewer_after, 12s);
 
-    // The host's session ends when QUIC gives the connection up, 20 s after
-    // the last packet, or after the host's first ack-eliciting packet since
-    // then: when the host had nothing to send at the cut, that is its
-    // keep-alive, 4 s on.
+    // The host gives its viewer up after 15 s without a message from it,
+    // before QUIC would give the connection up (20 s after the last packet).
     const auto gone = net.delegate->wait_for("disconnected session-7 ", 15s);
     const auto host_after = Clock::now() - cut;
     ASSERT_TRUE(gone);
-    EXPECT_NE(gone->find("connection timed out"), std::string::npos) << *gone;
-    EXPECT_GE(host_after, 19s);
-    EXPECT_LE(host_after, 25s);
+    EXPECT_EQ(*gone, "disconnected session-7 conexión perdida: el otro equipo no responde");
+    EXPECT_GE(host_after, 14s);
+    EXPECT_LE(host_after, 20s);
     EXPECT_FALSE(net.host.has_viewer());
 
     // With the link back, the same engines hold a new session.
