@@ -219,7 +219,7 @@ private:
             auto* start = std::get_if<ev::Start>(event_of(next));
             if (!start || start->id != id) continue;
             size = start->size;
-            if (listed && size > *listed) co_return inbox_text(files::refusal(proto::FileRefusal::TooLarge));
+            if (listed && size > *listed) co_return std::string(changed_since_listed);
             state.total = state.total + size - listed.value_or(0);
             auto offering = blocking([inbox = state.inbox, folder = state.batch.folder,
                                       announced = std::move(*start), index = state.index,

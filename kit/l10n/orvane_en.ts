@@ -196,6 +196,10 @@
         <translation>The file could not be saved on this computer</translation>
     </message>
     <message>
+        <source>El archivo ha cambiado en el otro equipo desde que abriste la carpeta. Vuelve a abrirla para descargarlo</source>
+        <translation>The file has changed on the other computer since you opened the folder. Open the folder again to download it</translation>
+    </message>
+    <message>
         <source>No se ha podido abrir la carpeta</source>
         <translation>The folder could not be opened</translation>
     </message>
