@@ -1,6 +1,7 @@
 #include "client/files/inbox.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <utility>
@@ -35,14 +36,16 @@ Inbox::Offered Inbox::offer(const std::filesystem::path& folder, std::uint32_t i
 
     auto folder_fd = open_folder_creating(folder);
     if (!folder_fd.ok()) return {std::move(earlier), io_refusal(folder_fd.error())};
-    if (auto full = check_room(folder_fd->get(), size)) return {std::move(earlier), std::move(*full)};
+    auto room = reserve_room(folder_fd->get(), size);
+    if (!room.ok()) return {std::move(earlier), std::move(room).error()};
     std::string final_name = unique_name(folder_fd->get(), sanitize_file_name(name));
     auto created = Partial::create({.folder = folder,
                                     .folder_fd = std::move(*folder_fd),
                                     .name = final_name,
                                     .size = size,
                                     .id = id,
-                                    .last = std::uint64_t{index} + 1 >= count});
+                                    .last = std::uint64_t{index} + 1 >= count},
+                                   std::move(*room));
     if (!created.ok()) return {std::move(earlier), io_refusal(created.error())};
     partial_.emplace(std::move(*created));
     unacked_ = 0;
@@ -79,17 +82,12 @@ Result<Inbox::Saved, Refusal> Inbox::end(std::uint32_t id) {
     return saved;
 }
 
-std::optional<Refusal> Inbox::check_room(int folder_fd, std::uint64_t size) const {
-    Result<std::uint64_t, std::error_code> free = free_space_(folder_fd);
-    if (!free.ok()) {
-        // The writes still stop at a full disk, and what they wrote is removed.
-        log::warn("free space unknown", {{"error", free.error().message()}});
-        return std::nullopt;
-    }
-    if (leaves_room(size, *free)) return std::nullopt;
-    log::info("incoming file larger than the free space",
-              {{"size", std::to_string(size)}, {"free", std::to_string(*free)}});
-    return refusal(proto::FileRefusal::NoSpace);
+Result<DiskReservations::Reservation, Refusal> Inbox::reserve_room(int folder_fd, std::uint64_t size) {
+    struct stat disk {};
+    if (::fstat(folder_fd, &disk) != 0) return io_refusal(std::error_code(errno, std::generic_category()));
+    auto reserved = reservations_.reserve(disk.st_dev, size, [&] { return free_space_(folder_fd); });
+    if (!reserved.ok()) return no_room_refusal(reserved.error().needed);
+    return std::move(*reserved);
 }
 
 std::optional<Batch> Inbox::take_batch() {

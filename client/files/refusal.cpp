@@ -25,7 +25,13 @@ std::string refusal_text(proto::FileRefusal kind) {
 }
 
 Refusal refusal(proto::FileRefusal kind) {
-    return {kind, refusal_text(kind)};
+    return {kind, refusal_text(kind), std::nullopt};
+}
+
+Refusal no_room_refusal(std::uint64_t room_needed) {
+    Refusal no_room = refusal(proto::FileRefusal::NoSpace);
+    no_room.room_needed = room_needed;
+    return no_room;
 }
 
 Refusal incomplete_refusal() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -12,6 +14,9 @@ namespace ov::client::files {
 struct Refusal {
     proto::FileRefusal kind{};
     std::string message;
+    // Of a file refused before any byte because the disk has too little
+    // room: the free space the disk would need for it.
+    std::optional<std::uint64_t> room_needed;
 
     bool operator==(const Refusal&) const = default;
 };
@@ -22,6 +27,9 @@ std::string refusal_text(proto::FileRefusal kind);
 
 // A refusal of `kind` with its text.
 Refusal refusal(proto::FileRefusal kind);
+
+// The disk lacks room for the file: it would need `room_needed` bytes free.
+Refusal no_room_refusal(std::uint64_t room_needed);
 
 // The file arrived out of order, too long, too short or for another id.
 Refusal incomplete_refusal();
