@@ -24,6 +24,10 @@ std::string refusal_text(proto::FileRefusal kind) {
     return "El otro equipo no ha podido guardar el archivo";
 }
 
+std::string with_room_needed(std::string_view text, std::uint64_t room_needed) {
+    return std::string(text) + ": " + std::to_string(room_needed);
+}
+
 Refusal refusal(proto::FileRefusal kind) {
     return {kind, refusal_text(kind), std::nullopt};
 }

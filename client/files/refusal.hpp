@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "proto/messages/types.hpp"
@@ -24,6 +25,11 @@ struct Refusal {
 // The text the person on the sending side reads for a refusal. A value with
 // no text of its own reads as a save failure.
 std::string refusal_text(proto::FileRefusal kind);
+
+// A refusal for room as the application receives it: `text`, then ": " and
+// the free space the disk would need, in bytes, which the application
+// writes as it writes sizes.
+std::string with_room_needed(std::string_view text, std::uint64_t room_needed);
 
 // A refusal of `kind` with its text.
 Refusal refusal(proto::FileRefusal kind);

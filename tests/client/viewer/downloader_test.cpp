@@ -239,7 +239,10 @@ TEST(Downloader, ABatchThatFailsReportsWhyAndLeavesNoPartialFile) {
 TEST(Downloader, AFileLargerThanItsListingOrTheFreeSpaceIsRefusedBeforeAnyByte) {
     constexpr std::uint64_t hundred_gb = 100'000'000'000;
     const std::string not_saved(changed_since_listed);
-    const std::string no_space = "No queda espacio en el disco de este equipo";
+    // The refusal of a file of `size` bytes for room, with the room it needs.
+    auto no_space = [](std::uint64_t size) {
+        return "No queda espacio en el disco de este equipo: " + std::to_string(size + files::kept_free);
+    };
     struct Row {
         std::string name;
         std::optional<std::uint64_t> listed;  // none: the path was never listed
@@ -252,8 +255,9 @@ TEST(Downloader, AFileLargerThanItsListingOrTheFreeSpaceIsRefusedBeforeAnyByte) 
         {"listed_at_5_announced_at_100_gb", 5, hundred_gb, std::uint64_t{1} << 50, not_saved},
         {"listed_at_5_announced_at_6", 5, 6, std::uint64_t{1} << 50, not_saved},
         {"listed_empty_announced_at_1", 0, 1, std::uint64_t{1} << 50, not_saved},
-        {"never_listed_over_the_free_space", std::nullopt, hundred_gb, 10 * files::kept_free, no_space},
-        {"listed_and_over_the_free_space", 1001, 1001, room, no_space},
+        {"never_listed_over_the_free_space", std::nullopt, hundred_gb, 10 * files::kept_free,
+         no_space(hundred_gb)},
+        {"listed_and_over_the_free_space", 1001, 1001, room, no_space(1001)},
         {"exactly_the_room_left", 1000, 1000, room, std::nullopt},
         {"smaller_than_listed", 5000, 1000, room, std::nullopt},
     };

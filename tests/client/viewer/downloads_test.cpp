@@ -185,7 +185,8 @@ TEST(Downloads, AFileLargerThanTheFreeSpaceIsRefusedBeforeAnyByte) {
     auto refused = s.viewer_delegate->wait_for("download_finished", wait);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->number, 0u);
-    EXPECT_EQ(refused->error, "No queda espacio en el disco de este equipo");
+    EXPECT_EQ(refused->error,
+              "No queda espacio en el disco de este equipo: " + std::to_string(200 * mib + files::kept_free));
     EXPECT_TRUE(nothing_received(*s.viewer_delegate));
     EXPECT_TRUE(std::filesystem::is_empty(disk.path()));
 }
