@@ -180,6 +180,14 @@
         <translation>This computer&apos;s disk is full</translation>
     </message>
     <message>
+        <source>No hay espacio suficiente en el disco de este equipo: hacen falta %@ libres para guardarlo (Orvane siempre deja algo de espacio libre)</source>
+        <translation>There is not enough space on this computer&apos;s disk: %@ must be free to save it (Orvane always leaves some space free)</translation>
+    </message>
+    <message>
+        <source>No hay espacio suficiente en el disco del otro equipo: hacen falta %@ libres para guardarlo (Orvane siempre deja algo de espacio libre)</source>
+        <translation>There is not enough space on the other computer&apos;s disk: %@ must be free to save it (Orvane always leaves some space free)</translation>
+    </message>
+    <message>
         <source>El otro equipo no ha podido guardar el archivo</source>
         <translation>The other computer could not save the file</translation>
     </message>
