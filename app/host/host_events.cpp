@@ -111,6 +111,10 @@ void HostEvents::onAudioSending(bool sending) {
     postNewest(host_event::AudioSending{sending});
 }
 
+void HostEvents::onFileRefusedForRoom(std::uint64_t roomNeeded) {
+    post(host_event::FileRefusedForRoom{roomNeeded});
+}
+
 void HostEvents::post(HostEvent event) {
     // The guarded pointer is only read on the main thread, where the host
     // service lives and dies.

@@ -68,6 +68,7 @@ public:
     void onFilesDownloaded(std::vector<std::string> names) override;
     bool audioAllowed() override;
     void onAudioSending(bool sending) override;
+    void onFileRefusedForRoom(std::uint64_t roomNeeded) override;
 
 private:
     // A report of which only the newest value matters, until the main thread takes it.

@@ -23,9 +23,14 @@ public:
         report(std::move(offered.earlier_batch));
         if (offered.name.ok()) {
             answer(out::FileAck{offer.id, 0});
-        } else {
-            failed(offer.id, std::move(offered.name).error());
+            return;
         }
+        files::Refusal refusal = std::move(offered.name).error();
+        if (refusal.room_needed) {
+            call_delegate("on_file_refused_for_room",
+                          [&] { delegate_->on_file_refused_for_room(*refusal.room_needed); });
+        }
+        failed(offer.id, std::move(refusal));
     }
 
     void on(file_job::Chunk& chunk) {

@@ -176,6 +176,14 @@
         <translation>The other computer&apos;s disk is full</translation>
     </message>
     <message>
+        <source>%@ ha intentado enviarte un archivo, pero no cabe en el disco de este equipo</source>
+        <translation>%@ tried to send you a file, but it does not fit on this computer&apos;s disk</translation>
+    </message>
+    <message>
+        <source>Hacen falta %@ libres (Orvane siempre deja algo de espacio libre)</source>
+        <translation>%@ must be free (Orvane always leaves some space free)</translation>
+    </message>
+    <message>
         <source>No queda espacio en el disco de este equipo</source>
         <translation>This computer&apos;s disk is full</translation>
     </message>
