@@ -70,8 +70,8 @@ struct Batch {
 };
 
 // What the host's refusal of a file of `size` bytes reads: the host's text,
-// and for a disk without room the room that file needs there, counted as
-// the host counts it.
+// and for a disk without room the room that file needs there at least, the
+// file and what the host keeps free.
 std::string refusal_text_of(const file_event::Failed& refused, std::uint64_t size) {
     if (refused.refusal != proto::FileRefusal::NoSpace) return refused.message;
     return files::with_room_needed(files::refusal_text(proto::FileRefusal::NoSpace), size + files::kept_free);
