@@ -112,7 +112,7 @@ void HostEvents::onAudioSending(bool sending) {
 }
 
 void HostEvents::onFileRefusedForRoom(std::uint64_t roomNeeded) {
-    post(host_event::FileRefusedForRoom{roomNeeded});
+    postNewest(host_event::FileRefusedForRoom{roomNeeded});
 }
 
 void HostEvents::post(HostEvent event) {
