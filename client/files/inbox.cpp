@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <limits>
 #include <utility>
 
 #include "client/files/batch_size.hpp"
@@ -61,8 +62,9 @@ Result<std::optional<std::uint64_t>, Refusal> Inbox::chunk(std::uint32_t id, std
         return incomplete_refusal();
     }
     if (auto written = partial_->append(data); !written.ok()) {
+        const std::uint64_t size = partial_->size();
         partial_.reset();
-        return io_refusal(written.error());
+        return write_refusal(written.error(), size);
     }
     unacked_ += data.size();
     if (unacked_ < ack_interval) return std::optional<std::uint64_t>{};
@@ -75,7 +77,7 @@ Result<Inbox::Saved, Refusal> Inbox::end(std::uint32_t id) {
     if (!partial || partial->id() != id || partial->received() != partial->size())
         return incomplete_refusal();
     auto finished = partial->finish();
-    if (!finished.ok()) return io_refusal(finished.error());
+    if (!finished.ok()) return write_refusal(finished.error(), partial->size());
     names_.push_back(*finished);
     folder_ = partial->folder();
     Saved saved{std::move(*finished), partial->last() ? take_batch() : std::nullopt};
@@ -88,6 +90,15 @@ Result<DiskReservations::Reservation, Refusal> Inbox::reserve_room(int folder_fd
     auto reserved = reservations_.reserve(disk.st_dev, size, [&] { return free_space_(folder_fd); });
     if (!reserved.ok()) return no_room_refusal(reserved.error().needed);
     return std::move(*reserved);
+}
+
+Refusal Inbox::write_refusal(std::error_code error, std::uint64_t size) {
+    Refusal refused = io_refusal(error);
+    if (refused.kind == proto::FileRefusal::NoSpace &&
+        size <= std::numeric_limits<std::uint64_t>::max() - kept_free) {
+        refused.room_needed = size + kept_free;
+    }
+    return refused;
 }
 
 std::optional<Batch> Inbox::take_batch() {

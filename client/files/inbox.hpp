@@ -87,6 +87,11 @@ private:
     // refusal of a file that disk cannot take.
     Result<DiskReservations::Reservation, Refusal> reserve_room(int folder_fd, std::uint64_t size);
 
+    // The refusal of a file of `size` bytes whose writing failed with
+    // `error`. A full disk also tells the room the file needs: it is gone,
+    // and whole it needs its size and `kept_free`.
+    static Refusal write_refusal(std::error_code error, std::uint64_t size);
+
     FreeSpace free_space_;
     DiskReservations& reservations_;
     std::vector<std::string> names_;

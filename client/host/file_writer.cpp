@@ -23,14 +23,9 @@ public:
         report(std::move(offered.earlier_batch));
         if (offered.name.ok()) {
             answer(out::FileAck{offer.id, 0});
-            return;
+        } else {
+            failed(offer.id, std::move(offered.name).error());
         }
-        files::Refusal refusal = std::move(offered.name).error();
-        if (refusal.room_needed) {
-            call_delegate("on_file_refused_for_room",
-                          [&] { delegate_->on_file_refused_for_room(*refusal.room_needed); });
-        }
-        failed(offer.id, std::move(refusal));
     }
 
     void on(file_job::Chunk& chunk) {
@@ -64,7 +59,12 @@ public:
 private:
     void answer(proto::HostToViewer message) { (void)out_.push_blocking(std::move(message)); }
 
+    // Answers the viewer; a file the disk had no room for is also told here.
     void failed(std::uint32_t id, files::Refusal refusal) {
+        if (refusal.room_needed) {
+            call_delegate("on_file_refused_for_room",
+                          [&] { delegate_->on_file_refused_for_room(*refusal.room_needed); });
+        }
         answer(out::FileFailed{id, refusal.kind, std::move(refusal.message)});
     }
 

@@ -485,6 +485,33 @@ TEST(InboxReservations, TransfersAtOnceOnASmallDiskLeaveTheKeptRoomFree) {
     }
 }
 
+// The free space could not be told, or other programs filled the disk
+// after the offer: the write that finds it full ends the file, which then
+// needs its whole size and the kept room.
+TEST(InboxReservations, AWriteThatFindsTheDiskFullTellsTheRoomTheFileNeeds) {
+    OV_RUN_IN_PRIVATE_NETNS();
+    constexpr std::uint64_t mib = 1048576;
+    testing::ScratchFolder scratch;
+    testing::SmallDisk disk(scratch, 4 * mib);
+    ASSERT_TRUE(disk.mounted());
+    DiskReservations reservations;
+    Inbox inbox(
+        [](int) -> Result<std::uint64_t, std::error_code> {
+            return std::make_error_code(std::errc::function_not_supported);
+        },
+        reservations);
+    ASSERT_TRUE(inbox.offer(disk.path(), 1, "grande.bin", 8 * mib, 0, 1).name.ok());
+    const std::vector<std::uint8_t> piece = bytes_of(mib);
+    std::optional<Refusal> refused;
+    for (std::uint64_t offset = 0; offset < 8 * mib && !refused; offset += mib) {
+        auto taken = inbox.chunk(1, offset, piece);
+        if (!taken.ok()) refused = std::move(taken).error();
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, no_room_refusal(8 * mib + kept_free));
+    EXPECT_TRUE(entries_of(disk.path()).empty());
+}
+
 TEST(InboxFreeSpace, TheDiskIsReadThroughAFolderOpenedAsALocation) {
     testing::ScratchFolder scratch;
     auto free = disk_free_space(scratch.open().get());
