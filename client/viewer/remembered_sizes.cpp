@@ -1,6 +1,7 @@
 #include "client/viewer/remembered_sizes.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace ov::client::viewer {
