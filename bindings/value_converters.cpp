@@ -1,9 +1,11 @@
 #include "bindings/value_converters.hpp"
 
+#include "proto/base/utf8_lossy.hpp"
+
 namespace ov::bindings {
 namespace {
 
-std::span<const std::uint8_t> utf8(std::string_view text) {
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -15,8 +17,9 @@ std::string StringConverter::read(ByteReader& reader) {
 }
 
 void StringConverter::write(std::string_view value, ByteWriter& writer) {
-    writer.writeLength(value.size());
-    writer.writeBytes(utf8(value));
+    const std::string text = lossy_utf8(value);
+    writer.writeLength(text.size());
+    writer.writeBytes(bytesOf(text));
 }
 
 std::string StringConverter::lift(ReceivedBuffer buffer) {
@@ -25,7 +28,7 @@ std::string StringConverter::lift(ReceivedBuffer buffer) {
 }
 
 ByteBuffer StringConverter::lower(std::string_view value) {
-    return bufferFromBytes(utf8(value));
+    return bufferFromBytes(bytesOf(lossy_utf8(value)));
 }
 
 }  // namespace ov::bindings

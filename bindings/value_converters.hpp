@@ -69,7 +69,10 @@ struct FloatConverter {
 };
 
 // Text. Inside a buffer: its length, then its UTF-8 bytes. At top level: the
-// UTF-8 bytes alone.
+// UTF-8 bytes alone. The engine refuses ill-formed UTF-8 as a broken contract,
+// which stops the program: a text handed to it has each ill-formed sequence
+// replaced by U+FFFD first, so that bytes from the local system (a name a
+// reader did not repair) never stop it.
 struct StringConverter {
     using Value = std::string;
     static std::string read(ByteReader& reader);

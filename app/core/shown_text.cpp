@@ -77,4 +77,14 @@ QString shownPeerText(const std::string& text, qsizetype limit, PeerControls con
     return shownPeerText(QString::fromStdString(text), limit, controls);
 }
 
+QString shownPeerName(const QString& text, qsizetype limit, PeerControls controls) {
+    constexpr QChar firstStrongIsolate(0x2068);
+    constexpr QChar popDirectionalIsolate(0x2069);
+    return firstStrongIsolate + shownPeerText(text, limit, controls) + popDirectionalIsolate;
+}
+
+QString shownPeerName(const std::string& text, qsizetype limit, PeerControls controls) {
+    return shownPeerName(QString::fromStdString(text), limit, controls);
+}
+
 }  // namespace ov::app

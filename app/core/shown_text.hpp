@@ -41,6 +41,18 @@ QString shownPeerText(const QString& text, qsizetype limit, PeerControls control
 QString shownPeerText(const std::string& text, qsizetype limit,
                       PeerControls controls = PeerControls::removed);
 
+// A name from the other computer (the viewer's label, a file or display
+// name) as it stands inside a sentence of this program: shownPeerText(), set
+// apart from the sentence between FIRST STRONG ISOLATE and POP DIRECTIONAL
+// ISOLATE (U+2068, U+2069). The name keeps the direction of its own first
+// letter and the sentence its own: a right-to-left name never turns the
+// sentence around it, nor a left-to-right one a right-to-left translation.
+// (shownPeerText() removed any isolate the other computer sent, so the two
+// always pair.)
+QString shownPeerName(const QString& text, qsizetype limit, PeerControls controls = PeerControls::removed);
+QString shownPeerName(const std::string& text, qsizetype limit,
+                      PeerControls controls = PeerControls::removed);
+
 // How texts name a folder of this computer: its parent's name and its own,
 // as the file manager shows them ("Descargas › Orvane", on an English
 // desktop "Downloads › Orvane").

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "kit/input/wheel_steps.hpp"
+
 namespace ov::app {
 
 InjectionQueue::InjectionQueue(std::shared_ptr<InputTarget> target) : target_(std::move(target)) {}
@@ -15,7 +17,7 @@ void InjectionQueue::push(std::uint64_t feed, kit::RemoteInput input) {
     {
         std::lock_guard lock(lock_);
         if (feed == 0 || feed != feed_) return;
-        if (replacesWaitingMoveLocked(input)) return;
+        if (joinsWaitingLocked(input)) return;
         if (waiting_.size() >= capacity) {
             waiting_.clear();
             idle = addLocked(ReleaseAll{});
@@ -74,11 +76,21 @@ void InjectionQueue::stop() {
     target_.reset();
 }
 
-bool InjectionQueue::replacesWaitingMoveLocked(const kit::RemoteInput& input) {
-    if (!std::holds_alternative<kit::RemoteInput::Move>(input.action) || waiting_.empty()) return false;
+bool InjectionQueue::joinsWaitingLocked(const kit::RemoteInput& input) {
+    if (waiting_.empty()) return false;
     auto* last = std::get_if<kit::RemoteInput>(&waiting_.back());
-    if (last == nullptr || !std::holds_alternative<kit::RemoteInput::Move>(last->action)) return false;
-    *last = input;
+    if (last == nullptr) return false;
+    if (std::holds_alternative<kit::RemoteInput::Move>(input.action) &&
+        std::holds_alternative<kit::RemoteInput::Move>(last->action)) {
+        *last = input;
+        return true;
+    }
+    const auto* scroll = std::get_if<kit::RemoteInput::Scroll>(&input.action);
+    const auto* waitingScroll = std::get_if<kit::RemoteInput::Scroll>(&last->action);
+    if (scroll == nullptr || waitingScroll == nullptr) return false;
+    const std::optional<kit::RemoteInput::Scroll> joined = kit::joinedScrolls(*waitingScroll, *scroll);
+    if (!joined) return false;
+    last->action = *joined;
     return true;
 }
 

@@ -18,9 +18,12 @@ namespace ov::app {
 // its own in the order it came. Input is taken only from the feed let in (the
 // bridge of the engine host that serves the viewer, while control is
 // allowed). A pointer move is a position: one that arrives behind a move
-// still waiting takes its place, so that a target that stalls (a server grab
-// of another client) keeps only the newest position of each run of moves and
-// never loses a key or a button to the moves. What waits is bounded: input
+// still waiting takes its place. A scroll that arrives behind a scroll still
+// waiting is added to it, within the sane range of one scroll. So a target
+// that stalls (a server grab of another client) keeps only the newest
+// position of each run of moves and one scroll for each run of scrolls, and
+// never loses a key or a button to them; a key, a button or a move between
+// two scrolls keeps them apart, in their order. What waits is bounded: input
 // that finds `capacity` records waiting is a flood the target cannot follow,
 // and it is dropped with all that waits, in favour of a release of whatever
 // is held, so that no key stays down for want of a key-up that was dropped.
@@ -28,8 +31,8 @@ namespace ov::app {
 // push() is called from engine threads; everything else from the main thread.
 class InjectionQueue {
 public:
-    // Far more keys, buttons and scrolls than a person makes in the seconds
-    // of a stall; the X server takes each in well under a millisecond.
+    // Far more keys, buttons and runs of scrolls than a person makes in the
+    // seconds of a stall; the X server takes each in well under a millisecond.
     static constexpr std::size_t capacity = 4096;
 
     explicit InjectionQueue(std::shared_ptr<InputTarget> target);
@@ -60,8 +63,9 @@ private:
     struct ReleaseAll {};
     using Step = std::variant<kit::RemoteInput, ReleaseAll>;
 
-    // Puts `input`, a move, in the place of a move waiting last. With the lock held.
-    bool replacesWaitingMoveLocked(const kit::RemoteInput& input);
+    // Puts `input`, a move, in the place of a move waiting last, or adds it,
+    // a scroll, to a scroll waiting last; false when it joins nothing. With the lock held.
+    bool joinsWaitingLocked(const kit::RemoteInput& input);
     // Adds `step` and starts the injection thread on it if it idles. With the lock held.
     bool addLocked(Step step);
     void schedule();

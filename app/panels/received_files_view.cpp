@@ -43,11 +43,11 @@ void textColumn(QHBoxLayout* row, std::initializer_list<QLabel*> texts, int widt
 
 // A file name as a viewer gave it, on one line: its line breaks marked.
 QString shownName(const QString& name) {
-    return shownPeerText(name, maxShownName, PeerControls::marked);
+    return shownPeerName(name, maxShownName, PeerControls::marked);
 }
 
 QString receivedText(const ReceivedFiles& files) {
-    const QString from = shownPeerText(files.from, maxShownName);
+    const QString from = shownPeerName(files.from, maxShownName);
     if (files.names.size() == 1)
         return L(QStringLiteral("%@ te ha enviado «%@»"), from, shownName(files.names.first()));
     return L(QStringLiteral("%@ te ha enviado %d archivos"), from, files.names.size());
@@ -82,7 +82,7 @@ QFrame* dividerLine() {
 }
 
 QString downloadedText(const DownloadedFiles& files) {
-    const QString by = shownPeerText(files.by, maxShownName);
+    const QString by = shownPeerName(files.by, maxShownName);
     if (files.names.size() == 1) {
         return L(QStringLiteral("%@ ha descargado «%@» de este equipo"), by, shownName(files.names.first()));
     }

@@ -107,7 +107,7 @@ void SharingView::sync() {
     texts_->setVisible(state.isSharing());
     if (state.isSharing()) {
         title_->setText(twoLineMiddleElided(
-            L(QStringLiteral("%@ está viendo este equipo"), shownPeerText(state.label, maxShownName)),
+            L(QStringLiteral("%@ está viendo este equipo"), shownPeerName(state.label, maxShownName)),
             title_->font(), kTitleWidth));
         connection_->setText(state.direct ? L(QStringLiteral("Conexión directa"))
                                           : L(QStringLiteral("A través del servidor")));

@@ -17,7 +17,7 @@ QString trayStatusLine(const HostState& state) {
             return kit::L(QStringLiteral("Sin conexión: %@"), kit::L(state.message));
         case HostState::Kind::sharing:
             return kit::L(QStringLiteral("%@ está viendo este equipo"),
-                          shownPeerText(state.label, maxShownName));
+                          shownPeerName(state.label, maxShownName));
         case HostState::Kind::starting:
             return kit::L(QStringLiteral("Conectando…"));
         case HostState::Kind::online:

@@ -53,6 +53,15 @@ void QuicRecvStream::stop(std::uint64_t code) {
                [connection = connection_, state = state_, code] { connection->stop_sending(state, code); });
 }
 
+asio::awaitable<void> QuicRecvStream::wait_broken() {
+    auto on_strand = [](std::shared_ptr<QuicConnection> connection,
+                        std::shared_ptr<StreamState> state) -> asio::awaitable<bool> {
+        while (!state->reset_code() && !connection->ended_) co_await state->readable().wait();
+        co_return true;
+    };
+    co_await run_on(connection_->strand(), on_strand(connection_, state_));
+}
+
 asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> QuicRecvStream::read_frame(std::size_t lead) {
     // Both reads run on the strand already: no hop to it and back for each.
     auto read_on_strand = [connection = connection_, state = state_](std::span<std::uint8_t> out) {

@@ -50,6 +50,10 @@ public:
     // Reads the length and the body in one visit to the connection's strand.
     asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame(std::size_t lead) override;
     void stop(std::uint64_t code) override;
+    // Completes once the peer has reset the stream or the connection has
+    // ended, without reading: for a task busy elsewhere that must still hear
+    // at once that the sender gave up.
+    asio::awaitable<void> wait_broken();
 
     std::int64_t id() const { return state_->id(); }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "proto/base/utf8_lossy.hpp"
+
 namespace ov::kit {
 
 namespace {
@@ -17,10 +19,12 @@ struct XFreeDeleter {
     void operator()(char* text) const { XFree(text); }
 };
 
+// An atom's name is bytes, whatever a client declared: ill-formed UTF-8 is
+// repaired here, where the name enters the program.
 std::string atomName(Display* display, Atom atom) {
     if (atom == None) return {};
     const std::unique_ptr<char, XFreeDeleter> name(XGetAtomName(display, atom));
-    return name ? std::string(name.get()) : std::string();
+    return name ? lossy_utf8(name.get()) : std::string();
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace ov::kit {
 // One monitor of the X screen as XRandR reports it: a rectangle of the root window.
 struct XMonitor {
     std::uint32_t id = 0;  // the atom of the monitor's name, stable while the server runs
-    std::string name;
+    std::string name;      // as UTF-8, ill-formed sequences replaced by U+FFFD
     int x = 0;
     int y = 0;
     int width = 0;

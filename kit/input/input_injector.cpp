@@ -16,10 +16,6 @@ namespace ov::kit {
 
 namespace {
 
-// A scroll record larger than this is taken as this much: a wheel burst of
-// 100 steps is already far beyond what one hand gesture gives.
-constexpr double kMaxScrollPixels = 100 * kPixelsPerLine;
-
 // X's pointer buttons: 1 left, 2 middle, 3 right; 4 to 7 are wheel steps
 // up, down, left and right.
 unsigned int xButton(RemoteInput::Button button) {
@@ -44,7 +40,7 @@ bool finite(double a, double b) {
 
 // Rounded to the nearest whole pixel, halves away from zero, within the sane range.
 std::int32_t scrollPixels(double delta) {
-    return static_cast<std::int32_t>(std::lround(std::clamp(delta, -kMaxScrollPixels, kMaxScrollPixels)));
+    return static_cast<std::int32_t>(std::lround(saneScrollPixels(delta)));
 }
 
 void clickWheel(Display* display, unsigned int button, std::int32_t steps) {

@@ -291,6 +291,10 @@ void ScriptedViewer::stop_reading() {
     state_->read_pause_ms = -1;
 }
 
+void ScriptedViewer::ask_host_to_stop_sending() {
+    state_->recv->stop(0);
+}
+
 void ScriptedViewer::hang_up_on_closed() {
     state_->hang_up_on_closed = true;
 }

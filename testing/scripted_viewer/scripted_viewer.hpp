@@ -77,6 +77,9 @@ public:
     // transport, as a viewer that stopped reading does.
     void read_every(Millis interval);
     void stop_reading();
+    // Asks the host to stop sending on the session stream, as a viewer that
+    // wants nothing more of it does; its own direction stays open.
+    void ask_host_to_stop_sending();
 
     // Sends `message` again and again until the host stops taking them: at
     // least `backlog` bytes of them wait in the viewer's transport, unsent

@@ -1,5 +1,7 @@
 #include "testing/signal_server/relay.hpp"
 
+#include <asio/experimental/awaitable_operators.hpp>
+
 #include <memory>
 #include <utility>
 
@@ -12,8 +14,15 @@ namespace {
 
 // The streams carry nothing but frames (the peer session after JoinRelay),
 // so whole frames are moved: each read waits for exactly what it needs.
+//
+// A write that waits on a reader who stopped reading still hears `from`'s
+// sender give up: its reset is passed on at once, not once the reader reads
+// again. Whichever way the copy ends, `from` is dropped on return: what the
+// relay holds of it and what its sender still sends are discarded and
+// credited, never held against the sender's connection.
 asio::awaitable<void> copy_frames(std::unique_ptr<client::QuicRecvStream> from,
                                   std::unique_ptr<client::QuicSendStream> to) {
+    using namespace asio::experimental::awaitable_operators;
     for (;;) {
         auto frame = co_await proto::read_frame_to_pass_on(*from);
         if (!frame.ok()) {
@@ -24,9 +33,16 @@ asio::awaitable<void> copy_frames(std::unique_ptr<client::QuicRecvStream> from,
             static_cast<void>(co_await to->finish());
             co_return;
         }
-        // A failed write leaves `from` to be dropped: what its sender still
-        // sends is discarded and credited, so that it is never held up.
-        if (!(co_await proto::write_frame(*to, std::move(**frame))).ok()) co_return;
+        auto written = co_await (proto::write_frame(*to, std::move(**frame)) || from->wait_broken());
+        if (written.index() == 1) {
+            to->reset(relay_broken);
+            co_return;
+        }
+        if (!std::get<0>(written).ok()) {
+            // The reader asked for no more, or is gone: so is its sender.
+            from->stop(relay_broken);
+            co_return;
+        }
     }
 }
 

@@ -118,6 +118,35 @@ TEST_F(Encodings, TopLevelTextIsItsBytesAlone) {
     EXPECT_EQ(StringConverter::lift(ByteBuffer{0, 0, nullptr}), "");
 }
 
+// The engine refuses ill-formed UTF-8: each ill-formed sequence of a text
+// handed to it is replaced by U+FFFD, at the top level and inside a buffer.
+TEST_F(Encodings, IllFormedTextIsHandedOnRepaired) {
+    const Bytes replacement{0xEF, 0xBF, 0xBD};
+    const struct {
+        const char* name;
+        std::function<ByteBuffer()> lower;
+        Bytes bytes;
+    } repairs[] = {
+        {"a stray byte", [] { return StringConverter::lower("Pantalla\xE9"); },
+         Bytes{'P', 'a', 'n', 't', 'a', 'l', 'l', 'a'} + replacement},
+        {"a cut-off sequence, then text", [] { return StringConverter::lower("\xF0\x9F\x96!"); },
+         replacement + Bytes{'!'}},
+        {"an overlong form inside a list",
+         [] { return StringSequenceConverter::lower(std::vector<std::string>{"\xC0\xAF"}); },
+         Bytes{0, 0, 0, 1, 0, 0, 0, 6} + replacement + replacement},
+        {"a surrogate in a display's name",
+         [] {
+             return DisplayInfoSequenceConverter::lower(std::vector{DisplayInfo{3, "\xED\xA0\x80", 1, 2}});
+         },
+         Bytes{0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 9} + replacement + replacement + replacement +
+             Bytes{0, 0, 0, 1, 0, 0, 0, 2}},
+    };
+    for (const auto& repair : repairs) {
+        SCOPED_TRACE(repair.name);
+        EXPECT_EQ(fake.take(repair.lower()), repair.bytes);
+    }
+}
+
 // Bytes that must not read as a value, and the error they give.
 struct Refusal {
     std::string name;

@@ -44,9 +44,36 @@ protected:
         return fixture.minter.mint(claims.to_json());
     }
 
+    void TearDown() override {
+        if (viewer) viewer->close();
+    }
+
+    // A host registered with `identity` and a viewer, in a session the host accepted.
+    void meet(const IdentityKey& identity) {
+        host = std::make_unique<Host>(hostEvents);
+        const Bytes apiKey(fixture.minter.public_key().begin(), fixture.minter.public_key().end());
+        host->start(server, fixture.device_token(remoteId), identity.secret, {apiKey}, "");
+        ASSERT_FALSE(hostEvents->calls().empty());
+
+        viewer = std::make_unique<Viewer>(viewerEvents);
+        const Bytes sessionKey = viewer->newSessionKey();
+        ASSERT_EQ(sessionKey.size(), 32u);
+        viewer->connect(server, sessionToken(sessionKey, identity.publicKey), identity.publicKey);
+
+        const auto incoming = hostEvents->waitFor("onIncoming");
+        ASSERT_TRUE(incoming);
+        host->accept(incoming->argument<std::string>(0));
+        ASSERT_TRUE(hostEvents->waitFor("onViewerConnected") && viewerEvents->waitFor("onConnected"));
+        ASSERT_TRUE(eventually([&] { return host->hasViewer(); }));
+    }
+
     ov::testing::ServerFixture fixture;
     ServerInfo server{fixture.server_info().host, fixture.server_info().port,
                       fixture.server_info().cert_sha256};
+    std::shared_ptr<RecordingHostDelegate> hostEvents = std::make_shared<RecordingHostDelegate>();
+    std::shared_ptr<RecordingViewerDelegate> viewerEvents = std::make_shared<RecordingViewerDelegate>();
+    std::unique_ptr<Host> host;
+    std::unique_ptr<Viewer> viewer;
 };
 
 TEST_F(EngineSession, AHostAndAViewerMeetAndInputCrosses) {
@@ -56,34 +83,15 @@ TEST_F(EngineSession, AHostAndAViewerMeetAndInputCrosses) {
     ASSERT_EQ(identity.secret.size(), 32u);
     EXPECT_EQ(identityPublicKey(identity.secret), identity.publicKey);
 
-    auto hostEvents = std::make_shared<RecordingHostDelegate>();
-    auto viewerEvents = std::make_shared<RecordingViewerDelegate>();
+    ASSERT_NO_FATAL_FAILURE(meet(identity));
     const std::weak_ptr<RecordingHostDelegate> hostWatch = hostEvents;
     const std::weak_ptr<RecordingViewerDelegate> viewerWatch = viewerEvents;
-    auto host = std::make_unique<Host>(hostEvents);
-    const Bytes apiKey(fixture.minter.public_key().begin(), fixture.minter.public_key().end());
-    host->start(server, fixture.device_token(remoteId), identity.secret, {apiKey}, "");
     // Registered before start returned.
-    ASSERT_FALSE(hostEvents->calls().empty());
     EXPECT_EQ(hostEvents->calls().front().method, "onRegistered");
     EXPECT_EQ(hostEvents->calls().front().argument<std::string>(0), remoteId);
-
-    auto viewer = std::make_unique<Viewer>(viewerEvents);
-    const Bytes sessionKey = viewer->newSessionKey();
-    ASSERT_EQ(sessionKey.size(), 32u);
-    viewer->connect(server, sessionToken(sessionKey, identity.publicKey), identity.publicKey);
-
-    const auto incoming = hostEvents->waitFor("onIncoming");
-    ASSERT_TRUE(incoming);
-    host->accept(incoming->argument<std::string>(0));
-
-    const auto hostSide = hostEvents->waitFor("onViewerConnected");
-    const auto viewerSide = viewerEvents->waitFor("onConnected");
-    ASSERT_TRUE(hostSide && viewerSide);
-    const auto code = hostSide->argument<std::string>(2);
+    const auto code = hostEvents->waitFor("onViewerConnected")->argument<std::string>(2);
     EXPECT_EQ(code.size(), 7u);
-    EXPECT_EQ(viewerSide->argument<std::string>(1), code);
-    EXPECT_TRUE(eventually([&] { return host->hasViewer(); }));
+    EXPECT_EQ(viewerEvents->waitFor("onConnected")->argument<std::string>(1), code);
 
     const auto press = InputEvent::mouseButton(MouseButton::right, true, 0.25f, 0.75f, 2);
     viewer->sendInput(press);
@@ -98,6 +106,24 @@ TEST_F(EngineSession, AHostAndAViewerMeetAndInputCrosses) {
     viewerEvents.reset();
     // The engine let both delegates go once its objects were gone.
     EXPECT_TRUE(eventually([&] { return hostWatch.expired() && viewerWatch.expired(); }));
+}
+
+// The engine refuses ill-formed UTF-8 as a broken contract; texts of this
+// side that are not UTF-8 (bytes from the local system) cross to it with
+// each ill-formed sequence replaced by U+FFFD, at the top level and inside records.
+TEST_F(EngineSession, TextsThatAreNotUTF8CrossRepaired) {
+    ASSERT_NO_FATAL_FAILURE(meet(generateIdentityKey()));
+    host->setDisplays({DisplayInfo{7, "Pantalla\xE9", 640, 480}, DisplayInfo{8, "\xF0\x9F\x96", 320, 240}},
+                      7);
+    const auto displays = viewerEvents->waitFor("onDisplays");
+    ASSERT_TRUE(displays);
+    EXPECT_EQ(displays->argument<std::vector<DisplayInfo>>(0),
+              (std::vector<DisplayInfo>{{7, "Pantalla\uFFFD", 640, 480}, {8, "\uFFFD", 320, 240}}));
+
+    host->disconnectViewer("Adi\xF3s");
+    const auto closed = viewerEvents->waitFor("onClosed");
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->argument<std::string>(0), "Adi\uFFFDs");
 }
 
 TEST_F(EngineSession, DeclaredErrorsOfTheEngineArriveAsCoreError) {

@@ -12,6 +12,7 @@
 
 #include "app/host/injection_queue.hpp"
 #include "bindings/kit_conversions.hpp"
+#include "kit/input/wheel_steps.hpp"
 #include "tests/app/host/host_rig.hpp"
 #include "tests/support/heap_in_use.hpp"
 
@@ -160,7 +161,9 @@ TEST_F(HostInput, AFloodBeyondTheQueueIsDroppedWithTheKeysItHeld) {
         // The key-ups are lost in the flood.
         if (i == 100) rig.engine().onInput(InputEvent::key(keyA, false));
         if (i == 101) rig.engine().onInput(InputEvent::key(keyB, false));
-        rig.engine().onInput(InputEvent::scroll(0, float(i % 3 + 1)));
+        // Scrolls with moves between them: none joins the one before it.
+        rig.engine().onInput(i % 2 == 0 ? InputEvent::scroll(0, float(i % 3 + 1))
+                                        : InputEvent::mouseMove(float(i % 7) / 7, 0.5f));
     }
     const std::size_t heapGrowth =
         ov::testing::heap_in_use() - std::min(heapBefore, ov::testing::heap_in_use());
@@ -208,6 +211,49 @@ TEST_F(HostInput, AStallLongerThanTheQueueKeepsKeysAndButtonsAndTheNewestPositio
             expected.push_back(bindings::remoteInput(between[run]));
         }
     }
+    input->letGo();
+
+    ASSERT_TRUE(eventually([&] { return input->entries().size() >= stalled + expected.size(); }));
+    QTest::qWait(200);
+    const auto entries = input->entries();
+    const std::vector<RecordingInput::Entry> after(entries.begin() + std::ptrdiff_t(stalled), entries.end());
+    EXPECT_EQ(after, std::vector<RecordingInput::Entry>(expected.begin(), expected.end()));
+    EXPECT_EQ(input->heldKeys(), Keys{shift});
+}
+
+// The X server stalls for seconds while the viewer holds Shift, turns a fast
+// wheel (a thousand scrolls a second) and types: each run of scrolls waits as
+// one scroll of their deltas added together (within the sane range of one
+// scroll), so every key arrives in its order and Shift stays held. A move
+// between scrolls keeps them apart.
+TEST_F(HostInput, AStallAddsUpEachRunOfScrollsAndKeepsEveryKey) {
+    constexpr std::uint16_t shift = 225;
+    hold(shift);
+    input->hold();
+    rig.engine().onInput(InputEvent::mouseMove(0, 0));
+    ASSERT_TRUE(input->waitsInHold());
+    const std::size_t stalled = input->entries().size();
+    std::vector<kit::RemoteInput> expected{kit::RemoteInput::move(0, 0)};
+
+    // Runs of scrolls whose deltas add up to `dx`, `dy` on this side.
+    const auto scrolls = [&](int count, float dx, float dy) {
+        for (int i = 0; i < count; ++i) rig.engine().onInput(InputEvent::scroll(dx, dy));
+    };
+    for (int key = 0; key < 200; ++key) {
+        scrolls(25, 0, 1);
+        scrolls(25, 0, 2);
+        expected.push_back(kit::RemoteInput::scroll(0, 75));
+        const InputEvent typed = InputEvent::key(keyB, key % 2 == 0);
+        rig.engine().onInput(typed);
+        expected.push_back(bindings::remoteInput(typed));
+    }
+    scrolls(10, 0, -500);
+    expected.push_back(kit::RemoteInput::scroll(0, -kit::kMaxScrollPixels));
+    const InputEvent moved = InputEvent::mouseMove(0.5f, 0.5f);
+    rig.engine().onInput(moved);
+    expected.push_back(bindings::remoteInput(moved));
+    scrolls(3, -2, 0);
+    expected.push_back(kit::RemoteInput::scroll(-6, 0));
     input->letGo();
 
     ASSERT_TRUE(eventually([&] { return input->entries().size() >= stalled + expected.size(); }));

@@ -1,6 +1,7 @@
 // The host service's tests run in a home folder of their own, with the
 // synthetic screen, on Qt's offscreen platform; the engine tests also on a
-// private X server, into which the viewer's input is injected.
+// private X server, into which the viewer's input is injected, and those of
+// the X screen capture that server in place of the synthetic screen.
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     if (!home.isValid()) return 1;
     ov::testing::useHome(home.path());
+#ifdef OV_HOST_TEST_X_SCREEN
+    qunsetenv("OV_SYNTHETIC_SCREEN");
+#endif
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LANGUAGE", "es");
     std::unique_ptr<ov::kit::testing::XvfbServer> server;

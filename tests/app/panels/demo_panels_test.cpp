@@ -23,6 +23,7 @@ namespace ov::app::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 class DemoPanels : public ::testing::Test {
 protected:
@@ -74,16 +75,18 @@ TEST_F(DemoPanels, ShowTheirTextsAtTheirPlacesOnTheScreen) {
     EXPECT_FALSE(viewOf<IncomingView>(rig.panels().incoming())->permissionRow()->isVisibleTo(&incoming));
 
     const QStringList sharingTexts = visibleTexts(sharing);
-    for (const QString& text : {QStringLiteral("Marcos está viendo este equipo"),
+    for (const QString& text : {isolated(u"Marcos"_s) + u" está viendo este equipo"_s,
                                 QStringLiteral("Conexión directa"), QString::fromLatin1(demoSecurityCode),
                                 QStringLiteral("Se está enviando el sonido de este equipo")}) {
         EXPECT_TRUE(sharingTexts.contains(text)) << text.toStdString();
     }
 
     const QStringList fileTexts = visibleTexts(files);
-    EXPECT_TRUE(fileTexts.contains(QStringLiteral("Marcos ha descargado 2 archivos de este equipo")))
+    EXPECT_TRUE(fileTexts.contains(isolated(u"Marcos"_s) + u" ha descargado 2 archivos de este equipo"_s))
         << fileTexts.join(u'|').toStdString();
-    EXPECT_TRUE(fileTexts.contains(demoDownloadedNames().join(QStringLiteral(", "))));
+    QStringList shownNames;
+    for (const QString& name : demoDownloadedNames()) shownNames << isolated(name);
+    EXPECT_TRUE(fileTexts.contains(shownNames.join(QStringLiteral(", "))));
 
     // The screen itself shows the sharing panel's green dot where the panel was put.
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();

@@ -55,6 +55,12 @@ public:
     std::shared_ptr<FloatingPanels> floating;
 };
 
+// A name from the viewer as the panels' sentences hold it: set apart from
+// the sentence between FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE.
+inline QString isolated(const QString& name) {
+    return QChar(0x2068) + name + QChar(0x2069);
+}
+
 // A test whose host service is online, with a stand-in engine host.
 class OnlinePanelsTest : public ::testing::Test {
 protected:

@@ -66,6 +66,7 @@ private:
 namespace {
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 QString uri(const QString& path) {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
@@ -117,7 +118,7 @@ TEST_F(ReceivedFilesPanel, ShowsInTheFileManagerOnlyReceivedFilesInsideTheFilesF
 
     received(folder, {"informe.pdf", "../secreto.txt", "fotos de julio.zip", "borrado.txt", ".."});
     ASSERT_TRUE(panelShown());
-    EXPECT_EQ(view()->receivedTitle()->text(), QStringLiteral("Alguien te ha enviado 5 archivos"));
+    EXPECT_EQ(view()->receivedTitle()->text(), isolated(u"Alguien"_s) + u" te ha enviado 5 archivos"_s);
     QTest::mouseClick(view()->revealButton(), Qt::LeftButton);
     // The bus keeps the order of one sender's calls: the first call to arrive is this one.
     ASSERT_TRUE(eventually([&] { return !fileManager.shown.isEmpty(); }));
@@ -262,13 +263,14 @@ TEST_F(ReceivedFilesPanel, AFileRefusedForRoomIsToldWithTheRoomItNeeds) {
 
 TEST_F(ReceivedFilesPanel, EachNoticeEndsTwentySecondsAfterItCame) {
     received(folder, {"informe.pdf"});
-    EXPECT_EQ(view()->receivedTitle()->text(), QStringLiteral("Alguien te ha enviado «informe.pdf»"));
+    EXPECT_EQ(view()->receivedTitle()->text(),
+              isolated(u"Alguien"_s) + u" te ha enviado «"_s + isolated(u"informe.pdf"_s) + u"»"_s);
     rig.clock.advance(10s);
     // A new batch starts its twenty seconds again.
     received(folder, {"uno.txt", "dos.txt"});
     rig.clock.advance(HostService::noticeTimeoutDelay - 1ms);
     EXPECT_TRUE(panelShown());
-    EXPECT_EQ(view()->receivedTitle()->text(), QStringLiteral("Alguien te ha enviado 2 archivos"));
+    EXPECT_EQ(view()->receivedTitle()->text(), isolated(u"Alguien"_s) + u" te ha enviado 2 archivos"_s);
     rig.clock.advance(1ms);
     EXPECT_FALSE(panelShown());
 }
@@ -283,8 +285,9 @@ TEST_F(ReceivedFilesPanel, ClosingOneRowLeavesTheOtherAndNeverComesBack) {
     keep(rig.panels().receivedFiles().window()->grab().toImage(), QStringLiteral("received-files-both-rows"));
     EXPECT_TRUE(view()->divider()->isVisibleTo(view()));
     EXPECT_EQ(view()->downloadedTitle()->text(),
-              QStringLiteral("Alguien ha descargado 2 archivos de este equipo"));
-    EXPECT_EQ(view()->downloadedNames()->text(), QStringLiteral("presupuesto.pdf, inventario.xlsx"));
+              isolated(u"Alguien"_s) + u" ha descargado 2 archivos de este equipo"_s);
+    EXPECT_EQ(view()->downloadedNames()->text(),
+              isolated(u"presupuesto.pdf"_s) + u", "_s + isolated(u"inventario.xlsx"_s));
 
     QTest::mouseClick(view()->closeReceivedButton(), Qt::LeftButton);
     EXPECT_FALSE(rig.host().received());

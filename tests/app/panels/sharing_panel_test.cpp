@@ -10,6 +10,8 @@
 namespace ov::app::testing {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 class SharingPanel : public OnlinePanelsTest {
 protected:
     void SetUp() override {
@@ -32,7 +34,8 @@ TEST_F(SharingPanel, ShowsTheViewerTheConnectionAndTheCode) {
         connected(test.direct);
         ASSERT_TRUE(rig.panels().sharing().isVisible());
         ASSERT_TRUE(eventually([&] { return !view()->titleLabel()->text().isEmpty(); }));
-        EXPECT_EQ(view()->titleLabel()->text(), QStringLiteral("ana@ejemplo.com está viendo este equipo"));
+        EXPECT_EQ(view()->titleLabel()->text(),
+                  isolated(u"ana@ejemplo.com"_s) + u" está viendo este equipo"_s);
         EXPECT_EQ(view()->connectionLabel()->text(), QString::fromUtf8(test.connection));
         EXPECT_EQ(view()->codeLabel()->text(), QStringLiteral("123 456"));
         EXPECT_EQ(view()->securityRow()->toolTip(),
@@ -102,7 +105,7 @@ TEST_F(SharingPanelInEnglish, TranslatesItsOwnTextsButNeverTheViewersName) {
     connected(false);
     const auto* view = viewOf<SharingView>(rig.panels().sharing());
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("Rechazar is viewing this computer"));
+    EXPECT_EQ(view->titleLabel()->text(), isolated(u"Rechazar"_s) + u" is viewing this computer"_s);
     EXPECT_EQ(view->connectionLabel()->text(), QStringLiteral("Through the server"));
     EXPECT_EQ(view->disconnectButton()->text(), QStringLiteral("Disconnect"));
     // The reason still travels in Spanish: the viewer's side translates it.

@@ -63,7 +63,7 @@ TEST_F(HostQuit, TheTrayMenusDisconnectEntryEndsTheViewersSessionAndThenHides) {
     Updates noUpdates(BuildInfo{}, nullptr, nullptr, nullptr);
     TrayMenu menu(rig.host(), noUpdates, {});
     ASSERT_TRUE(menu.disconnectAction()->isVisible());
-    EXPECT_EQ(menu.statusLine()->text(), QStringLiteral("Portátil está viendo este equipo"));
+    EXPECT_EQ(menu.statusLine()->text(), QStringLiteral("\u2068Portátil\u2069 está viendo este equipo"));
 
     menu.disconnectAction()->trigger();
     ASSERT_TRUE(eventually([&] { return viewer.state().isClosed(); }));

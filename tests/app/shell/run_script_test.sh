@@ -25,7 +25,10 @@
 #     and one whose port is not 1-65535 is refused for its port;
 #   run_script_test.sh <source dir> <build dir> no-display
 #     without a display it says so and fails, but an ORVANE_SERVER it
-#     refuses is refused first, with status 2.
+#     refuses is refused first, with status 2;
+#   run_script_test.sh <source dir> <build dir> own-bus
+#     started outside a session bus, Orvane (in demo mode) runs on a bus
+#     that ends with it.
 set -euo pipefail
 source_dir=$1 build_dir=$2 case=$3
 
@@ -109,6 +112,48 @@ pids+=($!)
 wait_for_file() { for (( i = 0; i < 100; i++ )); do [[ -s $1 ]] && return 0; sleep 0.1; done; return 1; }
 wait_for_file "$work/display"
 export DISPLAY=:$(cat "$work/display")
+
+if [[ $case == own-bus ]]; then
+  unset DBUS_SESSION_BUS_ADDRESS
+  # The buses started for this test's programs: they alone have its home.
+  buses() {
+    local pid
+    for pid in $(pgrep -x dbus-daemon || true); do
+      grep -qxzF "HOME=$HOME" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+    done
+    return 0
+  }
+  "$source_dir/scripts/run" --no-build --demo >"$work/run.log" 2>&1 &
+  run_pid=$!
+  # Orvane is up once its windows show; by then it has its bus.
+  orvane_pid= bus= shown=
+  for (( i = 0; i < 200; i++ )); do
+    if [[ -z $orvane_pid ]]; then
+      if [[ $(ps -o comm= -p "$run_pid") == orvane ]]; then orvane_pid=$run_pid; fi
+      [[ -n $orvane_pid ]] || orvane_pid=$(pgrep -x orvane -P "$run_pid" || true)
+    fi
+    bus=$(buses)
+    xwininfo -root -tree 2>/dev/null | grep -qF '("orvane" "Orvane")' && shown=1
+    [[ -n $orvane_pid && -n $bus && -n $shown ]] && break
+    sleep 0.1
+  done
+  [[ -n $orvane_pid && -n $bus && -n $shown ]] || {
+    echo "Orvane ($orvane_pid), its bus ($bus) and its windows (${shown:-none}) did not all come within 20 s"
+    cat "$work/run.log"
+    exit 1
+  }
+  # Orvane quits.
+  kill "$orvane_pid"
+  wait "$run_pid" 2>/dev/null || true
+  for (( i = 0; i < 100; i++ )); do [[ -z $(buses) ]] && break; sleep 0.1; done
+  left=$(buses)
+  if [[ -n $left ]]; then
+    kill $left
+    echo "a bus was left running after Orvane quit: $left"
+    exit 1
+  fi
+  exit 0
+fi
 
 cat >"$work/bus.conf" <<CONF
 <busconfig><type>session</type><listen>unix:dir=$work</listen><auth>EXTERNAL</auth>

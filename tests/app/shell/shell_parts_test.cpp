@@ -46,13 +46,13 @@ TEST(TrayTexts, EachHostStateHasItsLineAndSymbol) {
          "display.trianglebadge.exclamationmark"},
         {HostState::offline(QStringLiteral("el servidor no responde")),
          "Sin conexión: el servidor no responde", "display.trianglebadge.exclamationmark"},
-        {HostState::sharing(QStringLiteral("Ana"), true), "Ana está viendo este equipo",
+        {HostState::sharing(QStringLiteral("Ana"), true), "\u2068Ana\u2069 está viendo este equipo",
          "display.and.arrow.down"},
         {HostState::sharing(QStringLiteral("Sin conexión: %@"), false),
-         "Sin conexión: %@ está viendo este equipo", "display.and.arrow.down"},
+         "\u2068Sin conexión: %@\u2069 está viendo este equipo", "display.and.arrow.down"},
         // The viewer's label turns none of the program's own words around.
         {HostState::sharing(QStringLiteral("Ana\u202Eodaeuqolb opiuqe\u2028"), true),
-         "Anaodaeuqolb opiuqe está viendo este equipo", "display.and.arrow.down"},
+         "\u2068Anaodaeuqolb opiuqe\u2069 está viendo este equipo", "display.and.arrow.down"},
     };
     for (const StateCase& c : cases) {
         EXPECT_EQ(trayStatusLine(c.state), QString::fromUtf8(c.line)) << c.line;

@@ -91,7 +91,7 @@ TEST_F(DemoTray, WhileSomeoneIsViewingTheDisconnectEntryAndTheSharingSymbolShow)
     launch();
     ASSERT_TRUE(orvane->host().state().isSharing());
     EXPECT_TRUE(menu().disconnectAction()->isVisible());
-    EXPECT_EQ(menu().statusLine()->text(), QStringLiteral("Ana && Luis está viendo este equipo"));
+    EXPECT_EQ(menu().statusLine()->text(), QStringLiteral("\u2068Ana && Luis\u2069 está viendo este equipo"));
     EXPECT_EQ(orvane->tray()->symbolName(), QStringLiteral("display.and.arrow.down"));
     menu().popup(QPoint(1500, 40));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu()));

@@ -13,7 +13,9 @@
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -31,7 +33,7 @@ std::string current_thread_name() {
     return name.data();
 }
 
-int threads_named(const std::string& wanted) {
+int threads_named_in_one_listing(const std::string& wanted) {
     int count = 0;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
@@ -40,6 +42,18 @@ int threads_named(const std::string& wanted) {
         if (name == wanted) ++count;
     }
     return count;
+}
+
+// A listing of /proc/self/task that a thread of the process leaves while it
+// is read can skip a live thread after it (the kernel resumes the listing by
+// position), never list one twice: the most seen over a few listings counts.
+int threads_named(const std::string& wanted) {
+    int most = 0;
+    for (int listing = 0; listing < 5; ++listing) {
+        most = std::max(most, threads_named_in_one_listing(wanted));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return most;
 }
 
 TEST(Runtime, TwoWorkersNamedOrvaneCoreRunTasksConcurrently) {
@@ -63,15 +77,16 @@ TEST(Runtime, TwoWorkersNamedOrvaneCoreRunTasksConcurrently) {
 
 TEST(Runtime, ConcurrentFirstAccessBuildsOneRuntime) {
     std::latch start(4);
-    std::array<std::future<Runtime*>, 4> got;
-    for (auto& future : got) {
-        future = std::async(std::launch::async, [&start] {
+    std::array<Runtime*, 4> got{};
+    std::array<std::thread, 4> callers;
+    for (std::size_t i = 0; i < callers.size(); ++i) {
+        callers[i] = std::thread([&start, &runtime = got[i]] {
             start.arrive_and_wait();
-            return &Runtime::get();
+            runtime = &Runtime::get();
         });
     }
-    std::set<Runtime*> distinct;
-    for (auto& future : got) distinct.insert(future.get());
+    for (auto& caller : callers) caller.join();
+    const std::set<Runtime*> distinct(got.begin(), got.end());
     EXPECT_EQ(distinct.size(), 1u);
     EXPECT_EQ(threads_named("orvane-core"), Runtime::worker_threads + Runtime::blocking_threads);
 }

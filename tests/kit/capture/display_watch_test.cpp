@@ -154,6 +154,20 @@ TEST_F(DisplayWatchOnXvfb, TellsEachChangeOfTheMonitorsWithTheDisplaysItLeaves) 
     }
 }
 
+// A monitor's name is whatever bytes a client declared: one that is not UTF-8
+// is told with each ill-formed sequence replaced by U+FFFD.
+TEST_F(DisplayWatchOnXvfb, AMonitorNameThatIsNotUTF8IsToldRepaired) {
+    DisplayWatch watch([this](std::vector<DisplayInfo> displays) { told_.add(std::move(displays)); });
+    ASSERT_TRUE(watch.isWatching());
+    const char* declared = "Pantalla\xE9 \xF0\x9F\x96 derecha";
+    arranger_->set(declared, 640, 640, 720);
+    const auto displays = told_.waitFor(1);
+    ASSERT_TRUE(displays);
+    EXPECT_EQ(*displays, (std::vector<DisplayInfo>{
+                             {arranger_->atom("LEFT"), "LEFT", 640, 720},
+                             {arranger_->atom(declared), "Pantalla\uFFFD \uFFFD derecha", 640, 720}}));
+}
+
 TEST_F(DisplayWatchOnXvfb, WithoutAServerWatchesNothing) {
     setenv("DISPLAY", ":9999", 1);
     DisplayWatch watch([this](std::vector<DisplayInfo> displays) { told_.add(std::move(displays)); });
