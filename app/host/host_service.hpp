@@ -194,7 +194,8 @@ public:
     // connected viewer's session; its end is reported later, as any end.
     void endSessionForQuit();
     // Quitting, last step: no more retries or heartbeats, this side's part
-    // of any session stopped and the engine host stopped and let go.
+    // of any session stopped and the engine host stopped and let go, and one
+    // still starting stopped too.
     void stop();
 
     // Demo mode: online under `remoteID` and the scenes the "OV_DEMO_..."
@@ -272,8 +273,11 @@ private:
     QString viewerLabel() const;
     // Ends this side's part of a session: panel, clipboard, audio, held input, capture.
     void stopSessionWork();
-    // Lets the engine host go and stops it, ending this side of its session.
+    // Lets the engine host go and stops it, ending this side of its session;
+    // stops one still starting too.
     void dropEngineHost();
+    // Stops the engine host whose start runs now, if any, and forgets it.
+    void stopStartingHost();
     QCoro::Task<> startCapture();
     kit::PipelineSettings captureSettings() const;
     // The pipeline's blocking start and stop, on its own thread and in order.
@@ -347,6 +351,9 @@ private:
     std::shared_ptr<services::RemoteAPI> api_;
     std::optional<services::DeviceIdentity> identity_;
     std::shared_ptr<bindings::HostProtocol> core_;
+    // The engine host whose start runs now, off the main thread: letting the
+    // engine host go stops this one too, which ends its start.
+    std::shared_ptr<bindings::HostProtocol> starting_;
     std::shared_ptr<HostEvents> bridge_;
     const std::shared_ptr<kit::LoopbackPipeline> pipeline_;
     const bool hardwareEncoder_;

@@ -130,11 +130,18 @@ void HostService::dropEngineHost() {
         stopAudioCapture();
     }
     if (old) old->stop();
+    stopStartingHost();
+}
+
+void HostService::stopStartingHost() {
+    if (const std::shared_ptr<bindings::HostProtocol> host = std::exchange(starting_, nullptr)) host->stop();
 }
 
 void HostService::connect() {
     if (!api_ || !identity_) return;
     if (!state_.isSharing()) setState(State::starting());
+    // A start still running registers for nobody: the newer connect has its own.
+    stopStartingHost();
     retryTask_.start([this, api = api_, identity = *identity_](CancelToken token) -> QCoro::Task<> {
         return connectTask(api, identity, std::move(token));
     });
@@ -181,13 +188,16 @@ QCoro::Task<> HostService::connectTask(std::shared_ptr<services::RemoteAPI> api,
     for (const QByteArray& key : *keys) apiKeys.emplace_back(key.begin(), key.end());
     auto secret = std::make_shared<WipedBytes>();
     secret->bytes.assign(keyPair.value().secret.begin(), keyPair.value().secret.end());
+    starting_ = host;
     const std::optional<QString> failure =
         co_await startEngineHost(host, server, deviceToken->token.toStdString(), secret, std::move(apiKeys));
     if (token.isCancelled()) {
-        // Registered for nobody: a newer connect has its own engine host.
+        // Registered for nobody: a newer connect has its own engine host, or
+        // this service stopped.
         host->stop();
         co_return;
     }
+    starting_.reset();
     if (failure) co_return connectFailed(*failure);
 
     setCore(host);

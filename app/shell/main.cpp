@@ -3,15 +3,26 @@
 #include <QStandardPaths>
 #include <QThreadPool>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "app/shell/appearance.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/demo_mode.hpp"
 #include "app/shell/quit_signals.hpp"
+#include "app/shell/silent_instance.hpp"
 #include "app/shell/single_instance.hpp"
 #include "kit/l10n/localisation.hpp"
+
+namespace {
+
+// How long a quit waits for the work left on the pool.
+constexpr std::chrono::milliseconds poolWorkGrace{1000};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace ov::app;
@@ -25,10 +36,16 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("orvane"));
     QApplication application(argc, argv);
 
-    // One program per profile: a second start shows the first one's home window.
-    const auto instance =
-        SingleInstance::claim(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
-    if (!instance) return 0;
+    // One program per profile: a second start shows the first one's home
+    // window, or takes the profile over from one that is ending.
+    const QString profile = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    SingleInstance::Claim claim = SingleInstance::claim(profile);
+    if (!claim.instance) {
+        if (claim.otherAnswered) return 0;
+        tellOtherInstanceDoesNotAnswer(profile, claim.otherProcess);
+        return 1;
+    }
+    std::unique_ptr<SingleInstance> instance = std::move(claim.instance);
 
     // Numbers and dates written with QLocale() follow the interface's language.
     QLocale::setDefault(ov::kit::appLocale());
@@ -49,7 +66,18 @@ int main(int argc, char** argv) {
         orvane.launch();
         status = QApplication::exec();
     }
-    // Work the engine objects left on the pool ends before the process does.
-    QThreadPool::globalInstance()->waitForDone();
+    // Work left on the pool (engine calls, reads of the system) ends before
+    // the process does, unless a call still waits on the network after the
+    // grace: the process then leaves at once, past every destructor (the
+    // application's own would wait for the pool), so that nothing the call
+    // uses goes while it runs. The profile is let go first.
+    if (!QThreadPool::globalInstance()->waitForDone(int(poolWorkGrace.count()))) {
+        std::fputs(
+            "Orvane: quitting without waiting longer for work still running, such as a call to the server\n",
+            stderr);
+        instance.reset();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -1,7 +1,13 @@
 #include "app/shell/single_instance.hpp"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
+#include <QMetaMethod>
+#include <QThread>
+
+#include <algorithm>
+#include <utility>
 
 #include "app/core/log.hpp"
 
@@ -9,33 +15,74 @@ namespace ov::app {
 namespace {
 
 constexpr Logger shellLog{"Orvane: "};
-constexpr int connectTimeoutMs = 2000;
 const QByteArray activateRequest = QByteArrayLiteral("activate\n");
+// What an instance answers once it has shown itself.
+const QByteArray shownAnswer = QByteArrayLiteral("shown\n");
+// How often a start that found the profile taken looks at it again.
+constexpr std::chrono::milliseconds lookAgain{100};
 
-// Tells the instance listening at `socketPath` to show itself.
-void askToActivate(const QString& socketPath) {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(connectTimeoutMs)) return;
-    socket.write(activateRequest);
-    socket.waitForBytesWritten(connectTimeoutMs);
-    socket.disconnectFromServer();
-}
+// A request to the instance listening at a socket path to show itself,
+// sent as soon as something listens there.
+class ActivationRequest {
+public:
+    explicit ActivationRequest(QString socketPath) : socketPath_(std::move(socketPath)) {}
+
+    // Waits for the instance's answer until `until`: true once it has shown itself.
+    bool answered(const QDeadlineTimer& until) {
+        if (!sent_) {
+            socket_.connectToServer(socketPath_);
+            if (socket_.waitForConnected(remaining(until))) {
+                sent_ = socket_.write(activateRequest) == activateRequest.size();
+                socket_.flush();
+            }
+        }
+        if (sent_ && !socket_.canReadLine()) socket_.waitForReadyRead(remaining(until));
+        if (socket_.canReadLine()) return socket_.readLine() == shownAnswer;
+        // Nothing listens yet, or the instance went without answering.
+        QThread::msleep(ulong(remaining(until)));
+        return false;
+    }
+
+private:
+    static int remaining(const QDeadlineTimer& until) {
+        return int(std::max<qint64>(until.remainingTime(), 0));
+    }
+
+    const QString socketPath_;
+    QLocalSocket socket_;
+    bool sent_ = false;
+};
 
 }  // namespace
 
-std::unique_ptr<SingleInstance> SingleInstance::claim(const QString& profileFolder) {
+SingleInstance::Claim SingleInstance::claim(const QString& profileFolder, std::chrono::milliseconds limit) {
     QDir folder(profileFolder);
     folder.mkpath(QStringLiteral("."));
     const QString socketPath = folder.absoluteFilePath(QStringLiteral("orvane.socket"));
     auto lock = std::make_unique<QLockFile>(folder.absoluteFilePath(QStringLiteral("orvane.lock")));
     // A lock left by an instance that died is taken over.
     lock->setStaleLockTime(0);
-    if (!lock->tryLock(0)) {
-        askToActivate(socketPath);
-        return nullptr;
+    const auto claimed = [&] {
+        return Claim{.instance =
+                         std::unique_ptr<SingleInstance>(new SingleInstance(std::move(lock), socketPath))};
+    };
+    if (lock->tryLock(0)) return claimed();
+
+    // The instance holding the profile shows itself and says so, or lets go
+    // of the profile as it ends, or neither: it hangs.
+    const QDeadlineTimer deadline(limit);
+    ActivationRequest request(socketPath);
+    for (;;) {
+        const QDeadlineTimer step(std::min(lookAgain, std::chrono::milliseconds(deadline.remainingTime())));
+        if (request.answered(step)) return Claim{.otherAnswered = true};
+        if (lock->tryLock(0)) return claimed();
+        if (deadline.hasExpired()) break;
     }
-    return std::unique_ptr<SingleInstance>(new SingleInstance(std::move(lock), socketPath));
+    qint64 process = 0;
+    QString host;
+    QString program;
+    lock->getLockInfo(&process, &host, &program);
+    return Claim{.otherProcess = process};
 }
 
 SingleInstance::SingleInstance(std::unique_ptr<QLockFile> lock, QString socketPath) : lock_(std::move(lock)) {
@@ -65,7 +112,13 @@ void SingleInstance::readRequests() {
                 }
                 return;
             }
-            if (socket->readLine() == activateRequest) emit activationRequested();
+            // With no one left to show the program, as while it ends, the
+            // request goes unanswered.
+            if (socket->readLine() == activateRequest &&
+                isSignalConnected(QMetaMethod::fromSignal(&SingleInstance::activationRequested))) {
+                emit activationRequested();
+                socket->write(shownAnswer);
+            }
             socket->disconnectFromServer();
         });
     }

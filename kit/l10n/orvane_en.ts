@@ -1056,6 +1056,14 @@
         <translation>Quit Orvane</translation>
     </message>
     <message>
+        <source>Orvane ya está abierto, pero no responde.</source>
+        <translation>Orvane is already open but not responding.</translation>
+    </message>
+    <message>
+        <source>Finaliza el proceso «orvane» en el monitor del sistema y vuelve a abrir Orvane.</source>
+        <translation>End the “orvane” process in the system monitor and open Orvane again.</translation>
+    </message>
+    <message>
         <source>Menú</source>
         <translation>Menu</translation>
     </message>

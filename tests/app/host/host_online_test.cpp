@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 #include "tests/app/host/host_rig.hpp"
 
 namespace ov::app::testing {
@@ -148,6 +150,27 @@ TEST_F(HostOnline, AHostThatRegistersAfterItsConnectWasReplacedIsStopped) {
     EXPECT_TRUE(eventually([&] { return rig.fake(0).called("stop"); }));
     EXPECT_EQ(rig.host().core(), rig.fakes.back());
     EXPECT_EQ(rig.host().state(), HostState::online());
+}
+
+TEST_F(HostOnline, AnEngineHostStillStartingIsStoppedByAReconnectAndByTheServicesStop) {
+    // Starts that wait until the end of the test, as a server that never answers holds them.
+    rig.nextStartWaits = true;
+    const auto started = [&](std::size_t index) {
+        return eventually([&] {
+            if (rig.fakes.size() <= index) return false;
+            const auto calls = rig.fake(index).calls();
+            return std::any_of(calls.begin(), calls.end(),
+                               [](const std::string& call) { return call.starts_with("start "); });
+        });
+    };
+    start();
+    ASSERT_TRUE(started(0));
+    rig.host().reconnect();
+    EXPECT_TRUE(rig.fake(0).called("stop"));
+    ASSERT_TRUE(started(1));
+    rig.host().stop();
+    EXPECT_TRUE(rig.fake(1).called("stop"));
+    EXPECT_EQ(rig.host().core(), nullptr);
 }
 
 TEST_F(HostOnline, TheHeartbeatWaitsWhileStartingAndGoesWhileOffline) {

@@ -4,13 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QLocalSocket>
+#include <QLockFile>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include "app/account/account_promo.hpp"
 #include "app/account/account_sheet.hpp"
@@ -31,6 +41,8 @@
 
 namespace ov::app {
 namespace {
+
+using namespace std::chrono_literals;
 
 struct StateCase {
     HostState state;
@@ -165,29 +177,101 @@ TEST(DemoScreen, TheDemoPictureOfTheRunScriptLoads) {
     EXPECT_EQ(screen.height(), 1080);
 }
 
+// The instance holding a profile, answering from an event loop on a thread
+// of its own, as a running program answers from its main thread.
+class RunningInstance {
+public:
+    // Without `showing`, nothing handles its activation requests, as in a
+    // program whose windows are gone.
+    explicit RunningInstance(const QString& profileFolder, bool showing = true)
+        : thread_(QThread::create([this, profileFolder, showing] {
+              SingleInstance::Claim claim = SingleInstance::claim(profileFolder);
+              claimed_ = claim.instance != nullptr;
+              if (claim.instance && showing) {
+                  QObject::connect(claim.instance.get(), &SingleInstance::activationRequested,
+                                   [this] { ++activations_; });
+              }
+              ready_.release();
+              if (claim.instance) QEventLoop().exec();
+          })) {
+        thread_->start();
+        ready_.acquire();
+    }
+    ~RunningInstance() {
+        thread_->quit();
+        thread_->wait();
+    }
+
+    bool claimed() const { return claimed_; }
+    int activations() const { return activations_; }
+
+private:
+    std::atomic<bool> claimed_{false};
+    std::atomic<int> activations_{0};
+    QSemaphore ready_;
+    const std::unique_ptr<QThread> thread_;
+};
+
 TEST(SingleInstance, ASecondClaimOnTheProfileAsksTheFirstToShowItself) {
     QTemporaryDir profile;
     const QString folder = profile.filePath(QStringLiteral("config/Orvane"));
-    auto first = SingleInstance::claim(folder);
-    ASSERT_TRUE(first);
-    QSignalSpy activations(first.get(), &SingleInstance::activationRequested);
+    auto first = std::make_unique<RunningInstance>(folder);
+    ASSERT_TRUE(first->claimed());
 
-    EXPECT_FALSE(SingleInstance::claim(folder));
-    EXPECT_TRUE(activations.wait(5000));
+    const SingleInstance::Claim second = SingleInstance::claim(folder);
+    EXPECT_FALSE(second.instance);
+    EXPECT_TRUE(second.otherAnswered);
+    EXPECT_EQ(first->activations(), 1);
 
     // Another profile is another instance.
     QTemporaryDir otherProfile;
-    EXPECT_TRUE(SingleInstance::claim(otherProfile.path()));
+    EXPECT_TRUE(SingleInstance::claim(otherProfile.path()).instance);
 
     first.reset();
-    EXPECT_TRUE(SingleInstance::claim(folder));
+    EXPECT_TRUE(SingleInstance::claim(folder).instance);
+}
+
+TEST(SingleInstance, AClaimWhoseHolderNeitherAnswersNorEndsNamesItsProcessAfterTheLimit) {
+    QTemporaryDir profile;
+    // Held on this thread, which answers nothing while it claims.
+    const SingleInstance::Claim first = SingleInstance::claim(profile.path());
+    ASSERT_TRUE(first.instance);
+    QElapsedTimer waited;
+    waited.start();
+    const SingleInstance::Claim second = SingleInstance::claim(profile.path(), 300ms);
+    EXPECT_GE(waited.elapsed(), 300);
+    EXPECT_FALSE(second.instance);
+    EXPECT_FALSE(second.otherAnswered);
+    EXPECT_EQ(second.otherProcess, QCoreApplication::applicationPid());
+}
+
+TEST(SingleInstance, AnInstanceWithNothingToShowItDoesNotAnswer) {
+    QTemporaryDir profile;
+    RunningInstance ending(profile.path(), false);
+    ASSERT_TRUE(ending.claimed());
+    const SingleInstance::Claim second = SingleInstance::claim(profile.path(), 300ms);
+    EXPECT_FALSE(second.instance);
+    EXPECT_FALSE(second.otherAnswered);
+}
+
+TEST(SingleInstance, AClaimTakesTheProfileOverWhenItsHolderLetsGoWithoutAnswering) {
+    QTemporaryDir profile;
+    // An instance that is ending: it holds the lock, and nothing answers.
+    QLockFile held(profile.filePath(QStringLiteral("orvane.lock")));
+    ASSERT_TRUE(held.tryLock(0));
+    std::thread ending([&held] {
+        std::this_thread::sleep_for(300ms);
+        held.unlock();
+    });
+    const SingleInstance::Claim claim = SingleInstance::claim(profile.path(), 20s);
+    ending.join();
+    EXPECT_TRUE(claim.instance);
 }
 
 TEST(SingleInstance, AClientThatSendsNoRequestLineIsDropped) {
     QTemporaryDir profile;
-    auto first = SingleInstance::claim(profile.path());
-    ASSERT_TRUE(first);
-    QSignalSpy activations(first.get(), &SingleInstance::activationRequested);
+    RunningInstance first(profile.path());
+    ASSERT_TRUE(first.claimed());
 
     QLocalSocket flood;
     flood.connectToServer(profile.filePath(QStringLiteral("orvane.socket")));
@@ -200,11 +284,11 @@ TEST(SingleInstance, AClientThatSendsNoRequestLineIsDropped) {
         QCoreApplication::processEvents();
     }
     EXPECT_TRUE(dropped.size() > 0 || dropped.wait(5000));
-    EXPECT_TRUE(activations.isEmpty());
+    EXPECT_EQ(first.activations(), 0);
 
     // A well-formed request still gets through.
-    EXPECT_FALSE(SingleInstance::claim(profile.path()));
-    EXPECT_TRUE(activations.wait(5000));
+    EXPECT_TRUE(SingleInstance::claim(profile.path()).otherAnswered);
+    EXPECT_EQ(first.activations(), 1);
 }
 
 class DemoScenes : public DemoApplicationTest {};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace ov::app {
+
+// Tells the user why this start ends: the instance that holds the profile in
+// `profileFolder`, process `process` (0 when unknown), neither showed itself
+// nor let go of the profile. Written on standard error, then shown in a
+// dialog until the user closes it.
+void tellOtherInstanceDoesNotAnswer(const QString& profileFolder, qint64 process);
+
+}  // namespace ov::app
