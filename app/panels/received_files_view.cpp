@@ -64,7 +64,7 @@ QString placeText(const ReceivedFiles& files) {
 
 QString refusedText(const RefusedFile& file) {
     return L(QStringLiteral("%@ ha intentado enviarte un archivo, pero no cabe en el disco de este equipo"),
-             shownPeerText(file.from, maxShownName));
+             shownPeerName(file.from, maxShownName));
 }
 
 QString roomText(const RefusedFile& file) {

@@ -231,10 +231,11 @@ TEST_F(ReceivedFilesPanel, AFileRefusedForRoomIsToldWithTheRoomItNeeds) {
     // An empty file on a disk below the 64 MiB kept free.
     const Case cases[] = {
         {"es",
-         QStringLiteral("Alguien ha intentado enviarte un archivo, pero no cabe en el disco de este equipo"),
+         isolated(u"Alguien"_s) +
+             u" ha intentado enviarte un archivo, pero no cabe en el disco de este equipo"_s,
          QStringLiteral("Hacen falta 67,1 MB libres (Orvane siempre deja algo de espacio libre)")},
         {"en",
-         QStringLiteral("Someone tried to send you a file, but it does not fit on this computer's disk"),
+         isolated(u"Someone"_s) + u" tried to send you a file, but it does not fit on this computer's disk"_s,
          QStringLiteral("67.1 MB must be free (Orvane always leaves some space free)")},
     };
     for (const Case& c : cases) {
