@@ -6,6 +6,7 @@
 #include <array>
 #include <limits>
 
+#include "app/core/room_refusal.hpp"
 #include "app/theme/byte_format.hpp"
 #include "kit/l10n/localisation.hpp"
 
@@ -18,7 +19,7 @@ struct RoomText {
 };
 
 constexpr std::array<RoomText, 2> roomTexts{{
-    {u"No queda espacio en el disco de este equipo",
+    {noSpaceHere,
      u"No hay espacio suficiente en el disco de este equipo: hacen falta %@ libres para guardarlo "
      u"(Orvane siempre deja algo de espacio libre)"},
     {u"No queda espacio en el disco del otro equipo",
@@ -26,26 +27,17 @@ constexpr std::array<RoomText, 2> roomTexts{{
      u"(Orvane siempre deja algo de espacio libre)"},
 }};
 
-bool allDigits(QStringView text) {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-}
-
 }  // namespace
 
 QString transferErrorText(const QString& error) {
-    const qsizetype cut = error.lastIndexOf(QStringLiteral(": "));
-    if (cut < 0) return kit::L(error);
-    const QStringView lead = QStringView(error).first(cut);
-    const QStringView digits = QStringView(error).sliced(cut + 2);
-    bool read = false;
-    const qulonglong room = digits.toULongLong(&read);
-    if (!read || !allDigits(digits)) return kit::L(error);
-    const auto text = std::find_if(roomTexts.begin(), roomTexts.end(),
-                                   [&](const RoomText& candidate) { return candidate.engine == lead; });
-    if (text == roomTexts.end()) return kit::L(error);
-    const auto bytes = static_cast<qint64>(
-        std::min<qulonglong>(room, static_cast<qulonglong>(std::numeric_limits<qint64>::max())));
-    return kit::L(text->shown.toString(), formatBytes(bytes, kit::appLocale()));
+    for (const RoomText& text : roomTexts) {
+        if (const std::optional<std::uint64_t> room = roomNeeded(error, text.engine)) {
+            const auto bytes = static_cast<qint64>(std::min<std::uint64_t>(
+                *room, static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())));
+            return kit::L(text.shown.toString(), formatBytes(bytes, kit::appLocale()));
+        }
+    }
+    return kit::L(error);
 }
 
 }  // namespace ov::app
