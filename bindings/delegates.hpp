@@ -35,9 +35,6 @@ public:
     virtual void onFilesDownloaded(std::vector<std::string> names) = 0;
     virtual bool audioAllowed() = 0;
     virtual void onAudioSending(bool sending) = 0;
-    // A file the viewer offered was refused because the disk of the files
-    // folder lacks room: it would need `roomNeeded` bytes free.
-    virtual void onFileRefusedForRoom(std::uint64_t roomNeeded) = 0;
 };
 
 class ViewerDelegate {

@@ -35,7 +35,6 @@ const HostDelegateVTable hostDelegateCallbacks{
     .on_files_downloaded = entry<&HostDelegate::onFilesDownloaded, Buffer<StringSequenceConverter>>,
     .audio_allowed = question<&HostDelegate::audioAllowed, BoolResult>,
     .on_audio_sending = entry<&HostDelegate::onAudioSending, Flag>,
-    .on_file_refused_for_room = entry<&HostDelegate::onFileRefusedForRoom, Plain<std::uint64_t>>,
     .free = &freeEntry<HostDelegate>,
 };
 

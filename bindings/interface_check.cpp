@@ -12,7 +12,7 @@
 namespace ov::bindings {
 namespace {
 
-constexpr std::uint32_t expectedContractVersion = 30;
+constexpr std::uint32_t expectedContractVersion = 29;
 
 struct ExpectedChecksum {
     const char* item;

@@ -6,7 +6,7 @@
 #include "bridge/ov_client.h"
 
 namespace {
-constexpr std::uint32_t contract_version = 30;
+constexpr std::uint32_t contract_version = 29;
 }
 
 extern "C" {

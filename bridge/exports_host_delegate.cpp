@@ -167,9 +167,4 @@ void ov_client_fn_method_hostdelegate_on_audio_sending(OvClientHostDelegate* del
         object->on_audio_sending(lift_bool("sending", sending));
     });
 }
-
-void ov_client_fn_method_hostdelegate_on_file_refused_for_room(OvClientHostDelegate* delegate,
-                                                               uint64_t room_needed, CallStatus* status) {
-    call(status, [&] { take(delegate)->on_file_refused_for_room(room_needed); });
-}
 }

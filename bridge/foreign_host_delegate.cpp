@@ -120,8 +120,4 @@ void ForeignHostDelegate::on_audio_sending(bool sending) {
     notify("on_audio_sending", &Table::on_audio_sending, handle_, bool_byte(sending));
 }
 
-void ForeignHostDelegate::on_file_refused_for_room(std::uint64_t room_needed) {
-    notify("on_file_refused_for_room", &Table::on_file_refused_for_room, handle_, room_needed);
-}
-
 }  // namespace ov::bridge

@@ -35,7 +35,6 @@ public:
     void on_files_downloaded(const std::vector<std::string>& names) override;
     bool audio_allowed() override;
     void on_audio_sending(bool sending) override;
-    void on_file_refused_for_room(std::uint64_t room_needed) override;
 
 private:
     const std::uint64_t handle_;

@@ -101,8 +101,6 @@ typedef void (*HostDelegateOnFilesDownloaded)(uint64_t handle, ByteBuffer names,
 typedef void (*HostDelegateAudioAllowed)(uint64_t handle, int8_t* out_return, CallStatus* status);
 typedef void (*HostDelegateOnAudioSending)(uint64_t handle, int8_t sending, int8_t* out_return,
                                            CallStatus* status);
-typedef void (*HostDelegateOnFileRefusedForRoom)(uint64_t handle, uint64_t room_needed, int8_t* out_return,
-                                                 CallStatus* status);
 /* The engine holds no more references to this callback handle. */
 typedef void (*CallbackFree)(uint64_t handle);
 
@@ -125,7 +123,6 @@ typedef struct HostDelegateVTable {
     HostDelegateOnFilesDownloaded on_files_downloaded;
     HostDelegateAudioAllowed audio_allowed;
     HostDelegateOnAudioSending on_audio_sending;
-    HostDelegateOnFileRefusedForRoom on_file_refused_for_room;
     CallbackFree free;
 } HostDelegateVTable;
 
@@ -298,8 +295,6 @@ void ov_client_fn_method_hostdelegate_on_files_downloaded(OvClientHostDelegate* 
 int8_t ov_client_fn_method_hostdelegate_audio_allowed(OvClientHostDelegate* delegate, CallStatus* status);
 void ov_client_fn_method_hostdelegate_on_audio_sending(OvClientHostDelegate* delegate, int8_t sending,
                                                        CallStatus* status);
-void ov_client_fn_method_hostdelegate_on_file_refused_for_room(OvClientHostDelegate* delegate,
-                                                               uint64_t room_needed, CallStatus* status);
 
 /* ViewerDelegate objects implemented inside the engine. */
 OvClientViewerDelegate* ov_client_fn_clone_viewerdelegate(OvClientViewerDelegate* delegate,

@@ -48,7 +48,6 @@
     X(method_hostdelegate_on_files_downloaded, 0x0FF7) \
     X(method_hostdelegate_audio_allowed, 0x150D) \
     X(method_hostdelegate_on_audio_sending, 0x99A5) \
-    X(method_hostdelegate_on_file_refused_for_room, 0x56F3) \
     X(method_viewer_audio_packets_received, 0x4140) \
     X(method_viewer_browse, 0x64E6) \
     X(method_viewer_browse_root_name, 0x3A5C) \

@@ -26,6 +26,9 @@ struct Refusal {
 // no text of its own reads as a save failure.
 std::string refusal_text(proto::FileRefusal kind);
 
+// A full disk, told on the computer that disk belongs to.
+inline constexpr std::string_view no_space_here = "No queda espacio en el disco de este equipo";
+
 // A refusal for room as the application receives it: `text`, then ": " and
 // the free space the disk would need, in bytes, which the application
 // writes as it writes sizes.

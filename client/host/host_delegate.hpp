@@ -41,10 +41,6 @@ public:
     // None or blank: receiving files is off.
     virtual std::optional<std::string> incoming_files_folder() = 0;
     virtual void on_files_received(const std::string& folder, const std::vector<std::string>& names) = 0;
-    // A file the viewer offered was refused before any byte because the
-    // disk of the files folder lacks room: it would need `room_needed`
-    // bytes free.
-    virtual void on_file_refused_for_room(std::uint64_t room_needed) = 0;
     // None or blank: sharing is off.
     virtual std::optional<std::string> shared_files_root() = 0;
     virtual void on_files_downloaded(const std::vector<std::string>& names) = 0;

@@ -31,7 +31,6 @@ constexpr std::string_view not_sharing =
     "El otro equipo no comparte sus archivos (está desactivado en sus ajustes)";
 constexpr std::string_view too_old = "El otro equipo necesita actualizar Orvane para enviar archivos";
 constexpr std::string_view cancelled_text = "Descarga cancelada";
-constexpr std::string_view no_space_here = "No queda espacio en el disco de este equipo";
 // Chunks already waiting are written together, at most this many per trip
 // to the blocking pool.
 constexpr std::size_t chunks_per_write = 16;
@@ -40,8 +39,8 @@ constexpr std::size_t chunks_per_write = 16;
 std::string inbox_text(const files::Refusal& refusal) {
     switch (refusal.kind) {
         case proto::FileRefusal::NoSpace:
-            return refusal.room_needed ? files::with_room_needed(no_space_here, *refusal.room_needed)
-                                       : std::string(no_space_here);
+            return refusal.room_needed ? files::with_room_needed(files::no_space_here, *refusal.room_needed)
+                                       : std::string(files::no_space_here);
         case proto::FileRefusal::Incomplete:
             return "El archivo ha llegado incompleto";
         default:

@@ -65,9 +65,6 @@ public:
         for (std::size_t i = 0; i < names.size(); ++i) line += (i == 0 ? " " : ",") + names[i];
         record(std::move(line));
     }
-    void on_file_refused_for_room(std::uint64_t room_needed) override {
-        record("refused for room " + std::to_string(room_needed));
-    }
     std::optional<std::string> shared_files_root() override { return shared_root; }
     void on_files_downloaded(const std::vector<std::string>& names) override {
         std::string line = "downloaded";

@@ -70,15 +70,13 @@ TEST_F(Callbacks, EveryHostSlotReachesItsMethodWithItsArguments) {
     hostTable.on_files_downloaded(h, buffer({0, 0, 0, 0}), &out, &status);
     hostTable.audio_allowed(h, &out, &status);
     hostTable.on_audio_sending(h, 0, &out, &status);
-    hostTable.on_file_refused_for_room(h, 0x0102030405060708, &out, &status);
 
-    EXPECT_EQ(
-        methods(*host),
-        (std::vector<std::string>{
-            "onRegistered", "onIncoming", "onViewerConnected", "onViewerDisconnected", "onKeyframeRequested",
-            "onError", "onDisconnected", "onInput", "onClipboard", "onSelectDisplay", "canChangeResolution",
-            "onSetResolution", "incomingFilesFolder", "onFilesReceived", "sharedFilesRoot",
-            "onFilesDownloaded", "audioAllowed", "onAudioSending", "onFileRefusedForRoom"}));
+    EXPECT_EQ(methods(*host), (std::vector<std::string>{
+                                  "onRegistered", "onIncoming", "onViewerConnected", "onViewerDisconnected",
+                                  "onKeyframeRequested", "onError", "onDisconnected", "onInput",
+                                  "onClipboard", "onSelectDisplay", "canChangeResolution", "onSetResolution",
+                                  "incomingFilesFolder", "onFilesReceived", "sharedFilesRoot",
+                                  "onFilesDownloaded", "audioAllowed", "onAudioSending"}));
     const auto calls = host->calls();
     EXPECT_EQ(calls[0].argument<std::string>(0), "123456789");
     // A Bool byte of 2 is true.
@@ -92,7 +90,6 @@ TEST_F(Callbacks, EveryHostSlotReachesItsMethodWithItsArguments) {
     EXPECT_EQ(calls[11].argument<std::uint32_t>(1), 600u);
     EXPECT_EQ(calls[13].argument<std::vector<std::string>>(1), std::vector<std::string>{"a"});
     EXPECT_FALSE(calls[17].argument<bool>(0));
-    EXPECT_EQ(calls[18].argument<std::uint64_t>(0), 0x0102030405060708u);
 }
 
 TEST_F(Callbacks, EveryViewerSlotReachesItsMethodWithItsArguments) {

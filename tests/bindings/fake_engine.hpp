@@ -115,7 +115,7 @@ private:
     std::map<std::string, std::uint64_t, std::less<>> numberAnswers_;
     std::set<std::string, std::less<>> forbidden_;
     std::deque<Object> objects_;
-    std::uint32_t contractVersion_ = 30;
+    std::uint32_t contractVersion_ = 29;
     std::optional<std::size_t> brokenChecksum_;
 };
 

@@ -39,7 +39,7 @@ void require(bool ok, const char* what) {
 }
 
 TEST_F(FirstCallDeathTest, AnotherContractVersionStopsBeforeAnyChecksumOrRegistration) {
-    for (const std::uint32_t version : {29u, 31u}) {
+    for (const std::uint32_t version : {28u, 30u}) {
         fake.setContractVersion(version);
         fake.forbidChecksumsAfter(std::nullopt);
         forbidRegistration();

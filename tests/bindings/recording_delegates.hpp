@@ -120,7 +120,6 @@ public:
         return answer;
     }
     void onAudioSending(bool sending) override { note("onAudioSending", sending); }
-    void onFileRefusedForRoom(std::uint64_t roomNeeded) override { note("onFileRefusedForRoom", roomNeeded); }
 };
 
 class RecordingViewerDelegate : public ViewerDelegate, public CallRecorder {

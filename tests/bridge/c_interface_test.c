@@ -67,7 +67,7 @@ static void test_buffers(void) {
 #define EXPECT_LISTED(name, value) CHECK(ov_client_checksum_##name() == (value));
 
 static void test_interface_check(void) {
-    CHECK(ov_client_contract_version() == 30);
+    CHECK(ov_client_contract_version() == 29);
     OV_CLIENT_CHECKSUMS(EXPECT_LISTED)
 }
 

@@ -98,14 +98,14 @@ const Listed listed[] = {OV_CLIENT_CHECKSUMS(OV_LISTED)};
 TEST(BridgeInterfaceCheck, ChecksumsFollowTheHeaderAndTheExportsTheList) {
     const std::string header = header_text();
     ASSERT_FALSE(header.empty());
-    EXPECT_EQ(std::size(listed), 76u);
+    EXPECT_EQ(std::size(listed), 75u);
     for (const Listed& entry : listed) {
         const std::string text = signature_of(header, entry.name);
         ASSERT_FALSE(text.empty()) << entry.name;
         EXPECT_EQ(checksum_of(text), entry.value) << entry.name << ": " << text;
         EXPECT_EQ(entry.exported(), entry.value) << entry.name;
     }
-    EXPECT_EQ(ov_client_contract_version(), 30u);
+    EXPECT_EQ(ov_client_contract_version(), 29u);
 }
 
 TEST(BridgeInterfaceCheck, ChangedCallbackTablesChangeTheirChecksumsOnly) {

@@ -68,7 +68,6 @@ TEST_F(BridgeProxies, EveryHostSlotReceivesItsArgumentsByteForByte) {
         rec_answer_bool(0);
         EXPECT_FALSE(proxy.audio_allowed());
         proxy.on_audio_sending(true);
-        proxy.on_file_refused_for_room(0x0102030405060708);
         EXPECT_EQ(rec_frees(REC_HOST, handle), 0u);
     }
     EXPECT_EQ(rec_frees(REC_HOST, handle), 1u);
@@ -92,7 +91,6 @@ TEST_F(BridgeProxies, EveryHostSlotReceivesItsArgumentsByteForByte) {
         {{0, 0, 0, 0}},
         {},
         {{1}},
-        {{1, 2, 3, 4, 5, 6, 7, 8}},
     };
     ASSERT_EQ(rec_count(), expected.size());
     for (std::size_t slot = 0; slot < expected.size(); ++slot) {

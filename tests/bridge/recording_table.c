@@ -235,13 +235,6 @@ static void h_on_audio_sending(uint64_t h, int8_t sending, int8_t* out, CallStat
     arg_scalar(&p, (uint8_t)sending, 1);
     finish(&p, st);
 }
-static void h_on_file_refused_for_room(uint64_t h, uint64_t room_needed, int8_t* out, CallStatus* st) {
-    (void)out;
-    Pending p;
-    begin(&p, REC_HOST, 18, h);
-    arg_scalar(&p, room_needed, 8);
-    finish(&p, st);
-}
 static void h_free(uint64_t h) {
     record_free(REC_HOST, h);
 }
@@ -265,7 +258,6 @@ const HostDelegateVTable rec_host_table = {
     h_on_files_downloaded,
     h_audio_allowed,
     h_on_audio_sending,
-    h_on_file_refused_for_room,
     h_free,
 };
 

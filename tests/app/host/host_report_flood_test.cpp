@@ -96,7 +96,8 @@ TEST_F(HostReportFlood, OnlyTheNewestServerErrorWaits) {
 // newest refusal waits, and its room is the one the notice tells.
 TEST_F(HostReportFlood, OnlyTheNewestRefusalForRoomWaits) {
     const std::size_t growth = heapGrowthOf([&] {
-        for (std::uint64_t room = 1; room <= 100000; ++room) rig.engine().onFileRefusedForRoom(room);
+        for (std::uint64_t room = 1; room <= 100000; ++room)
+            rig.engine().onError("No queda espacio en el disco de este equipo: " + std::to_string(room));
     });
     EXPECT_LT(growth, 1u << 20) << growth;
     HostRig::deliver();

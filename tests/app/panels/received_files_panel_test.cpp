@@ -241,7 +241,7 @@ TEST_F(ReceivedFilesPanel, AFileRefusedForRoomIsToldWithTheRoomItNeeds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         qputenv("LANGUAGE", c.language);
-        rig.engine().onFileRefusedForRoom(67108864);
+        rig.engine().onError("No queda espacio en el disco de este equipo: 67108864");
         PanelRig::deliver();
         ASSERT_TRUE(panelShown());
         EXPECT_TRUE(view()->refusedRow()->isVisibleTo(view()));

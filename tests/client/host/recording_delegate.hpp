@@ -41,7 +41,6 @@ public:
     void on_set_resolution(std::uint32_t, std::uint32_t) override {}
     std::optional<std::string> incoming_files_folder() override { return std::nullopt; }
     void on_files_received(const std::string&, const std::vector<std::string>&) override {}
-    void on_file_refused_for_room(std::uint64_t) override {}
     std::optional<std::string> shared_files_root() override { return std::nullopt; }
     void on_files_downloaded(const std::vector<std::string>&) override {}
     bool audio_allowed() override { return false; }
