@@ -1,6 +1,7 @@
 // Applying what the engine reports, on the main thread.
 #include <QUrl>
 
+#include "app/core/shown_text.hpp"
 #include "app/viewer/transfer_error_text.hpp"
 #include "app/viewer/viewer_session.hpp"
 #include "kit/clipboard/clipboard_sync.hpp"
@@ -98,7 +99,9 @@ void ViewerSession::apply(const ViewerEvents::DownloadFinished& event) {
     }
     showDownloadNotice(
         event.count == 1 && lastName
-            ? L(QStringLiteral("«%@» descargado en %@"), *lastName, filesFolderName())
+            // The file was named by the host: its name is set apart from the sentence.
+            ? L(QStringLiteral("«%@» descargado en %@"),
+                shownPeerName(*lastName, maxShownMessage, PeerControls::marked), filesFolderName())
             : L(QStringLiteral("%d archivos descargados en %@"), event.received, filesFolderName()),
         false, folder);
 }
