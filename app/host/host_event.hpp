@@ -33,6 +33,10 @@ struct FilesReceived {
 struct FilesDownloaded {
     std::vector<std::string> names;
 };
+// A file the viewer sent did not fit on the files folder's disk.
+struct FileRefusedForRoom {
+    std::uint64_t roomNeeded = 0;
+};
 struct SelectDisplay {
     std::uint32_t displayId = 0;
 };
@@ -49,9 +53,10 @@ struct ServerLost {};
 
 }  // namespace host_event
 
-using HostEvent = std::variant<host_event::Incoming, host_event::Connected, host_event::Clipboard,
-                               host_event::FilesReceived, host_event::FilesDownloaded,
-                               host_event::SelectDisplay, host_event::AudioSending, host_event::Error,
-                               host_event::Disconnected, host_event::ServerLost>;
+using HostEvent =
+    std::variant<host_event::Incoming, host_event::Connected, host_event::Clipboard,
+                 host_event::FilesReceived, host_event::FilesDownloaded, host_event::FileRefusedForRoom,
+                 host_event::SelectDisplay, host_event::AudioSending, host_event::Error,
+                 host_event::Disconnected, host_event::ServerLost>;
 
 }  // namespace ov::app

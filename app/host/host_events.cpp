@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/core/main_thread.hpp"
+#include "app/core/room_refusal.hpp"
 #include "app/host/host_service.hpp"
 #include "app/host/injection_queue.hpp"
 #include "bindings/kit_conversions.hpp"
@@ -55,8 +56,14 @@ void HostEvents::onKeyframeRequested() {
     if (const auto pipeline = pipeline_.lock()) pipeline->requestKeyframe();
 }
 
+// A file the viewer sent that this computer's disk had no room for comes as
+// an error naming that disk and the room needed.
 void HostEvents::onError(std::string message) {
-    postNewest(host_event::Error{std::move(message)});
+    if (const std::optional<std::uint64_t> room = roomNeeded(QString::fromStdString(message), noSpaceHere)) {
+        postNewest(host_event::FileRefusedForRoom{*room});
+    } else {
+        postNewest(host_event::Error{std::move(message)});
+    }
 }
 
 void HostEvents::onDisconnected(std::string) {

@@ -29,10 +29,11 @@ class InjectionQueue;
 // callback is posted to the host service on the main thread, which applies
 // it only while this bridge is its current one. Of what a viewer or the
 // server may send at any rate, only the newest waits for the main thread: a
-// clipboard text, a display choice, an audio switch or a server error given
-// while one of its kind waits takes that one's place, unless a session began
-// or ended in between. Clipboard
-// texts over the clipboard's limit are dropped here. The bridge reaches the
+// clipboard text, a display choice, an audio switch, a file refused for room
+// (an error naming this computer's disk and the room the file needs) or
+// another error given while one of its kind waits takes that one's place,
+// unless a session began or ended in between. Clipboard texts over the
+// clipboard's limit are dropped here. The bridge reaches the
 // host service and its parts only through guarded and weak pointers and
 // keeps nothing of them alive: the engine may hold the bridge after the
 // service is gone and let it go on one of its threads, as late as the

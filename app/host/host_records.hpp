@@ -56,6 +56,16 @@ struct ReceivedFiles {
     friend bool operator==(const ReceivedFiles&, const ReceivedFiles&) = default;
 };
 
+// The notice of a file a viewer sent that the disk of the files folder had
+// no room for.
+struct RefusedFile {
+    QString from;
+    // The free space that disk would need for it, in bytes.
+    std::uint64_t roomNeeded = 0;
+
+    friend bool operator==(const RefusedFile&, const RefusedFile&) = default;
+};
+
 // The notice of files a viewer just downloaded from this computer.
 struct DownloadedFiles {
     QString by;

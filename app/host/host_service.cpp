@@ -200,6 +200,10 @@ void HostService::setDownloaded(std::optional<DownloadedFiles> downloaded) {
     updateProperty(this, &HostService::downloadedChanged, downloaded_, std::move(downloaded));
 }
 
+void HostService::setRefused(std::optional<RefusedFile> refused) {
+    updateProperty(this, &HostService::refusedChanged, refused_, std::move(refused));
+}
+
 void HostService::setCore(std::shared_ptr<bindings::HostProtocol> core) {
     // Written only here; every write tells the readers.
     core_ = std::move(core);

@@ -104,6 +104,7 @@ public:
     using Incoming = HostIncoming;
     using ReceivedFiles = app::ReceivedFiles;
     using DownloadedFiles = app::DownloadedFiles;
+    using RefusedFile = app::RefusedFile;
 
     static constexpr std::chrono::milliseconds firstRetryDelay{3000};
     static constexpr std::chrono::milliseconds maxRetryDelay{60000};
@@ -140,6 +141,7 @@ public:
     bool sendingAudio() const { return sendingAudio_; }
     const std::optional<ReceivedFiles>& received() const { return received_; }
     const std::optional<DownloadedFiles>& downloaded() const { return downloaded_; }
+    const std::optional<RefusedFile>& refused() const { return refused_; }
     qint64 bitrate() const { return bitrate_; }
     // The engine host of the current registration; the sharing panel ends a
     // session with its disconnectViewer().
@@ -184,6 +186,7 @@ public:
     // The received-files panel's close buttons: end one notice.
     void closeReceived();
     void closeDownloaded();
+    void closeRefused();
     // Shows the received-files panel while a notice exists, hides it otherwise.
     void showFilesPanel();
 
@@ -214,6 +217,7 @@ signals:
     void sendingAudioChanged();
     void receivedChanged();
     void downloadedChanged();
+    void refusedChanged();
     void bitrateChanged();
     void coreChanged();
 
@@ -247,6 +251,7 @@ private:
     void apply(const host_event::Clipboard& event);
     void apply(const host_event::FilesReceived& event);
     void apply(const host_event::FilesDownloaded& event);
+    void apply(const host_event::FileRefusedForRoom& event);
     void apply(const host_event::SelectDisplay& event);
     void apply(const host_event::AudioSending& event);
     void apply(const host_event::Error& event);
@@ -303,12 +308,14 @@ private:
     void setSecurityCode(std::optional<QString> code);
     void setReceived(std::optional<ReceivedFiles> received);
     void setDownloaded(std::optional<DownloadedFiles> downloaded);
+    void setRefused(std::optional<RefusedFile> refused);
     void setPermissions(bool screenRecording, bool accessibility);
     void startPermissionPoll();
     // Starts `slot`'s task: after the notice delay, `clear` and showFilesPanel().
     void startNoticeTimeout(TaskSlot& slot, void (HostService::*clear)());
     void clearReceived();
     void clearDownloaded();
+    void clearRefused();
 
     Clock& clock_;
     QSettings& settings_;
@@ -338,6 +345,8 @@ private:
     TaskSlot revealTask_;
     std::optional<DownloadedFiles> downloaded_;
     TaskSlot downloadedTimeout_;
+    std::optional<RefusedFile> refused_;
+    TaskSlot refusedTimeout_;
     qint64 bitrate_ = 0;
     std::shared_ptr<services::RemoteAPI> api_;
     std::optional<services::DeviceIdentity> identity_;

@@ -1,4 +1,5 @@
-// The notices of received and downloaded files and showing received files.
+// The notices of received, refused and downloaded files and showing received
+// files.
 #include <QFileInfo>
 
 #include "app/core/log.hpp"
@@ -33,6 +34,12 @@ void HostService::apply(const host_event::FilesDownloaded& event) {
     startNoticeTimeout(downloadedTimeout_, &HostService::clearDownloaded);
 }
 
+void HostService::apply(const host_event::FileRefusedForRoom& event) {
+    setRefused(RefusedFile{viewerLabel(), event.roomNeeded});
+    showFilesPanel();
+    startNoticeTimeout(refusedTimeout_, &HostService::clearRefused);
+}
+
 void HostService::startNoticeTimeout(TaskSlot& slot, void (HostService::*clear)()) {
     slot.start([this, clear](CancelToken token) -> QCoro::Task<> {
         co_await sleepFor(clock_, noticeTimeoutDelay, token);
@@ -50,6 +57,10 @@ void HostService::clearDownloaded() {
     setDownloaded(std::nullopt);
 }
 
+void HostService::clearRefused() {
+    setRefused(std::nullopt);
+}
+
 void HostService::closeReceived() {
     receivedTimeout_.cancel();
     clearReceived();
@@ -62,8 +73,14 @@ void HostService::closeDownloaded() {
     showFilesPanel();
 }
 
+void HostService::closeRefused() {
+    refusedTimeout_.cancel();
+    clearRefused();
+    showFilesPanel();
+}
+
 void HostService::showFilesPanel() {
-    if (received_ || downloaded_) {
+    if (received_ || downloaded_ || refused_) {
         panels_->showReceivedFiles();
     } else {
         panels_->hideReceivedFiles();

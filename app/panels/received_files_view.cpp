@@ -4,10 +4,15 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "app/core/shown_text.hpp"
 #include "app/panels/panel_widgets.hpp"
 #include "app/panels/two_line_text.hpp"
 #include "app/theme/brand.hpp"
+#include "app/theme/byte_format.hpp"
 #include "kit/l10n/localisation.hpp"
 
 namespace ov::app {
@@ -57,6 +62,25 @@ QString placeText(const ReceivedFiles& files) {
     return L(QStringLiteral("En %@"), shownFolderName(HostService::filesFolder()));
 }
 
+QString refusedText(const RefusedFile& file) {
+    return L(QStringLiteral("%@ ha intentado enviarte un archivo, pero no cabe en el disco de este equipo"),
+             shownPeerName(file.from, maxShownName));
+}
+
+QString roomText(const RefusedFile& file) {
+    const auto room = static_cast<qint64>(std::min<std::uint64_t>(
+        file.roomNeeded, static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())));
+    return L(QStringLiteral("Hacen falta %@ libres (Orvane siempre deja algo de espacio libre)"),
+             formatBytes(room, kit::appLocale()));
+}
+
+QFrame* dividerLine() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
 QString downloadedText(const DownloadedFiles& files) {
     const QString by = shownPeerName(files.by, maxShownName);
     if (files.names.size() == 1) {
@@ -74,13 +98,21 @@ QString joinedNames(const QStringList& names) {
 }  // namespace
 
 ReceivedFilesView::ReceivedFilesView(HostService& host, QWidget* parent)
-    : HostPanelView(host, {&HostService::receivedChanged, &HostService::downloadedChanged}, parent),
+    : HostPanelView(
+          host,
+          {&HostService::receivedChanged, &HostService::refusedChanged, &HostService::downloadedChanged},
+          parent),
       receivedRow_(new QWidget),
       receivedTitle_(weightedLabel({}, TextStyle::Callout, QFont::Medium)),
       receivedPlace_(styledLabel({}, TextStyle::Caption, true)),
       reveal_(prominentButton(L(QStringLiteral("Mostrar en la carpeta")))),
       closeReceived_(closeButton()),
-      divider_(new QFrame),
+      refusedDivider_(dividerLine()),
+      refusedRow_(new QWidget),
+      refusedTitle_(weightedLabel({}, TextStyle::Callout, QFont::Medium)),
+      refusedRoom_(styledLabel({}, TextStyle::Caption, true)),
+      closeRefused_(closeButton()),
+      divider_(dividerLine()),
       downloadedRow_(new QWidget),
       downloadedTitle_(weightedLabel({}, TextStyle::Callout, QFont::Medium)),
       downloadedNames_(styledLabel({}, TextStyle::Caption, true)),
@@ -96,8 +128,15 @@ ReceivedFilesView::ReceivedFilesView(HostService& host, QWidget* parent)
     received->addWidget(closeReceived_, 0, Qt::AlignVCenter);
     layout->addWidget(receivedRow_);
 
-    divider_->setFrameShape(QFrame::HLine);
-    divider_->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(refusedDivider_);
+    QHBoxLayout* refused = rowLayout(refusedRow_);
+    refused->addWidget(
+        symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), rowSymbolSize, Brand::signal()));
+    textColumn(refused, {refusedTitle_, refusedRoom_}, kDownloadedTextWidth);
+    refused->addStretch(1);
+    refused->addWidget(closeRefused_, 0, Qt::AlignVCenter);
+    layout->addWidget(refusedRow_);
+
     layout->addWidget(divider_);
 
     QHBoxLayout* downloaded = rowLayout(downloadedRow_);
@@ -109,6 +148,7 @@ ReceivedFilesView::ReceivedFilesView(HostService& host, QWidget* parent)
 
     QObject::connect(reveal_, &QPushButton::clicked, this, [this] { this->host().revealReceived(); });
     QObject::connect(closeReceived_, &QToolButton::clicked, this, [this] { this->host().closeReceived(); });
+    QObject::connect(closeRefused_, &QToolButton::clicked, this, [this] { this->host().closeRefused(); });
     QObject::connect(closeDownloaded_, &QToolButton::clicked, this,
                      [this] { this->host().closeDownloaded(); });
     sync();
@@ -116,9 +156,12 @@ ReceivedFilesView::ReceivedFilesView(HostService& host, QWidget* parent)
 
 void ReceivedFilesView::sync() {
     const std::optional<ReceivedFiles>& received = host().received();
+    const std::optional<RefusedFile>& refused = host().refused();
     const std::optional<DownloadedFiles>& downloaded = host().downloaded();
     receivedRow_->setVisible(received.has_value());
-    divider_->setVisible(received && downloaded);
+    refusedDivider_->setVisible(received && refused);
+    refusedRow_->setVisible(refused.has_value());
+    divider_->setVisible((received || refused) && downloaded);
     downloadedRow_->setVisible(downloaded.has_value());
     if (received) {
         receivedTitle_->setText(
@@ -126,6 +169,11 @@ void ReceivedFilesView::sync() {
         receivedPlace_->setText(
             twoLineMiddleElided(placeText(*received), receivedPlace_->font(), kReceivedTextWidth));
         reveal_->setVisible(!received->unopenedFolder);
+    }
+    if (refused) {
+        refusedTitle_->setText(
+            twoLineMiddleElided(refusedText(*refused), refusedTitle_->font(), kDownloadedTextWidth));
+        refusedRoom_->setText(roomText(*refused));
     }
     if (downloaded) {
         downloadedTitle_->setText(

@@ -10,9 +10,10 @@
 namespace ov::app {
 
 // The received-files panel's content: a row for the files the viewer sent
-// (with "Mostrar en la carpeta", and the folder they are in), a row for the
-// files the viewer downloaded, each while its notice lasts and each with a
-// close button.
+// (with "Mostrar en la carpeta", and the folder they are in), a row for a
+// file the viewer sent that the disk had no room for (with the room it
+// needs), a row for the files the viewer downloaded, each while its notice
+// lasts and each with a close button.
 class ReceivedFilesView final : public HostPanelView {
     Q_OBJECT
 
@@ -28,6 +29,11 @@ public:
     QLabel* receivedPlace() const { return receivedPlace_; }
     QPushButton* revealButton() const { return reveal_; }
     QToolButton* closeReceivedButton() const { return closeReceived_; }
+    QWidget* refusedRow() const { return refusedRow_; }
+    QLabel* refusedTitle() const { return refusedTitle_; }
+    // The room the file needs on the disk, and that some is always kept free.
+    QLabel* refusedRoom() const { return refusedRoom_; }
+    QToolButton* closeRefusedButton() const { return closeRefused_; }
     QWidget* divider() const { return divider_; }
     QWidget* downloadedRow() const { return downloadedRow_; }
     QLabel* downloadedTitle() const { return downloadedTitle_; }
@@ -43,6 +49,11 @@ private:
     QLabel* receivedPlace_;
     QPushButton* reveal_;
     QToolButton* closeReceived_;
+    QFrame* refusedDivider_;
+    QWidget* refusedRow_;
+    QLabel* refusedTitle_;
+    QLabel* refusedRoom_;
+    QToolButton* closeRefused_;
     QFrame* divider_;
     QWidget* downloadedRow_;
     QLabel* downloadedTitle_;

@@ -1,6 +1,8 @@
 // Applying what the engine reports, on the main thread.
 #include <QUrl>
 
+#include "app/core/shown_text.hpp"
+#include "app/viewer/transfer_error_text.hpp"
 #include "app/viewer/viewer_session.hpp"
 #include "kit/clipboard/clipboard_sync.hpp"
 #include "kit/l10n/localisation.hpp"
@@ -63,7 +65,7 @@ void ViewerSession::apply(const ViewerEvents::FilesFinished& event) {
             false);
         return;
     }
-    const QString error = L(*event.error);
+    const QString error = transferErrorText(*event.error);
     showFileNotice(event.sent > 0
                        ? L(QStringLiteral("%d de %d archivos enviados. %@"), event.sent, event.count, error)
                        : error,
@@ -88,7 +90,7 @@ void ViewerSession::apply(const ViewerEvents::DownloadFinished& event) {
     setDownload(std::nullopt);
     const QUrl folder = QUrl::fromLocalFile(event.folder.endsWith(u'/') ? event.folder : event.folder + u'/');
     if (event.error) {
-        const QString error = L(*event.error);
+        const QString error = transferErrorText(*event.error);
         showDownloadNotice(event.received > 0 ? L(QStringLiteral("%d de %d archivos descargados. %@"),
                                                   event.received, event.count, error)
                                               : error,
@@ -97,7 +99,9 @@ void ViewerSession::apply(const ViewerEvents::DownloadFinished& event) {
     }
     showDownloadNotice(
         event.count == 1 && lastName
-            ? L(QStringLiteral("«%@» descargado en %@"), *lastName, filesFolderName())
+            // The file was named by the host: its name is set apart from the sentence.
+            ? L(QStringLiteral("«%@» descargado en %@"),
+                shownPeerName(*lastName, maxShownMessage, PeerControls::marked), filesFolderName())
             : L(QStringLiteral("%d archivos descargados en %@"), event.received, filesFolderName()),
         false, folder);
 }

@@ -1,8 +1,10 @@
 #include "client/files/inbox.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <limits>
 #include <utility>
 
 #include "client/files/batch_size.hpp"
@@ -35,14 +37,16 @@ Inbox::Offered Inbox::offer(const std::filesystem::path& folder, std::uint32_t i
 
     auto folder_fd = open_folder_creating(folder);
     if (!folder_fd.ok()) return {std::move(earlier), io_refusal(folder_fd.error())};
-    if (auto full = check_room(folder_fd->get(), size)) return {std::move(earlier), std::move(*full)};
+    auto room = reserve_room(folder_fd->get(), size);
+    if (!room.ok()) return {std::move(earlier), std::move(room).error()};
     std::string final_name = unique_name(folder_fd->get(), sanitize_file_name(name));
     auto created = Partial::create({.folder = folder,
                                     .folder_fd = std::move(*folder_fd),
                                     .name = final_name,
                                     .size = size,
                                     .id = id,
-                                    .last = std::uint64_t{index} + 1 >= count});
+                                    .last = std::uint64_t{index} + 1 >= count},
+                                   std::move(*room));
     if (!created.ok()) return {std::move(earlier), io_refusal(created.error())};
     partial_.emplace(std::move(*created));
     unacked_ = 0;
@@ -58,8 +62,9 @@ Result<std::optional<std::uint64_t>, Refusal> Inbox::chunk(std::uint32_t id, std
         return incomplete_refusal();
     }
     if (auto written = partial_->append(data); !written.ok()) {
+        const std::uint64_t size = partial_->size();
         partial_.reset();
-        return io_refusal(written.error());
+        return write_refusal(written.error(), size);
     }
     unacked_ += data.size();
     if (unacked_ < ack_interval) return std::optional<std::uint64_t>{};
@@ -72,24 +77,28 @@ Result<Inbox::Saved, Refusal> Inbox::end(std::uint32_t id) {
     if (!partial || partial->id() != id || partial->received() != partial->size())
         return incomplete_refusal();
     auto finished = partial->finish();
-    if (!finished.ok()) return io_refusal(finished.error());
+    if (!finished.ok()) return write_refusal(finished.error(), partial->size());
     names_.push_back(*finished);
     folder_ = partial->folder();
     Saved saved{std::move(*finished), partial->last() ? take_batch() : std::nullopt};
     return saved;
 }
 
-std::optional<Refusal> Inbox::check_room(int folder_fd, std::uint64_t size) const {
-    Result<std::uint64_t, std::error_code> free = free_space_(folder_fd);
-    if (!free.ok()) {
-        // The writes still stop at a full disk, and what they wrote is removed.
-        log::warn("free space unknown", {{"error", free.error().message()}});
-        return std::nullopt;
+Result<DiskReservations::Reservation, Refusal> Inbox::reserve_room(int folder_fd, std::uint64_t size) {
+    struct stat disk {};
+    if (::fstat(folder_fd, &disk) != 0) return io_refusal(std::error_code(errno, std::generic_category()));
+    auto reserved = reservations_.reserve(disk.st_dev, size, [&] { return free_space_(folder_fd); });
+    if (!reserved.ok()) return no_room_refusal(reserved.error().needed);
+    return std::move(*reserved);
+}
+
+Refusal Inbox::write_refusal(std::error_code error, std::uint64_t size) {
+    Refusal refused = io_refusal(error);
+    if (refused.kind == proto::FileRefusal::NoSpace &&
+        size <= std::numeric_limits<std::uint64_t>::max() - kept_free) {
+        refused.room_needed = size + kept_free;
     }
-    if (leaves_room(size, *free)) return std::nullopt;
-    log::info("incoming file larger than the free space",
-              {{"size", std::to_string(size)}, {"free", std::to_string(*free)}});
-    return refusal(proto::FileRefusal::NoSpace);
+    return refused;
 }
 
 std::optional<Batch> Inbox::take_batch() {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/files/disk_reservations.hpp"
 #include "client/files/free_space.hpp"
 #include "client/files/partial.hpp"
 #include "client/files/refusal.hpp"
@@ -48,15 +49,21 @@ public:
         std::optional<Batch> batch;  // present when this was the batch's last file
     };
 
-    // `free_space` tells how much the disk of a folder can still take.
-    explicit Inbox(FreeSpace free_space = disk_free_space) : free_space_(std::move(free_space)) {}
+    // `free_space` tells how much the disk of a folder can still take;
+    // `reservations` holds the room of the files being received.
+    explicit Inbox(FreeSpace free_space = disk_free_space,
+                   DiskReservations& reservations = DiskReservations::process())
+        : free_space_(std::move(free_space)), reservations_(reservations) {}
 
     // Starts file `index` (from 0) of a batch of `count` files. Any file still
     // being received is abandoned and its partial file deleted. A batch of
     // more than `max_batch_files`, an index past the count, and a file past
-    // `max_batch_files` saved in one batch are refused as incomplete. A file
-    // that would not leave `kept_free` bytes free on the folder's disk is
-    // refused as `NoSpace` before anything is created in the folder.
+    // `max_batch_files` saved in one batch are refused as incomplete. The
+    // file's size is reserved on the folder's disk until the file is saved
+    // or dropped; a file that would not leave `kept_free` bytes free there,
+    // beside what the other files being received still take, is refused as
+    // `NoSpace`, with the room it needs, before anything is created in the
+    // folder.
     Offered offer(const std::filesystem::path& folder, std::uint32_t id, std::string_view name,
                   std::uint64_t size, std::uint32_t index, std::uint32_t count);
 
@@ -76,11 +83,17 @@ public:
     void discard() { partial_.reset(); }
 
 private:
-    // The refusal of a file of `size` bytes that the disk of `folder_fd`
-    // cannot take, if it cannot.
-    std::optional<Refusal> check_room(int folder_fd, std::uint64_t size) const;
+    // Room for a file of `size` bytes on the disk of `folder_fd`, or the
+    // refusal of a file that disk cannot take.
+    Result<DiskReservations::Reservation, Refusal> reserve_room(int folder_fd, std::uint64_t size);
+
+    // The refusal of a file of `size` bytes whose writing failed with
+    // `error`. A full disk also tells the room the file needs: it is gone,
+    // and whole it needs its size and `kept_free`.
+    static Refusal write_refusal(std::error_code error, std::uint64_t size);
 
     FreeSpace free_space_;
+    DiskReservations& reservations_;
     std::vector<std::string> names_;
     std::optional<Partial> partial_;
     std::optional<std::filesystem::path> folder_;

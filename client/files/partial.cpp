@@ -18,19 +18,25 @@ std::error_code last_error() {
 
 }  // namespace
 
-Result<Partial, std::error_code> Partial::create(Target target) {
+Result<Partial, std::error_code> Partial::create(Target target,
+                                                 std::optional<DiskReservations::Reservation> room) {
     std::string partial_name = target.name + std::string(partial_suffix);
     const int fd = ::openat(target.folder_fd.get(), partial_name.c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return last_error();
-    return Partial(std::move(target), std::move(partial_name), UniqueFd(fd));
+    return Partial(std::move(target), std::move(room), std::move(partial_name), UniqueFd(fd));
 }
 
-Partial::Partial(Target target, std::string partial_name, UniqueFd file)
-    : target_(std::move(target)), partial_name_(std::move(partial_name)), file_(std::move(file)) {}
+Partial::Partial(Target target, std::optional<DiskReservations::Reservation> room, std::string partial_name,
+                 UniqueFd file)
+    : target_(std::move(target)),
+      room_(std::move(room)),
+      partial_name_(std::move(partial_name)),
+      file_(std::move(file)) {}
 
 Partial::Partial(Partial&& other) noexcept
     : target_(std::move(other.target_)),
+      room_(std::move(other.room_)),
       partial_name_(std::exchange(other.partial_name_, {})),
       file_(std::move(other.file_)),
       received_(other.received_) {}
@@ -52,6 +58,7 @@ Result<void, std::error_code> Partial::append(std::span<const std::uint8_t> data
         if (written == 0) return std::make_error_code(std::errc::io_error);
         data = data.subspan(static_cast<std::size_t>(written));
         received_ += static_cast<std::uint64_t>(written);
+        if (room_) room_->written(static_cast<std::uint64_t>(written));
     }
     return {};
 }

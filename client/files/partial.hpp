@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
 
+#include "client/files/disk_reservations.hpp"
 #include "client/wake/unique_fd.hpp"
 #include "proto/base/result.hpp"
 
@@ -25,8 +27,11 @@ public:
         bool last = false;  // the last file of its batch
     };
 
-    // Creates the partial file new, write-only, never through a link.
-    static Result<Partial, std::error_code> create(Target target);
+    // Creates the partial file new, write-only, never through a link. The
+    // `room` reserved for the file on its disk is held until the file is
+    // saved or dropped, less what is written meanwhile.
+    static Result<Partial, std::error_code> create(
+        Target target, std::optional<DiskReservations::Reservation> room = std::nullopt);
 
     Partial(Partial&& other) noexcept;
     Partial& operator=(Partial&&) = delete;
@@ -52,9 +57,11 @@ public:
     Result<std::string, std::error_code> finish();
 
 private:
-    Partial(Target target, std::string partial_name, UniqueFd file);
+    Partial(Target target, std::optional<DiskReservations::Reservation> room, std::string partial_name,
+            UniqueFd file);
 
     Target target_;
+    std::optional<DiskReservations::Reservation> room_;
     std::string partial_name_;  // empty once the file has its final name
     UniqueFd file_;
     std::uint64_t received_ = 0;

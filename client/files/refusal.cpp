@@ -24,8 +24,18 @@ std::string refusal_text(proto::FileRefusal kind) {
     return "El otro equipo no ha podido guardar el archivo";
 }
 
+std::string with_room_needed(std::string_view text, std::uint64_t room_needed) {
+    return std::string(text) + ": " + std::to_string(room_needed);
+}
+
 Refusal refusal(proto::FileRefusal kind) {
-    return {kind, refusal_text(kind)};
+    return {kind, refusal_text(kind), std::nullopt};
+}
+
+Refusal no_room_refusal(std::uint64_t room_needed) {
+    Refusal no_room = refusal(proto::FileRefusal::NoSpace);
+    no_room.room_needed = room_needed;
+    return no_room;
 }
 
 Refusal incomplete_refusal() {

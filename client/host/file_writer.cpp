@@ -59,7 +59,15 @@ public:
 private:
     void answer(proto::HostToViewer message) { (void)out_.push_blocking(std::move(message)); }
 
+    // Answers the viewer. A file the disk had no room for is also told to
+    // the application, as an error naming this computer's disk and the room
+    // the file needs there.
     void failed(std::uint32_t id, files::Refusal refusal) {
+        if (refusal.room_needed) {
+            call_delegate("on_error", [&] {
+                delegate_->on_error(files::with_room_needed(files::no_space_here, *refusal.room_needed));
+            });
+        }
         answer(out::FileFailed{id, refusal.kind, std::move(refusal.message)});
     }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,12 +20,20 @@ public:
 
     void ask(std::uint32_t req, std::string path);
 
-    // Whether a listing of `path` for `req` answers a request made; that
-    // request is then answered and forgotten.
-    bool answer(std::uint32_t req, std::string_view path);
+    // Whether a listing of `path` for `req` answers a request made: if so,
+    // that request's place in the order requests were made (from 0), and
+    // the request is answered and forgotten.
+    std::optional<std::uint64_t> answer(std::uint32_t req, std::string_view path);
 
 private:
-    std::deque<std::pair<std::uint32_t, std::string>> asked_;
+    struct Asked {
+        std::uint64_t order = 0;
+        std::uint32_t req = 0;
+        std::string path;
+    };
+
+    std::deque<Asked> asked_;
+    std::uint64_t made_ = 0;
 };
 
 }  // namespace ov::client::viewer

@@ -42,7 +42,8 @@ constexpr std::size_t chunks_per_write = 16;
 std::string inbox_text(const files::Refusal& refusal) {
     switch (refusal.kind) {
         case proto::FileRefusal::NoSpace:
-            return "No queda espacio en el disco de este equipo";
+            return refusal.room_needed ? files::with_room_needed(files::no_space_here, *refusal.room_needed)
+                                       : std::string(files::no_space_here);
         case proto::FileRefusal::Incomplete:
             return "El archivo ha llegado incompleto";
         default:
@@ -236,7 +237,7 @@ private:
             auto* start = std::get_if<ev::Start>(event_of(next));
             if (!start || start->id != id) continue;
             size = start->size;
-            if (listed && size > *listed) co_return inbox_text(files::refusal(proto::FileRefusal::TooLarge));
+            if (listed && size > *listed) co_return std::string(changed_since_listed);
             state.total = state.total + size - listed.value_or(0);
             auto offering = blocking([inbox = state.inbox, folder = state.batch.folder,
                                       announced = std::move(*start), index = state.index,

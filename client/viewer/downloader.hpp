@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string_view>
 
 #include "client/files/free_space.hpp"
 #include "client/lib/bounded_queue.hpp"
@@ -15,6 +16,11 @@
 #include "proto/messages/peer.hpp"
 
 namespace ov::client::viewer {
+
+// The text of a file that the host announces larger than its listing showed.
+inline constexpr std::string_view changed_since_listed =
+    "El archivo ha cambiado en el otro equipo desde que abriste la carpeta. Vuelve a abrirla para "
+    "descargarlo";
 
 struct DownloaderInputs {
     std::shared_ptr<ViewerDelegate> delegate;

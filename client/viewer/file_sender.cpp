@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/files/chunk_reader.hpp"
+#include "client/files/free_space.hpp"
 #include "client/files/refusal.hpp"
 #include "client/files/window.hpp"
 #include "client/lib/runtime.hpp"
@@ -67,6 +68,14 @@ struct Batch {
     std::uint64_t done = 0;  // bytes of the saved files
     files::Window window;
 };
+
+// What the host's refusal of a file of `size` bytes reads: the host's text,
+// and for a disk without room the room that file needs there at least, the
+// file and what the host keeps free.
+std::string refusal_text_of(const file_event::Failed& refused, std::uint64_t size) {
+    if (refused.refusal != proto::FileRefusal::NoSpace) return refused.message;
+    return files::with_room_needed(files::refusal_text(proto::FileRefusal::NoSpace), size + files::kept_free);
+}
 
 // The file a reply is about; none for the limits.
 std::optional<std::uint32_t> file_of(const HostFileEvent& event) {
@@ -241,7 +250,8 @@ private:
             HostFileEvent& event = std::get<HostFileEvent>(*next);
             if (auto* refused = std::get_if<file_event::Failed>(&event); refused && refused->id == id) {
                 batch.offered.reset();
-                co_return Reply{{}, failed(refused->message)};
+                // Files go one at a time: the one refused follows those saved.
+                co_return Reply{{}, failed(refusal_text_of(*refused, batch.files[batch.sent].size))};
             }
             if (file_of(event) == id) co_return Reply{std::move(event), std::nullopt};
         }

@@ -19,7 +19,7 @@ std::optional<HostFileEvent> host_file_event(const proto::HostToViewer& message)
     if (auto* ack = std::get_if<to_viewer::FileAck>(&message)) return file_event::Ack{ack->id, ack->offset};
     if (auto* saved = std::get_if<to_viewer::FileSaved>(&message)) return file_event::Saved{saved->id};
     if (auto* failed = std::get_if<to_viewer::FileFailed>(&message))
-        return file_event::Failed{failed->id, failed->message, {}};
+        return file_event::Failed{failed->id, failed->refusal, failed->message, {}};
     return std::nullopt;
 }
 

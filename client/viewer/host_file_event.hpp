@@ -35,6 +35,7 @@ struct Saved {
 
 struct Failed {
     std::uint32_t id = 0;
+    proto::FileRefusal refusal{};
     std::string message;
     // The room the host's text takes in the session's budget for file replies.
     ByteBudget::Hold hold{};

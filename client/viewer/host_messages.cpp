@@ -52,10 +52,10 @@ void HostMessages::on(to_viewer::SharedRoot message) {
 }
 
 void HostMessages::on(to_viewer::Listing message) {
-    const bool asked = flags_.asked_listings.with(
+    const std::optional<std::uint64_t> asked = flags_.asked_listings.with(
         [&](AskedListings& listings) { return listings.answer(message.req, message.path); });
     if (!asked) return;
-    flags_.sizes.with([&](RememberedSizes& sizes) { sizes.remember(message.path, message.entries); });
+    flags_.sizes.with([&](RememberedSizes& sizes) { sizes.remember(message.path, message.entries, *asked); });
     notify(delegate_, "on_dir_listing", &ViewerDelegate::on_dir_listing, message.req, message.path,
            message.entries, message.error);
 }

@@ -1,33 +1,49 @@
 #include "client/viewer/remembered_sizes.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace ov::client::viewer {
-namespace {
 
-// What a map entry costs beside its text: the node, the key and value, the
-// allocator's header.
-constexpr std::size_t entry_overhead = 96;
-
-}  // namespace
-
-void RememberedSizes::remember(const std::string& path, const std::vector<proto::RemoteEntry>& entries) {
-    Folder folder{{}, entry_overhead + path.size()};
+void RememberedSizes::remember(const std::string& path, const std::vector<proto::RemoteEntry>& entries,
+                               std::uint64_t asked) {
+    if (auto earlier = folders_.find(path); earlier != folders_.end()) {
+        // An answer to an older request tells less than the one kept.
+        if (earlier->second.asked > asked) return;
+        forget(earlier);
+    }
+    Folder folder{{}, 2 * entry_overhead + path.size(), asked, true};
     for (const proto::RemoteEntry& entry : entries) {
         if (entry.dir) continue;
+        if (auto listed = folder.files.find(entry.name); listed != folder.files.end()) {
+            listed->second = std::min(listed->second, entry.size);
+            continue;
+        }
         const std::size_t cost = entry_overhead + entry.name.size();
-        if (folder.bytes + cost > byte_limit) break;
-        folder.files.insert_or_assign(entry.name, entry.size);
+        if (folder.bytes + cost > byte_limit) {
+            folder.whole = false;
+            continue;
+        }
+        folder.files.emplace(entry.name, entry.size);
         folder.bytes += cost;
     }
-    if (auto earlier = folders_.find(path); earlier != folders_.end()) {
-        bytes_ -= earlier->second.bytes;
-        folders_.erase(earlier);
-    }
-    if (!folders_.empty() && bytes_ + folder.bytes > byte_limit) {
-        folders_.clear();
-        bytes_ = 0;
-    }
     bytes_ += folder.bytes;
-    folders_.insert_or_assign(path, std::move(folder));
+    const auto placed = folders_.emplace(path, std::move(folder)).first;
+    by_age_.emplace(asked, placed);
+    // The newest listing fits alone; the oldest go first, this one included
+    // when it answers an older request than the others.
+    while (bytes_ > byte_limit) {
+        const auto oldest = by_age_.begin();
+        if (oldest->second == std::prev(by_age_.end())->second) break;
+        forget(oldest->second);
+    }
+}
+
+void RememberedSizes::forget(Folders::iterator folder) {
+    bytes_ -= folder->second.bytes;
+    by_age_.erase(folder->second.asked);
+    folders_.erase(folder);
 }
 
 std::optional<std::uint64_t> RememberedSizes::size_of(std::string_view path) const {
@@ -37,7 +53,9 @@ std::optional<std::uint64_t> RememberedSizes::size_of(std::string_view path) con
     const auto found_folder = folders_.find(folder);
     if (found_folder == folders_.end()) return std::nullopt;
     const auto found = found_folder->second.files.find(name);
-    if (found == found_folder->second.files.end()) return std::nullopt;
+    if (found == found_folder->second.files.end()) {
+        return found_folder->second.whole ? std::nullopt : std::optional<std::uint64_t>(0);
+    }
     return found->second;
 }
 

@@ -176,8 +176,24 @@
         <translation>The other computer&apos;s disk is full</translation>
     </message>
     <message>
+        <source>%@ ha intentado enviarte un archivo, pero no cabe en el disco de este equipo</source>
+        <translation>%@ tried to send you a file, but it does not fit on this computer&apos;s disk</translation>
+    </message>
+    <message>
+        <source>Hacen falta %@ libres (Orvane siempre deja algo de espacio libre)</source>
+        <translation>%@ must be free (Orvane always leaves some space free)</translation>
+    </message>
+    <message>
         <source>No queda espacio en el disco de este equipo</source>
         <translation>This computer&apos;s disk is full</translation>
+    </message>
+    <message>
+        <source>No hay espacio suficiente en el disco de este equipo: hacen falta %@ libres para guardarlo (Orvane siempre deja algo de espacio libre)</source>
+        <translation>There is not enough space on this computer&apos;s disk: %@ must be free to save it (Orvane always leaves some space free)</translation>
+    </message>
+    <message>
+        <source>No hay espacio suficiente en el disco del otro equipo: hacen falta %@ libres para guardarlo (Orvane siempre deja algo de espacio libre)</source>
+        <translation>There is not enough space on the other computer&apos;s disk: %@ must be free to save it (Orvane always leaves some space free)</translation>
     </message>
     <message>
         <source>El otro equipo no ha podido guardar el archivo</source>
@@ -194,6 +210,10 @@
     <message>
         <source>No se ha podido guardar el archivo en este equipo</source>
         <translation>The file could not be saved on this computer</translation>
+    </message>
+    <message>
+        <source>El archivo ha cambiado en el otro equipo desde que abriste la carpeta. Vuelve a abrirla para descargarlo</source>
+        <translation>The file has changed on the other computer since you opened the folder. Open the folder again to download it</translation>
     </message>
     <message>
         <source>No se ha podido abrir la carpeta</source>

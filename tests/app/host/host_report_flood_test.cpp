@@ -92,6 +92,19 @@ TEST_F(HostReportFlood, OnlyTheNewestServerErrorWaits) {
     HostRig::deliver();
 }
 
+// A viewer may offer files faster than the disk refuses them: only the
+// newest refusal waits, and its room is the one the notice tells.
+TEST_F(HostReportFlood, OnlyTheNewestRefusalForRoomWaits) {
+    const std::size_t growth = heapGrowthOf([&] {
+        for (std::uint64_t room = 1; room <= 100000; ++room)
+            rig.engine().onError("No queda espacio en el disco de este equipo: " + std::to_string(room));
+    });
+    EXPECT_LT(growth, 1u << 20) << growth;
+    HostRig::deliver();
+    ASSERT_TRUE(rig.host().refused());
+    EXPECT_EQ(rig.host().refused()->roomNeeded, 100000u);
+}
+
 // Each switch of the viewer's audio starts or stops capture on the main
 // thread: a flood of switches comes down to the newest.
 TEST_F(HostReportFlood, OnlyTheNewestAudioSwitchIsApplied) {

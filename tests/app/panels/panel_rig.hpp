@@ -17,6 +17,7 @@
 #include "app/panels/floating_panels.hpp"
 #include "tests/app/host/host_fakes.hpp"
 #include "tests/app/host/host_rig.hpp"
+#include "tests/support/isolated_name.hpp"
 
 namespace ov::app::testing {
 
@@ -55,11 +56,7 @@ public:
     std::shared_ptr<FloatingPanels> floating;
 };
 
-// A name from the viewer as the panels' sentences hold it: set apart from
-// the sentence between FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE.
-inline QString isolated(const QString& name) {
-    return QChar(0x2068) + name + QChar(0x2069);
-}
+using ov::testing::isolated;
 
 // A test whose host service is online, with a stand-in engine host.
 class OnlinePanelsTest : public ::testing::Test {

@@ -220,6 +220,48 @@ TEST_F(ReceivedFilesPanel, TheNoticeEndsOnlyWhenTheFileManagerSaysItShowedTheFil
     }
 }
 
+// A file the viewer sent that did not fit on the disk is told with the room
+// it needs there, in the user's language, until closed or its time is up.
+TEST_F(ReceivedFilesPanel, AFileRefusedForRoomIsToldWithTheRoomItNeeds) {
+    struct Case {
+        const char* language;
+        QString title;
+        QString room;
+    };
+    // An empty file on a disk below the 64 MiB kept free.
+    const Case cases[] = {
+        {"es",
+         isolated(u"Alguien"_s) +
+             u" ha intentado enviarte un archivo, pero no cabe en el disco de este equipo"_s,
+         QStringLiteral("Hacen falta 67,1 MB libres (Orvane siempre deja algo de espacio libre)")},
+        {"en",
+         isolated(u"Someone"_s) + u" tried to send you a file, but it does not fit on this computer's disk"_s,
+         QStringLiteral("67.1 MB must be free (Orvane always leaves some space free)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        qputenv("LANGUAGE", c.language);
+        rig.engine().onError("No queda espacio en el disco de este equipo: 67108864");
+        PanelRig::deliver();
+        ASSERT_TRUE(panelShown());
+        EXPECT_TRUE(view()->refusedRow()->isVisibleTo(view()));
+        EXPECT_FALSE(view()->receivedRow()->isVisibleTo(view()));
+        EXPECT_EQ(view()->refusedTitle()->text().replace(u'\n', u' '), c.title);
+        EXPECT_EQ(view()->refusedRoom()->text(), c.room);
+        if (c.language == std::string_view("es")) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.panels().receivedFiles().window()));
+            expectRoomForEveryText(*rig.panels().receivedFiles().window());
+            QTest::mouseClick(view()->closeRefusedButton(), Qt::LeftButton);
+            EXPECT_FALSE(rig.host().refused());
+            EXPECT_FALSE(panelShown());
+        } else {
+            rig.clock.advance(HostService::noticeTimeoutDelay);
+            EXPECT_FALSE(panelShown());
+        }
+    }
+    qputenv("LANGUAGE", "es");
+}
+
 TEST_F(ReceivedFilesPanel, EachNoticeEndsTwentySecondsAfterItCame) {
     received(folder, {"informe.pdf"});
     EXPECT_EQ(view()->receivedTitle()->text(),

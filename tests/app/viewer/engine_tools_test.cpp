@@ -133,9 +133,9 @@ TEST_F(EngineTools, TheSharedFolderIsListedInOrderAndAFileDownloadsWithProgressA
     ASSERT_TRUE(waitUntil([&] { return session->downloadNotice().has_value(); }));
 
     EXPECT_EQ(session->downloadNotice(),
-              std::optional<DownloadNotice>(
-                  DownloadNotice{QStringLiteral("«archivo9.pdf» descargado en Descargas › Orvane"), false,
-                                 QUrl::fromLocalFile(filesFolder() + u'/')}));
+              std::optional<DownloadNotice>(DownloadNotice{
+                  QStringLiteral("«\u2068archivo9.pdf\u2069» descargado en Descargas › Orvane"), false,
+                  QUrl::fromLocalFile(filesFolder() + u'/')}));
     EXPECT_FALSE(session->download());
     ASSERT_GE(progress->size(), 2u);
     EXPECT_EQ(progress->front(), (FileTransfer{"archivo9.pdf", 0, 1, 0, 0}));

@@ -4,10 +4,13 @@
 #include <QGuiApplication>
 
 #include "tests/app/viewer/session_rig.hpp"
+#include "tests/support/isolated_name.hpp"
 
 namespace ov::app::testing {
 namespace {
 
+using namespace Qt::StringLiterals;
+using ov::testing::isolated;
 using State = ViewerSession::State;
 using Engine = bindings::ViewerDelegate;
 
@@ -174,7 +177,8 @@ struct DownloadEnd {
 
 TEST_F(Events, TheEndOfADownloadShowsItsNoticeWithItsFolder) {
     const DownloadEnd cases[] = {
-        {"Informe.pdf", 1, 1, std::nullopt, "«Informe.pdf» descargado en Descargas › Orvane", false},
+        {"Informe.pdf", 1, 1, std::nullopt, "«\u2068Informe.pdf\u2069» descargado en Descargas › Orvane",
+         false},
         {std::nullopt, 1, 1, std::nullopt, "1 archivos descargados en Descargas › Orvane", false},
         {std::nullopt, 0, 1, std::nullopt, "0 archivos descargados en Descargas › Orvane", false},
         {"b.txt", 3, 3, std::nullopt, "3 archivos descargados en Descargas › Orvane", false},
@@ -213,7 +217,8 @@ TEST_F(Events, TheDownloadNoticeNamesTheFolderTheFilesWentTo) {
     report([](Engine& engine) { engine.onDownloadProgress("acta.pdf", 0, 1, 5, 9); });
     report([&](Engine& engine) { engine.onDownloadFinished(1, 1, "/tmp/Orvane", std::nullopt); });
     ASSERT_TRUE(session->downloadNotice());
-    EXPECT_EQ(session->downloadNotice()->text, QStringLiteral("«acta.pdf» descargado en Downloads › Orvane"));
+    EXPECT_EQ(session->downloadNotice()->text,
+              u"«"_s + isolated(u"acta.pdf"_s) + u"» descargado en Downloads › Orvane"_s);
     report([&](Engine& engine) { engine.onDownloadFinished(2, 2, "/tmp/Orvane", std::nullopt); });
     EXPECT_EQ(session->downloadNotice()->text,
               QStringLiteral("2 archivos descargados en Downloads › Orvane"));
@@ -221,6 +226,33 @@ TEST_F(Events, TheDownloadNoticeNamesTheFolderTheFilesWentTo) {
     report([](Engine& engine) { engine.onFilesFinished(1, 1, std::nullopt); });
     EXPECT_EQ(session->fileNotice(),
               std::optional<FileNotice>(FileNotice{"Enviado a Descargas › Orvane del otro equipo", false}));
+}
+
+// A file the host named in a right-to-left script keeps its own direction
+// inside the notice, and the notice keeps its own: it reads left to right,
+// its quotation marks on either side of the name, in both languages.
+TEST_F(Events, AFileNamedRightToLeftLeavesTheDownloadNoticeInItsOrder) {
+    struct Case {
+        const char* language;
+        QString opening;
+        QString rest;
+    };
+    const Case cases[] = {
+        {"es", u"«"_s, u"» descargado en Descargas › Orvane"_s},
+        {"en", u"“"_s, u"” downloaded to Descargas › Orvane"_s},
+    };
+    const QString name = u"تقرير 2024.pdf"_s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        qputenv("LANGUAGE", c.language);
+        report([&](Engine& engine) { engine.onDownloadProgress(name.toStdString(), 0, 1, 5, 9); });
+        report([&](Engine& engine) { engine.onDownloadFinished(1, 1, "/tmp/Orvane", std::nullopt); });
+        ASSERT_TRUE(session->downloadNotice());
+        const QString text = session->downloadNotice()->text;
+        EXPECT_EQ(text, c.opening + isolated(name) + c.rest);
+        EXPECT_FALSE(text.isRightToLeft());
+    }
+    qputenv("LANGUAGE", "es");
 }
 
 TEST_F(Events, AListingThatAnswersNoPendingRequestChangesNothing) {

@@ -150,6 +150,51 @@ TEST_F(Files, ADownloadIntoAFolderThatCannotBeMadeSaysSo) {
     qputenv("LANGUAGE", language);
 }
 
+TEST_F(Files, ARefusalForRoomSaysHowMuchRoomIsNeededAndThatOrvaneKeepsSomeFree) {
+    struct Row {
+        const char* what;
+        const char* language;
+        bool download;
+        std::string error;
+        QString shown;
+    };
+    // 37 MiB and the 64 MiB kept free; an empty file on a 60 MiB disk.
+    const Row rows[] = {
+        {"a download, in Spanish", "es", true, "No queda espacio en el disco de este equipo: 105906176",
+         QStringLiteral("No hay espacio suficiente en el disco de este equipo: hacen falta 105,9 MB libres "
+                        "para guardarlo (Orvane siempre deja algo de espacio libre)")},
+        {"a download, in English", "en", true, "No queda espacio en el disco de este equipo: 105906176",
+         QStringLiteral("There is not enough space on this computer's disk: 105.9 MB must be free to save it "
+                        "(Orvane always leaves some space free)")},
+        {"an upload, in Spanish", "es", false, "No queda espacio en el disco del otro equipo: 67108864",
+         QStringLiteral("No hay espacio suficiente en el disco del otro equipo: hacen falta 67,1 MB libres "
+                        "para guardarlo (Orvane siempre deja algo de espacio libre)")},
+        {"an upload, in English", "en", false, "No queda espacio en el disco del otro equipo: 67108864",
+         QStringLiteral(
+             "There is not enough space on the other computer's disk: 67.1 MB must be free to save "
+             "it (Orvane always leaves some space free)")},
+        {"a full disk with no room told", "en", true, "No queda espacio en el disco de este equipo",
+         QStringLiteral("This computer's disk is full")},
+        {"the host's own words ending in a number", "es", false, "El otro equipo dice: 42",
+         QStringLiteral("El otro equipo dice: 42")},
+    };
+    const QByteArray language = qgetenv("LANGUAGE");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        qputenv("LANGUAGE", row.language);
+        if (row.download) {
+            report([&](Engine& engine) { engine.onDownloadFinished(0, 1, "/tmp", row.error); });
+            ASSERT_TRUE(session->downloadNotice());
+            EXPECT_EQ(session->downloadNotice()->text, row.shown);
+        } else {
+            report([&](Engine& engine) { engine.onFilesFinished(0, 1, row.error); });
+            ASSERT_TRUE(session->fileNotice());
+            EXPECT_EQ(session->fileNotice()->text, row.shown);
+        }
+    }
+    qputenv("LANGUAGE", language);
+}
+
 TEST_F(Files, ANewerDownloadNoticeLivesItsOwnTwelveSeconds) {
     report([](Engine& engine) { engine.onDownloadFinished(1, 1, "/tmp", std::nullopt); });
     advance(10s);

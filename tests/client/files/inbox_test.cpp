@@ -7,12 +7,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "proto/base/log.hpp"
+#include "testing/netns/private_netns.hpp"
 #include "tests/client/files/scratch_folder.hpp"
+#include "tests/client/files/small_disk.hpp"
 
 namespace ov::client::files {
 namespace {
@@ -138,8 +142,7 @@ TEST_F(InboxTest, BadChunksFailTheFileAsIncompleteAndDeleteIt) {
         ASSERT_TRUE(inbox.chunk(1, 0, bytes_of(1000)).ok());
         auto result = inbox.chunk(1, c.offset, bytes_of(c.length));
         ASSERT_FALSE(result.ok()) << c.what;
-        EXPECT_EQ(result.error(), (Refusal{FileRefusal::Incomplete, "El archivo ha llegado incompleto"}))
-            << c.what;
+        EXPECT_EQ(result.error(), incomplete_refusal()) << c.what;
         EXPECT_TRUE(entries_of(folder.path()).empty()) << c.what;
         // The file is gone: its next chunk is ignored, its end is incomplete.
         auto after = inbox.chunk(1, 1000, bytes_of(10));
@@ -307,8 +310,7 @@ TEST_F(InboxTest, FolderThatCannotBeCreatedIsASaveFailure) {
     log::Capture capture;
     auto offered = inbox.offer(folder / "ocupado" / "dentro", 1, "x.txt", 1, 0, 1);
     ASSERT_FALSE(offered.name.ok());
-    EXPECT_EQ(offered.name.error(),
-              (Refusal{FileRefusal::SaveFailed, "El otro equipo no ha podido guardar el archivo"}));
+    EXPECT_EQ(offered.name.error(), refusal(FileRefusal::SaveFailed));
     EXPECT_TRUE(capture.contains(log::Level::warn, "incoming file", {"error="}));
 }
 
@@ -340,7 +342,6 @@ TEST(InboxFreeSpace, AFileThatWouldNotLeaveTheKeptRoomIsRefusedBeforeAnythingIsC
         {"the free space cannot be told", std::make_error_code(std::errc::function_not_supported), 1 << 20,
          true},
     };
-    const Refusal no_space{FileRefusal::NoSpace, "No queda espacio en el disco del otro equipo"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testing::ScratchFolder scratch;
@@ -364,13 +365,151 @@ TEST(InboxFreeSpace, AFileThatWouldNotLeaveTheKeptRoomIsRefusedBeforeAnythingIsC
             continue;
         }
         ASSERT_FALSE(offered.name.ok());
-        EXPECT_EQ(offered.name.error(), no_space);
+        EXPECT_EQ(offered.name.error(), no_room_refusal(c.size + kept_free));
+        EXPECT_EQ(offered.name.error().message, "No queda espacio en el disco del otro equipo");
         EXPECT_TRUE(entries_of(folder).empty());
         // Once the disk has room again, the same offer is taken.
         free = plenty;
         EXPECT_TRUE(inbox.offer(folder, 3, "x.bin", c.size, 0, 1).name.ok());
         EXPECT_EQ(entries_of(folder), std::vector<std::string>{"x.bin.ovpart"});
     }
+}
+
+dev_t device_of(const std::filesystem::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_dev : 0;
+}
+
+TEST(InboxReservations, AnOfferHoldsItsSizeUntilItsFileIsSavedOrDropped) {
+    constexpr std::uint64_t mib = 1048576;
+    const std::vector<std::uint8_t> one_mib = bytes_of(mib);
+    struct Way {
+        const char* what;
+        std::function<void(Inbox&, const std::filesystem::path&)> out;
+    };
+    const Way ways[] = {
+        {"saved",
+         [&](Inbox& inbox, const std::filesystem::path&) {
+             ASSERT_TRUE(inbox.chunk(1, 0, one_mib).ok());
+             ASSERT_TRUE(inbox.end(1).ok());
+         }},
+        {"cancelled", [](Inbox& inbox, const std::filesystem::path&) { inbox.discard(); }},
+        {"failed",
+         [&](Inbox& inbox, const std::filesystem::path&) { ASSERT_FALSE(inbox.chunk(1, 5, one_mib).ok()); }},
+        {"followed by another offer",
+         [](Inbox& inbox, const std::filesystem::path& folder) {
+             ASSERT_TRUE(inbox.offer(folder, 9, "b.bin", 0, 0, 1).name.ok());
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        testing::ScratchFolder scratch;
+        DiskReservations reservations;
+        const dev_t device = device_of(scratch.path());
+        // The disk is read as having room for 1.5 MiB above what is kept.
+        auto free = [](int) -> Result<std::uint64_t, std::error_code> { return kept_free + 3 * mib / 2; };
+        Inbox first(free, reservations);
+        Inbox second(free, reservations);
+
+        ASSERT_TRUE(first.offer(scratch.path(), 1, "a.bin", mib, 0, 1).name.ok());
+        EXPECT_EQ(reservations.reserved(device), mib);
+        auto refused = second.offer(scratch.path(), 2, "c.bin", mib, 0, 1);
+        ASSERT_FALSE(refused.name.ok());
+        EXPECT_EQ(refused.name.error(), no_room_refusal(2 * mib + kept_free));
+
+        way.out(first, scratch.path());
+        EXPECT_EQ(reservations.reserved(device), 0u);
+        EXPECT_TRUE(second.offer(scratch.path(), 2, "c.bin", mib, 0, 1).name.ok());
+    }
+}
+
+TEST(InboxReservations, WhatAFileWroteIsNoLongerHeldForIt) {
+    testing::ScratchFolder scratch;
+    DiskReservations reservations;
+    const dev_t device = device_of(scratch.path());
+    Inbox inbox(disk_free_space, reservations);
+    ASSERT_TRUE(inbox.offer(scratch.path(), 1, "a.bin", 300000, 0, 1).name.ok());
+    ASSERT_TRUE(inbox.chunk(1, 0, bytes_of(100000)).ok());
+    EXPECT_EQ(reservations.reserved(device), 200000u);
+    inbox.discard();
+    EXPECT_EQ(reservations.reserved(device), 0u);
+}
+
+// The free space of the disk holding `folder`.
+std::uint64_t free_on(const std::filesystem::path& folder) {
+    struct statvfs disk {};
+    EXPECT_EQ(::statvfs(folder.c_str(), &disk), 0);
+    return std::uint64_t{disk.f_bavail} * disk.f_frsize;
+}
+
+TEST(InboxReservations, TransfersAtOnceOnASmallDiskLeaveTheKeptRoomFree) {
+    OV_RUN_IN_PRIVATE_NETNS();
+    constexpr std::uint64_t mib = 1048576;
+    struct Case {
+        const char* what;
+        std::uint64_t file_size;
+        std::vector<bool> taken;  // per transfer, offered in this order
+    };
+    const Case cases[] = {
+        {"two of 80 MiB", 80 * mib, {true, false}},
+        {"three of 80 MiB", 80 * mib, {true, false, false}},
+        {"two of 60 MiB, which fit", 60 * mib, {true, true}},
+    };
+    const std::vector<std::uint8_t> piece = bytes_of(mib);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::ScratchFolder scratch;
+        testing::SmallDisk disk(scratch, 200 * mib);
+        ASSERT_TRUE(disk.mounted());
+        // One inbox per transfer, as each session and each download has,
+        // sharing the process's reservations.
+        std::vector<std::unique_ptr<Inbox>> inboxes;
+        std::vector<std::uint32_t> receiving;
+        for (std::uint32_t id = 0; id < c.taken.size(); ++id) {
+            inboxes.push_back(std::make_unique<Inbox>());
+            auto offered =
+                inboxes[id]->offer(disk.path(), id, "f" + std::to_string(id) + ".bin", c.file_size, 0, 1);
+            EXPECT_EQ(offered.name.ok(), c.taken[id]) << id;
+            if (offered.name.ok()) receiving.push_back(id);
+        }
+        // The files arrive side by side, a mebibyte of each in turn.
+        for (std::uint64_t offset = 0; offset < c.file_size; offset += mib) {
+            for (const std::uint32_t id : receiving) ASSERT_TRUE(inboxes[id]->chunk(id, offset, piece).ok());
+            ASSERT_GE(free_on(disk.path()), kept_free) << offset;
+        }
+        for (const std::uint32_t id : receiving) EXPECT_TRUE(inboxes[id]->end(id).ok()) << id;
+        EXPECT_EQ(entries_of(disk.path()).size(), receiving.size());
+        EXPECT_GE(free_on(disk.path()), kept_free);
+        inboxes.clear();
+        EXPECT_EQ(DiskReservations::process().reserved(device_of(disk.path())), 0u);
+    }
+}
+
+// The free space could not be told, or other programs filled the disk
+// after the offer: the write that finds it full ends the file, which then
+// needs its whole size and the kept room.
+TEST(InboxReservations, AWriteThatFindsTheDiskFullTellsTheRoomTheFileNeeds) {
+    OV_RUN_IN_PRIVATE_NETNS();
+    constexpr std::uint64_t mib = 1048576;
+    testing::ScratchFolder scratch;
+    testing::SmallDisk disk(scratch, 4 * mib);
+    ASSERT_TRUE(disk.mounted());
+    DiskReservations reservations;
+    Inbox inbox(
+        [](int) -> Result<std::uint64_t, std::error_code> {
+            return std::make_error_code(std::errc::function_not_supported);
+        },
+        reservations);
+    ASSERT_TRUE(inbox.offer(disk.path(), 1, "grande.bin", 8 * mib, 0, 1).name.ok());
+    const std::vector<std::uint8_t> piece = bytes_of(mib);
+    std::optional<Refusal> refused;
+    for (std::uint64_t offset = 0; offset < 8 * mib && !refused; offset += mib) {
+        auto taken = inbox.chunk(1, offset, piece);
+        if (!taken.ok()) refused = std::move(taken).error();
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, no_room_refusal(8 * mib + kept_free));
+    EXPECT_TRUE(entries_of(disk.path()).empty());
 }
 
 TEST(InboxFreeSpace, TheDiskIsReadThroughAFolderOpenedAsALocation) {
@@ -385,8 +524,8 @@ TEST(InboxFreeSpace, TheDiskIsReadThroughAFolderOpenedAsALocation) {
 }
 
 TEST(IoRefusalTest, FullDiskIsNoSpaceEverythingElseASaveFailure) {
-    const Refusal no_space{FileRefusal::NoSpace, "No queda espacio en el disco del otro equipo"};
-    const Refusal save_failed{FileRefusal::SaveFailed, "El otro equipo no ha podido guardar el archivo"};
+    const Refusal no_space = refusal(FileRefusal::NoSpace);
+    const Refusal save_failed = refusal(FileRefusal::SaveFailed);
     struct Case {
         std::errc error;
         const Refusal& refusal;

@@ -12,6 +12,8 @@
 
 #include "client/files/free_space.hpp"
 #include "client/lib/task_handle.hpp"
+#include "client/viewer/host_messages.hpp"
+#include "proto/messages/bounds.hpp"
 #include "tests/client/files/scratch_folder.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
 
@@ -113,7 +115,7 @@ TEST(Downloader, WritesAFileAcknowledgingEvery128KiBThenItsWholeSize) {
     std::string content(300000, '\0');
     for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i % 253);
     h.flags->sizes.with([](RememberedSizes& sizes) {
-        sizes.remember("docs", {{"informe.pdf", false, 300000, 0}});
+        sizes.remember("docs", {{"informe.pdf", false, 300000, 0}}, 0);
     });
     h.host(ev::Host{ev::Offer::Sharing});
     h.start({"docs/informe.pdf"});
@@ -246,8 +248,11 @@ TEST(Downloader, ABatchThatFailsReportsWhyAndLeavesNoPartialFile) {
 
 TEST(Downloader, AFileLargerThanItsListingOrTheFreeSpaceIsRefusedBeforeAnyByte) {
     constexpr std::uint64_t hundred_gb = 100'000'000'000;
-    const std::string not_saved = "No se ha podido guardar el archivo en este equipo";
-    const std::string no_space = "No queda espacio en el disco de este equipo";
+    const std::string not_saved(changed_since_listed);
+    // The refusal of a file of `size` bytes for room, with the room it needs.
+    auto no_space = [](std::uint64_t size) {
+        return "No queda espacio en el disco de este equipo: " + std::to_string(size + files::kept_free);
+    };
     struct Row {
         std::string name;
         std::optional<std::uint64_t> listed;  // none: the path was never listed
@@ -260,8 +265,9 @@ TEST(Downloader, AFileLargerThanItsListingOrTheFreeSpaceIsRefusedBeforeAnyByte) 
         {"listed_at_5_announced_at_100_gb", 5, hundred_gb, std::uint64_t{1} << 50, not_saved},
         {"listed_at_5_announced_at_6", 5, 6, std::uint64_t{1} << 50, not_saved},
         {"listed_empty_announced_at_1", 0, 1, std::uint64_t{1} << 50, not_saved},
-        {"never_listed_over_the_free_space", std::nullopt, hundred_gb, 10 * files::kept_free, no_space},
-        {"listed_and_over_the_free_space", 1001, 1001, room, no_space},
+        {"never_listed_over_the_free_space", std::nullopt, hundred_gb, 10 * files::kept_free,
+         no_space(hundred_gb)},
+        {"listed_and_over_the_free_space", 1001, 1001, room, no_space(1001)},
         {"exactly_the_room_left", 1000, 1000, room, std::nullopt},
         {"smaller_than_listed", 5000, 1000, room, std::nullopt},
     };
@@ -270,7 +276,7 @@ TEST(Downloader, AFileLargerThanItsListingOrTheFreeSpaceIsRefusedBeforeAnyByte) 
         DownloaderHarness h(5s, [free = row.free](int) { return free; });
         if (row.listed) {
             h.flags->sizes.with([&](RememberedSizes& sizes) {
-                sizes.remember("docs", {{"x.bin", false, *row.listed, 0}});
+                sizes.remember("docs", {{"x.bin", false, *row.listed, 0}}, 0);
             });
         }
         h.host(ev::Host{ev::Offer::Sharing});
@@ -295,6 +301,73 @@ TEST(Downloader, AFileLargerThanItsListingOrTheFreeSpaceIsRefusedBeforeAnyByte) 
             EXPECT_EQ(std::get<to_host::DownloadAck>(*next), (to_host::DownloadAck{1, row.announced}));
             EXPECT_EQ(h.files_in_folder(), std::vector<std::string>{"x.bin"});
         }
+    }
+}
+
+// `count` files of names `name_bytes` long, each of 1 byte.
+std::vector<proto::RemoteEntry> long_listing(std::size_t count, std::size_t name_bytes) {
+    std::vector<proto::RemoteEntry> entries;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string name = std::to_string(i);
+        name.resize(name_bytes, 'n');
+        entries.push_back({std::move(name), false, 1, 0});
+    }
+    return entries;
+}
+
+TEST(Downloader, AFileAnnouncedLargerThanTheListingsTheHostSentIsRefused) {
+    constexpr std::uint64_t listed = 5;
+    constexpr std::uint64_t announced = 100 * 1048576;
+    std::vector<proto::RemoteEntry> largest =
+        long_listing(proto::max_listing_entries - 1, proto::max_name_bytes);
+    largest.push_back({"big.bin", false, listed, 0});
+    struct Listing {
+        std::uint32_t req;
+        std::string path;
+        std::vector<proto::RemoteEntry> entries;
+    };
+    struct Row {
+        std::string name;
+        std::vector<std::pair<std::uint32_t, std::string>> asked;
+        std::vector<Listing> answers;
+    };
+    const std::vector<Row> rows = {
+        {"last_of_the_largest_listing", {{1, "docs"}}, {{1, "docs", largest}}},
+        {"after_a_late_answer_to_an_earlier_request_for_another_folder",
+         {{1, "otra"}, {2, "docs"}},
+         {{2, "docs", largest}, {1, "otra", long_listing(4300, 1000)}}},
+        {"listed_twice_smaller_first",
+         {{1, "docs"}},
+         {{1, "docs", {{"big.bin", false, listed, 0}, {"big.bin", false, announced, 0}}}}},
+        {"listed_twice_smaller_last",
+         {{1, "docs"}},
+         {{1, "docs", {{"big.bin", false, announced, 0}, {"big.bin", false, listed, 0}}}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DownloaderHarness h(5s, [](int) { return std::uint64_t{1} << 50; });
+        RecordingDelegate listings;
+        HostMessages messages(listings, *h.flags);
+        for (const auto& [req, path] : row.asked) {
+            h.flags->asked_listings.with([&](AskedListings& asked) { asked.ask(req, path); });
+        }
+        for (const Listing& answer : row.answers) {
+            messages.handle(proto::to_viewer::Listing{answer.req, answer.path, answer.entries, std::nullopt});
+        }
+        ASSERT_EQ(listings.of_kind("dir_listing").size(), row.answers.size());
+
+        h.host(ev::Host{ev::Offer::Sharing});
+        h.start({"docs/big.bin"});
+        ASSERT_TRUE(h.sent());
+        h.host(ev::Start{1, announced, "big.bin"});
+        h.host(ev::Chunk{1, 0, std::vector<std::uint8_t>(65536, 1)});
+        auto finished = h.delegate->wait_for("download_finished");
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(finished->error, std::string(changed_since_listed));
+        auto cancel = h.sent();
+        ASSERT_TRUE(cancel);
+        EXPECT_EQ(std::get<to_host::DownloadCancel>(*cancel).id, 1u);
+        EXPECT_TRUE(h.files_in_folder().empty());
     }
 }
 

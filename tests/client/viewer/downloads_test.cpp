@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/files/free_space.hpp"
+#include "client/viewer/downloader.hpp"
 #include "testing/engines/two_engines.hpp"
 #include "tests/client/files/scratch_folder.hpp"
 #include "tests/client/files/small_disk.hpp"
@@ -152,7 +153,7 @@ TEST(Downloads, AFileThatGrewSinceItWasListedIsRefusedBeforeAnyByteUntilListedAg
     auto refused = s.viewer_delegate->wait_for("download_finished", wait);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->number, 0u);
-    EXPECT_EQ(refused->error, "No se ha podido guardar el archivo en este equipo");
+    EXPECT_EQ(refused->error, std::string(viewer::changed_since_listed));
     EXPECT_TRUE(nothing_received(*s.viewer_delegate));
     EXPECT_TRUE(std::filesystem::is_empty(s.destination()));
 
@@ -184,7 +185,8 @@ TEST(Downloads, AFileLargerThanTheFreeSpaceIsRefusedBeforeAnyByte) {
     auto refused = s.viewer_delegate->wait_for("download_finished", wait);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->number, 0u);
-    EXPECT_EQ(refused->error, "No queda espacio en el disco de este equipo");
+    EXPECT_EQ(refused->error,
+              "No queda espacio en el disco de este equipo: " + std::to_string(200 * mib + files::kept_free));
     EXPECT_TRUE(nothing_received(*s.viewer_delegate));
     EXPECT_TRUE(std::filesystem::is_empty(disk.path()));
 }

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "client/viewer/process_clock.hpp"
 #include "proto/messages/bounds.hpp"
@@ -137,10 +138,10 @@ std::vector<proto::RemoteEntry> files(const std::string& prefix, std::size_t cou
     return entries;
 }
 
-TEST(RememberedSizes, KeepsFileSizesByPathAndStartsAfreshPastItsBytes) {
+TEST(RememberedSizes, KeepsFileSizesByPath) {
     RememberedSizes sizes;
-    sizes.remember("", {{"a.txt", false, 5, 0}, {"docs", true, 0, 0}, {"vacio.txt", false, 0, 0}});
-    sizes.remember("docs", {{"a.txt", false, 7, 0}});
+    sizes.remember("", {{"a.txt", false, 5, 0}, {"docs", true, 0, 0}, {"vacio.txt", false, 0, 0}}, 0);
+    sizes.remember("docs", {{"a.txt", false, 7, 0}}, 1);
     EXPECT_EQ(sizes.size_of("a.txt"), 5u);
     EXPECT_EQ(sizes.size_of("docs/a.txt"), 7u);
     EXPECT_EQ(sizes.size_of("vacio.txt"), 0u);       // listed empty, not unknown
@@ -148,30 +149,90 @@ TEST(RememberedSizes, KeepsFileSizesByPathAndStartsAfreshPastItsBytes) {
     EXPECT_EQ(sizes.size_of("otros/a.txt"), std::nullopt);
 
     // A new listing of a folder replaces what the last one showed.
-    sizes.remember("docs", {{"b.txt", false, 9, 0}});
+    sizes.remember("docs", {{"b.txt", false, 9, 0}}, 3);
     EXPECT_EQ(sizes.size_of("docs/a.txt"), std::nullopt);
     EXPECT_EQ(sizes.size_of("docs/b.txt"), 9u);
+    // A late answer to an older request of the same folder does not.
+    sizes.remember("docs", {{"a.txt", false, 7, 0}}, 2);
+    EXPECT_EQ(sizes.size_of("docs/a.txt"), std::nullopt);
+    EXPECT_EQ(sizes.size_of("docs/b.txt"), 9u);
+}
 
-    RememberedSizes full;
-    full.remember("one", files("f", 25000));
-    full.remember("two", files("g", 25000));
-    EXPECT_EQ(full.size_of("two/g24999"), 24999u);
-    EXPECT_EQ(full.size_of("one/f1"), std::nullopt);
-    EXPECT_LE(full.bytes(), RememberedSizes::byte_limit);
+// `count` files of names `name_bytes` long; the last is "big.bin" of 5 bytes.
+std::vector<proto::RemoteEntry> long_listing(std::size_t count, std::size_t name_bytes) {
+    std::vector<proto::RemoteEntry> entries;
+    for (std::size_t i = 0; i + 1 < count; ++i) {
+        std::string name = std::to_string(i);
+        name.resize(name_bytes, 'n');
+        entries.push_back({std::move(name), false, 1, 0});
+    }
+    entries.push_back({"big.bin", false, 5, 0});
+    return entries;
+}
 
-    // Of one listing larger than the limit alone, its first files are recorded.
-    RememberedSizes one;
-    one.remember("", files("h", 60000));
-    EXPECT_EQ(one.size_of("h1"), 1u);
-    EXPECT_EQ(one.size_of("h59999"), std::nullopt);
-    EXPECT_LE(one.bytes(), RememberedSizes::byte_limit);
-    EXPECT_GT(one.bytes(), RememberedSizes::byte_limit - 1024);
+TEST(RememberedSizes, TheListingAskedForLastIsKeptWholeAndTheOldestGoFirst) {
+    const auto largest = long_listing(proto::max_listing_entries, proto::max_name_bytes);
+    const std::string deep(proto::max_path_bytes, 'p');
+    struct Case {
+        std::string name;
+        // Listings of other folders of files with 1000-byte names: the
+        // folder, the order of its request (the largest was asked for as
+        // 10) and its length. One asked for before the largest but answered
+        // after it is named "late".
+        std::vector<std::tuple<std::string, std::uint64_t, std::size_t>> others;
+        // Which of them are still kept afterwards.
+        std::set<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {"alone", {}, {}},
+        {"after_others_asked_before", {{"a", 1, 2000}, {"b", 2, 2000}, {"c", 3, 2000}}, {"c"}},
+        {"with_a_late_answer_to_an_older_request", {{"late", 4, 4300}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RememberedSizes sizes;
+        bool largest_recorded = false;
+        for (const auto& [folder, asked, count] : c.others) {
+            if (folder == "late" && !largest_recorded) {
+                sizes.remember(deep, largest, 10);
+                largest_recorded = true;
+            }
+            sizes.remember(folder, long_listing(count, 1000), asked);
+        }
+        if (!largest_recorded) sizes.remember(deep, largest, 10);
+        EXPECT_EQ(sizes.size_of(deep + "/big.bin"), 5u);
+        EXPECT_EQ(sizes.size_of(deep + "/0" + std::string(proto::max_name_bytes - 1, 'n')), 1u);
+        for (const auto& [folder, asked, count] : c.others) {
+            EXPECT_EQ(sizes.size_of(folder + "/big.bin"),
+                      c.kept.count(folder) ? std::optional<std::uint64_t>(5) : std::nullopt)
+                << folder;
+        }
+        EXPECT_LE(sizes.bytes(), RememberedSizes::byte_limit);
+    }
+}
+
+TEST(RememberedSizes, ANameListedTwiceIsHeldToTheSmallerSize) {
+    constexpr std::uint64_t large = 100 * 1048576;
+    RememberedSizes sizes;
+    sizes.remember("a", {{"big.bin", false, 5, 0}, {"big.bin", false, large, 0}}, 0);
+    sizes.remember("b", {{"big.bin", false, large, 0}, {"big.bin", false, 5, 0}}, 1);
+    EXPECT_EQ(sizes.size_of("a/big.bin"), 5u);
+    EXPECT_EQ(sizes.size_of("b/big.bin"), 5u);
+}
+
+TEST(RememberedSizes, OfAListingPastTheLimitAloneTheFilesNotKeptAreHeldToNothing) {
+    RememberedSizes sizes;
+    sizes.remember("", files("h", 100000), 0);
+    EXPECT_EQ(sizes.size_of("h1"), 1u);
+    EXPECT_EQ(sizes.size_of("h99999"), 0u);
+    EXPECT_LE(sizes.bytes(), RememberedSizes::byte_limit);
+    EXPECT_GT(sizes.bytes(), RememberedSizes::byte_limit - 1024);
 }
 
 TEST(RememberedSizes, KeepsAFoldersPathOnceHoweverManyFilesItHas) {
     RememberedSizes sizes;
     const std::string path(proto::max_path_bytes, 'p');
-    sizes.remember(path, files("f", 1000));
+    sizes.remember(path, files("f", 1000), 0);
     EXPECT_LT(sizes.bytes(), path.size() + 1000 * 128);
     EXPECT_EQ(sizes.size_of(path + "/f999"), 999u);
 }
@@ -219,9 +280,9 @@ TEST(AskedListings, AListingIsTakenOnlyOnceAsTheAnswerToARequestForItsPath) {
 TEST(AskedListings, ForgetsTheOldestPastItsBound) {
     AskedListings asked;
     for (std::uint32_t req = 0; req <= AskedListings::max_asked; ++req) asked.ask(req, "docs");
-    EXPECT_FALSE(asked.answer(0, "docs"));
-    EXPECT_TRUE(asked.answer(1, "docs"));
-    EXPECT_TRUE(asked.answer(AskedListings::max_asked, "docs"));
+    EXPECT_EQ(asked.answer(0, "docs"), std::nullopt);
+    EXPECT_EQ(asked.answer(AskedListings::max_asked, "docs"), AskedListings::max_asked);
+    EXPECT_EQ(asked.answer(1, "docs"), 1u);
 }
 
 }  // namespace

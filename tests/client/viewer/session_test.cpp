@@ -8,6 +8,7 @@
 #include <future>
 #include <thread>
 
+#include "client/files/free_space.hpp"
 #include "client/lib/runtime.hpp"
 #include "client/viewer/file_sender.hpp"
 #include "client/viewer/process_clock.hpp"
@@ -268,29 +269,45 @@ TEST(ViewerUploads, CancelWhileAnOfferWaitsCancelsItAndDropsTheQueuedBatches) {
 }
 
 TEST(ViewerUploads, AHostFailureEndsTheBatchWithItsTextAndNoCancel) {
-    ov::testing::ScratchFolder folder;
-    SessionHarness h(upload_timing());
-    h.start();
-    h.host_writes(to_viewer::FileLimits{1000, std::nullopt});
-    h.files.try_push(batch_of(folder, 3));
+    struct Row {
+        const char* what;
+        proto::FileRefusal refusal;
+        std::string host_text;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"the host's own text", proto::FileRefusal::SaveFailed, "El disco está protegido",
+         "El disco está protegido"},
+        // The file of 1 byte, and the room the host keeps free.
+        {"a disk without room, with the room it needs", proto::FileRefusal::NoSpace,
+         "No queda espacio en el disco del otro equipo",
+         "No queda espacio en el disco del otro equipo: " + std::to_string(1 + files::kept_free)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ov::testing::ScratchFolder folder;
+        SessionHarness h(upload_timing());
+        h.start();
+        h.host_writes(to_viewer::FileLimits{1000, std::nullopt});
+        h.files.try_push(batch_of(folder, 3));
 
-    ASSERT_TRUE(host_reads_no_ping(h));  // the first offer
-    h.host_writes(to_viewer::FileAck{1, 0});
-    EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileChunk{1, 0, {'x'}}));
-    EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileEnd{1}));
-    h.host_writes(to_viewer::FileSaved{1, "f0.txt"});
-    EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileOffer{2, "f1.txt", 1, 1, 3}));
-    h.host_writes(to_viewer::FileFailed{2, proto::FileRefusal::NoSpace,
-                                        "No queda espacio en el disco del otro equipo"});
+        ASSERT_TRUE(host_reads_no_ping(h));  // the first offer
+        h.host_writes(to_viewer::FileAck{1, 0});
+        EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileChunk{1, 0, {'x'}}));
+        EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileEnd{1}));
+        h.host_writes(to_viewer::FileSaved{1, "f0.txt"});
+        EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileOffer{2, "f1.txt", 1, 1, 3}));
+        h.host_writes(to_viewer::FileFailed{2, row.refusal, row.host_text});
 
-    auto finished = h.delegate->wait_for("files_finished");
-    ASSERT_TRUE(finished);
-    EXPECT_EQ(finished->number, 1u);
-    EXPECT_EQ(finished->count, 3u);
-    EXPECT_EQ(finished->error, "No queda espacio en el disco del otro equipo");
-    h.outgoing.try_push(to_host::KeyframeRequest{});
-    EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::KeyframeRequest{}))
-        << "no FileCancel came first";
+        auto finished = h.delegate->wait_for("files_finished");
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(finished->number, 1u);
+        EXPECT_EQ(finished->count, 3u);
+        EXPECT_EQ(finished->error, row.error);
+        h.outgoing.try_push(to_host::KeyframeRequest{});
+        EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::KeyframeRequest{}))
+            << "no FileCancel came first";
+    }
 }
 
 TEST(ViewerUploads, AFailedWriteOfFileDataEndsTheSessionWithItsError) {

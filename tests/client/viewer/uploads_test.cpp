@@ -226,7 +226,13 @@ TEST(Uploads, ABatchStopsAtTheFirstFileTheHostsDiskCannotTakeAndLeavesNothingOfI
     auto finished = engines.viewer_delegate->wait_for("files_finished", wait);
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->number, 2u);
-    EXPECT_EQ(finished->error, "No queda espacio en el disco del otro equipo");
+    EXPECT_EQ(finished->error,
+              "No queda espacio en el disco del otro equipo: " + std::to_string(8 * mib + files::kept_free));
+    // The host's person hears of it too, as a refusal for room on that
+    // computer's own disk, with the same room.
+    EXPECT_EQ(
+        engines.host_delegate->wait_for("error", wait),
+        "error No queda espacio en el disco de este equipo: " + std::to_string(8 * mib + files::kept_free));
     EXPECT_TRUE(settles_to(disk.path(), {"dos.bin", "uno.bin"}));
 
     // A file larger than the whole disk is refused before any of its bytes.
@@ -235,7 +241,11 @@ TEST(Uploads, ABatchStopsAtTheFirstFileTheHostsDiskCannotTakeAndLeavesNothingOfI
     auto refused = engines.viewer_delegate->wait_for("files_finished", wait, 2);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->number, 0u);
-    EXPECT_EQ(refused->error, "No queda espacio en el disco del otro equipo");
+    EXPECT_EQ(refused->error, "No queda espacio en el disco del otro equipo: " +
+                                  std::to_string(200 * mib + files::kept_free));
+    const std::string refused_large =
+        "error No queda espacio en el disco de este equipo: " + std::to_string(200 * mib + files::kept_free);
+    EXPECT_EQ(engines.host_delegate->wait_for(refused_large, wait), refused_large);
     const auto progress = engines.viewer_delegate->of_kind("files_progress");
     for (std::size_t i = before; i < progress.size(); ++i) EXPECT_EQ(progress[i].bytes, 0u) << i;
     EXPECT_TRUE(settles_to(disk.path(), {"dos.bin", "uno.bin"}));
