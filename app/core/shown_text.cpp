@@ -78,9 +78,13 @@ QString shownPeerText(const std::string& text, qsizetype limit, PeerControls con
 }
 
 QString shownPeerName(const QString& text, qsizetype limit, PeerControls controls) {
+    return setApart(shownPeerText(text, limit, controls));
+}
+
+QString setApart(const QString& shownName) {
     constexpr QChar firstStrongIsolate(0x2068);
     constexpr QChar popDirectionalIsolate(0x2069);
-    return firstStrongIsolate + shownPeerText(text, limit, controls) + popDirectionalIsolate;
+    return firstStrongIsolate + shownName + popDirectionalIsolate;
 }
 
 QString shownPeerName(const std::string& text, qsizetype limit, PeerControls controls) {

@@ -53,6 +53,11 @@ QString shownPeerName(const QString& text, qsizetype limit, PeerControls control
 QString shownPeerName(const std::string& text, qsizetype limit,
                       PeerControls controls = PeerControls::removed);
 
+// A name already made fit to show (as shownPeerText() or a listing's shown
+// name makes it), set apart from the sentence around it as shownPeerName()
+// sets it.
+QString setApart(const QString& shownName);
+
 // How texts name a folder of this computer: its parent's name and its own,
 // as the file manager shows them ("Descargas › Orvane", on an English
 // desktop "Downloads › Orvane").

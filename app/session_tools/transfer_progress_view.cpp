@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/core/shown_text.hpp"
 #include "app/session_tools/listing_rules.hpp"
 #include "app/theme/byte_format.hpp"
 #include "app/theme/elided_label.hpp"
@@ -104,7 +105,10 @@ void TransferProgressView::display(const FileTransfer& transfer) {
 
 QString TransferProgressView::title(const FileTransfer& transfer, TransferDirection direction) {
     const bool upload = direction == TransferDirection::upload;
-    const QString name = listing::shownName(transfer.name);
+    // A downloaded file's name comes from the other computer: set apart, so
+    // that a right-to-left name never turns the sentence around.
+    const QString shown = listing::shownName(transfer.name);
+    const QString name = upload ? shown : setApart(shown);
     if (transfer.count >= 2) {
         return L(upload ? u"Enviando «%@» (%d de %d)"_s : u"Descargando «%@» (%d de %d)"_s, name,
                  transfer.index + 1, transfer.count);

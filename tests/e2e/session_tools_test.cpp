@@ -18,11 +18,13 @@
 #include "tests/e2e/x_drop.hpp"
 #include "tests/e2e/x_monitor_layout.hpp"
 #include "tests/e2e/x_pointer.hpp"
+#include "tests/support/isolated_name.hpp"
 
 namespace ov::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 using Match = std::function<bool(const Accessible&)>;
 
 // What a test file holds: its size and its SHA-256.
@@ -371,11 +373,13 @@ TEST_F(SessionTools, TheBrowserListsTheSharedFolderFoldersFirstInNameOrderAndDow
     EXPECT_EQ(listedNames(*table), expected);
 
     ASSERT_NO_FATAL_FAILURE(download(*table, QStringLiteral("acta.pdf")));
-    EXPECT_TRUE(viewerShows(QStringLiteral("Descargando «acta.pdf»"), 20s)) << "no progress was shown";
+    EXPECT_TRUE(viewerShows(u"Descargando «"_s + isolated(u"acta.pdf"_s) + u"»"_s, 20s))
+        << "no progress was shown";
     keepScreenshot(screen_, QStringLiteral("4-downloading"));
     // The viewer's home names no download folder of its own: its files go to "Downloads".
     EXPECT_TRUE(viewerNoticed(QStringLiteral("download"),
-                              QStringLiteral("«acta.pdf» descargado en Downloads › Orvane"), kWholeTransfer));
+                              u"«"_s + isolated(u"acta.pdf"_s) + u"» descargado en Downloads › Orvane"_s,
+                              kWholeTransfer));
     keepScreenshot(screen_, QStringLiteral("5-downloaded"));
     EXPECT_TRUE(arrives(downloadedOnViewer() + QStringLiteral("acta.pdf"), minutes, 5s));
 }
@@ -476,7 +480,7 @@ TEST_F(SessionTools, CancellingADownloadEndsItWithItsNoticeAndLeavesNoFile) {
     ASSERT_TRUE(table) << "the browser lists no row";
 
     ASSERT_NO_FATAL_FAILURE(download(*table, QStringLiteral("disco.iso")));
-    ASSERT_TRUE(viewerShows(QStringLiteral("Descargando «disco.iso»")));
+    ASSERT_TRUE(viewerShows(u"Descargando «"_s + isolated(u"disco.iso"_s) + u"»"_s));
     keepScreenshot(screen_, QStringLiteral("3-downloading"));
     ASSERT_NO_FATAL_FAILURE(press(QStringLiteral("Cancelar")));
     EXPECT_TRUE(viewerNoticed(QStringLiteral("download"), QStringLiteral("Descarga cancelada"), 10s));

@@ -93,9 +93,13 @@ protected:
                      engine.onDownloadProgress(text, 0, 1, 12, 12);
                      engine.onDownloadFinished(1, 1, filesFolder().toStdString(), std::nullopt);
                  });
-                 // The name between the notice's quotes.
+                 // The name between the notice's quotes, set apart from the sentence.
                  const QString notice = session->downloadNotice()->text;
-                 return notice.section(u'«', 1).section(u"» descargado"_s, 0, 0);
+                 const QString quoted = notice.section(u'«', 1).section(u"» descargado"_s, 0, 0);
+                 if (!quoted.startsWith(QChar(0x2068)) || !quoted.endsWith(QChar(0x2069))) {
+                     return u"not set apart: "_s + quoted;
+                 }
+                 return quoted.sliced(1, quoted.size() - 2);
              }},
         };
     }

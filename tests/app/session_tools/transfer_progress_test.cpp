@@ -4,6 +4,7 @@
 #include "app/session_tools/transfer_progress_view.hpp"
 #include "app/theme/elided_label.hpp"
 #include "screenshots.hpp"
+#include "tests/support/isolated_name.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -19,6 +20,7 @@ namespace ov::app {
 namespace {
 
 using namespace Qt::StringLiterals;
+using ov::testing::isolated;
 using TransferDirection = TransferDirection;
 
 struct TitleCase {
@@ -45,8 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TitleCase{TransferDirection::upload, 0, 1, u"Enviando «a.txt»"_s},
                       TitleCase{TransferDirection::upload, 0, 0, u"Enviando «a.txt»"_s},
                       TitleCase{TransferDirection::upload, 0, 2, u"Enviando «a.txt» (1 de 2)"_s},
-                      TitleCase{TransferDirection::download, 1, 3, u"Descargando «a.txt» (2 de 3)"_s},
-                      TitleCase{TransferDirection::download, 0, 1, u"Descargando «a.txt»"_s}));
+                      TitleCase{TransferDirection::download, 1, 3,
+                                u"Descargando «"_s + isolated(u"a.txt"_s) + u"» (2 de 3)"_s},
+                      TitleCase{TransferDirection::download, 0, 1,
+                                u"Descargando «"_s + isolated(u"a.txt"_s) + u"»"_s}));
 
 struct BytesCase {
     quint64 sent;
@@ -82,7 +86,7 @@ TEST(TransferProgressView, SpeaksEnglishToAnEnglishSpeaker) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const FileTransfer transfer{u"a.txt"_s, 0, 2, 1'500'000, 3'000'000};
     EXPECT_EQ(TransferProgressView::title(transfer, TransferDirection::download),
-              u"Downloading “a.txt” (1 of 2)"_s);
+              u"Downloading “"_s + isolated(u"a.txt"_s) + u"” (1 of 2)"_s);
     EXPECT_EQ(TransferProgressView::byteLine(transfer), u"1.5 MB of 3 MB"_s);
     qputenv("LANGUAGE", language);
     QLocale::setDefault(locale);
@@ -129,7 +133,7 @@ TEST(TransferProgressView, ALongNameIsShortenedInTheMiddleAndTheRowKeepsItsWidth
 TEST(TransferProgressView, AHostileNameStaysOneLineOfPlainText) {
     TransferProgressView row({u"<b>a</b>\n\x1b[2J.txt"_s, 0, 1, 0, 0}, TransferDirection::download, {});
     auto* title = row.findChild<ElidedLabel*>(u"title"_s);
-    EXPECT_EQ(title->fullText(), u"Descargando «<b>a</b>\uFFFD\uFFFD[2J.txt»"_s);
+    EXPECT_EQ(title->fullText(), u"Descargando «"_s + isolated(u"<b>a</b>\uFFFD\uFFFD[2J.txt"_s) + u"»"_s);
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
 }
 
