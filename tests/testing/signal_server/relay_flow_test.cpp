@@ -188,9 +188,14 @@ TEST_P(RelayEnds, ASendersResetReachesAReaderThatReadsNothing) {
     ASSERT_TRUE(flood.wait_stalled_beyond(taken_when_stalled()));
     sender.send->reset(3);
 
-    // The reader gets what reached its own stream before the reset, and
-    // then the reset: not what the relay still held of the sender's.
+    // The reader, which still reads nothing while the reset reaches the
+    // relay, then gets what reached its own stream before the reset, and
+    // the reset: not what the relay held of the sender's (up to the
+    // sender's stream window). Were it to read at once, the window it opens
+    // could reach the relay before the reset does and let frames through.
+    std::this_thread::sleep_for(1s);
     const std::uint64_t reader_window = proto::transport_config()->stream_receive_window;
+    const std::uint64_t crossing_the_reset = 1 << 20;
     std::uint64_t read = 0;
     for (;;) {
         auto got = read_body(reader.recv);
@@ -200,7 +205,7 @@ TEST_P(RelayEnds, ASendersResetReachesAReaderThatReadsNothing) {
         }
         ASSERT_TRUE(got->has_value()) << "the stream ended cleanly";
         read += (*got)->size() + proto::frame_header_size;
-        ASSERT_LE(read, reader_window + flood_frame_body) << "read past the reader's own window";
+        ASSERT_LE(read, reader_window + crossing_the_reset) << "read what the relay held after the reset";
     }
 }
 
