@@ -23,10 +23,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +33,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "kit/capture/synthetic_source.hpp"
+#include "bench/synthetic_stream.hpp"
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/slice_headers.hpp"
 #include "kit/codec/video_decoder.hpp"
@@ -89,22 +87,7 @@ double mean(const std::vector<double>& values) {
 
 std::vector<EncodedFrame> encodeStream(VideoCodec codec, int width, int height) {
     const std::int64_t bitrate = kBitrate1080p * width / 1920 * height / 1080;
-    VideoEncoder encoder({codec, width, height, kFps, bitrate, 10.0});
-    SyntheticSource source(width, height, kFps);
-    std::mutex mutex;
-    std::condition_variable delivered;
-    std::vector<EncodedFrame> frames;
-    encoder.setOnFrame([&](const EncodedFrame& frame) {
-        std::lock_guard lock(mutex);
-        frames.push_back(frame);
-        delivered.notify_all();
-    });
-    for (int i = 0; i < kFrames; ++i) {
-        encoder.encode(*source.makeFrame());
-        std::unique_lock lock(mutex);
-        delivered.wait(lock, [&] { return frames.size() == static_cast<std::size_t>(i + 1); });
-    }
-    return frames;
+    return encodeSyntheticStream({codec, width, height, kFps, bitrate, 10.0}, kFrames);
 }
 
 // Paints the sink at once and waits until the picture is drawn: with

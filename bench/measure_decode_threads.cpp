@@ -9,18 +9,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <mutex>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-#include "kit/capture/synthetic_source.hpp"
+#include "bench/synthetic_stream.hpp"
 #include "kit/codec/frame_unpacking.hpp"
 #include "kit/codec/nal_units.hpp"
 #include "kit/codec/video_encoder.hpp"
@@ -44,25 +42,6 @@ double cpuMs() {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-std::vector<EncodedFrame> encodeStream(int width, int height, int fps, std::int64_t bitrate) {
-    VideoEncoder encoder({VideoCodec::hevc, width, height, fps, bitrate, 10.0});
-    SyntheticSource source(width, height, fps);
-    std::mutex mutex;
-    std::condition_variable delivered;
-    std::vector<EncodedFrame> frames;
-    encoder.setOnFrame([&](const EncodedFrame& frame) {
-        std::lock_guard lock(mutex);
-        frames.push_back(frame);
-        delivered.notify_all();
-    });
-    for (int i = 0; i < kFrames; ++i) {
-        encoder.encode(*source.makeFrame());
-        std::unique_lock lock(mutex);
-        delivered.wait(lock, [&] { return frames.size() == static_cast<std::size_t>(i + 1); });
-    }
-    return frames;
 }
 
 struct Run {
@@ -111,7 +90,7 @@ int main(int argc, char** argv) {
     const int rounds = std::atoi(argv[5]);
     std::vector<int> counts;
     for (int i = 6; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
-    const auto stream = encodeStream(width, height, fps, bitrate);
+    const auto stream = encodeSyntheticStream({VideoCodec::hevc, width, height, fps, bitrate, 10.0}, kFrames);
     std::map<int, std::vector<double>> medians;
     std::map<int, std::vector<double>> cpu;
     for (int r = 0; r < rounds; ++r) {
