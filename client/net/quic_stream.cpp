@@ -62,7 +62,8 @@ asio::awaitable<void> QuicRecvStream::wait_broken() {
     co_await run_on(connection_->strand(), on_strand(connection_, state_));
 }
 
-asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> QuicRecvStream::read_frame(std::size_t lead) {
+asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> QuicRecvStream::read_frame(
+    std::size_t lead) {
     // Both reads run on the strand already: no hop to it and back for each.
     auto read_on_strand = [connection = connection_, state = state_](std::span<std::uint8_t> out) {
         return connection->read_exact(state, out);

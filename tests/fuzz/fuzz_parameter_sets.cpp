@@ -121,7 +121,9 @@ const std::vector<Gate>& gates() {
           {"log2_diff_max_min_pcm_luma_coding_block_size", kUe},
           {"pcm_loop_filter_disabled_flag", kBits}}},
         {"long_term_ref_pics_present_flag",
-         {{"num_long_term_ref_pics_sps", kUe}, {"lt_ref_pic_poc_lsb_sps", kBits, 8}, {"used_by_curr_pic_lt_sps_flag", kBits}}},
+         {{"num_long_term_ref_pics_sps", kUe},
+          {"lt_ref_pic_poc_lsb_sps", kBits, 8},
+          {"used_by_curr_pic_lt_sps_flag", kBits}}},
         {"default_display_window_flag",
          {{"def_disp_win_left_offset", kUe},
           {"def_disp_win_right_offset", kUe},
@@ -204,7 +206,7 @@ std::int64_t valueFrom(FuzzedDataProvider& in, FieldCoding coding, int width) {
         case FieldCoding::signedExpGolomb:
             return in.ConsumeBool() ? in.ConsumeIntegralInRange<std::int64_t>(-32, 32)
                                     : in.ConsumeIntegralInRange<std::int64_t>(-(std::int64_t{1} << 31) + 1,
-                                                                               std::int64_t{1} << 31);
+                                                                              std::int64_t{1} << 31);
     }
     return 0;
 }
@@ -227,7 +229,8 @@ ParameterSetFields broughtBy(FuzzedDataProvider& in, const Gate& gate) {
     ParameterSetFields brought;
     for (const Syntax& syntax : gate.brings) {
         if (syntax.coding == FieldCoding::bits && syntax.width == 1) {
-            brought.push_back({syntax.name, static_cast<std::int64_t>(flagValues & 1), syntax.coding, syntax.width});
+            brought.push_back(
+                {syntax.name, static_cast<std::int64_t>(flagValues & 1), syntax.coding, syntax.width});
             flagValues >>= 1;
         } else {
             brought.push_back(fieldFrom(in, syntax));
@@ -263,7 +266,8 @@ void addFields(FuzzedDataProvider& in, ParameterSetFields& fields) {
     ParameterSetFields added(in.ConsumeIntegralInRange(1, kMaxAddedFields));
     for (ParameterSetField& field : added) {
         const auto coding = static_cast<FieldCoding>(in.ConsumeIntegralInRange(0, 2));
-        field = fieldFrom(in, {"added", coding, coding == FieldCoding::bits ? in.ConsumeIntegralInRange(1, 32) : 1});
+        field = fieldFrom(
+            in, {"added", coding, coding == FieldCoding::bits ? in.ConsumeIntegralInRange(1, 32) : 1});
     }
     fields.insert(fields.begin() + static_cast<std::ptrdiff_t>(at) + 1, added.begin(), added.end());
 }
@@ -317,7 +321,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     // One of the five sets of the two keyframes.
     std::size_t which = 0;
-    std::size_t set = in.ConsumeIntegralInRange<std::size_t>(0, sources[0].sets.size() + sources[1].sets.size() - 1);
+    std::size_t set =
+        in.ConsumeIntegralInRange<std::size_t>(0, sources[0].sets.size() + sources[1].sets.size() - 1);
     if (set >= sources[0].sets.size()) {
         set -= sources[0].sets.size();
         which = 1;
