@@ -13,25 +13,18 @@
 
 #include "client/host/session_reasons.hpp"
 #include "tests/client/host/session_fixture.hpp"
+#include "tests/client/host/session_paths.hpp"
 
 namespace ov::client {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Path;
 using testing::SessionFixture;
 using Clock = std::chrono::steady_clock;
 
 // How long a viewer gives a silent host before it ends its own side.
 constexpr auto viewer_patience = 10s;
-
-struct Path {
-    const char* name;
-    bool direct;
-};
-
-void PrintTo(const Path& path, std::ostream* out) {
-    *out << path.name;
-}
 
 // Small frames at 30 a second from the host's application, until dropped.
 class Video {
@@ -101,9 +94,7 @@ TEST_P(HostSilentViewer, AViewerThatSpeaksEveryFewSecondsKeepsItsSession) {
     EXPECT_TRUE(f.host.has_viewer());
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, HostSilentViewer,
-                         ::testing::Values(Path{"Direct", true}, Path{"Relayed", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, HostSilentViewer, testing::both_paths(), testing::path_name);
 
 }  // namespace
 }  // namespace ov::client

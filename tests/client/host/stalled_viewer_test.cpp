@@ -11,24 +11,17 @@
 
 #include "client/host/session_reasons.hpp"
 #include "tests/client/host/session_fixture.hpp"
+#include "tests/client/host/session_paths.hpp"
 
 namespace ov::client {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Path;
 using testing::SessionFixture;
 
 // What waits unsent in the viewer's transport once the host takes nothing more.
 constexpr std::size_t untaken_backlog = 256 * 1024;
-
-struct Path {
-    const char* name;
-    bool direct;
-};
-
-void PrintTo(const Path& path, std::ostream* out) {
-    *out << path.name;
-}
 
 class HostStalledViewer : public ::testing::TestWithParam<Path> {};
 
@@ -90,9 +83,7 @@ TEST_P(HostStalledViewer, TheSessionEndsOnItsOwnThoughTheScreenSendsNothing) {
     EXPECT_FALSE(f.host.has_viewer());
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, HostStalledViewer,
-                         ::testing::Values(Path{"Direct", true}, Path{"Relayed", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, HostStalledViewer, testing::both_paths(), testing::path_name);
 
 }  // namespace
 }  // namespace ov::client

@@ -8,23 +8,16 @@
 #include <string>
 
 #include "tests/client/host/session_fixture.hpp"
+#include "tests/client/host/session_paths.hpp"
 #include "tests/client/host/steady_video.hpp"
 
 namespace ov::client {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Path;
 using testing::SessionFixture;
 using testing::SteadyVideo;
-
-struct Path {
-    const char* name;
-    bool direct;
-};
-
-void PrintTo(const Path& path, std::ostream* out) {
-    *out << path.name;
-}
 
 class HostViewerStopsIt : public ::testing::TestWithParam<Path> {};
 
@@ -41,9 +34,7 @@ TEST_P(HostViewerStopsIt, TheSessionEndsAtTheHostsNextWrite) {
     EXPECT_FALSE(f.host.has_viewer());
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, HostViewerStopsIt,
-                         ::testing::Values(Path{"Direct", true}, Path{"Relayed", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, HostViewerStopsIt, testing::both_paths(), testing::path_name);
 
 }  // namespace
 }  // namespace ov::client

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 using testing::Rig;
 using testing::signal::transport_granting;
 
-constexpr auto wait = 20000ms;
+constexpr auto attempt_wait = 20000ms;
 
 TEST(ViewerServerLink, AServerThatGrantsNoStreamIsOneTheViewerCannotConnectWith) {
     OV_SIGNAL_TEST_ISOLATED();
@@ -34,7 +34,7 @@ TEST(ViewerServerLink, AServerThatGrantsNoStreamIsOneTheViewerCannotConnectWith)
         viewer->connect(fixture.server_info(), fixture.session_token("123456789", "session-1"), host_key)
             .ok());
 
-    auto closed = delegate->wait_for("closed", wait);
+    auto closed = delegate->wait_for("closed", attempt_wait);
     ASSERT_TRUE(closed) << "the attempt did not end";
     EXPECT_EQ(
         closed->text,
@@ -53,7 +53,7 @@ TEST(ViewerEngine, ARelayStreamTheServerDoesNotGrantEndsTheAttempt) {
     rig.viewer->set_force_relay(true);
     ASSERT_TRUE(rig.connect().ok());
 
-    auto closed = rig.delegate->wait_for("closed", wait);
+    auto closed = rig.delegate->wait_for("closed", attempt_wait);
     ASSERT_TRUE(closed) << "the attempt did not end";
     EXPECT_EQ(closed->text, "the peer granted no stream in time: waited 2000 ms");
     EXPECT_EQ(rig.statuses(),

@@ -21,9 +21,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // What the child process reports in its exit status.
-enum Outcome : int { decoded = 0, stopped = 1, neither = 2 };
+enum PauseOutcome : int { decoded = 0, stopped = 1, neither = 2 };
 
-constexpr auto kTimeLimit = 2s;
+constexpr auto kPauseTimeLimit = 2s;
 // Longer than the time limit.
 constexpr auto kPause = 3s;
 // What is left of the decode once the process runs again: the waiting side
@@ -54,15 +54,15 @@ private:
 [[noreturn]] void runReceiver(int started, int resume) {
     std::mutex mutex;
     std::condition_variable changed;
-    std::optional<Outcome> outcome;
-    const auto report = [&](Outcome what) {
+    std::optional<PauseOutcome> outcome;
+    const auto report = [&](PauseOutcome what) {
         std::lock_guard lock(mutex);
         if (!outcome) outcome = what;
         changed.notify_all();
     };
     {
         RemoteReceiver receiver({[=] { return std::make_unique<PausedDecoder>(started, resume); },
-                                 std::chrono::duration_cast<std::chrono::milliseconds>(kTimeLimit),
+                                 std::chrono::duration_cast<std::chrono::milliseconds>(kPauseTimeLimit),
                                  std::make_shared<LostDecoders>(1)});
         receiver.setOnDecoded([&](const DecodedFrame&) { report(decoded); });
         receiver.setOnStopped([&](RemoteReceiver::Stop) { report(stopped); });

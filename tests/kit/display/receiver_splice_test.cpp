@@ -27,33 +27,33 @@ using namespace std::chrono_literals;
 
 // Far beyond a frame's decode on a slow machine: a decode that has not come
 // back by then is one that never will.
-constexpr std::chrono::milliseconds kTimeLimit = 3s;
+constexpr std::chrono::milliseconds kSpliceTimeLimit = 3s;
 // Far beyond the time limit: a try with no outcome by then waits without an end.
-constexpr auto kWatchdog = 60s;
+constexpr auto kTryWatchdog = 60s;
 
-enum class Outcome { decoded, refused, ended };
+enum class SpliceOutcome { decoded, refused, ended };
 
 // The outcome of each frame fed to one receiver, in order.
-class Outcomes {
+class SpliceOutcomes {
 public:
-    explicit Outcomes(RemoteReceiver& receiver) {
-        receiver.setOnDecoded([this](const DecodedFrame&) { add(Outcome::decoded); });
-        receiver.setOnNeedKeyframe([this] { add(Outcome::refused); });
+    explicit SpliceOutcomes(RemoteReceiver& receiver) {
+        receiver.setOnDecoded([this](const DecodedFrame&) { add(SpliceOutcome::decoded); });
+        receiver.setOnNeedKeyframe([this] { add(SpliceOutcome::refused); });
         receiver.setOnStopped([this](RemoteReceiver::Stop why) {
             EXPECT_EQ(why, RemoteReceiver::Stop::decoderStuck);
-            add(Outcome::ended);
+            add(SpliceOutcome::ended);
         });
     }
 
     // The outcome of the frame of index `i`, once it comes; nothing after the watchdog.
-    std::optional<Outcome> waitFor(std::size_t i) {
+    std::optional<SpliceOutcome> waitFor(std::size_t i) {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, kWatchdog, [&] { return outcomes_.size() > i; })) return std::nullopt;
+        if (!changed_.wait_for(lock, kTryWatchdog, [&] { return outcomes_.size() > i; })) return std::nullopt;
         return outcomes_[i];
     }
 
 private:
-    void add(Outcome outcome) {
+    void add(SpliceOutcome outcome) {
         std::lock_guard lock(mutex_);
         outcomes_.push_back(outcome);
         changed_.notify_all();
@@ -61,7 +61,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<Outcome> outcomes_;
+    std::vector<SpliceOutcome> outcomes_;
 };
 
 struct Tally {
@@ -82,28 +82,29 @@ Tally feed(const std::string& what, const std::vector<EncodedFrame>& frames, int
            const std::shared_ptr<LostDecoders>& lost) {
     Tally tally;
     for (int t = 0; t < tries; ++t) {
-        RemoteReceiver receiver({makeVideoDecoder, kTimeLimit, lost});
-        Outcomes outcomes(receiver);
+        RemoteReceiver receiver({makeVideoDecoder, kSpliceTimeLimit, lost});
+        SpliceOutcomes outcomes(receiver);
         for (std::size_t i = 0; i < frames.size(); ++i) {
             receiver.receive(frames[i]);
-            const std::optional<Outcome> outcome = outcomes.waitFor(i);
+            const std::optional<SpliceOutcome> outcome = outcomes.waitFor(i);
             if (!outcome) {
                 ADD_FAILURE() << what << ": try " << t + 1 << " of " << tries << ", frame " << i + 1
                               << " has no outcome";
                 return tally;
             }
             if (i + 1 < frames.size()) {
-                EXPECT_EQ(*outcome, Outcome::decoded) << what << ": try " << t + 1 << ", frame " << i + 1;
+                EXPECT_EQ(*outcome, SpliceOutcome::decoded)
+                    << what << ": try " << t + 1 << ", frame " << i + 1;
                 continue;
             }
             switch (*outcome) {
-                case Outcome::decoded:
+                case SpliceOutcome::decoded:
                     ++tally.decoded;
                     break;
-                case Outcome::refused:
+                case SpliceOutcome::refused:
                     ++tally.refused;
                     break;
-                case Outcome::ended:
+                case SpliceOutcome::ended:
                     ++tally.ended;
                     break;
             }
