@@ -8,7 +8,6 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include <algorithm>
 #include <deque>
 #include <optional>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "client/lib/runtime.hpp"
 #include "client/viewer/delegate_events.hpp"
 #include "client/viewer/report_pace.hpp"
+#include "client/viewer/worker_wait.hpp"
 
 namespace ov::client::viewer {
 namespace {
@@ -143,7 +143,6 @@ private:
     // offers is noted before the event is handed back. A progress report the
     // pace held back goes out while it waits. The session's end closes.
     asio::awaitable<Next> next_event(std::optional<Clock::time_point> deadline) {
-        using namespace asio::experimental::awaitable_operators;
         asio::steady_timer timer(co_await asio::this_coro::executor);
         for (;;) {
             const bool commands_first = randombytes_uniform(2) == 0;
@@ -159,12 +158,7 @@ private:
             if (in_.commands.closed() || in_.events.closed() || in_.session_end.ended()) co_return Closed{};
             const Clock::time_point now = Clock::now();
             if (deadline && now >= *deadline) co_return TimedOut{};
-            pace_.give_due();
-            Clock::time_point wake = deadline.value_or(Clock::time_point::max());
-            if (std::optional<Clock::time_point> due = pace_.due()) wake = std::min(wake, *due);
-            timer.expires_at(wake);
-            co_await (in_.commands.async_wait(wait_token) || in_.events.async_wait(wait_token) ||
-                      timer.async_wait(wait_token) || in_.session_end.async_wait(wait_token));
+            co_await wait_for_input(timer, in_.commands, in_.events, in_.session_end, pace_, deadline);
         }
     }
 

@@ -24,6 +24,7 @@
 #include "client/viewer/delegate_events.hpp"
 #include "client/viewer/report_pace.hpp"
 #include "client/viewer/send_watch.hpp"
+#include "client/viewer/worker_wait.hpp"
 #include "client/wake/unique_fd.hpp"
 
 namespace ov::client::viewer {
@@ -164,19 +165,13 @@ private:
     // The next command or reply; nothing once `deadline` has passed. A
     // progress report the pace held back goes out while it waits.
     asio::awaitable<std::optional<Next>> next_event(std::optional<Clock::time_point> deadline) {
-        using namespace asio::experimental::awaitable_operators;
         asio::steady_timer timer(co_await asio::this_coro::executor);
         for (;;) {
             if (std::optional<Next> next = take_ready()) co_return next;
             if (in_.commands.closed() || in_.events.closed() || in_.session_end.ended())
                 co_return Next{Closed{}};
             if (deadline && Clock::now() >= *deadline) co_return std::nullopt;
-            pace_.give_due();
-            Clock::time_point wake = deadline.value_or(Clock::time_point::max());
-            if (std::optional<Clock::time_point> due = pace_.due()) wake = std::min(wake, *due);
-            timer.expires_at(wake);
-            co_await (in_.commands.async_wait(wait_token) || in_.events.async_wait(wait_token) ||
-                      timer.async_wait(wait_token) || in_.session_end.async_wait(wait_token));
+            co_await wait_for_input(timer, in_.commands, in_.events, in_.session_end, pace_, deadline);
         }
     }
 
