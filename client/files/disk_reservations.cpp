@@ -50,7 +50,7 @@ Result<DiskReservations::Reservation, DiskReservations::Shortfall> DiskReservati
             log::info("incoming file larger than the free space", {{"size", std::to_string(size)},
                                                                    {"free", std::to_string(*free)},
                                                                    {"reserved", std::to_string(reserved)}});
-            const std::uint64_t needed = saturating_add(saturating_add(size, kept_free), reserved);
+            const std::uint64_t needed = saturating_add(room_for(size), reserved);
             if (reserved == 0) reserved_.erase(device);
             return Shortfall{needed};
         }

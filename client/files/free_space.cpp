@@ -22,4 +22,10 @@ bool leaves_room(std::uint64_t size, std::uint64_t free) {
     return free >= kept_free && size <= free - kept_free;
 }
 
+std::uint64_t room_for(std::uint64_t size) {
+    return size > std::numeric_limits<std::uint64_t>::max() - kept_free
+               ? std::numeric_limits<std::uint64_t>::max()
+               : size + kept_free;
+}
+
 }  // namespace ov::client::files

@@ -22,4 +22,8 @@ inline constexpr std::uint64_t kept_free = std::uint64_t{64} << 20;
 // Whether a file of `size` bytes fits in `free` bytes and leaves `kept_free`.
 bool leaves_room(std::uint64_t size, std::uint64_t free);
 
+// The free space a file of `size` bytes needs on its disk: the file and
+// `kept_free` (at most the largest size there is).
+std::uint64_t room_for(std::uint64_t size);
+
 }  // namespace ov::client::files

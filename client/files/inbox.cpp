@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <limits>
 #include <utility>
 
 #include "client/files/batch_size.hpp"
@@ -94,10 +93,7 @@ Result<DiskReservations::Reservation, Refusal> Inbox::reserve_room(int folder_fd
 
 Refusal Inbox::write_refusal(std::error_code error, std::uint64_t size) {
     Refusal refused = io_refusal(error);
-    if (refused.kind == proto::FileRefusal::NoSpace &&
-        size <= std::numeric_limits<std::uint64_t>::max() - kept_free) {
-        refused.room_needed = size + kept_free;
-    }
+    if (refused.kind == proto::FileRefusal::NoSpace) refused.room_needed = room_for(size);
     return refused;
 }
 

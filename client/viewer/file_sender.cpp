@@ -75,7 +75,7 @@ struct Batch {
 // file and what the host keeps free.
 std::string refusal_text_of(const file_event::Failed& refused, std::uint64_t size) {
     if (refused.refusal != proto::FileRefusal::NoSpace) return refused.message;
-    return files::with_room_needed(files::refusal_text(proto::FileRefusal::NoSpace), size + files::kept_free);
+    return files::with_room_needed(files::refusal_text(proto::FileRefusal::NoSpace), files::room_for(size));
 }
 
 // The file a reply is about; none for the limits.
