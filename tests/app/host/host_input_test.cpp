@@ -55,6 +55,29 @@ protected:
                                          [](const RecordingInput::Entry& e) { return e.has_value(); }));
     }
 
+    // The X server stalls while the viewer holds `key`: the injection takes
+    // a first move and holds it, and what comes next waits. Gives how many
+    // records came before what waits.
+    void stallHolding(std::uint16_t key, std::size_t& stalled) {
+        hold(key);
+        input->hold();
+        rig.engine().onInput(InputEvent::mouseMove(0, 0));
+        ASSERT_TRUE(input->waitsInHold());
+        stalled = input->entries().size();
+    }
+
+    // The X server goes on: what waited is injected, as `expected` after the
+    // `stalled` records before it, and nothing more.
+    void expectInjectedAfterTheStall(std::size_t stalled, const std::vector<kit::RemoteInput>& expected) {
+        input->letGo();
+        ASSERT_TRUE(eventually([&] { return input->entries().size() >= stalled + expected.size(); }));
+        QTest::qWait(200);
+        const auto entries = input->entries();
+        const std::vector<RecordingInput::Entry> after(entries.begin() + std::ptrdiff_t(stalled),
+                                                       entries.end());
+        EXPECT_EQ(after, std::vector<RecordingInput::Entry>(expected.begin(), expected.end()));
+    }
+
     LocalServices local;
     HostRig rig{true};
     services::DeviceIdentity identity = local.registerDevice(QStringLiteral("Mac de Ana"));
@@ -186,11 +209,8 @@ TEST_F(HostInput, AFloodBeyondTheQueueIsDroppedWithTheKeysItHeld) {
 // and button in its order, with the newest position of each run of moves.
 TEST_F(HostInput, AStallLongerThanTheQueueKeepsKeysAndButtonsAndTheNewestPosition) {
     constexpr std::uint16_t shift = 225;
-    hold(shift);
-    input->hold();
-    rig.engine().onInput(InputEvent::mouseMove(0, 0));
-    ASSERT_TRUE(input->waitsInHold());
-    const std::size_t stalled = input->entries().size();
+    std::size_t stalled = 0;
+    ASSERT_NO_FATAL_FAILURE(stallHolding(shift, stalled));
 
     const InputEvent between[] = {
         InputEvent::mouseButton(bindings::MouseButton::left, true, 0.5f, 0.5f, 1),
@@ -211,13 +231,7 @@ TEST_F(HostInput, AStallLongerThanTheQueueKeepsKeysAndButtonsAndTheNewestPositio
             expected.push_back(bindings::remoteInput(between[run]));
         }
     }
-    input->letGo();
-
-    ASSERT_TRUE(eventually([&] { return input->entries().size() >= stalled + expected.size(); }));
-    QTest::qWait(200);
-    const auto entries = input->entries();
-    const std::vector<RecordingInput::Entry> after(entries.begin() + std::ptrdiff_t(stalled), entries.end());
-    EXPECT_EQ(after, std::vector<RecordingInput::Entry>(expected.begin(), expected.end()));
+    ASSERT_NO_FATAL_FAILURE(expectInjectedAfterTheStall(stalled, expected));
     EXPECT_EQ(input->heldKeys(), Keys{shift});
 }
 
@@ -228,11 +242,8 @@ TEST_F(HostInput, AStallLongerThanTheQueueKeepsKeysAndButtonsAndTheNewestPositio
 // between scrolls keeps them apart.
 TEST_F(HostInput, AStallAddsUpEachRunOfScrollsAndKeepsEveryKey) {
     constexpr std::uint16_t shift = 225;
-    hold(shift);
-    input->hold();
-    rig.engine().onInput(InputEvent::mouseMove(0, 0));
-    ASSERT_TRUE(input->waitsInHold());
-    const std::size_t stalled = input->entries().size();
+    std::size_t stalled = 0;
+    ASSERT_NO_FATAL_FAILURE(stallHolding(shift, stalled));
     std::vector<kit::RemoteInput> expected{kit::RemoteInput::move(0, 0)};
 
     // Runs of scrolls whose deltas add up to `dx`, `dy` on this side.
@@ -254,13 +265,7 @@ TEST_F(HostInput, AStallAddsUpEachRunOfScrollsAndKeepsEveryKey) {
     expected.push_back(bindings::remoteInput(moved));
     scrolls(3, -2, 0);
     expected.push_back(kit::RemoteInput::scroll(-6, 0));
-    input->letGo();
-
-    ASSERT_TRUE(eventually([&] { return input->entries().size() >= stalled + expected.size(); }));
-    QTest::qWait(200);
-    const auto entries = input->entries();
-    const std::vector<RecordingInput::Entry> after(entries.begin() + std::ptrdiff_t(stalled), entries.end());
-    EXPECT_EQ(after, std::vector<RecordingInput::Entry>(expected.begin(), expected.end()));
+    ASSERT_NO_FATAL_FAILURE(expectInjectedAfterTheStall(stalled, expected));
     EXPECT_EQ(input->heldKeys(), Keys{shift});
 }
 
