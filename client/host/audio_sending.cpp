@@ -21,7 +21,8 @@ audio::AudioPacketSink packet_sink(QueueSender<proto::HostToViewer> control) {
 // Whether `session_id` is the attached viewer's and still running.
 bool session_is_current(Shared& shared, std::string_view session_id) {
     std::lock_guard lock(shared.viewer_mutex);
-    return shared.viewer && shared.viewer->session_id == session_id && !shared.viewer->channel->end_requested();
+    return shared.viewer && shared.viewer->session_id == session_id &&
+           !shared.viewer->channel->end_requested();
 }
 
 }  // namespace

@@ -12,16 +12,18 @@
 
 namespace ov::client {
 
-FileWorker::FileWorker(std::shared_ptr<HostDelegate> delegate, QueueSender<proto::HostToViewer> out)
-    : delegate_(std::move(delegate)), out_(std::move(out)) {}
+FileWorker::FileWorker(std::shared_ptr<HostDelegate> delegate, QueueSender<proto::HostToViewer> out,
+                       std::shared_ptr<FileAnswers> answers)
+    : delegate_(std::move(delegate)), out_(std::move(out)), answers_(std::move(answers)) {}
 
 bool FileWorker::start_thread() {
     auto [sender, receiver] = make_bounded_queue<FileJob>(queue_capacity);
     try {
-        std::thread thread([delegate = delegate_, out = out_, jobs = std::move(receiver)]() mutable {
-            pthread_setname_np(pthread_self(), "orvane-files");
-            write_files(std::move(delegate), std::move(out), std::move(jobs));
-        });
+        std::thread thread(
+            [delegate = delegate_, out = out_, answers = answers_, jobs = std::move(receiver)]() mutable {
+                pthread_setname_np(pthread_self(), "orvane-files");
+                write_files(std::move(delegate), std::move(out), std::move(answers), std::move(jobs));
+            });
         thread.detach();
     } catch (const std::system_error& e) {
         log::error("file writer thread did not start", {{"error", e.what()}});

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "client/host/file_answers.hpp"
 #include "client/host/file_job.hpp"
 #include "client/host/host_delegate.hpp"
 #include "client/lib/bounded_queue.hpp"
@@ -23,7 +24,9 @@ public:
     // queue never holds more than a few MiB.
     static constexpr std::size_t queue_capacity = 64;
 
-    FileWorker(std::shared_ptr<HostDelegate> delegate, QueueSender<proto::HostToViewer> out);
+    // `answers` is told of each acknowledgement queued on `out`.
+    FileWorker(std::shared_ptr<HostDelegate> delegate, QueueSender<proto::HostToViewer> out,
+               std::shared_ptr<FileAnswers> answers);
 
     // Queues `job`, waiting for room. Before the thread runs, only an offer
     // is taken (and starts it); anything else is dropped unanswered. An
@@ -39,6 +42,7 @@ private:
 
     std::shared_ptr<HostDelegate> delegate_;
     QueueSender<proto::HostToViewer> out_;
+    std::shared_ptr<FileAnswers> answers_;
     QueueSender<FileJob> jobs_;  // empty until the thread runs
 };
 

@@ -14,8 +14,9 @@ namespace out = proto::to_viewer;
 
 class FileWriter {
 public:
-    FileWriter(std::shared_ptr<HostDelegate> delegate, QueueSender<proto::HostToViewer> out)
-        : delegate_(std::move(delegate)), out_(std::move(out)) {}
+    FileWriter(std::shared_ptr<HostDelegate> delegate, QueueSender<proto::HostToViewer> out,
+               std::shared_ptr<FileAnswers> answers)
+        : delegate_(std::move(delegate)), out_(std::move(out)), answers_(std::move(answers)) {}
 
     void on(file_job::Offer& offer) {
         files::Inbox::Offered offered =
@@ -57,7 +58,10 @@ public:
     }
 
 private:
-    void answer(proto::HostToViewer message) { (void)out_.push_blocking(std::move(message)); }
+    void answer(proto::HostToViewer message) {
+        if (FileAnswers::file_of(message)) answers_->queued();
+        (void)out_.push_blocking(std::move(message));
+    }
 
     // Answers the viewer. A file the disk had no room for is also told to
     // the application, as an error naming this computer's disk and the room
@@ -79,14 +83,15 @@ private:
 
     std::shared_ptr<HostDelegate> delegate_;
     QueueSender<proto::HostToViewer> out_;
+    std::shared_ptr<FileAnswers> answers_;
     files::Inbox inbox_;
 };
 
 }  // namespace
 
 void write_files(std::shared_ptr<HostDelegate> delegate, QueueSender<proto::HostToViewer> out,
-                 QueueReceiver<FileJob> jobs) {
-    FileWriter writer(std::move(delegate), std::move(out));
+                 std::shared_ptr<FileAnswers> answers, QueueReceiver<FileJob> jobs) {
+    FileWriter writer(std::move(delegate), std::move(out), std::move(answers));
     while (std::optional<FileJob> job = jobs.pop_blocking()) {
         std::visit([&](auto& step) { writer.on(step); }, *job);
     }

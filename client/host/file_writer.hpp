@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "client/host/file_answers.hpp"
 #include "client/host/file_job.hpp"
 #include "client/host/host_delegate.hpp"
 #include "client/lib/bounded_queue.hpp"
@@ -14,9 +15,10 @@ namespace ov::client {
 // queue loses the answer) and reports each saved batch to the application.
 // A batch is reported when its last file is saved, when the viewer cancels,
 // when a new batch starts before it finished, and when the job queue closes;
-// a file still being received then is deleted. Returns once `jobs` is
-// closed and drained.
+// a file still being received then is deleted. `answers` is told of each
+// acknowledgement before it is queued. Returns once `jobs` is closed and
+// drained.
 void write_files(std::shared_ptr<HostDelegate> delegate, QueueSender<proto::HostToViewer> out,
-                 QueueReceiver<FileJob> jobs);
+                 std::shared_ptr<FileAnswers> answers, QueueReceiver<FileJob> jobs);
 
 }  // namespace ov::client

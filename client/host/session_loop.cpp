@@ -19,6 +19,7 @@
 #include "client/host/delegate_call.hpp"
 #include "client/host/file_check.hpp"
 #include "client/host/file_worker.hpp"
+#include "client/host/incoming_file_watch.hpp"
 #include "client/host/input_filter.hpp"
 #include "client/host/keyframe_answers.hpp"
 #include "client/host/session_reasons.hpp"
@@ -26,6 +27,7 @@
 #include "client/host/viewer_feed.hpp"
 #include "client/share/paths.hpp"
 #include "client/token/blank_text.hpp"
+#include "proto/base/log.hpp"
 
 namespace ov::client {
 namespace {
@@ -112,6 +114,10 @@ private:
         Opened opened = open(std::move(frame));
         if (auto* reason = std::get_if<std::string>(&opened)) co_return std::move(*reason);
         auto* message = std::get_if<proto::ViewerToHost>(&opened);
+        if (message && incoming_file_stalled(*message)) {
+            FileJob drop = file_job::Cancel{};
+            co_await (files_.send(std::move(drop)) || end_requested(end_held));
+        }
         if (message && !act_at_once(*message)) {
             co_await (act_on(std::move(*message)) || end_requested(end_held));
         }
@@ -232,7 +238,30 @@ private:
             call_delegate("incoming_files_folder", [&] { return app().incoming_files_folder(); });
         FileJob job =
             file_job::Offer{folder.value_or(""), offer.name, offer.size, offer.id, offer.index, offer.count};
+        incoming_.offered(offer.id);
         co_await files_.send(std::move(job));
+    }
+
+    // Notes `message` for the incoming file's watch; gives whether the file
+    // has stalled. It is then dropped as a cancel would drop it, which gives
+    // its room back.
+    bool incoming_file_stalled(const proto::ViewerToHost& message) {
+        if (const auto* chunk = std::get_if<in::FileChunk>(&message)) {
+            incoming_.file_message(chunk->id, false);
+        } else if (const auto* end = std::get_if<in::FileEnd>(&message)) {
+            incoming_.file_message(end->id, true);
+        } else if (const auto* cancel = std::get_if<in::FileCancel>(&message)) {
+            incoming_.file_message(cancel->id, true);
+        } else if (!std::holds_alternative<in::FileOffer>(message)) {
+            const std::optional<std::uint32_t> waited = incoming_.waited();
+            const bool answered = waited && in_.channel->file_answers->delivered(*waited);
+            if (const auto stalled = incoming_.other_message(Clock::now(), answered)) {
+                log::info("incoming file stalled",
+                          {{"session", in_.session_id}, {"file", std::to_string(*stalled)}});
+                return true;
+            }
+        }
+        return false;
     }
 
     // ---- Files from the viewer: chunks, ends and cancels go to the
@@ -299,8 +328,9 @@ private:
 
     SessionLoopInputs in_;
     KeyframeAnswers keyframes_;
+    IncomingFileWatch incoming_;
     // Dropped with the loop: the file thread then finishes on its own.
-    FileWorker files_{in_.shared->delegate, in_.control};
+    FileWorker files_{in_.shared->delegate, in_.control, in_.channel->file_answers};
 };
 
 }  // namespace

@@ -60,6 +60,8 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             break;
         }
         if (frame) inputs.channel->frames_in_transport.frame_written(std::chrono::steady_clock::now());
+        // Written before the write returned: only bulk data is written behind.
+        if (const auto file = FileAnswers::file_of(*message)) inputs.channel->file_answers->written(*file);
     }
     (void)co_await bulk_data.wait();
     (void)co_await inputs.send->finish();

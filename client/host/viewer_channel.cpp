@@ -35,7 +35,10 @@ std::pair<QueueSender<proto::HostToViewer>, QueueReceiver<proto::HostToViewer>> 
 
 ViewerChannel::ViewerChannel(QueueSender<proto::HostToViewer> control, QueueSender<EndRequest> end,
                              std::shared_ptr<const proto::SendProgress> transport)
-    : frames_in_transport(std::move(transport)), control_(std::move(control)), end_(std::move(end)) {}
+    : frames_in_transport(transport),
+      file_answers(std::make_shared<FileAnswers>(std::move(transport))),
+      control_(std::move(control)),
+      end_(std::move(end)) {}
 
 PushResult ViewerChannel::try_push(proto::HostToViewer message) {
     QueueSender<proto::HostToViewer> control;

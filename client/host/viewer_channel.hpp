@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "client/host/dropped_frames.hpp"
+#include "client/host/file_answers.hpp"
 #include "client/host/frame_backlog.hpp"
 #include "client/lib/bounded_queue.hpp"
 #include "proto/messages/peer.hpp"
@@ -83,6 +84,9 @@ public:
     FrameBacklog frames_in_transport;
     // When the frames dropped for this viewer ask for a key frame.
     DroppedFrames dropped_frames;
+    // The acknowledgements of incoming files on their way to the viewer;
+    // shared with the session's file writer thread.
+    const std::shared_ptr<FileAnswers> file_answers;
     // Set once the viewer's file probe has been answered.
     std::atomic<bool> probed{false};
 

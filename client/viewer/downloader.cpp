@@ -18,6 +18,7 @@
 #include "client/lib/runtime.hpp"
 #include "client/viewer/delegate_events.hpp"
 #include "client/viewer/report_pace.hpp"
+#include "client/viewer/transfer_watch.hpp"
 #include "client/viewer/worker_wait.hpp"
 
 namespace ov::client::viewer {
@@ -224,12 +225,20 @@ private:
         if (!co_await send(std::move(request))) co_return Closed{};
         state.requested = id;
 
+        // The last of the file sent either way, which the host answers.
+        Clock::time_point last_step = Clock::now();
+        const Clock::duration look = transfer_watch::look_period(in_.transfer_stall);
+        auto overdue = [&] {
+            return transfer_watch::answer_overdue(*in_.pings, last_step, in_.transfer_stall, Clock::now());
+        };
         std::uint64_t size = 0;
         for (bool started = false; !started;) {
-            Next next = co_await next_event(std::nullopt);
+            Next next = co_await next_event(Clock::now() + look);
+            if (std::holds_alternative<TimedOut>(next) && overdue()) co_return std::string(stalled_text);
             if (auto end = batch_end(state, id, next)) co_return std::move(*end);
             auto* start = std::get_if<ev::Start>(event_of(next));
             if (!start || start->id != id) continue;
+            last_step = Clock::now();
             size = start->size;
             if (listed && size > *listed) co_return std::string(changed_since_listed);
             state.total = state.total + size - listed.value_or(0);
@@ -243,9 +252,9 @@ private:
             started = true;
         }
 
-        for (Clock::time_point heard = Clock::now();;) {
-            Next next = co_await next_event(heard + in_.transfer_stall);
-            if (std::holds_alternative<TimedOut>(next)) co_return std::string(stalled_text);
+        for (;;) {
+            Next next = co_await next_event(Clock::now() + look);
+            if (std::holds_alternative<TimedOut>(next) && overdue()) co_return std::string(stalled_text);
             if (auto end = batch_end(state, id, next)) co_return std::move(*end);
             DownloadEvent* event = event_of(next);
             if (auto* chunk = event ? std::get_if<ev::Chunk>(event) : nullptr; chunk && chunk->id == id) {
@@ -262,7 +271,7 @@ private:
                 }
                 if (written.refusal) co_return inbox_text(*written.refusal);
                 progress(state, state.done + reached, false);
-                heard = Clock::now();
+                last_step = Clock::now();
             } else if (auto* end = event ? std::get_if<ev::End>(event) : nullptr; end && end->id == id) {
                 auto ending = blocking([inbox = state.inbox, id] { return inbox->end(id); });
                 Result<files::Inbox::Saved, files::Refusal> saved = co_await std::move(ending);

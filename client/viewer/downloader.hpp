@@ -11,6 +11,7 @@
 #include "client/viewer/download_batch.hpp"
 #include "client/viewer/download_event.hpp"
 #include "client/viewer/end_signal.hpp"
+#include "client/viewer/ping_log.hpp"
 #include "client/viewer/session_flags.hpp"
 #include "client/viewer/viewer_delegate.hpp"
 #include "proto/messages/peer.hpp"
@@ -36,10 +37,13 @@ struct DownloaderInputs {
     std::chrono::steady_clock::duration availability_wait = std::chrono::seconds(5);
     // How much the disk of a batch's folder can still take.
     files::FreeSpace free_space = files::disk_free_space;
-    // How long a file being received may get no data from the host.
+    // How long a file being received may get nothing from the host once the
+    // host owes it its data.
     std::chrono::steady_clock::duration transfer_stall = std::chrono::seconds(15);
     // Fires when the session ends; the batch it cuts short reports its reason.
     EndSignal session_end;
+    // The session's pings and their echoes.
+    std::shared_ptr<const PingLog> pings;
 };
 
 // The session's download worker: runs one batch at a time (later ones wait
@@ -48,7 +52,10 @@ struct DownloaderInputs {
 // reports progress and ends every batch with one `on_download_finished`.
 // A file that the host announces larger than the listing showed it, or that
 // the disk cannot take, is refused before any of its bytes is written.
-// A file whose data stops coming for `transfer_stall` fails its batch. The
+// A file fails its batch once the host, which answers in order, has answered
+// a ping written after the file's last step (the request, an acknowledgement,
+// the last of it that came) and sent nothing of the file for
+// `transfer_stall` since. The
 // last progress of a burst of chunks is reported once the pace allows. A
 // cancel, seen whenever the worker waits for the host, stops the running
 // batch, deletes its partial file and discards the batches waiting; the host

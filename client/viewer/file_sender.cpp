@@ -24,6 +24,7 @@
 #include "client/viewer/delegate_events.hpp"
 #include "client/viewer/report_pace.hpp"
 #include "client/viewer/send_watch.hpp"
+#include "client/viewer/transfer_watch.hpp"
 #include "client/viewer/worker_wait.hpp"
 #include "client/wake/unique_fd.hpp"
 
@@ -187,6 +188,8 @@ private:
     // False when the lane is closed or the session has ended.
     asio::awaitable<bool> send_msg(proto::ViewerToHost message) {
         using namespace asio::experimental::awaitable_operators;
+        // Counted first, so that the writer never finishes more than were queued.
+        in_.lane_writes->queued();
         auto sent = co_await (in_.lane.async_push(std::move(message), wait_token) ||
                               in_.session_end.async_wait(wait_token));
         if (sent.index() != 0) co_return false;
@@ -227,17 +230,18 @@ private:
     }
 
     // A reply for the file `id` that ends the wait, or how the batch ends;
-    // no reply by `deadline` means the host has stopped taking the file.
-    // Replies for other files are dropped.
+    // `watch` tells when the host has stopped taking the file. Replies for
+    // other files are dropped.
     struct Reply {
         std::optional<HostFileEvent> event;
         std::optional<BatchEnd> end;
     };
-    asio::awaitable<Reply> reply_for(Batch& batch, std::uint32_t id,
-                                     std::optional<Clock::time_point> deadline = std::nullopt) {
+    asio::awaitable<Reply> reply_for(Batch& batch, std::uint32_t id, transfer_watch::UploadWatch& watch) {
+        const Clock::duration look = transfer_watch::look_period(in_.transfer_stall);
         for (;;) {
-            std::optional<Next> next = co_await wait_host(deadline);
-            if (!next) co_return Reply{{}, failed(host_stopped_reading)};
+            if (watch.stalled(Clock::now())) co_return Reply{{}, failed(host_stopped_reading)};
+            std::optional<Next> next = co_await wait_host(Clock::now() + look);
+            if (!next) continue;
             if (std::holds_alternative<Cancelled>(*next))
                 co_return Reply{{}, BatchEnd{BatchEnd::Kind::cancelled, {}}};
             if (std::holds_alternative<Closed>(*next))
@@ -248,7 +252,10 @@ private:
                 // Files go one at a time: the one refused follows those saved.
                 co_return Reply{{}, failed(refusal_text_of(*refused, batch.files[batch.sent].size))};
             }
-            if (file_of(event) == id) co_return Reply{std::move(event), std::nullopt};
+            if (file_of(event) == id) {
+                watch.answered(Clock::now());
+                co_return Reply{std::move(event), std::nullopt};
+            }
         }
     }
 
@@ -272,8 +279,9 @@ private:
         proto::ViewerToHost offer = to_host::FileOffer{id, file.name, file.size, index, batch.count};
         if (!co_await send_msg(std::move(offer))) co_return BatchEnd{BatchEnd::Kind::closed, {}};
         batch.offered = id;
+        transfer_watch::UploadWatch watch(in_.pings, in_.lane_writes, in_.transfer_stall, Clock::now());
         for (;;) {
-            Reply reply = co_await reply_for(batch, id);
+            Reply reply = co_await reply_for(batch, id, watch);
             if (reply.end) co_return std::move(reply.end);
             if (std::holds_alternative<file_event::Ack>(*reply.event)) break;
         }
@@ -287,7 +295,7 @@ private:
         batch.window.start_file();
         while (!reader.at_end()) {
             while (!batch.window.may_send()) {
-                Reply reply = co_await reply_for(batch, id, Clock::now() + in_.transfer_stall);
+                Reply reply = co_await reply_for(batch, id, watch);
                 if (reply.end) co_return std::move(reply.end);
                 if (auto* ack = std::get_if<file_event::Ack>(&*reply.event)) {
                     if (batch.window.acked(ack->offset, Clock::now(), files::waiting_in(in_.transport.get())))
@@ -304,12 +312,8 @@ private:
 
         proto::ViewerToHost end = to_host::FileEnd{id};
         if (!co_await send_msg(std::move(end))) co_return BatchEnd{BatchEnd::Kind::closed, {}};
-        // Data the host has not acknowledged must be, in time; saving what
-        // it has takes as long as it takes.
         for (std::uint64_t acked = batch.window.acked_offset();;) {
-            std::optional<Clock::time_point> deadline;
-            if (acked < file.size) deadline = Clock::now() + in_.transfer_stall;
-            Reply reply = co_await reply_for(batch, id, deadline);
+            Reply reply = co_await reply_for(batch, id, watch);
             if (reply.end) co_return std::move(reply.end);
             if (auto* ack = std::get_if<file_event::Ack>(&*reply.event)) {
                 acked = std::max(acked, std::min(ack->offset, file.size));

@@ -8,7 +8,9 @@
 #include "client/lib/bounded_queue.hpp"
 #include "client/viewer/end_signal.hpp"
 #include "client/viewer/host_file_event.hpp"
+#include "client/viewer/lane_writes.hpp"
 #include "client/viewer/outgoing_files.hpp"
+#include "client/viewer/ping_log.hpp"
 #include "client/viewer/viewer_delegate.hpp"
 #include "proto/framing/stream.hpp"
 #include "proto/messages/peer.hpp"
@@ -38,19 +40,25 @@ struct FileSenderInputs {
     std::chrono::steady_clock::duration limits_wait = std::chrono::seconds(5);
     // The way around the lane for `FileCancel`, which never waits for room.
     QueueSender<proto::ViewerToHost> cancels;
-    // How long a file being sent may wait for the host's acknowledgement of
-    // the data it was sent.
+    // How long a file being sent may go without its bytes delivered, or
+    // without the answer the host owes it.
     std::chrono::steady_clock::duration transfer_stall = std::chrono::seconds(15);
     // Fires when the session ends; the batch it cuts short reports its reason.
     EndSignal session_end;
+    // The session's pings and their echoes, and what became of the messages
+    // put in the lane.
+    std::shared_ptr<const PingLog> pings;
+    std::shared_ptr<LaneWrites> lane_writes;
 };
 
 // The session's upload worker: sends the queued batches one after another,
 // each file offered, then streamed in chunks under a send window, then
 // confirmed by the host, reporting progress at each file's start and end and
 // at most every 100 ms between, and ending each batch with one
-// `on_files_finished`. A file whose data the host stops acknowledging for
-// `transfer_stall` fails its batch. A cancel, seen whenever the worker waits
+// `on_files_finished`. A file fails its batch once the transport has
+// delivered none of its bytes for `transfer_stall`, or once the host, which
+// answers in order, has answered a ping written after the file's last step
+// and still owes the file its answer `transfer_stall` later. A cancel, seen whenever the worker waits
 // for the host, stops the running batch and drops the queued ones; the host
 // is told without waiting for room. Ends when a queue or the lane closes or
 // the session ends: the running batch then reports the session's reason as

@@ -216,13 +216,14 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
     auto [file_events, file_events_in] = make_bounded_queue<HostFileEvent>(file_event_capacity);
     auto [stop_writer, writer_stop] = make_bounded_queue<std::monostate>(1);
     std::shared_ptr<const proto::SendProgress> transport = inputs.send->progress();
+    auto lane_writes = std::make_shared<LaneWrites>(transport);
     auto stream_watch = std::make_shared<SendWatch>(transport);
     inputs.send = std::make_unique<WatchedSendStream>(std::move(inputs.send), stream_watch);
     Runtime::get().spawn(
         "session writer",
         run_writer(WriterInputs{std::move(inputs.keys.sealer), std::move(inputs.queues.outgoing),
                                 std::move(lane_out), std::move(inputs.send), std::move(report_failure),
-                                inputs.timing.ping_period, std::move(writer_stop)}));
+                                inputs.timing.ping_period, std::move(writer_stop), lane_writes}));
     // Closes once both workers have ended.
     auto [worker_running, workers_ended] = make_bounded_queue<std::monostate>(1);
     auto [end_of_uploads, uploads_end] = make_end_signal();
@@ -237,6 +238,8 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
                                                          .cancels = inputs.queues.downloader_outgoing,
                                                          .transfer_stall = inputs.timing.transfer_stall,
                                                          .session_end = std::move(uploads_end),
+                                                         .pings = pings,
+                                                         .lane_writes = std::move(lane_writes),
                                                      })));
 
     auto [download_events, download_receiver] = make_bounded_queue<DownloadEvent>(download_event_capacity);
@@ -252,6 +255,7 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
                                                      .availability_wait = inputs.timing.availability_wait,
                                                      .transfer_stall = inputs.timing.transfer_stall,
                                                      .session_end = std::move(downloads_end),
+                                                     .pings = pings,
                                                  })));
 
     const auto executor = co_await asio::this_coro::executor;

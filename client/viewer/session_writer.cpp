@@ -19,6 +19,15 @@ namespace {
 
 constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
 
+// Runs `write`, a write of the lane's, telling `lane` when it begins and
+// when the stream has taken it whole.
+asio::awaitable<Result<void>> noted(asio::awaitable<Result<void>> write, std::shared_ptr<LaneWrites> lane) {
+    lane->started();
+    Result<void> written = co_await std::move(write);
+    if (written.ok()) lane->finished(LaneWrites::Clock::now());
+    co_return written;
+}
+
 }  // namespace
 
 asio::awaitable<void> run_writer(WriterInputs inputs) {
@@ -71,6 +80,7 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             continue;
         }
         auto writing = proto::write_sealed(*inputs.stream, inputs.sealer, *message);
+        if (from_lane && inputs.lane_writes) writing = noted(std::move(writing), inputs.lane_writes);
         auto sending = file_data.write(std::move(writing), from_lane);
         Result<void> written = co_await std::move(sending);
         if (!written.ok()) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "client/lib/bounded_queue.hpp"
+#include "client/viewer/lane_writes.hpp"
 #include "proto/base/error.hpp"
 #include "proto/crypto/sealing.hpp"
 #include "proto/framing/stream.hpp"
@@ -29,6 +30,9 @@ struct WriterInputs {
     std::chrono::steady_clock::duration ping_period = std::chrono::seconds(1);
     // Closed when the session ends: the writer then writes nothing more.
     StopSignal stop;
+    // Told when each write from the lane begins and ends; none when nothing
+    // watches the upload's writes.
+    std::shared_ptr<LaneWrites> lane_writes{};
 };
 
 // Seals and writes the session's messages, one at a time: whatever the queue

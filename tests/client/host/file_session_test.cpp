@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
+#include "client/files/disk_reservations.hpp"
 #include "proto/messages/debug.hpp"
 #include "tests/client/files/scratch_folder.hpp"
+#include "tests/client/files/small_disk.hpp"
 #include "tests/client/host/session_fixture.hpp"
+#include "tests/testing/signal_server/signal_harness.hpp"
 
 namespace ov::client {
 namespace {
@@ -35,8 +41,8 @@ std::vector<std::string> file_replies(ov::testing::ScriptedViewer& viewer, std::
         } else if (auto* saved = std::get_if<out::FileSaved>(&*message)) {
             replies.push_back("saved " + std::to_string(saved->id) + " " + saved->name);
         } else if (auto* failed = std::get_if<out::FileFailed>(&*message)) {
-            replies.push_back("failed " + std::to_string(failed->id) + " " + proto::debug_string(failed->refusal) +
-                              " " + failed->message);
+            replies.push_back("failed " + std::to_string(failed->id) + " " +
+                              proto::debug_string(failed->refusal) + " " + failed->message);
         }
     }
 }
@@ -120,6 +126,44 @@ TEST(HostFiles, AChunkOver64KiBIsSkippedAndItsFileFailsLeavingNothingBehind) {
     EXPECT_EQ(file_replies(viewer, 2),
               (std::vector<std::string>{"ack 1 0", "failed 1 Incomplete El archivo ha llegado incompleto"}));
     EXPECT_TRUE(std::filesystem::is_empty(inbox.path()));
+}
+
+// A viewer that offers a file and then only pings holds no room on the
+// host's disk: once its pings have come without any of the file for the
+// stall limit, the file is dropped, its partial file removed and the room it
+// reserved given back.
+TEST(HostFiles, AnOfferThatSendsNothingGivesItsRoomBack) {
+    if (!ov::testing::signal::private_netns_allowed())
+        GTEST_SKIP() << "the small disk needs private namespaces";
+    OV_SIGNAL_TEST_ISOLATED();
+    constexpr std::uint64_t mib = 1048576;
+    ov::testing::ScratchFolder scratch;
+    ov::testing::SmallDisk disk(scratch, 200 * mib);
+    ASSERT_TRUE(disk.mounted());
+    struct stat disk_stat {};
+    ASSERT_EQ(::stat(disk.path().c_str(), &disk_stat), 0);
+    const files::DiskReservations& reservations = files::DiskReservations::process();
+
+    SessionFixture f;
+    f.delegate->files_folder = disk.path().string();
+    auto admitted = f.admit("s-1");
+    auto& viewer = *admitted.viewer;
+    viewer.send(in::FileOffer{1, "grande.bin", 130 * mib, 0, 1});
+    ASSERT_EQ(file_replies(viewer, 1), std::vector<std::string>{"ack 1 0"});
+    EXPECT_EQ(reservations.reserved(disk_stat.st_dev), 130 * mib);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path()), {}), 1);
+
+    const auto offered = std::chrono::steady_clock::now();
+    std::uint64_t ping = 1;
+    while (reservations.reserved(disk_stat.st_dev) != 0 && std::chrono::steady_clock::now() < offered + 40s) {
+        viewer.send(in::Ping{ping++});
+        std::this_thread::sleep_for(250ms);
+    }
+    EXPECT_EQ(reservations.reserved(disk_stat.st_dev), 0u) << "the offer held its room";
+    // Not before the limit: the viewer may still be about to send.
+    EXPECT_GE(std::chrono::steady_clock::now() - offered, incoming_file_stall - 1s);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(disk.path()), {}), 0)
+        << "a partial file was left";
 }
 
 }  // namespace

@@ -49,9 +49,9 @@ public:
         session_end_.emplace(std::move(notice));
         task_ = TaskHandle::spawn(
             "downloader",
-            run_downloader(DownloaderInputs{delegate, std::move(command_rx), std::move(event_rx),
-                                            std::move(out_tx), flags, availability_wait,
-                                            std::move(free_space), transfer_stall, std::move(session_end)}));
+            run_downloader(DownloaderInputs{
+                delegate, std::move(command_rx), std::move(event_rx), std::move(out_tx), flags,
+                availability_wait, std::move(free_space), transfer_stall, std::move(session_end), pings}));
     }
     ~DownloaderHarness() {
         task_.abort();
@@ -67,6 +67,12 @@ public:
     // The viewer lets the session go: its commands end.
     void let_go() { commands_.reset(); }
     void host(DownloadEvent event) { ASSERT_EQ(events_.try_push(std::move(event)), PushResult::pushed); }
+    // The session writes a ping now, and the host's echo of it comes at once.
+    void host_echoes_a_new_ping() {
+        const auto now = std::chrono::steady_clock::now();
+        pings->written(++ping_, 0, now);
+        pings->echoed(ping_, now);
+    }
 
     // The host answers download `id` with the whole of `content`, in chunks
     // of 65536 bytes.
@@ -101,8 +107,10 @@ public:
     ov::testing::ScratchFolder scratch;
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
     std::shared_ptr<SessionFlags> flags = std::make_shared<SessionFlags>();
+    std::shared_ptr<PingLog> pings = std::make_shared<PingLog>();
 
 private:
+    std::uint64_t ping_ = 0;
     QueueSender<DownloadCmd> commands_;
     QueueSender<DownloadEvent> events_;
     std::optional<QueueReceiver<proto::ViewerToHost>> outgoing_;
@@ -437,13 +445,18 @@ TEST(DownloaderUnderAStalledHost, CancelFinishesAtOnceWithTheQueueToTheHostFull)
     EXPECT_TRUE(h.files_in_folder().empty());
 }
 
-TEST(DownloaderUnderAStalledHost, AFileWhoseDataStopsComingFailsItsBatch) {
+TEST(DownloaderUnderAStalledHost, AFileFailsOnlyOnceTheHostAnsweredALaterPingAndSentNoDataForTheLimit) {
     DownloaderHarness h(5s, files::disk_free_space, 512, 300ms);
     h.host(ev::Host{ev::Offer::Sharing});
     h.start({"grande.bin"});
     ASSERT_TRUE(h.sent());
     start_serving(h, 100 * 1024 * 1024, 3);
+    ASSERT_TRUE(h.delegate->wait_for("download_progress"));
 
+    // Data still on its way behind other data of the host: no echo came
+    // after the file's last step, however long it takes.
+    EXPECT_FALSE(h.delegate->wait_for("download_finished", 1500ms)) << "failed while the host owed nothing";
+    h.host_echoes_a_new_ping();
     auto finished = h.delegate->wait_for("download_finished", 5s);
     ASSERT_TRUE(finished) << "the batch waited on for data that never came";
     EXPECT_EQ(finished->error, "El archivo ha llegado incompleto");

@@ -42,15 +42,28 @@ void start_upload(SessionHarness& h, ov::testing::ScratchFolder& folder) {
     h.host_writes(to_viewer::FileAck{1, 0});
 }
 
-TEST(ViewerUpload, AHostThatStopsAcknowledgingFailsTheBatch) {
+TEST(ViewerUpload, AHostThatStopsAcknowledgingFailsTheBatchOnceItAnsweredALaterPing) {
     ov::testing::ScratchFolder folder;
     ViewerTiming timing = quiet_timing();
+    timing.ping_period = 100ms;
     timing.transfer_stall = 300ms;
     SessionHarness h(timing);
     h.start();
     start_upload(h, folder);
 
-    auto finished = h.delegate->wait_for("files_finished", 5000ms);
+    // The stream took the send window's worth and the host reads on, but
+    // its acknowledgements may still be on their way behind other data:
+    // until it answers a ping written after the data, the upload waits.
+    EXPECT_FALSE(h.delegate->wait_for("files_finished", 1500ms)) << "failed while the host owed nothing";
+
+    // The host answers the pings, and never the data.
+    const auto give_up = std::chrono::steady_clock::now() + 5s;
+    while (h.delegate->of_kind("files_finished").empty() && std::chrono::steady_clock::now() < give_up) {
+        auto message = h.host_reads();
+        ASSERT_TRUE(message);
+        if (auto* ping = std::get_if<to_host::Ping>(&*message)) h.host_writes(to_viewer::Echo{ping->time_us});
+    }
+    auto finished = h.delegate->wait_for("files_finished", 1000ms);
     ASSERT_TRUE(finished) << "the upload waited on for acknowledgements that never came";
     EXPECT_EQ(finished->error, "el otro equipo ha dejado de recibir datos");
     EXPECT_EQ(finished->number, 0u);

@@ -1,0 +1,170 @@
+#include "client/viewer/transfer_watch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ov::client::viewer::transfer_watch {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto limit = 15s;
+const Clock::time_point start = Clock::now();
+
+Clock::time_point at(int seconds) {
+    return start + std::chrono::seconds(seconds);
+}
+
+// A ping written `written` seconds in, echoed `echoed` seconds in if at all.
+struct Ping {
+    int written;
+    std::optional<int> echoed;
+};
+
+// Each ping carries the second it was written in as its time.
+void log_pings(PingLog& log, const std::vector<Ping>& pings) {
+    for (const Ping& ping : pings) {
+        const auto time_us = static_cast<std::uint64_t>(ping.written);
+        log.written(time_us, 0, at(ping.written));
+        if (ping.echoed) log.echoed(time_us, at(*ping.echoed));
+    }
+}
+
+TEST(TransferWatch, TheHostOwesAnAnswerFromTheEchoOfAPingWrittenAfterTheLastStep) {
+    struct Case {
+        const char* what;
+        std::vector<Ping> pings;
+        int last_step;
+        int now;
+        bool overdue;
+    };
+    const Case cases[] = {
+        {"pings before the step only", {{1, 2}}, 3, 60, false},
+        {"a later ping not yet echoed", {{1, 2}, {4, std::nullopt}}, 3, 60, false},
+        {"the echo of a later ping, short of the limit", {{4, 5}}, 3, 19, false},
+        {"the echo of a later ping, at the limit", {{4, 5}}, 3, 20, true},
+        {"from the first such echo", {{4, 5}, {6, 7}}, 3, 20, true},
+        {"a ping written with the step", {{3, 4}}, 3, 19, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PingLog log;
+        log_pings(log, c.pings);
+        EXPECT_EQ(answer_overdue(log, at(c.last_step), limit, at(c.now)), c.overdue);
+    }
+}
+
+// An upload's watch over a stream with or without a transport.
+struct Upload {
+    explicit Upload(bool with_transport)
+        : progress(with_transport ? std::make_shared<proto::SendProgress>() : nullptr),
+          lane(std::make_shared<LaneWrites>(progress)),
+          watch(pings, lane, limit, at(0)) {}
+
+    // The writer writes one message of `bytes` at `when`.
+    void write(std::uint64_t bytes, int when) {
+        lane->queued();
+        lane->started();
+        if (progress) progress->written += bytes;
+        lane->finished(at(when));
+    }
+
+    std::shared_ptr<proto::SendProgress> progress;
+    std::shared_ptr<LaneWrites> lane;
+    std::shared_ptr<PingLog> pings = std::make_shared<PingLog>();
+    UploadWatch watch;
+};
+
+TEST(TransferWatch, AnUploadIsJudgedByItsOwnBytesThenByTheHostsAnswers) {
+    // What happens, `at` seconds in, before the watch is asked.
+    struct Moment {
+        int at;
+        std::function<void(Upload&)> happens;
+        bool stalled;
+    };
+    struct Case {
+        const char* what;
+        bool transport;
+        std::vector<Moment> moments;
+    };
+    auto nothing = [](Upload&) {};
+    auto acked = [](std::uint64_t bytes) { return [bytes](Upload& u) { u.progress->acked = bytes; }; };
+    auto echoed_ping = [](int written, int echoed) {
+        return [written, echoed](Upload& u) { log_pings(*u.pings, {{written, echoed}}); };
+    };
+    const Case cases[] = {
+        {"bytes the transport keeps delivering",
+         true,
+         {{0, [](Upload& u) { u.write(1000, 0); }, false},
+          {5, acked(100), false},
+          {14, acked(500), false},
+          {28, acked(900), false},
+          {42, nothing, false},
+          {43, nothing, true}}},
+        {"bytes the transport delivers nothing of",
+         true,
+         {{0, [](Upload& u) { u.write(1000, 0); }, false}, {14, nothing, false}, {15, nothing, true}}},
+        {"all delivered, the host not yet past the upload",
+         true,
+         {{0, [](Upload& u) { u.write(1000, 0); }, false},
+          {1, acked(1000), false},
+          {60, nothing, false},
+          {61, echoed_ping(61, 62), false},
+          {76, nothing, false},
+          {77, nothing, true}}},
+        {"an answer restarts the count",
+         true,
+         {{0, [](Upload& u) { u.write(1000, 0); }, false},
+          {1, acked(1000), false},
+          {3, echoed_ping(2, 3), false},
+          {10, [](Upload& u) { u.watch.answered(at(10)); }, false},
+          {20, nothing, false},
+          {21, echoed_ping(11, 21), false},
+          {35, nothing, false},
+          {36, nothing, true}}},
+        {"the next message waiting for the writer",
+         true,
+         {{0, [](Upload& u) { u.write(1000, 0); }, false},
+          {1,
+           [](Upload& u) {
+               u.progress->acked = 1000;
+               u.lane->queued();
+           },
+           false},
+          {3, echoed_ping(2, 3), false},
+          {60, nothing, false}}},
+        {"a write that never ends, without a transport",
+         false,
+         {{0,
+           [](Upload& u) {
+               u.lane->queued();
+               u.lane->started();
+           },
+           false},
+          {14, nothing, false},
+          {15, nothing, true}}},
+        {"written whole, without a transport",
+         false,
+         {{0, [](Upload& u) { u.write(1000, 0); }, false},
+          {60, nothing, false},
+          {61, echoed_ping(61, 61), false},
+          {76, nothing, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Upload upload(c.transport);
+        for (const Moment& moment : c.moments) {
+            SCOPED_TRACE(moment.at);
+            moment.happens(upload);
+            EXPECT_EQ(upload.watch.stalled(at(moment.at)), moment.stalled);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ov::client::viewer::transfer_watch
