@@ -8,6 +8,7 @@
 
 #include "client/lib/bounded_queue.hpp"
 #include "client/viewer/lane_writes.hpp"
+#include "client/viewer/ping_log.hpp"
 #include "proto/base/error.hpp"
 #include "proto/crypto/sealing.hpp"
 #include "proto/framing/stream.hpp"
@@ -28,6 +29,8 @@ struct WriterInputs {
     // Told of a failed write, so that the session ends with it.
     std::function<void(Error)> failed;
     std::chrono::steady_clock::duration ping_period = std::chrono::seconds(1);
+    // Where each ping written is noted.
+    std::shared_ptr<PingLog> pings;
     // Closed when the session ends: the writer then writes nothing more.
     StopSignal stop;
     // Told when each write from the lane begins and ends; none when nothing
