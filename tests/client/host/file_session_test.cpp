@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/files/disk_reservations.hpp"
+#include "client/host/incoming_file_watch.hpp"
 #include "proto/messages/debug.hpp"
 #include "tests/client/files/scratch_folder.hpp"
 #include "tests/client/files/small_disk.hpp"

@@ -20,29 +20,29 @@ using ov::testing::Rig;
 namespace to_host = proto::to_host;
 namespace to_viewer = proto::to_viewer;
 
-constexpr auto patience = 20000ms;
-constexpr auto stall = 2s;
+constexpr auto unanswered_patience = 20000ms;
+constexpr auto unanswered_limit = 2s;
 
-ViewerTiming short_stall() {
+ViewerTiming unanswered_timing() {
     ViewerTiming timing;
-    timing.transfer_stall = stall;
+    timing.transfer_stall = unanswered_limit;
     return timing;
 }
 
 // A session whose host has answered the file probe and tells its shared folder.
-void connect(Rig& rig) {
+void connect_sharing_host(Rig& rig) {
     ASSERT_TRUE(rig.connect().ok());
-    ASSERT_TRUE(rig.host->wait_hello(patience));
+    ASSERT_TRUE(rig.host->wait_hello(unanswered_patience));
     ASSERT_TRUE(rig.host->send(to_viewer::FileLimits{1 << 30, std::nullopt}));
     ASSERT_TRUE(rig.host->send(to_viewer::SharedRoot{"Casa"}));
-    ASSERT_TRUE(rig.delegate->wait_for("connected", patience));
+    ASSERT_TRUE(rig.delegate->wait_for("connected", unanswered_patience));
 }
 
 // Echoes every ping of the viewer, as a host that reads and answers does,
-// until the viewer reports `kind`; none when it has not within `patience`.
-std::optional<Event> echo_until(Rig& rig, const std::string& kind) {
+// until the viewer reports `kind`; none when it has not in time.
+std::optional<Event> echo_pings_until(Rig& rig, const std::string& kind) {
     std::size_t seen = 0;
-    for (const auto give_up = Clock::now() + patience; Clock::now() < give_up;) {
+    for (const auto give_up = Clock::now() + unanswered_patience; Clock::now() < give_up;) {
         const auto arrivals = rig.host->received();
         for (; seen < arrivals.size(); ++seen) {
             const auto* ping = std::get_if<to_host::Ping>(&arrivals[seen].message);
@@ -56,7 +56,7 @@ std::optional<Event> echo_until(Rig& rig, const std::string& kind) {
 
 // When the host received the viewer's first message of kind `M`.
 template <class M>
-std::optional<Clock::time_point> arrival_of(const Rig& rig) {
+std::optional<Clock::time_point> first_arrival_of(const Rig& rig) {
     for (const auto& arrival : rig.host->received()) {
         if (std::holds_alternative<M>(arrival.message)) return arrival.at;
     }
@@ -66,35 +66,36 @@ std::optional<Clock::time_point> arrival_of(const Rig& rig) {
 TEST(UnansweredTransfers, AnOfferTheHostNeverAnswersFailsAfterTheLimit) {
     OV_SIGNAL_TEST_ISOLATED();
     ov::testing::ScratchFolder outbox;
-    Rig rig({}, short_stall());
-    connect(rig);
+    Rig rig({}, unanswered_timing());
+    connect_sharing_host(rig);
     ASSERT_TRUE(rig.viewer->send_files({outbox.write("notas.txt", "hola").string()}).ok());
 
-    const std::optional<Event> finished = echo_until(rig, "files_finished");
+    const std::optional<Event> finished = echo_pings_until(rig, "files_finished");
     const Clock::time_point failed = Clock::now();
     ASSERT_TRUE(finished) << "the offer waited for its answer for good";
     EXPECT_EQ(finished->error, "el otro equipo ha dejado de recibir datos");
     EXPECT_EQ(finished->number, 0u);
-    const auto offered = arrival_of<to_host::FileOffer>(rig);
+    const auto offered = first_arrival_of<to_host::FileOffer>(rig);
     ASSERT_TRUE(offered);
-    EXPECT_GE(failed - *offered, stall) << "failed before the host owed the answer for the limit";
+    EXPECT_GE(failed - *offered, unanswered_limit) << "failed before the host owed the answer for the limit";
 }
 
 TEST(UnansweredTransfers, ADownloadTheHostNeverAnswersFailsAfterTheLimit) {
     OV_SIGNAL_TEST_ISOLATED();
     ov::testing::ScratchFolder downloads;
-    Rig rig({}, short_stall());
-    connect(rig);
+    Rig rig({}, unanswered_timing());
+    connect_sharing_host(rig);
     ASSERT_TRUE(rig.viewer->download({"informe.pdf"}, downloads.path().string()).ok());
 
-    const std::optional<Event> finished = echo_until(rig, "download_finished");
+    const std::optional<Event> finished = echo_pings_until(rig, "download_finished");
     const Clock::time_point failed = Clock::now();
     ASSERT_TRUE(finished) << "the download waited for its answer for good";
     EXPECT_EQ(finished->error, "El archivo ha llegado incompleto");
     EXPECT_EQ(finished->number, 0u);
-    const auto requested = arrival_of<to_host::Download>(rig);
+    const auto requested = first_arrival_of<to_host::Download>(rig);
     ASSERT_TRUE(requested);
-    EXPECT_GE(failed - *requested, stall) << "failed before the host owed the answer for the limit";
+    EXPECT_GE(failed - *requested, unanswered_limit)
+        << "failed before the host owed the answer for the limit";
 }
 
 }  // namespace
