@@ -24,6 +24,7 @@
 #include "client/viewer/file_sender.hpp"
 #include "client/viewer/host_file_event.hpp"
 #include "client/viewer/host_messages.hpp"
+#include "client/viewer/host_silence.hpp"
 #include "client/viewer/send_watch.hpp"
 #include "client/viewer/session_writer.hpp"
 #include "proto/framing/framing.hpp"
@@ -78,11 +79,12 @@ struct WriterFailure {
 };
 
 // What the reader is doing, for the silence watch; both run on the loop's
-// strand. Silence counts only while the reader waits for the host.
+// strand. Silence counts only while the reader waits for the host: while it
+// hands a message on, the host owes nothing.
 struct Listening {
     bool heard = false;    // the host has said something
     bool waiting = false;  // the reader waits for the host's next message
-    std::chrono::steady_clock::time_point waiting_since;
+    std::chrono::steady_clock::time_point waiting_since = std::chrono::steady_clock::now();
 };
 
 // Where the host's download and file replies go, and the byte budgets that
@@ -134,24 +136,33 @@ asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening, 
     }
 }
 
-// Ends the session once the reader has waited `silence` for the host, and
-// `catch_up` more: a process that could not run for a while (stopped, or
-// starved) sees its timers expire before it reads what arrived meanwhile,
-// and the host's close waiting there ends the session as a close.
-asio::awaitable<LoopEnd> watch_silence(const Listening& listening,
-                                       std::chrono::steady_clock::duration silence) {
+// How often the silence watch looks for signs of the host: a sign counts as
+// come at the look that saw it.
+std::chrono::steady_clock::duration look_period(std::chrono::steady_clock::duration silence) {
+    return std::min<std::chrono::steady_clock::duration>(silence / 10, std::chrono::milliseconds(500));
+}
+
+// Ends the session once the reader has waited for the host and nothing of it
+// has come for `silence`'s limit, and `catch_up` more: a process that could
+// not run for a while (stopped, or starved) sees its timers expire before it
+// reads what arrived meanwhile, and the host's close waiting there ends the
+// session as a close.
+asio::awaitable<LoopEnd> watch_silence(const Listening& listening, HostSilence silence) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
-    // The wait of the reader that has been seen past the limit, if any.
+    const auto period = look_period(silence.limit());
+    // The silence that has been seen past the limit, if any.
     std::optional<std::chrono::steady_clock::time_point> overdue;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        if (listening.waiting && now - listening.waiting_since >= silence) {
-            if (overdue == listening.waiting_since)
-                co_return Error(std::string(listening.heard ? not_responding : no_answer));
-            overdue = listening.waiting_since;
+        const auto since = silence.since(listening.waiting_since, now);
+        if (listening.waiting && now - since >= silence.limit()) {
+            if (overdue == since) co_return Error(std::string(listening.heard ? not_responding : no_answer));
+            overdue = since;
             timer.expires_after(catch_up);
+        } else if (listening.waiting) {
+            timer.expires_at(std::min(now + period, since + silence.limit()));
         } else {
-            timer.expires_at((listening.waiting ? listening.waiting_since : now) + silence);
+            timer.expires_after(period);
         }
         co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
     }
@@ -192,11 +203,12 @@ asio::awaitable<LoopEnd> watch_stream(std::shared_ptr<SendWatch> watch,
 // a stream the host no longer reads included. They race once for the whole
 // session, not once per message.
 asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr<WriterFailure> writer,
-                                              std::shared_ptr<SendWatch> stream, WorkerFeeds& feeds) {
+                                              std::shared_ptr<SendWatch> stream, WorkerFeeds& feeds,
+                                              HostSilence silence) {
     using namespace asio::experimental::awaitable_operators;
     Listening listening;
     auto ended =
-        co_await (read_messages(in, listening, feeds) || watch_silence(listening, in.timing.silence) ||
+        co_await (read_messages(in, listening, feeds) || watch_silence(listening, std::move(silence)) ||
                   watch_writer(std::move(writer)) || watch_stream(std::move(stream), in.timing.send_stall));
     co_return std::visit([](LoopEnd& end) { return std::move(*end); }, ended);
 }
@@ -215,7 +227,10 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
     auto [lane, lane_out] = make_bounded_queue<proto::ViewerToHost>(1);
     auto [file_events, file_events_in] = make_bounded_queue<HostFileEvent>(file_event_capacity);
     auto [stop_writer, writer_stop] = make_bounded_queue<std::monostate>(1);
+    auto pings = std::make_shared<PingLog>();
     std::shared_ptr<const proto::SendProgress> transport = inputs.send->progress();
+    HostSilence silence(inputs.recv->progress(), transport, pings, inputs.timing.silence,
+                        std::chrono::steady_clock::now());
     auto stream_watch = std::make_shared<SendWatch>(transport);
     inputs.send = std::make_unique<WatchedSendStream>(std::move(inputs.send), stream_watch);
     Runtime::get().spawn(
@@ -257,7 +272,7 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
     const auto executor = co_await asio::this_coro::executor;
     WorkerFeeds feeds{std::move(download_events), ByteBudget::make(executor, download_event_bytes),
                       std::move(file_events), ByteBudget::make(executor, file_event_bytes)};
-    auto reading = read_loop(inputs, writer_failure, std::move(stream_watch), feeds);
+    auto reading = read_loop(inputs, writer_failure, std::move(stream_watch), feeds, std::move(silence));
     Result<SessionEnd> end = co_await std::move(reading);
 
     // The workers report the transfers cut short before the session's end is.
