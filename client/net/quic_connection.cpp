@@ -22,6 +22,13 @@
 namespace ov::client {
 namespace {
 
+// Notes how far the peer's flow control, the stream's and the
+// connection's, lets `stream` send.
+void note_credit(ngtcp2_conn* conn, StreamState& stream) {
+    stream.credit_left(std::min(ngtcp2_conn_get_max_stream_data_left(conn, stream.id()),
+                                ngtcp2_conn_get_max_data_left(conn)));
+}
+
 constexpr std::size_t cid_length = 18;
 constexpr std::size_t tx_buffer_bytes = 65535 - 8;  // one GSO train at most (UDP length field)
 constexpr std::size_t max_train_packets = 64;
@@ -722,6 +729,7 @@ void QuicConnection::flush() {
             stream->written(static_cast<std::size_t>(accepted), fin);
             last_sender_ = id;
         }
+        if (stream != nullptr) note_credit(conn, *stream);
         if (n < 0) {
             if (n == NGTCP2_ERR_WRITE_MORE) continue;
             if (n == NGTCP2_ERR_STREAM_SHUT_WR) {

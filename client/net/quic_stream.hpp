@@ -50,6 +50,7 @@ public:
     // Reads the length and the body in one visit to the connection's strand.
     asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame(std::size_t lead) override;
     void stop(std::uint64_t code) override;
+    std::shared_ptr<const proto::RecvProgress> progress() const override { return state_->arrivals(); }
     // Completes once the peer has reset the stream or the connection has
     // ended, without reading: for a task busy elsewhere that must still hear
     // at once that the sender gave up.

@@ -7,6 +7,7 @@ namespace ov::client {
 
 std::size_t StreamState::on_data(std::span<const std::uint8_t> data, bool fin) {
     if (fin) fin_received_ = true;
+    arrivals_->arrived.fetch_add(data.size());
     if (discarding_) return data.size();
     std::size_t direct = 0;
     if (!data.empty() && received_.empty() && delivered_ < waiting_reader_.size()) {
@@ -69,6 +70,10 @@ void StreamState::written(std::size_t bytes, bool fin) {
     if (fin) fin_written_ = true;
 }
 
+void StreamState::credit_left(std::uint64_t left) {
+    progress_->credit.store(written_offset_ + left);
+}
+
 std::uint64_t StreamState::acked_up_to(std::uint64_t offset) {
     offset = std::min(offset, queued_offset_);
     if (offset <= acked_offset_) return 0;
@@ -85,6 +90,7 @@ std::uint64_t StreamState::acked_up_to(std::uint64_t offset) {
         }
     }
     acked_offset_ = offset;
+    progress_->acked.store(offset);
     return freed;
 }
 

@@ -66,6 +66,8 @@ public:
     std::size_t unread() const { return received_.size(); }
     const std::optional<std::uint64_t>& reset_code() const { return reset_code_; }
     WakeSignal& readable() { return readable_; }
+    // What has arrived, as other threads see it.
+    std::shared_ptr<const proto::RecvProgress> arrivals() const { return arrivals_; }
 
     // --- send side ---
     // Queues bytes[begin, end) behind what is queued already.
@@ -78,6 +80,9 @@ public:
     // whether they reach the end of what is queued.
     std::size_t unsent(std::span<ngtcp2_vec> vecs, bool& reaches_end) const;
     void written(std::size_t bytes, bool fin);
+    // The peer's flow control lets `left` more bytes through after those
+    // written so far.
+    void credit_left(std::uint64_t left);
     // The peer acknowledged everything below `offset`; returns bytes freed.
     std::uint64_t acked_up_to(std::uint64_t offset);
     // Bytes queued and not yet acknowledged.
@@ -120,6 +125,7 @@ private:
     bool discarding_ = false;
     std::optional<std::uint64_t> reset_code_;
     WakeSignal readable_;
+    std::shared_ptr<proto::RecvProgress> arrivals_ = std::make_shared<proto::RecvProgress>();
 
     std::deque<Piece> pieces_;  // from acked_offset_ to queued_offset_
     std::uint64_t acked_offset_ = 0;

@@ -25,6 +25,7 @@
 #include "client/viewer/host_file_event.hpp"
 #include "client/viewer/host_messages.hpp"
 #include "client/viewer/host_silence.hpp"
+#include "client/viewer/ping_log.hpp"
 #include "client/viewer/send_watch.hpp"
 #include "client/viewer/session_writer.hpp"
 #include "proto/framing/framing.hpp"
@@ -99,7 +100,8 @@ struct WorkerFeeds {
 // Reads until the host ends the session or a read fails. The host's download
 // and file replies also go to the downloader and the upload worker, waiting
 // for room, in their queue and in their byte budget.
-asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening, WorkerFeeds& feeds) {
+asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening, WorkerFeeds& feeds,
+                                       PingLog& pings) {
     HostMessages messages(*in.delegate, *in.flags);
     DownloadRouter downloads;
     for (;;) {
@@ -121,6 +123,11 @@ asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening, 
             notify(*in.delegate, "on_connected", &ViewerDelegate::on_connected, in.direct, in.keys.code);
         }
         if (auto* message = std::get_if<proto::HostToViewer>(&*read)) {
+            if (auto* echo = std::get_if<proto::to_viewer::Echo>(message))
+                pings.echoed(echo->time_us, std::chrono::steady_clock::now());
+            // A host that knows the file probe answers it with its limits.
+            if (std::holds_alternative<proto::to_viewer::FileLimits>(*message))
+                pings.echoed(proto::to_host::Ping::file_probe, std::chrono::steady_clock::now());
             if (std::optional<DownloadEvent> event = downloads.route(*message)) {
                 keep_hold(*event, co_await feeds.download_bytes->take(held_bytes(*event)));
                 // An ended downloader drops it.
@@ -204,11 +211,11 @@ asio::awaitable<LoopEnd> watch_stream(std::shared_ptr<SendWatch> watch,
 // session, not once per message.
 asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr<WriterFailure> writer,
                                               std::shared_ptr<SendWatch> stream, WorkerFeeds& feeds,
-                                              HostSilence silence) {
+                                              std::shared_ptr<PingLog> pings, HostSilence silence) {
     using namespace asio::experimental::awaitable_operators;
     Listening listening;
     auto ended =
-        co_await (read_messages(in, listening, feeds) || watch_silence(listening, std::move(silence)) ||
+        co_await (read_messages(in, listening, feeds, *pings) || watch_silence(listening, std::move(silence)) ||
                   watch_writer(std::move(writer)) || watch_stream(std::move(stream), in.timing.send_stall));
     co_return std::visit([](LoopEnd& end) { return std::move(*end); }, ended);
 }
@@ -237,7 +244,7 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
         "session writer",
         run_writer(WriterInputs{std::move(inputs.keys.sealer), std::move(inputs.queues.outgoing),
                                 std::move(lane_out), std::move(inputs.send), std::move(report_failure),
-                                inputs.timing.ping_period, std::move(writer_stop)}));
+                                inputs.timing.ping_period, pings, std::move(writer_stop)}));
     // Closes once both workers have ended.
     auto [worker_running, workers_ended] = make_bounded_queue<std::monostate>(1);
     auto [end_of_uploads, uploads_end] = make_end_signal();
@@ -272,7 +279,8 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
     const auto executor = co_await asio::this_coro::executor;
     WorkerFeeds feeds{std::move(download_events), ByteBudget::make(executor, download_event_bytes),
                       std::move(file_events), ByteBudget::make(executor, file_event_bytes)};
-    auto reading = read_loop(inputs, writer_failure, std::move(stream_watch), feeds, std::move(silence));
+    auto reading = read_loop(inputs, writer_failure, std::move(stream_watch), feeds, pings,
+                             std::move(silence));
     Result<SessionEnd> end = co_await std::move(reading);
 
     // The workers report the transfers cut short before the session's end is.

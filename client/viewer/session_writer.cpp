@@ -19,6 +19,13 @@ namespace {
 
 constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
 
+// Notes a ping just handed to the stream: nothing was written after it yet,
+// so its bytes end where the stream's do.
+void note_ping(const WriterInputs& inputs, std::uint64_t time_us) {
+    const std::shared_ptr<const proto::SendProgress> progress = inputs.stream->progress();
+    inputs.pings->written(time_us, progress ? progress->written.load() : 0, std::chrono::steady_clock::now());
+}
+
 }  // namespace
 
 asio::awaitable<void> run_writer(WriterInputs inputs) {
@@ -77,6 +84,7 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             inputs.failed(std::move(written).error());
             break;
         }
+        if (auto* ping = std::get_if<proto::to_host::Ping>(&*message)) note_ping(inputs, ping->time_us);
         if (std::holds_alternative<proto::to_host::Close>(*message)) break;
     }
     (void)co_await file_data.wait();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "client/lib/bounded_queue.hpp"
+#include "client/viewer/ping_log.hpp"
 #include "proto/base/error.hpp"
 #include "proto/crypto/sealing.hpp"
 #include "proto/framing/stream.hpp"
@@ -27,6 +28,8 @@ struct WriterInputs {
     // Told of a failed write, so that the session ends with it.
     std::function<void(Error)> failed;
     std::chrono::steady_clock::duration ping_period = std::chrono::seconds(1);
+    // Where each ping written is noted.
+    std::shared_ptr<PingLog> pings;
     // Closed when the session ends: the writer then writes nothing more.
     StopSignal stop;
 };

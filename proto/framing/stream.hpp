@@ -14,6 +14,13 @@
 
 namespace ov::proto {
 
+// How much of a peer's stream has arrived, readable from any thread: every
+// byte the transport has taken in order or not, read or still waiting for
+// the reader. It moves while a long message is still arriving.
+struct RecvProgress {
+    std::atomic<std::uint64_t> arrived{0};
+};
+
 // The receive half of a byte stream (a QUIC stream, or an in-memory pipe in tests).
 class RecvStream {
 public:
@@ -30,18 +37,38 @@ public:
     // parts of a frame in one step overrides it.
     virtual asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame(std::size_t lead);
 
+    // How much of the peer's stream has arrived, for a stream whose bytes
+    // arrive through a transport; none for a stream that hands over whole
+    // writes.
+    virtual std::shared_ptr<const RecvProgress> progress() const { return nullptr; }
+
     // Asks the peer to stop sending with an application error code: nothing
     // more it sends is wanted. A stream that cannot tell its peer ignores it.
     virtual void stop(std::uint64_t /*code*/) {}
 };
 
 // How far a stream's transport has got with what was written to it, readable
-// from any thread: bytes written so far, and bytes the transport has put on
-// the wire at least once. The difference waits for the transport (its
-// congestion window, pacing or the peer's flow-control credit).
+// from any thread, all as offsets in the stream:
+// - `written`: bytes handed to the stream so far;
+// - `sent`: bytes the transport has put on the wire at least once; the rest
+//   waits for its congestion window, its pacing or the peer's credit;
+// - `acked`: bytes the peer's transport has acknowledged, all of them below
+//   this offset: they have reached the peer;
+// - `credit`: how far the peer's flow control (the stream's and the
+//   connection's) lets the stream send, as of the transport's last attempt
+//   to send it. A stream with bytes to send and `sent` at `credit` is held by
+//   its peer, which has not read what it was sent.
 struct SendProgress {
     std::atomic<std::uint64_t> written{0};
     std::atomic<std::uint64_t> sent{0};
+    std::atomic<std::uint64_t> acked{0};
+    std::atomic<std::uint64_t> credit{0};
+
+    // Whether bytes wait that only the peer's credit holds back.
+    bool held_at_credit() const {
+        const std::uint64_t at = sent.load();
+        return written.load() > at && at >= credit.load();
+    }
 };
 
 // The send half of a byte stream.

@@ -345,11 +345,11 @@ WriterRun run_writer_over(std::vector<proto::ViewerToHost> queued, bool release_
     if (release_sender) sender.reset();
     auto lane = make_bounded_queue<proto::ViewerToHost>(1).second;
     auto [keep_going, stop] = make_bounded_queue<std::monostate>(1);
-    auto done = asio::co_spawn(
-        Runtime::get().executor(),
-        run_writer(WriterInputs{std::move(keys.viewer.sealer), std::move(receiver), std::move(lane),
-                                std::move(pipe.send), [](Error) {}, 1h, std::move(stop)}),
-        asio::use_future);
+    auto done = asio::co_spawn(Runtime::get().executor(),
+                               run_writer(WriterInputs{std::move(keys.viewer.sealer), std::move(receiver),
+                                                       std::move(lane), std::move(pipe.send), [](Error) {},
+                                                       1h, std::make_shared<PingLog>(), std::move(stop)}),
+                               asio::use_future);
     if (done.wait_for(5s) != std::future_status::ready) throw std::runtime_error("the writer did not end");
 
     WriterRun run;
@@ -388,11 +388,12 @@ TEST(SessionWriter, AFailedFileWriteIsReportedWithNothingElseToWrite) {
     auto failure = std::make_shared<std::promise<std::string>>();
     auto report = [failure](Error error) { failure->set_value(error.text()); };
     auto [keep_going, stop] = make_bounded_queue<std::monostate>(1);
-    auto done = asio::co_spawn(
-        Runtime::get().executor(),
-        run_writer(WriterInputs{std::move(keys.viewer.sealer), std::move(receiver), std::move(lane),
-                                std::make_unique<testing::SmallFramesOnly>(), report, 1h, std::move(stop)}),
-        asio::use_future);
+    auto done =
+        asio::co_spawn(Runtime::get().executor(),
+                       run_writer(WriterInputs{std::move(keys.viewer.sealer), std::move(receiver),
+                                               std::move(lane), std::make_unique<testing::SmallFramesOnly>(),
+                                               report, 1h, std::make_shared<PingLog>(), std::move(stop)}),
+                       asio::use_future);
     // The probe goes, the chunk fails; the queue stays open and the lane
     // holds nothing more: the writer must still learn of the failure and end.
     ASSERT_EQ(done.wait_for(5s), std::future_status::ready);

@@ -1,0 +1,103 @@
+// What a stream's transport tells the watches of a session: how much of the
+// peer's stream has arrived, and how far the peer has acknowledged and
+// credited what was written.
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "client/lib/runtime.hpp"
+#include "client/net/quic_stream.hpp"
+#include "tests/client/net/quic_fixture.hpp"
+
+namespace ov::client {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+
+constexpr std::uint64_t window = 256 * 1024;
+
+// Peers whose streams each take `window` before their reader reads.
+Peers small_window_peers() {
+    auto transport = std::make_shared<proto::TransportConfig>(*proto::transport_config());
+    transport->stream_receive_window = window;
+    return Peers(transport);
+}
+
+// A stream `open`s or `accept`s.
+std::shared_ptr<QuicStream> stream(ConnectionPtr connection, bool open) {
+    auto task = [](ConnectionPtr connection, bool open) -> asio::awaitable<std::shared_ptr<QuicStream>> {
+        Result<QuicStream> stream = Error("unset");
+        if (open) {
+            stream = co_await connection->open_stream();
+        } else {
+            stream = co_await connection->accept_stream();
+        }
+        co_return std::make_shared<QuicStream>(must(std::move(stream)));
+    };
+    return run(task(std::move(connection), open));
+}
+
+// Waits up to 10 s for `holds`; gives whether it came.
+bool eventually(const std::function<bool()>& holds) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!holds()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST(StreamProgress, AReaderThatReadsNothingHoldsTheStreamAtItsCreditUntilItReads) {
+    Peers peers = small_window_peers();
+    auto [client, server] = connect(peers);
+    auto out = stream(client, true);
+    const std::shared_ptr<const proto::SendProgress> progress = out->send->progress();
+    auto writing = asio::co_spawn(Runtime::get().executor(), out->send->write_all(pattern(0, 3 * window)),
+                                  asio::use_future);
+    auto in = stream(server, false);
+
+    ASSERT_TRUE(eventually([&] { return progress->held_at_credit(); }))
+        << "sent " << progress->sent << " of " << progress->written << ", credit " << progress->credit;
+    // Everything the reader's transport let through has reached it.
+    EXPECT_EQ(progress->credit.load(), window);
+    ASSERT_TRUE(eventually([&] { return progress->acked.load() == progress->sent.load(); }));
+    EXPECT_EQ(in->recv->progress()->arrived.load(), window);
+
+    auto read_window = [](std::shared_ptr<QuicStream> in) -> asio::awaitable<std::vector<std::uint8_t>> {
+        std::vector<std::uint8_t> read(window);
+        if (!must(co_await in->recv->read_exact(read))) read.clear();
+        co_return read;
+    };
+    EXPECT_EQ(run(read_window(in)), pattern(0, window));
+    ASSERT_TRUE(eventually([&] { return progress->credit.load() > window; }))
+        << "the reader read a window and gave no more credit";
+    EXPECT_GT(in->recv->progress()->arrived.load(), window);
+    out->send->reset(0);
+    writing.wait_for(5s);
+}
+
+TEST(StreamProgress, TheBytesOfAMessageCountAsArrivedBeforeItIsReadWhole) {
+    Peers peers = small_window_peers();
+    auto [client, server] = connect(peers);
+    auto out = stream(client, true);
+    must(run(out->send->write_all(pattern(0, window / 2))));
+    auto in = stream(server, false);
+    ASSERT_NE(in->recv->progress(), nullptr);
+    EXPECT_TRUE(eventually([&] { return in->recv->progress()->arrived.load() == window / 2; }))
+        << in->recv->progress()->arrived.load() << " of " << window / 2 << " arrived";
+    EXPECT_TRUE(eventually([&] { return out->send->progress()->acked.load() == window / 2; }))
+        << out->send->progress()->acked.load() << " of " << window / 2 << " acknowledged";
+}
+
+}  // namespace
+}  // namespace ov::client
