@@ -250,7 +250,7 @@ Result<std::unique_ptr<ScriptedHost>> ScriptedHost::start(const client::ServerIn
     if (!identity.ok()) return std::move(identity).error();
     auto config = proto::server_config(*identity, proto::alpn_bytes(peer_alpn), options.transport);
     if (!config.ok()) return std::move(config).error();
-    auto endpoint = client::QuicEndpoint::bind({asio::ip::address_v4::loopback(), 0}, std::move(*config));
+    auto endpoint = client::QuicEndpoint::bind({options.listen, 0}, std::move(*config));
     if (!endpoint.ok()) return std::move(endpoint).error();
 
     client::IdentityKey key = client::generate_identity_key();

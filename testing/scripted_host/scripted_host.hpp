@@ -59,6 +59,10 @@ struct ScriptedHostOptions {
     // Read nothing from the viewer once keys are agreed, keeping the stream
     // open, so that its writes pile up against flow control.
     bool stops_reading = false;
+    // The address the host's endpoint takes (its port the system's choice);
+    // another than loopback makes its transport treat its peers as on a
+    // real network.
+    asio::ip::address_v4 listen = asio::ip::address_v4::loopback();
     // What the host's side of a viewer's direct connection grants and keeps
     // (a small receive window, say).
     std::shared_ptr<const proto::TransportConfig> transport = proto::transport_config();
@@ -80,7 +84,7 @@ public:
 
     // The identity public key a viewer must be given for this host.
     const proto::PublicKey& identity_public() const { return identity_.public_key; }
-    // Where the host takes direct connections (on loopback).
+    // Where the host takes direct connections.
     asio::ip::udp::endpoint local_endpoint() const;
 
     // Waits until a session was announced; false when none came in time.
