@@ -66,7 +66,8 @@ const SlowLinkCase cases[] = {
     {"VideoAndADownloadAt64KBps", Work::download, 64 * kb_per_s, true},
     // 16 s of queue: the round trip grows to match.
     {"VideoAndADownloadThroughA1MiBQueueAt64KBps", Work::download, 64 * kb_per_s, true, 1 * mib, 75s},
-    {"AnUploadDuringADownloadAt128KBps", Work::upload_during_download, 128 * kb_per_s},
+    // The host's acknowledgements of the upload wait behind the download.
+    {"AnUploadDuringADownloadAt128KBps", Work::upload_during_download, 128 * kb_per_s, false, 256 * kib, 75s},
     {"AListingOf5000NamesOf1024BytesAt256KBps", Work::listing, 256 * kb_per_s},
 };
 
