@@ -270,7 +270,6 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
                                                      .commands = std::move(inputs.queues.downloads),
                                                      .events = std::move(download_receiver),
                                                      .outgoing = std::move(inputs.queues.downloader_outgoing),
-                                                     .flags = inputs.flags,
                                                      .availability_wait = inputs.timing.availability_wait,
                                                      .transfer_stall = inputs.timing.transfer_stall,
                                                      .session_end = std::move(downloads_end),

@@ -304,6 +304,30 @@ TEST(HostStop, EndsAStartUnderWayWhereverItWaits) {
     }
 }
 
+TEST(HostStop, EndsAStartBegunBeforeItThatHasNotRegisteredItselfYet) {
+    HostFixture f;
+    ASSERT_TRUE(f.start().ok());
+    const auto first = f.host.current();
+    // A call into the delegate that needs control holds the run's gate: the
+    // next start waits in ending the first run, before it registers.
+    std::unique_lock control_call(first->control_gate);
+    BackgroundStart start(f);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (f.host.current() != nullptr && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(f.host.current(), nullptr) << "the second start did not begin";
+
+    f.host.stop();
+    control_call.unlock();
+    ASSERT_TRUE(start.back_within(10s)) << "the stopped start is not back";
+    auto stopped = start.result();
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error(), (CoreError{CoreError::Kind::network, "host stopped"}));
+    EXPECT_EQ(f.host.current(), nullptr);
+    EXPECT_EQ(f.received(is<proto::to_server::Register>).size(), 1u);
+}
+
 TEST(HostStop, ClosesTheRunsEndpointAndTheStoppedRunReportsItsDisconnection) {
     HostFixture f;
     ASSERT_TRUE(f.start().ok());
