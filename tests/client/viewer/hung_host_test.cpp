@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 using ov::testing::Rig;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto answer_wait = 20000ms;
+constexpr auto hung_host_wait = 20000ms;
 
 TEST(ViewerHungHost, AHostWhoseTransportAcknowledgesPingsItNeverAnswersIsGivenUp) {
     OV_SIGNAL_TEST_ISOLATED();
@@ -24,12 +24,12 @@ TEST(ViewerHungHost, AHostWhoseTransportAcknowledgesPingsItNeverAnswersIsGivenUp
     // and echoes none.
     Rig rig({}, timing);
     ASSERT_TRUE(rig.connect().ok());
-    ASSERT_TRUE(rig.host->wait_hello(answer_wait));
+    ASSERT_TRUE(rig.host->wait_hello(hung_host_wait));
     ASSERT_TRUE(rig.host->send(proto::to_viewer::Displays{}));
-    ASSERT_TRUE(rig.delegate->wait_for("connected", answer_wait));
+    ASSERT_TRUE(rig.delegate->wait_for("connected", hung_host_wait));
     const auto last_word = Clock::now();
 
-    const std::optional<Event> closed = rig.delegate->wait_for("closed", answer_wait);
+    const std::optional<Event> closed = rig.delegate->wait_for("closed", hung_host_wait);
     const auto after = Clock::now() - last_word;
     ASSERT_TRUE(closed) << "the viewer waited on for a host that answers nothing";
     EXPECT_EQ(closed->text, "conexión perdida: el otro equipo no responde");
