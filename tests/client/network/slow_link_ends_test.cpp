@@ -55,7 +55,7 @@ TEST(SlowLinkEnds, APathCutWhileATextCrossesEndsBothSidesWithinTheirLimits) {
     ASSERT_TRUE(net.viewer_delegate->wait_for("connected", 20s));
     ASSERT_TRUE(net.delegate->wait_for("connected session-7"));
     // 16 s of the link: a third of it has crossed at the cut.
-    net.viewer->send_clipboard(patterned(1'000'000, 4));
+    net.viewer->send_clipboard(patterned_text(1'000'000, 4));
     std::this_thread::sleep_for(5s);
 
     const auto cut = Clock::now();
@@ -127,7 +127,7 @@ TEST(SlowLinkEnds, AHostThatStopsReadingEndsTheViewersSession) {
     SlowScriptedHost net(slow_link, {.stops_reading = true, .transport = small_window()});
     ASSERT_NO_FATAL_FAILURE(net.hold_session());
     // The host goes on talking; only the viewer's text waits for it.
-    net.viewer->send_clipboard(patterned(1'000'000, 5));
+    net.viewer->send_clipboard(patterned_text(1'000'000, 5));
     const auto sent = Clock::now();
     std::optional<client::Event> closed;
     while (!closed && Clock::now() - sent < 60s) {

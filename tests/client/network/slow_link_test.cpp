@@ -148,7 +148,7 @@ void hold_session(PoorNetwork& net) {
 }
 
 void SlowLink::text_crosses(PoorNetwork& net, bool upwards) {
-    const std::string text = patterned(text_bytes, 3);
+    const std::string text = patterned_text(text_bytes, 3);
     std::optional<std::string> arrived;
     const auto received = [&] {
         if (upwards) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -24,6 +25,16 @@ inline std::string patterned(std::size_t size, int salt) {
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 131 + salt * 7 + i / 65521) & 0xff);
     return bytes;
+}
+
+// `size` bytes of printable text, as a clipboard carries (UTF-8), with no
+// short period.
+inline std::string patterned_text(std::size_t size, int salt) {
+    static constexpr std::string_view characters = "abcdefghijklmnopqrstuvwxyz0123456789 .,";
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = characters[(i * 131 + static_cast<std::size_t>(salt) * 7 + i / 65521) % characters.size()];
+    return text;
 }
 
 // A 1280x720 frame of `size` patterned bytes; every 30th is a key frame.
