@@ -1,11 +1,18 @@
 // Files and video through an engine host and an engine viewer whose traffic
 // crosses an emulated link (rate, delay, loss; see testing/impairment), with
-// the local signalling server beside them, all in this process: the share of
-// the link's rate that a download of the host's shared file reaches, and the
-// delay of 200 KB frames sent at 30 per second from `Host::send_frame` to
-// the viewer's `on_frame`, less the link's one-way delay. Runs in private
-// user and network namespaces of its own, so no packet leaves them. Prints
-// one JSON object per link.
+// the local signalling server beside them, all in this process. Runs in
+// private user and network namespaces of its own, so no packet leaves them.
+// Prints one JSON object per link.
+//
+// Fast links, one after the other: the share of the link's rate that a
+// download of the host's shared file reaches, and the delay of 200 KB frames
+// sent at 30 per second from `Host::send_frame` to the viewer's `on_frame`,
+// less the link's one-way delay.
+//
+// Slow and long lossy links, at once: video at the host's lowest rate while
+// the viewer downloads, whether the download arrives whole, and how many of
+// the host's datagrams the link dropped because its queue was full; a sender
+// that fits the link loses none there.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -49,6 +56,32 @@ const Link links[] = {
     {"10mbit_20ms_rtt_0pct_loss", 10'000'000, 10ms, 0.0, 8u << 20},
 };
 
+// Links on which video and a download share the host's sending.
+struct SharedLink {
+    const char* name;
+    std::uint64_t rate_bps;
+    std::chrono::milliseconds one_way;
+    double loss;
+    std::size_t queue_bytes;
+    std::size_t download_bytes;
+};
+
+const SharedLink shared_links[] = {
+    {"64KBps_20ms_rtt_video_and_download", 512'000, 10ms, 0.0, 256u << 10, 1280u << 10},
+    {"128KBps_20ms_rtt_video_and_download", 1'024'000, 10ms, 0.0, 256u << 10, 2560u << 10},
+    {"256KBps_20ms_rtt_video_and_download", 2'048'000, 10ms, 0.0, 256u << 10, 5u << 20},
+    // Long lossy links, where loss says nothing of the rate.
+    {"1MBps_300ms_rtt_5pct_loss_video_and_download", 8'000'000, 150ms, 0.05, 256u << 10, 20u << 20},
+    {"1MBps_300ms_rtt_30pct_loss_video_and_download", 8'000'000, 150ms, 0.30, 256u << 10, 20u << 20},
+    {"1MBps_600ms_rtt_5pct_loss_video_and_download", 8'000'000, 300ms, 0.05, 256u << 10, 20u << 20},
+    {"1MBps_600ms_rtt_30pct_loss_video_and_download", 8'000'000, 300ms, 0.30, 256u << 10, 20u << 20},
+};
+
+// The host's lowest encoding rate, 4 Mbit/s, at 30 frames per second.
+constexpr std::size_t lowest_rate_frame_bytes = 16'667;
+// A download that has not finished by then counts as failed.
+constexpr auto shared_run_limit = 300s;
+
 // Notes when each frame reached the viewer, keeping no frame data.
 class FrameClock : public client::RecordingDelegate {
 public:
@@ -82,7 +115,7 @@ bool eventually(Done done, Clock::duration limit) {
     return true;
 }
 
-void run(const Link& link) {
+void run_frames_then_download(const Link& link) {
     const ov::testing::Impairment direction{
         .delay = link.one_way,
         .loss = link.loss,
@@ -148,6 +181,57 @@ void run(const Link& link) {
     std::fflush(stdout);
 }
 
+void run_video_during_download(const SharedLink& link) {
+    const ov::testing::Impairment direction{
+        .delay = link.one_way, .loss = link.loss, .rate_bps = link.rate_bps, .queue_bytes = link.queue_bytes};
+    TmpfsFolder scratch;
+    write_file(scratch.path / "compartida" / "grande.bin", link.download_bytes);
+    auto frame_clock = std::make_shared<FrameClock>();
+    ov::testing::PoorNetwork net(direction, frame_clock);
+    net.delegate->shared_root = (scratch.path / "compartida").string();
+    if (!net.connect_through().ok() || !net.viewer_delegate->wait_for("connected", 30s) ||
+        !eventually([&] { return net.viewer->can_browse(); }, 10s)) {
+        throw std::runtime_error(std::string(link.name) + ": no session");
+    }
+
+    const ov::testing::LinkDirection::Counts before = net.direct_path.down_counts();
+    const auto start = Clock::now();
+    if (!net.viewer->download({"grande.bin"}, (scratch.path / "descargas").string()).ok()) {
+        throw std::runtime_error(std::string(link.name) + ": the download was refused");
+    }
+    std::size_t frames_sent = 0;
+    proto::VideoFrame frame;
+    frame.data.assign(lowest_rate_frame_bytes, 0x5a);
+    for (std::uint64_t i = 0;
+         !net.viewer_delegate->wait_for("download_finished", 0ms) &&
+         !net.viewer_delegate->wait_for("closed", 0ms) && Clock::now() - start < shared_run_limit;
+         ++i) {
+        std::this_thread::sleep_until(start + i * 33333us);
+        frame.sequence = i;
+        frame.keyframe = i % 30 == 0;
+        if (net.host.send_frame(frame)) ++frames_sent;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto finished = net.viewer_delegate->wait_for("download_finished", 0ms);
+    const bool complete = finished && !finished->error;
+    const bool ended = net.viewer_delegate->wait_for("closed", 0ms).has_value();
+
+    const ov::testing::LinkDirection::Counts after = net.direct_path.down_counts();
+    const std::uint64_t offered = after.offered - before.offered;
+    const std::uint64_t overflowed = after.overflowed - before.overflowed;
+    std::printf(
+        "{\"link\": \"%s\", \"download_complete\": %s, \"download_seconds\": %.2f, "
+        "\"session_ended\": %s, \"frames_sent\": %zu, \"frames_shown\": %zu, "
+        "\"host_to_viewer_offered\": %llu, \"host_to_viewer_lost\": %llu, "
+        "\"host_to_viewer_overflowed\": %llu, \"host_to_viewer_overflowed_share\": %.4f}\n",
+        link.name, complete ? "true" : "false", seconds, ended ? "true" : "false", frames_sent,
+        frame_clock->arrivals().size(), static_cast<unsigned long long>(offered),
+        static_cast<unsigned long long>(after.lost - before.lost),
+        static_cast<unsigned long long>(overflowed),
+        offered == 0 ? 0.0 : static_cast<double>(overflowed) / static_cast<double>(offered));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 // With an argument, runs only the links whose name contains it.
@@ -158,8 +242,14 @@ int main(int argc, char** argv) {
         if (std::system(add.c_str()) != 0)
             throw std::runtime_error("cannot add the emulated network's address");
         const std::string only = argc > 1 ? argv[1] : "";
+        const auto chosen = [&](const char* name) {
+            return std::string_view(name).find(only) != std::string_view::npos;
+        };
         for (const Link& link : links) {
-            if (std::string_view(link.name).find(only) != std::string_view::npos) run(link);
+            if (chosen(link.name)) run_frames_then_download(link);
+        }
+        for (const SharedLink& link : shared_links) {
+            if (chosen(link.name)) run_video_during_download(link);
         }
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_link: %s\n", failure.what());

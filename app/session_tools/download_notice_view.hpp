@@ -13,7 +13,8 @@ class ViewerSession;
 
 // How the last download batch ended: the session's text with a check mark,
 // and "Mostrar en la carpeta" to open the folder that took the files; a failure
-// in orange with a warning sign and no button. At most two lines of text.
+// in orange with a warning sign and no button. The text takes up to
+// kNoticeLines lines.
 class DownloadNoticeView final : public QWidget {
     Q_OBJECT
 

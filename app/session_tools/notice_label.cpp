@@ -28,6 +28,7 @@ void showNotice(QLabel& icon, QLabel& label, const QString& text, bool failed, i
 
     label.setTextFormat(Qt::PlainText);
     label.setWordWrap(true);
+    label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label.setFont(ov::app::font(TextStyle::Callout));
     QPalette palette = label.palette();
     palette.setColor(QPalette::WindowText, colour);

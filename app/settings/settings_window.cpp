@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -69,6 +71,12 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
     column->addWidget(advancedSection(parts));
     column->addStretch();
     fitHeight();
+
+    // Closed from the keyboard as a person expects of a settings window,
+    // wherever the focus is in it.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+    }
 
     sync();
     host_->observe(this, [this] { scheduleSync(); });

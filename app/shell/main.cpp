@@ -70,14 +70,15 @@ int main(int argc, char** argv) {
     // the process does, unless a call still waits on the network after the
     // grace: the process then leaves at once, past every destructor (the
     // application's own would wait for the pool), so that nothing the call
-    // uses goes while it runs. The profile is let go first.
+    // uses goes while it runs. The profile is let go first; the engine's
+    // quick-exit handler removes the partial files of transfers under way.
     if (!QThreadPool::globalInstance()->waitForDone(int(poolWorkGrace.count()))) {
         std::fputs(
             "Orvane: quitting without waiting longer for work still running, such as a call to the server\n",
             stderr);
         instance.reset();
         std::fflush(nullptr);
-        std::_Exit(status);
+        std::quick_exit(status);
     }
     return status;
 }

@@ -22,12 +22,20 @@ void tellOtherInstanceDoesNotAnswer(const QString& profileFolder, qint64 process
         QStringLiteral("the Orvane instance that holds the profile %1 (%2) does not answer; end it "
                        "and start Orvane again")
             .arg(profileFolder, holder));
-    QMessageBox box(QMessageBox::Warning, u"Orvane"_s, L(u"Orvane ya está abierto, pero no responde."_s),
-                    QMessageBox::Ok);
-    box.setInformativeText(
-        L(u"Finaliza el proceso «orvane» en el monitor del sistema y vuelve a abrir Orvane."_s));
-    box.button(QMessageBox::Ok)->setText(L(u"OK"_s));
-    box.exec();
+    otherInstanceNotice(process)->exec();
+}
+
+std::unique_ptr<QMessageBox> otherInstanceNotice(qint64 process) {
+    auto box =
+        std::make_unique<QMessageBox>(QMessageBox::Warning, u"Orvane"_s,
+                                      L(u"Orvane ya está abierto, pero no responde."_s), QMessageBox::Ok);
+    box->setInformativeText(
+        process > 0
+            ? L(u"Finaliza el proceso «orvane» con ID %@ en el monitor del sistema y vuelve a abrir Orvane."_s,
+                QString::number(process))
+            : L(u"Finaliza el proceso «orvane» en el monitor del sistema y vuelve a abrir Orvane."_s));
+    box->button(QMessageBox::Ok)->setText(L(u"OK"_s));
+    return box;
 }
 
 }  // namespace ov::app

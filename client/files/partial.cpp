@@ -21,29 +21,40 @@ std::error_code last_error() {
 Result<Partial, std::error_code> Partial::create(Target target,
                                                  std::optional<DiskReservations::Reservation> room) {
     std::string partial_name = target.name + std::string(partial_suffix);
-    const int fd = ::openat(target.folder_fd.get(), partial_name.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return last_error();
-    return Partial(std::move(target), std::move(room), std::move(partial_name), UniqueFd(fd));
+    const int folder_fd = target.folder_fd.get();
+    UniqueFd file;
+    auto recorded = PartialRecord::of_process().make(folder_fd, partial_name, [&]() -> std::error_code {
+        const int fd = ::openat(folder_fd, partial_name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return last_error();
+        file = UniqueFd(fd);
+        return {};
+    });
+    if (!recorded.ok()) return recorded.error();
+    return Partial(std::move(target), std::move(room), std::move(partial_name), std::move(file), *recorded);
 }
 
 Partial::Partial(Target target, std::optional<DiskReservations::Reservation> room, std::string partial_name,
-                 UniqueFd file)
+                 UniqueFd file, PartialRecord::Id recorded)
     : target_(std::move(target)),
       room_(std::move(room)),
       partial_name_(std::move(partial_name)),
+      recorded_(recorded),
       file_(std::move(file)) {}
 
 Partial::Partial(Partial&& other) noexcept
     : target_(std::move(other.target_)),
       room_(std::move(other.room_)),
       partial_name_(std::exchange(other.partial_name_, {})),
+      recorded_(std::exchange(other.recorded_, 0)),
       file_(std::move(other.file_)),
       received_(other.received_) {}
 
 Partial::~Partial() {
     file_.reset();
-    if (!partial_name_.empty() && target_.folder_fd) {
+    // A file the process's end already removed is not ours to remove again.
+    const bool recorded = PartialRecord::of_process().forget(recorded_);
+    if (recorded && !partial_name_.empty() && target_.folder_fd) {
         ::unlinkat(target_.folder_fd.get(), partial_name_.c_str(), 0);
     }
 }
@@ -79,7 +90,10 @@ Result<std::string, std::error_code> Partial::finish() {
     file_.reset();
     // Published, or the partial name no longer holds our file: either way
     // nothing under that name is ours to delete.
-    if (renamed.ok() || renamed.error() == std::errc::no_such_file_or_directory) partial_name_.clear();
+    if (renamed.ok() || renamed.error() == std::errc::no_such_file_or_directory) {
+        partial_name_.clear();
+        PartialRecord::of_process().forget(std::exchange(recorded_, 0));
+    }
     return renamed;
 }
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "client/files/disk_reservations.hpp"
+#include "client/files/partial_record.hpp"
 #include "client/wake/unique_fd.hpp"
 #include "proto/base/result.hpp"
 
@@ -15,7 +16,8 @@ namespace ov::client::files {
 
 // The file being received: written under its final name followed by
 // ".ovpart" and moved to a final name only once it is complete and on disk.
-// Dropping an unfinished Partial deletes its partial file.
+// Dropping an unfinished Partial deletes its partial file, and so does the
+// process's end by std::quick_exit (PartialRecord).
 class Partial {
 public:
     struct Target {
@@ -58,11 +60,12 @@ public:
 
 private:
     Partial(Target target, std::optional<DiskReservations::Reservation> room, std::string partial_name,
-            UniqueFd file);
+            UniqueFd file, PartialRecord::Id recorded);
 
     Target target_;
     std::optional<DiskReservations::Reservation> room_;
-    std::string partial_name_;  // empty once the file has its final name
+    std::string partial_name_;    // empty once the file has its final name
+    PartialRecord::Id recorded_;  // until the file has its final name
     UniqueFd file_;
     std::uint64_t received_ = 0;
 };

@@ -2,6 +2,11 @@
 
 namespace ov::client {
 
+FrameBacklog::FrameBacklog(std::shared_ptr<const proto::SendProgress> transport)
+    : transport_(std::move(transport)) {
+    if (transport_) read_stall_.emplace(transport_);
+}
+
 void FrameBacklog::frame_written(Clock::time_point now) {
     if (!transport_) return;
     const std::uint64_t end = transport_->written.load();
@@ -12,27 +17,18 @@ void FrameBacklog::frame_written(Clock::time_point now) {
 bool FrameBacklog::stalled(Clock::time_point now) {
     if (!transport_) return false;
     std::lock_guard lock(mutex_);
-    look(now);
+    forget_sent();
     return !waiting_.empty() && now - waiting_.front().at > max_wait;
 }
 
 bool FrameBacklog::silent(Clock::time_point now) {
     if (!transport_) return false;
     std::lock_guard lock(mutex_);
-    look(now);
-    return unmoved_since_ && now - *unmoved_since_ > max_silence;
+    return read_stall_->stalled(now, max_silence);
 }
 
-void FrameBacklog::look(Clock::time_point now) {
-    // Sent first: whatever was sent had been written by then.
+void FrameBacklog::forget_sent() {
     const std::uint64_t sent = transport_->sent.load();
-    const std::uint64_t written = transport_->written.load();
-    if (written <= sent) {
-        unmoved_since_.reset();
-    } else if (sent != sent_ || !unmoved_since_) {
-        unmoved_since_ = now;
-    }
-    sent_ = sent;
     while (!waiting_.empty() && waiting_.front().end_offset <= sent) waiting_.pop_front();
 }
 

@@ -69,16 +69,20 @@ Host::~Host() {
 Result<void, CoreError> Host::start(ServerInfo server, std::string device_token,
                                     std::vector<std::uint8_t> identity_secret,
                                     std::vector<std::vector<std::uint8_t>> api_keys, std::string issuer) {
+    const std::uint64_t stops_before = stops_begun();
     auto trust = make_trust(server, identity_secret, api_keys, std::move(issuer));
     sodium_memzero(identity_secret.data(), identity_secret.size());
     if (!trust.ok()) return trust.error();
     refuse_blocking_on_runtime("Host::start");
 
     close_run();
-    auto pending = std::make_shared<PendingStart>(std::move(server), std::move(device_token),
-                                                  settings_.registration_answer_limit);
+    std::shared_ptr<PendingStart> pending;
     {
         std::lock_guard lock(running_mutex_);
+        // A stop since this start began ends it before it registers.
+        if (stops_ != stops_before) return stopped_error();
+        pending = std::make_shared<PendingStart>(std::move(server), std::move(device_token),
+                                                 settings_.registration_answer_limit);
         starting_.push_back(pending);
     }
     std::optional<Result<Registration>> registered = pending->wait();
@@ -124,10 +128,16 @@ void Host::stop() {
     std::vector<std::shared_ptr<PendingStart>> starts;
     {
         std::lock_guard lock(running_mutex_);
+        ++stops_;
         starts = std::exchange(starting_, {});
     }
     for (const auto& start : starts) start->stop();
     close_run();
+}
+
+std::uint64_t Host::stops_begun() const {
+    std::lock_guard lock(running_mutex_);
+    return stops_;
 }
 
 void Host::close_run() {

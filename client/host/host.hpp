@@ -53,8 +53,9 @@ public:
     // connection at once. Waits only for a call into the delegate that needs
     // control and is under way, as turning control off does: once this has
     // returned, no input, clipboard text or screen size of the run reaches
-    // the delegate. Does not wait for the run's tasks. A start under way
-    // ends too: it returns `Network` "host stopped" at once and leaves no run.
+    // the delegate. Does not wait for the run's tasks. Every start begun
+    // before it ends too, registered or not yet: it returns `Network` "host
+    // stopped" at once and leaves no run.
     void stop();
 
     // The run, if there is one.
@@ -99,6 +100,8 @@ private:
     // under way to finish (the last to finish keeps its run).
     void close_run();
     void forget_start(const std::shared_ptr<PendingStart>& start);
+    // How many stops have begun so far.
+    std::uint64_t stops_begun() const;
 
     const std::shared_ptr<HostDelegate> delegate_;
     const HostSettings settings_;
@@ -108,6 +111,7 @@ private:
     std::shared_ptr<Shared> running_;                      // guarded by running_mutex_
     std::vector<std::shared_ptr<PendingStart>> starting_;  // guarded by running_mutex_
     bool control_allowed_ = true;                          // guarded by running_mutex_
+    std::uint64_t stops_ = 0;                              // guarded by running_mutex_
 };
 
 }  // namespace ov::client

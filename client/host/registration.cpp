@@ -41,11 +41,13 @@ struct Answered {
 };
 
 // Links to the server from `endpoint`, sends `Register` and reads the answer.
-// The link's stream has `limit` as well, which never runs out before the
-// registration's own, started before the dial.
+// The wait for the link's stream has no limit of its own: the registration's
+// limit is the only one, so a server that grants no stream ends the
+// registration as one that does not answer, whichever thread sees its time
+// run out first.
 asio::awaitable<Result<Answered>> exchange(QuicEndpoint& endpoint, ServerInfo server,
-                                           std::string device_token, std::chrono::milliseconds limit) {
-    auto link = co_await connect_server(endpoint, server, limit);
+                                           std::string device_token) {
+    auto link = co_await connect_server(endpoint, server, std::nullopt);
     if (!link.ok()) co_return std::move(link).error();
     std::vector<proto::SocketAddr> addrs = local_addrs(endpoint.local_endpoint().port());
 
@@ -78,7 +80,7 @@ asio::awaitable<Result<Registration>> register_host(ServerInfo server, std::stri
 
     // The task is made outside the co_await: GCC 12 may relocate the
     // temporaries of a co_await expression.
-    auto exchanging = exchange(*endpoint, std::move(server), std::move(device_token), limit);
+    auto exchanging = exchange(*endpoint, std::move(server), std::move(device_token));
     auto answered = co_await within_limit(limit, std::move(exchanging));
     if (!answered) co_return Error(std::string(no_answer));
     if (!answered->ok()) co_return std::move(*answered).error();

@@ -117,7 +117,10 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
     auto reader_wait = std::make_shared<ReaderWait>();
     const TaskHandle reader =
         TaskHandle::spawn("session reader", read_viewer(recv, std::move(frames.first), reader_wait));
-    const TaskHandle watch = TaskHandle::spawn("session watch", watch_session(channel, reader_wait));
+    // The viewer's stream alone tells whether it is still there (`watch_session`).
+    PeerPresence presence(recv->progress(), nullptr, PeerPresence::Clock::now());
+    const TaskHandle watch =
+        TaskHandle::spawn("session watch", watch_session(channel, reader_wait, std::move(presence)));
     share::ShareWorker share(
         share_context(shared, channel, control.first, bulk.first, direct, send->progress()));
     SessionLoopInputs loop{shared,

@@ -4,6 +4,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +16,9 @@ namespace {
 
 // Why the viewer is given up at `now`, if it is.
 std::optional<std::string_view> give_up_reason(ViewerChannel& channel, const ReaderWait& reader,
-                                               ReaderWait::Clock::time_point now) {
-    if (reader.waited(now) > viewer_silence_limit) return viewer_silent_reason;
+                                               PeerPresence& presence, ReaderWait::Clock::time_point now) {
+    const auto silent = std::min(reader.waited(now), now - presence.look(now).arrived);
+    if (silent > viewer_silence_limit) return viewer_silent_reason;
     if (channel.frames_in_transport.silent(now)) return viewer_stalled_reason;
     return std::nullopt;
 }
@@ -24,12 +26,12 @@ std::optional<std::string_view> give_up_reason(ViewerChannel& channel, const Rea
 }  // namespace
 
 asio::awaitable<void> watch_session(std::shared_ptr<ViewerChannel> channel,
-                                    std::shared_ptr<const ReaderWait> reader) {
+                                    std::shared_ptr<const ReaderWait> reader, PeerPresence presence) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
     for (;;) {
         timer.expires_after(watch_period);
         co_await timer.async_wait(asio::use_awaitable);
-        if (const auto reason = give_up_reason(*channel, *reader, ReaderWait::Clock::now())) {
+        if (const auto reason = give_up_reason(*channel, *reader, presence, ReaderWait::Clock::now())) {
             channel->request_end({std::string(*reason), false});
             co_return;
         }

@@ -8,6 +8,7 @@
 #include "client/net/quic_stream.hpp"
 #include "client/net/resolve.hpp"
 #include "client/net/server_writer.hpp"
+#include "proto/base/log.hpp"
 #include "proto/tls/quic_tls_config.hpp"
 
 namespace ov::client {
@@ -28,8 +29,17 @@ std::optional<asio::ip::udp::endpoint> choose_server_address(
     return std::nullopt;
 }
 
-asio::awaitable<Result<ServerLink>> connect_server(QuicEndpoint& endpoint, const ServerInfo& server,
-                                                   std::chrono::steady_clock::duration stream_limit) {
+asio::awaitable<Result<QuicStream>> open_server_stream(
+    QuicConnection& connection, std::optional<std::chrono::steady_clock::duration> grant_limit) {
+    auto stream = co_await connection.open_stream(grant_limit);
+    if (stream.ok() || stream.error().message() != stream_not_granted) co_return stream;
+    log::warn("server stream not granted", {{"error", stream.error().text()}});
+    co_return Error(std::string(server_silent_text));
+}
+
+asio::awaitable<Result<ServerLink>> connect_server(
+    QuicEndpoint& endpoint, const ServerInfo& server,
+    std::optional<std::chrono::steady_clock::duration> stream_limit) {
     auto pin = proto::parse_fingerprint(server.cert_sha256);
     if (!pin.ok()) co_return std::move(pin).error();
 
@@ -50,11 +60,11 @@ asio::awaitable<Result<ServerLink>> connect_server(QuicEndpoint& endpoint, const
     auto connection = co_await endpoint.connect(*address, std::move(*config), std::move(name));
     if (!connection.ok()) co_return std::move(connection).error().context(std::string(unreachable));
 
-    auto stream = co_await (*connection)->open_stream(stream_limit);
+    auto stream = co_await open_server_stream(**connection, stream_limit);
     if (!stream.ok()) {
         (*connection)->close(0, "");
         Error failed = std::move(stream).error();
-        if (failed.message() == stream_not_granted)
+        if (failed.message() == server_silent_text)
             co_return std::move(failed).context(std::string(unreachable));
         co_return failed;
     }

@@ -26,6 +26,9 @@ namespace ov::client {
 inline constexpr std::size_t server_queue_capacity = 64;
 // What a client reports when the server finishes the link's stream.
 inline constexpr std::string_view server_closed_text = "el servidor cerró la conexión";
+// What a client reports when the server grants a stream of the link (its own,
+// a relayed session's) not in time.
+inline constexpr std::string_view server_silent_text = "el servidor no respondió";
 
 // The one connection a host, viewer or waking device keeps with the
 // signalling server. Every message to the server goes through `sender`; a
@@ -48,10 +51,20 @@ inline constexpr std::chrono::seconds server_stream_limit{20};
 // fingerprint that does not parse fails before any name lookup or packet.
 // The dial has the QUIC transport's limits (the idle timeout ends a silent
 // one); a server that then grants the link's stream not within
-// `stream_limit` could not be connected with either.
+// `stream_limit` could not be connected with either. With no `stream_limit`
+// the wait for the stream has no end of its own: a caller that races the
+// whole of it against its own limit gives none, so that its limit alone
+// decides how the wait ends.
 asio::awaitable<Result<ServerLink>> connect_server(
     QuicEndpoint& endpoint, const ServerInfo& server,
-    std::chrono::steady_clock::duration stream_limit = server_stream_limit);
+    std::optional<std::chrono::steady_clock::duration> stream_limit = server_stream_limit);
+
+// Opens a stream on a connection to the signalling server, waiting at most
+// `grant_limit` (none: for ever) for the server to grant it. A server that
+// grants none in time fails it with `server_silent_text`; how long it was
+// waited for goes to the log.
+asio::awaitable<Result<QuicStream>> open_server_stream(
+    QuicConnection& connection, std::optional<std::chrono::steady_clock::duration> grant_limit);
 
 // The address to dial among those the resolver gave, in its order: the first
 // IPv4 address, else the first of any family; none for an empty list.

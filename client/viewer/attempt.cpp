@@ -94,7 +94,7 @@ asio::awaitable<Result<PeerStream>> join_relay(ServerLink& link, const to_client
     // relocate the temporaries of a co_await expression.
     proto::ClientToServer request = to_server::RelayRequest{peer.session_id};
     if (!co_await link.sender.async_push(std::move(request))) co_return text(queue_closed);
-    auto stream = co_await link.connection->open_stream(grant_limit);
+    auto stream = co_await open_server_stream(*link.connection, grant_limit);
     if (!stream.ok()) co_return std::move(stream).error();
     const proto::ClientToServer join = to_server::JoinRelay{peer.session_id, peer.secret};
     auto joined = co_await proto::write_msg(*stream->send, join);

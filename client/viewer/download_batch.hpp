@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -8,8 +10,16 @@ namespace ov::client::viewer {
 
 // Files to download from the host's shared folder into a local folder.
 struct DownloadBatch {
-    // Paths below the shared root, "/" between components; 1 to 100 of them.
-    std::vector<std::string> paths;
+    struct File {
+        // Below the shared root, "/" between components.
+        std::string path;
+        // Its size in the listings this viewer held when the download was
+        // asked for, the most the host may send of it; none when no listing
+        // held showed it.
+        std::optional<std::uint64_t> listed;
+    };
+    // 1 to 100 of them.
+    std::vector<File> files;
     // The local folder, as the application gave it.
     std::string folder;
 };

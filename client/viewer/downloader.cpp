@@ -98,7 +98,7 @@ public:
             state.inbox = std::make_shared<files::Inbox>(in_.free_space);
             state.batch = std::move(queue_.front());
             queue_.pop_front();
-            state.count = static_cast<std::uint32_t>(state.batch.paths.size());
+            state.count = static_cast<std::uint32_t>(state.batch.files.size());
 
             BatchEnd end = co_await get_batch(state);
             if (std::holds_alternative<Closed>(end)) {
@@ -195,18 +195,13 @@ private:
         if (availability_ == Availability::NotSharing) co_return std::string(not_sharing);
         if (availability_ == Availability::TooOld) co_return std::string(too_old);
 
-        std::vector<std::optional<std::uint64_t>> listed;
-        in_.flags->sizes.with([&](const auto& sizes) {
-            for (const std::string& path : state.batch.paths) {
-                listed.push_back(sizes.size_of(path));
-                state.total += listed.back().value_or(0);
-            }
-        });
+        for (const DownloadBatch::File& file : state.batch.files) state.total += file.listed.value_or(0);
         pace_.restart();
 
         for (std::uint32_t i = 0; i < state.count; ++i) {
             state.index = i;
-            auto one = get_file(state, state.batch.paths[i], listed[i]);
+            const DownloadBatch::File& file = state.batch.files[i];
+            auto one = get_file(state, file.path, file.listed);
             BatchEnd end = co_await std::move(one);
             if (!std::holds_alternative<std::monostate>(end)) co_return end;
         }

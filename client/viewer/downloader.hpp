@@ -12,7 +12,6 @@
 #include "client/viewer/download_event.hpp"
 #include "client/viewer/end_signal.hpp"
 #include "client/viewer/ping_log.hpp"
-#include "client/viewer/session_flags.hpp"
 #include "client/viewer/viewer_delegate.hpp"
 #include "proto/messages/peer.hpp"
 
@@ -31,8 +30,6 @@ struct DownloaderInputs {
     QueueReceiver<DownloadEvent> events;
     // The way to the host; every send waits for room.
     QueueSender<proto::ViewerToHost> outgoing;
-    // Only the sizes seen in listings are read, for progress totals.
-    std::shared_ptr<SessionFlags> flags;
     // How long a batch waits for the host to say whether it shares files.
     std::chrono::steady_clock::duration availability_wait = std::chrono::seconds(5);
     // How much the disk of a batch's folder can still take.
@@ -50,8 +47,9 @@ struct DownloaderInputs {
 // in order), requests its files one after another, writes each into the
 // batch's folder through a partial file, acknowledges what it has written,
 // reports progress and ends every batch with one `on_download_finished`.
-// A file that the host announces larger than the listing showed it, or that
-// the disk cannot take, is refused before any of its bytes is written.
+// A file that the host announces larger than the listings held when its
+// batch was asked for showed it, or that the disk cannot take, is refused
+// before any of its bytes is written.
 // A file fails its batch once the host, which answers in order, has answered
 // a ping written after the file's last step (the request, an acknowledgement,
 // the last of it that came) and sent nothing of the file for

@@ -59,4 +59,14 @@ std::optional<std::uint64_t> RememberedSizes::size_of(std::string_view path) con
     return found->second;
 }
 
+std::vector<DownloadBatch::File> RememberedSizes::files_at(std::vector<std::string> paths) const {
+    std::vector<DownloadBatch::File> files;
+    files.reserve(paths.size());
+    for (std::string& path : paths) {
+        const std::optional<std::uint64_t> listed = size_of(path);
+        files.push_back({std::move(path), listed});
+    }
+    return files;
+}
+
 }  // namespace ov::client::viewer

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/viewer/download_batch.hpp"
 #include "proto/messages/bounds.hpp"
 #include "proto/messages/types.hpp"
 
@@ -46,6 +47,9 @@ public:
     // none when no listing kept showed it. A file missing from a listing too
     // large to be kept whole is held to nothing.
     std::optional<std::uint64_t> size_of(std::string_view path) const;
+
+    // The files at `paths` with their sizes as `size_of` gives them now.
+    std::vector<DownloadBatch::File> files_at(std::vector<std::string> paths) const;
 
     // What the record holds, as it counts it.
     std::size_t bytes() const { return bytes_; }

@@ -4,40 +4,26 @@
 
 namespace ov::client::viewer {
 
+SendWatch::SendWatch(std::shared_ptr<const proto::SendProgress> transport) : quiet_since_(Clock::now()) {
+    if (transport) transport_.emplace(std::move(transport));
+}
+
 void SendWatch::write_started(Clock::time_point now) {
     std::lock_guard lock(mutex_);
-    if (!waiting()) quiet_since_ = now;
+    if (writing_ == 0) quiet_since_ = now;
     ++writing_;
 }
 
 void SendWatch::write_done(Clock::time_point now) {
     std::lock_guard lock(mutex_);
     --writing_;
-    if (!transport_) quiet_since_ = now;
+    quiet_since_ = now;
 }
 
 bool SendWatch::stalled(Clock::time_point now, Clock::duration limit) {
     std::lock_guard lock(mutex_);
-    look(now);
-    if (!waiting()) {
-        quiet_since_ = now;
-        return false;
-    }
-    return now - quiet_since_ >= limit;
-}
-
-bool SendWatch::waiting() const {
-    if (writing_ > 0) return true;
-    return transport_ && transport_->written.load() > transport_->sent.load();
-}
-
-void SendWatch::look(Clock::time_point now) {
-    if (!transport_) return;
-    const std::uint64_t sent = transport_->sent.load();
-    if (sent != sent_) {
-        sent_ = sent;
-        quiet_since_ = now;
-    }
+    if (transport_) return transport_->stalled(now, limit);
+    return writing_ > 0 && now - quiet_since_ > limit;
 }
 
 asio::awaitable<Result<void>> WatchedSendStream::write_all(std::vector<std::uint8_t> bytes) {

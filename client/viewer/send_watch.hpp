@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "client/net/read_stall.hpp"
 #include "proto/framing/stream.hpp"
 
 namespace ov::client::viewer {
@@ -17,37 +19,31 @@ namespace ov::client::viewer {
 inline constexpr std::string_view host_stopped_reading = "el otro equipo ha dejado de recibir datos";
 
 // Whether the session's stream still takes what the viewer writes to it.
-// Something waits for the stream while a write runs or while its transport
-// holds bytes it has not sent; the stream takes them when its transport
-// sends bytes, or, for a stream without a transport of its own, when a write
-// completes. A host that reads nothing lets the transport buffer a window's
-// worth before the writes wait, so writes that complete prove nothing there.
+// With a transport of its own, the stream's progress tells (`ReadStall`):
+// the host has stopped reading when it holds the stream at its credit, or
+// acknowledges nothing of what waits. A host that reads nothing lets the
+// transport buffer a window's worth before the writes wait, so writes that
+// complete prove nothing there. A stream without one takes what is written
+// when a write completes: something waits for it while a write runs.
 // Safe to use from any thread.
 class SendWatch {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit SendWatch(std::shared_ptr<const proto::SendProgress> transport)
-        : transport_(std::move(transport)), quiet_since_(Clock::now()) {}
+    explicit SendWatch(std::shared_ptr<const proto::SendProgress> transport);
 
     void write_started(Clock::time_point now);
     void write_done(Clock::time_point now);
 
-    // Whether something has waited for the stream and the stream has taken
-    // nothing for at least `limit`. Progress counts from the calls that saw it.
+    // Whether the host has taken nothing for longer than `limit` while
+    // something waited for it. Progress counts from the calls that saw it.
     bool stalled(Clock::time_point now, Clock::duration limit);
 
 private:
-    // Whether something waits for the stream; with mutex_ held.
-    bool waiting() const;
-    // Notes what the transport has sent since the last look; with mutex_ held.
-    void look(Clock::time_point now);
-
-    const std::shared_ptr<const proto::SendProgress> transport_;
     std::mutex mutex_;
-    int writing_ = 0;                // guarded by mutex_
-    std::uint64_t sent_ = 0;         // guarded by mutex_; as of the last look
-    Clock::time_point quiet_since_;  // guarded by mutex_; since when the stream has taken nothing
+    std::optional<ReadStall> transport_;  // guarded by mutex_
+    int writing_ = 0;                     // guarded by mutex_
+    Clock::time_point quiet_since_;  // guarded by mutex_; since when a write has run, without a transport
 };
 
 // A send stream whose writes `watch` sees.

@@ -24,6 +24,7 @@
 #include "client/viewer/file_sender.hpp"
 #include "client/viewer/host_file_event.hpp"
 #include "client/viewer/host_messages.hpp"
+#include "client/viewer/host_silence.hpp"
 #include "client/viewer/ping_log.hpp"
 #include "client/viewer/send_watch.hpp"
 #include "client/viewer/session_writer.hpp"
@@ -79,11 +80,12 @@ struct WriterFailure {
 };
 
 // What the reader is doing, for the silence watch; both run on the loop's
-// strand. Silence counts only while the reader waits for the host.
+// strand. Silence counts only while the reader waits for the host: while it
+// hands a message on, the host owes nothing.
 struct Listening {
     bool heard = false;    // the host has said something
     bool waiting = false;  // the reader waits for the host's next message
-    std::chrono::steady_clock::time_point waiting_since;
+    std::chrono::steady_clock::time_point waiting_since = std::chrono::steady_clock::now();
 };
 
 // Where the host's download and file replies go, and the byte budgets that
@@ -123,6 +125,9 @@ asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening, 
         if (auto* message = std::get_if<proto::HostToViewer>(&*read)) {
             if (auto* echo = std::get_if<proto::to_viewer::Echo>(message))
                 pings.echoed(echo->time_us, std::chrono::steady_clock::now());
+            // A host that knows the file probe answers it with its limits.
+            if (std::holds_alternative<proto::to_viewer::FileLimits>(*message))
+                pings.echoed(proto::to_host::Ping::file_probe, std::chrono::steady_clock::now());
             if (std::optional<DownloadEvent> event = downloads.route(*message)) {
                 keep_hold(*event, co_await feeds.download_bytes->take(held_bytes(*event)));
                 // An ended downloader drops it.
@@ -138,24 +143,33 @@ asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening, 
     }
 }
 
-// Ends the session once the reader has waited `silence` for the host, and
-// `catch_up` more: a process that could not run for a while (stopped, or
-// starved) sees its timers expire before it reads what arrived meanwhile,
-// and the host's close waiting there ends the session as a close.
-asio::awaitable<LoopEnd> watch_silence(const Listening& listening,
-                                       std::chrono::steady_clock::duration silence) {
+// How often the silence watch looks for signs of the host: a sign counts as
+// come at the look that saw it.
+std::chrono::steady_clock::duration look_period(std::chrono::steady_clock::duration silence) {
+    return std::min<std::chrono::steady_clock::duration>(silence / 10, std::chrono::milliseconds(500));
+}
+
+// Ends the session once the reader has waited for the host and nothing of it
+// has come for `silence`'s limit, and `catch_up` more: a process that could
+// not run for a while (stopped, or starved) sees its timers expire before it
+// reads what arrived meanwhile, and the host's close waiting there ends the
+// session as a close.
+asio::awaitable<LoopEnd> watch_silence(const Listening& listening, HostSilence silence) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
-    // The wait of the reader that has been seen past the limit, if any.
+    const auto period = look_period(silence.limit());
+    // The silence that has been seen past the limit, if any.
     std::optional<std::chrono::steady_clock::time_point> overdue;
     for (;;) {
         const auto now = std::chrono::steady_clock::now();
-        if (listening.waiting && now - listening.waiting_since >= silence) {
-            if (overdue == listening.waiting_since)
-                co_return Error(std::string(listening.heard ? not_responding : no_answer));
-            overdue = listening.waiting_since;
+        const auto since = silence.since(listening.waiting_since, now);
+        if (listening.waiting && now - since >= silence.limit()) {
+            if (overdue == since) co_return Error(std::string(listening.heard ? not_responding : no_answer));
+            overdue = since;
             timer.expires_after(catch_up);
+        } else if (listening.waiting) {
+            timer.expires_at(std::min(now + period, since + silence.limit()));
         } else {
-            timer.expires_at((listening.waiting ? listening.waiting_since : now) + silence);
+            timer.expires_after(period);
         }
         co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
     }
@@ -197,11 +211,11 @@ asio::awaitable<LoopEnd> watch_stream(std::shared_ptr<SendWatch> watch,
 // session, not once per message.
 asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr<WriterFailure> writer,
                                               std::shared_ptr<SendWatch> stream, WorkerFeeds& feeds,
-                                              std::shared_ptr<PingLog> pings) {
+                                              std::shared_ptr<PingLog> pings, HostSilence silence) {
     using namespace asio::experimental::awaitable_operators;
     Listening listening;
     auto ended = co_await (read_messages(in, listening, feeds, *pings) ||
-                           watch_silence(listening, in.timing.silence) || watch_writer(std::move(writer)) ||
+                           watch_silence(listening, std::move(silence)) || watch_writer(std::move(writer)) ||
                            watch_stream(std::move(stream), in.timing.send_stall));
     co_return std::visit([](LoopEnd& end) { return std::move(*end); }, ended);
 }
@@ -223,6 +237,8 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
     auto pings = std::make_shared<PingLog>();
     std::shared_ptr<const proto::SendProgress> transport = inputs.send->progress();
     auto lane_writes = std::make_shared<LaneWrites>(transport);
+    HostSilence silence(inputs.recv->progress(), transport, pings, inputs.timing.silence,
+                        std::chrono::steady_clock::now());
     auto stream_watch = std::make_shared<SendWatch>(transport);
     inputs.send = std::make_unique<WatchedSendStream>(std::move(inputs.send), stream_watch);
     Runtime::get().spawn(
@@ -257,7 +273,6 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
                                                      .commands = std::move(inputs.queues.downloads),
                                                      .events = std::move(download_receiver),
                                                      .outgoing = std::move(inputs.queues.downloader_outgoing),
-                                                     .flags = inputs.flags,
                                                      .availability_wait = inputs.timing.availability_wait,
                                                      .transfer_stall = inputs.timing.transfer_stall,
                                                      .session_end = std::move(downloads_end),
@@ -267,7 +282,8 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
     const auto executor = co_await asio::this_coro::executor;
     WorkerFeeds feeds{std::move(download_events), ByteBudget::make(executor, download_event_bytes),
                       std::move(file_events), ByteBudget::make(executor, file_event_bytes)};
-    auto reading = read_loop(inputs, writer_failure, std::move(stream_watch), feeds, std::move(pings));
+    auto reading =
+        read_loop(inputs, writer_failure, std::move(stream_watch), feeds, pings, std::move(silence));
     Result<SessionEnd> end = co_await std::move(reading);
 
     // The workers report the transfers cut short before the session's end is.

@@ -258,8 +258,11 @@ Result<void, CoreError> Viewer::download(std::vector<std::string> paths, std::st
     if (error || !std::filesystem::is_directory(folder, error)) {
         return CoreError::invalid_argument(std::string(no_download_folder));
     }
+    // Held to the listings as they are now, however long the batch waits.
+    std::vector<viewer::DownloadBatch::File> files = flags()->sizes.with(
+        [&](const viewer::RememberedSizes& sizes) { return sizes.files_at(std::move(paths)); });
     // A closed queue (the session is ending) drops the batch.
-    (void)running_->downloads.try_push(viewer::StartDownload{{std::move(paths), std::move(folder)}});
+    (void)running_->downloads.try_push(viewer::StartDownload{{std::move(files), std::move(folder)}});
     return {};
 }
 

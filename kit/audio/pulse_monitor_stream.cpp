@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kit/l10n/localisation.hpp"
 #include "kit/queue/sanitizer_hand_off.hpp"
 
 namespace ov::kit {
@@ -80,7 +81,9 @@ std::optional<SoundServerError> PulseMonitorStream::connect(Handlers handlers) {
 
     pa_channel_map stereo;
     pa_channel_map_init_stereo(&stereo);
-    stream_.reset(pa_stream_new(context_.get(), "Audio del sistema", &kSampleSpec, &stereo));
+    // The name the person sees in the sound settings' list of recordings.
+    const QByteArray name = L(QStringLiteral("Audio del sistema")).toUtf8();
+    stream_.reset(pa_stream_new(context_.get(), name.constData(), &kSampleSpec, &stereo));
     if (!stream_) return SoundServerError(Kind::record, pa_context_errno(context_.get()));
     pa_stream_set_state_callback(stream_.get(), &streamStateChanged, this);
     pa_stream_set_read_callback(stream_.get(), &readable, this);

@@ -184,6 +184,10 @@
         <translation>%@ must be free (Orvane always leaves some space free)</translation>
     </message>
     <message>
+        <source>Audio del sistema</source>
+        <translation>System audio</translation>
+    </message>
+    <message>
         <source>No queda espacio en el disco de este equipo</source>
         <translation>This computer&apos;s disk is full</translation>
     </message>
@@ -1062,6 +1066,10 @@
     <message>
         <source>Finaliza el proceso «orvane» en el monitor del sistema y vuelve a abrir Orvane.</source>
         <translation>End the “orvane” process in the system monitor and open Orvane again.</translation>
+    </message>
+    <message>
+        <source>Finaliza el proceso «orvane» con ID %@ en el monitor del sistema y vuelve a abrir Orvane.</source>
+        <translation>End the “orvane” process with ID %@ in the system monitor and open Orvane again.</translation>
     </message>
     <message>
         <source>Menú</source>

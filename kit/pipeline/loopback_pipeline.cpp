@@ -147,9 +147,13 @@ void LoopbackPipeline::admit(const CapturedFrame& frame) {
     if (!encoder) return;  // starting, failed or stopped: not a drop
     if (encoder->framesInFlight() < kMaxInFlight) {
         encoder->encode(frame);
-    } else {
-        stats_.recordDrop();
+        return;
     }
+    stats_.recordDrop();
+    // The capturer tells of a change once; on a still screen nothing else
+    // would bring the dropped one. Its next look takes the screen again,
+    // until a frame finds room. A moving screen is taken then anyway.
+    if (auto capturer = copyUnder(mutex_, capturer_)) capturer->requestFrame();
 }
 
 // On the encoder's output thread.

@@ -20,7 +20,9 @@ class SyntheticSource;
 
 // Joins one frame source (screen capture or the synthetic picture) to one
 // encoder, with flow control in front of the encoder (at most two frames
-// inside it; a frame that finds it full is dropped and counted), latency
+// inside it; a frame that finds it full is dropped and counted, and the
+// screen is captured again at the capturer's next look, so that the last
+// change of a still screen is not lost with it), latency
 // statistics, and an optional local decoder that decodes every encoded
 // frame again ("orvane.decode"), so that the statistics cover the whole
 // video path on one machine.

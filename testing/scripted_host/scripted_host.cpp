@@ -248,9 +248,9 @@ Result<std::unique_ptr<ScriptedHost>> ScriptedHost::start(const client::ServerIn
                                                           ScriptedHostOptions options) {
     auto identity = proto::Identity::generate();
     if (!identity.ok()) return std::move(identity).error();
-    auto config = proto::server_config(*identity, proto::alpn_bytes(peer_alpn));
+    auto config = proto::server_config(*identity, proto::alpn_bytes(peer_alpn), options.transport);
     if (!config.ok()) return std::move(config).error();
-    auto endpoint = client::QuicEndpoint::bind({asio::ip::address_v4::loopback(), 0}, std::move(*config));
+    auto endpoint = client::QuicEndpoint::bind({options.listen, 0}, std::move(*config));
     if (!endpoint.ok()) return std::move(endpoint).error();
 
     client::IdentityKey key = client::generate_identity_key();
@@ -291,6 +291,10 @@ ScriptedHost::ScriptedHost(std::shared_ptr<State> state, client::IdentityKey ide
 ScriptedHost::~ScriptedHost() {
     state_->to_server.reset();
     state_->endpoint->close(0, "host stopped");
+}
+
+asio::ip::udp::endpoint ScriptedHost::local_endpoint() const {
+    return state_->endpoint->local_endpoint();
 }
 
 bool ScriptedHost::wait_incoming(std::chrono::milliseconds limit) {

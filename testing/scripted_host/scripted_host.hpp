@@ -1,5 +1,7 @@
 #pragma once
 
+#include <asio/ip/udp.hpp>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "proto/base/result.hpp"
 #include "proto/messages/peer.hpp"
 #include "proto/messages/values.hpp"
+#include "proto/tls/transport_config.hpp"
 
 // A host for testing viewers, built on the engine's transport and protocol
 // pieces: it registers with the local signalling server, accepts the
@@ -56,6 +59,13 @@ struct ScriptedHostOptions {
     // Read nothing from the viewer once keys are agreed, keeping the stream
     // open, so that its writes pile up against flow control.
     bool stops_reading = false;
+    // The address the host's endpoint takes (its port the system's choice);
+    // another than loopback makes its transport treat its peers as on a
+    // real network.
+    asio::ip::address_v4 listen = asio::ip::address_v4::loopback();
+    // What the host's side of a viewer's direct connection grants and keeps
+    // (a small receive window, say).
+    std::shared_ptr<const proto::TransportConfig> transport = proto::transport_config();
 };
 
 class ScriptedHost {
@@ -74,6 +84,8 @@ public:
 
     // The identity public key a viewer must be given for this host.
     const proto::PublicKey& identity_public() const { return identity_.public_key; }
+    // Where the host takes direct connections.
+    asio::ip::udp::endpoint local_endpoint() const;
 
     // Waits until a session was announced; false when none came in time.
     bool wait_incoming(std::chrono::milliseconds limit);

@@ -187,9 +187,11 @@ std::optional<proto::to_client::PeerInfo> ScriptedViewer::wait_peer_info(Millis 
     return std::nullopt;
 }
 
-Result<void> ScriptedViewer::open_direct(const proto::to_client::PeerInfo& info) {
+Result<void> ScriptedViewer::open_direct(const proto::to_client::PeerInfo& info,
+                                         std::shared_ptr<const proto::TransportConfig> transport) {
     if (info.host_addrs.empty()) return Error("the host gave no address");
-    auto config = proto::client_config(info.cert_sha256, proto::alpn_bytes("ov-peer/1"));
+    auto config =
+        proto::client_config(info.cert_sha256, proto::alpn_bytes("ov-peer/1"), std::move(transport));
     if (!config.ok()) return std::move(config).error();
     auto dial = [](std::shared_ptr<State> state, proto::SocketAddr target,
                    std::shared_ptr<const proto::ClientConfig> config) -> asio::awaitable<Result<void>> {

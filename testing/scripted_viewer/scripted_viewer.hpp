@@ -13,6 +13,7 @@
 #include "proto/base/result.hpp"
 #include "proto/messages/peer.hpp"
 #include "proto/messages/signalling.hpp"
+#include "proto/tls/transport_config.hpp"
 
 // A viewer for testing hosts, built on the engine's transport and protocol
 // pieces: it asks the local signalling server for a session, reaches the
@@ -45,7 +46,11 @@ public:
     // Opens the session stream: a connection to the host's first address,
     // pinned to its certificate; or `RelayRequest`, then a stream on the
     // server connection introduced with `JoinRelay`.
-    Result<void> open_direct(const proto::to_client::PeerInfo& info);
+    // `transport`: what the viewer's side of the direct connection grants
+    // and keeps (a small receive window, say).
+    Result<void> open_direct(
+        const proto::to_client::PeerInfo& info,
+        std::shared_ptr<const proto::TransportConfig> transport = proto::transport_config());
     Result<void> open_relay(const proto::to_client::PeerInfo& info);
 
     // The Hello of a well-behaved viewer for `info`.

@@ -291,6 +291,50 @@ TEST_F(FileBrowserTest, AFailedDownloadShowsItsReasonWithoutReveal) {
     EXPECT_FALSE(notice->findChild<QPushButton*>(u"reveal"_s)->isVisibleTo(notice));
 }
 
+// The longest notices of the program's own, a refusal for room alone and
+// after some files, show whole in the footer of a sheet at its first size,
+// in either language: each widget from the text up to the sheet lies within
+// the one that holds it, and the text has the height its lines need.
+TEST_F(FileBrowserTest, ARefusalForRoomShowsWholeInTheFooter) {
+    open({file("a.iso"), file("b.iso"), file("c.iso")});
+    const struct {
+        const char* name;
+        const char* language;
+        std::uint32_t received;
+    } rows[] = {{"es", "es", 0}, {"en", "en", 0}, {"es-after-two", "es", 2}, {"en-after-two", "en", 2}};
+    const QByteArray language = qgetenv("LANGUAGE");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        qputenv("LANGUAGE", row.language);
+        sheet = std::make_unique<FileBrowserSheet>(*session);
+        sheet->select({0, 1, 2});
+        settle();
+        sheet->downloadButton()->click();
+        settle();
+        host([&](bindings::ViewerDelegate& engine) {
+            engine.onDownloadFinished(row.received, 3, "/tmp",
+                                      std::string("No queda espacio en el disco de este equipo: 217100000"));
+        });
+        auto* notice = qobject_cast<DownloadNoticeView*>(sheet->footerStatus()->currentWidget());
+        ASSERT_NE(notice, nullptr);
+        testing::keepScreenshot(*sheet, u"file-browser-room-refusal-"_s + QString::fromUtf8(row.name));
+        ASSERT_EQ(sheet->size(), FileBrowserSheet::kDefaultSize);
+
+        const QLabel* text = notice->findChild<QLabel*>(u"noticeText"_s);
+        ASSERT_TRUE(text->text().contains(row.language == std::string("es") ? u"217,1 MB"_s : u"217.1 MB"_s))
+            << text->text().toStdString();
+        EXPECT_GE(text->height(), text->heightForWidth(text->width())) << text->text().toStdString();
+        for (const QWidget* part = text; part != sheet.get(); part = part->parentWidget()) {
+            EXPECT_TRUE(part->parentWidget()->rect().contains(part->geometry()))
+                << part->metaObject()->className() << " " << part->objectName().toStdString() << " at "
+                << part->geometry().top() << "-" << part->geometry().bottom() << " in a "
+                << part->parentWidget()->height() << " px high "
+                << part->parentWidget()->metaObject()->className();
+        }
+    }
+    qputenv("LANGUAGE", language);
+}
+
 TEST_F(FileBrowserTest, ClosingTellsTheSessionAndCancelsNothing) {
     open({file("a.txt")});
     sheet->primaryAction(0);

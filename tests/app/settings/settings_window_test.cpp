@@ -170,10 +170,10 @@ TEST_F(SettingsWindowTest, ADraftThatNamesNoAddressIsRefusedWithTheFormExpectedU
     };
 
     const std::pair<QString, QString> refused[] = {
-        {u"127.0.0.1:8080"_s, form},         {u"localhost:8080"_s, form},
-        {u"servidor.ejemplo"_s, form},       {u"ftp://x"_s, form},
-        {u"http://remote.example"_s, form},  {QString(), form},
-        {u"http://127.0.0.1:0/"_s, port},    {u"https://servidor.ejemplo:65536"_s, port},
+        {u"127.0.0.1:8080"_s, form},           {u"localhost:8080"_s, form},
+        {u"servidor.ejemplo"_s, form},         {u"ftp://x"_s, form},
+        {u"http://remote.example"_s, form},    {QString(), form},
+        {u"http://127.0.0.1:0/"_s, port},      {u"https://servidor.ejemplo:65536"_s, port},
         {u"http://remote.example:0/"_s, form},
     };
     for (const auto& [text, expected] : refused) {
@@ -202,6 +202,38 @@ TEST_F(SettingsWindowTest, ADraftThatNamesNoAddressIsRefusedWithTheFormExpectedU
         EXPECT_FALSE(problem->isVisible()) << text.toStdString();
     }
     EXPECT_EQ(server.writes, QStringList(std::begin(accepted), std::end(accepted)));
+}
+
+// Closed from the keyboard, wherever the focus is, the window commits its
+// draft as any close does.
+TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseTheWindow) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier}, {"Ctrl+W", Qt::Key_W, Qt::ControlModifier}};
+    for (const auto& keystroke : keys) {
+        SCOPED_TRACE(keystroke.name);
+        auto subject = window();
+        subject->show();
+        subject->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(subject.get()));
+        for (QWidget* focus : {static_cast<QWidget*>(subject->serverField()),
+                               static_cast<QWidget*>(subject->qualityPicker())}) {
+            focus->setFocus();
+            QTest::keyClick(focus, keystroke.key, keystroke.modifiers);
+            EXPECT_FALSE(subject->isVisible()) << "focus on " << focus->metaObject()->className();
+            subject->show();
+            subject->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(subject.get()));
+        }
+        server.writes.clear();
+        QTest::keyClicks(subject->serverField(), u"/v2"_s);
+        const QString draft = subject->serverField()->text();
+        QTest::keyClick(subject->serverField(), keystroke.key, keystroke.modifiers);
+        EXPECT_FALSE(subject->isVisible());
+        EXPECT_EQ(server.writes, QStringList{draft});
+    }
 }
 
 TEST_F(SettingsWindowTest, AnAddressWrittenOutsideThatNamesNoServerIsFlaggedWhenShown) {

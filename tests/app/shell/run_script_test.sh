@@ -28,7 +28,11 @@
 #     refuses is refused first, with status 2;
 #   run_script_test.sh <source dir> <build dir> own-bus
 #     started outside a session bus, Orvane (in demo mode) runs on a bus
-#     that ends with it.
+#     that ends with it;
+#   run_script_test.sh <source dir> <build dir> sound-server
+#     with a sound server started as the README says, without
+#     XDG_RUNTIME_DIR, Orvane (in demo mode) is started in an environment
+#     where libpulse reaches that server.
 set -euo pipefail
 source_dir=$1 build_dir=$2 case=$3
 
@@ -113,6 +117,45 @@ wait_for_file() { for (( i = 0; i < 100; i++ )); do [[ -s $1 ]] && return 0; sle
 wait_for_file "$work/display"
 export DISPLAY=:$(cat "$work/display")
 
+# The orvane process that a start of scripts/run became or started, if any yet.
+orvane_of_run() {
+  if [[ $(ps -o comm= -p "$1") == orvane ]]; then echo "$1"; else pgrep -x orvane -P "$1" || true; fi
+}
+
+if [[ $case == sound-server ]]; then
+  # A shell on a bare X server: no runtime folder, no sound server named.
+  unset XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS PULSE_SERVER PULSE_RUNTIME_PATH PULSE_COOKIE PULSE_CLIENTCONFIG
+  # The server's folder is made in the test's own temporary folder, and the
+  # server talks to no display and no session bus.
+  export TMPDIR=$work/tmp
+  mkdir "$TMPDIR"
+  env -u DISPLAY pulseaudio --start --exit-idle-time=-1 2>"$work/pulseaudio.log" ||
+    { echo "pulseaudio did not start:"; cat "$work/pulseaudio.log"; exit 1; }
+  server_folder=$(realpath "$XDG_CONFIG_HOME"/pulse/*-runtime)
+  pids+=($(cat "$server_folder/pid"))
+  "$source_dir/scripts/run" --no-build --demo >"$work/run.log" 2>&1 &
+  run_pid=$!
+  pids+=($run_pid)
+  orvane_pid=
+  for (( i = 0; i < 200; i++ )); do
+    orvane_pid=$(orvane_of_run "$run_pid")
+    [[ -n $orvane_pid ]] && break
+    sleep 0.1
+  done
+  [[ -n $orvane_pid ]] || { echo "Orvane did not start within 20 s"; cat "$work/run.log"; exit 1; }
+  pids+=($orvane_pid)
+  # The server libpulse reaches in Orvane's environment. A server started on
+  # demand there instead would be another one, ended with the test's home.
+  mapfile -d '' orvane_environment <"/proc/$orvane_pid/environ"
+  reached=$(env -i "${orvane_environment[@]}" LANGUAGE= LC_ALL=C pactl info 2>&1 || true)
+  for pid in $(pgrep -x pulseaudio || true); do
+    grep -qxzF "HOME=$HOME" "/proc/$pid/environ" 2>/dev/null && pids+=("$pid")
+  done
+  [[ $reached == *"Server String: $server_folder/native"* ]] ||
+    { echo "Orvane's environment reaches no server at $server_folder/native:"; echo "$reached"; exit 1; }
+  exit 0
+fi
+
 if [[ $case == own-bus ]]; then
   unset DBUS_SESSION_BUS_ADDRESS
   # The buses started for this test's programs: they alone have its home.
@@ -128,10 +171,7 @@ if [[ $case == own-bus ]]; then
   # Orvane is up once its windows show; by then it has its bus.
   orvane_pid= bus= shown=
   for (( i = 0; i < 200; i++ )); do
-    if [[ -z $orvane_pid ]]; then
-      if [[ $(ps -o comm= -p "$run_pid") == orvane ]]; then orvane_pid=$run_pid; fi
-      [[ -n $orvane_pid ]] || orvane_pid=$(pgrep -x orvane -P "$run_pid" || true)
-    fi
+    [[ -n $orvane_pid ]] || orvane_pid=$(orvane_of_run "$run_pid")
     bus=$(buses)
     xwininfo -root -tree 2>/dev/null | grep -qF '("orvane" "Orvane")' && shown=1
     [[ -n $orvane_pid && -n $bus && -n $shown ]] && break

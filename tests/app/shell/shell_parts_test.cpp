@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
@@ -34,6 +35,7 @@
 #include "app/session_window/session_window.hpp"
 #include "app/shell/application.hpp"
 #include "app/shell/demo_mode.hpp"
+#include "app/shell/silent_instance.hpp"
 #include "app/shell/single_instance.hpp"
 #include "app/shell/tray_texts.hpp"
 #include "app/shell/viewer_session_adapter.hpp"
@@ -243,6 +245,29 @@ TEST(SingleInstance, AClaimWhoseHolderNeitherAnswersNorEndsNamesItsProcessAfterT
     EXPECT_FALSE(second.instance);
     EXPECT_FALSE(second.otherAnswered);
     EXPECT_EQ(second.otherProcess, QCoreApplication::applicationPid());
+}
+
+// Another Orvane with a profile of its own may run beside the one that holds
+// this profile: the notice names the one to end by its number.
+TEST(SingleInstance, TheNoticeOfAHolderThatDoesNotAnswerNamesItsProcess) {
+    const struct {
+        qint64 process;
+        const char* language;
+        const char* advice;
+    } rows[] = {
+        {123456, "es",
+         "Finaliza el proceso «orvane» con ID 123456 en el monitor del sistema y vuelve a abrir Orvane."},
+        {123456, "en",
+         "End the “orvane” process with ID 123456 in the system monitor and open Orvane again."},
+        {0, "es", "Finaliza el proceso «orvane» en el monitor del sistema y vuelve a abrir Orvane."},
+    };
+    const QByteArray language = qgetenv("LANGUAGE");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        qputenv("LANGUAGE", row.language);
+        EXPECT_EQ(otherInstanceNotice(row.process)->informativeText().toStdString(), row.advice);
+    }
+    qputenv("LANGUAGE", language);
 }
 
 TEST(SingleInstance, AnInstanceWithNothingToShowItDoesNotAnswer) {

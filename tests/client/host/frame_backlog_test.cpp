@@ -5,6 +5,8 @@
 #include <chrono>
 #include <memory>
 
+#include "tests/client/net/read_stall_cases.hpp"
+
 namespace ov::client {
 namespace {
 
@@ -55,31 +57,14 @@ TEST(FrameBacklogTest, AStreamWithoutTransportProgressNeverStalls) {
 }
 
 // Bytes of a frame, or of any other message (a listing the viewer asked for
-// on an unchanged screen), that the transport keeps unsent.
-TEST(FrameBacklogTest, ATransportThatSendsNothingWhileBytesWaitFallsSilent) {
-    constexpr auto limit = FrameBacklog::max_silence;
-    for (const bool frame : {true, false}) {
-        SCOPED_TRACE(frame ? "a frame waits" : "an answer waits");
-        auto progress = transport(0, 0);
-        FrameBacklog backlog(progress);
-        EXPECT_FALSE(backlog.silent(t0)) << "nothing waits";
-        progress->written = 10'000;
-        if (frame) backlog.frame_written(t0);
-        EXPECT_FALSE(backlog.silent(t0));
-        EXPECT_FALSE(backlog.silent(t0 + limit));
-        EXPECT_TRUE(backlog.silent(t0 + limit + 1ns));
-        // Part of it goes out: the silence starts again from there.
-        progress->sent = 4000;
-        EXPECT_FALSE(backlog.silent(t0 + 2 * limit));
-        EXPECT_TRUE(backlog.silent(t0 + 3 * limit + 1ns));
-        progress->sent = 10'000;
-        EXPECT_FALSE(backlog.silent(t0 + 5 * limit)) << "nothing waits any more";
-        // What waits later counts from the first look that sees it.
-        progress->written = 12'000;
-        EXPECT_FALSE(backlog.silent(t0 + 6 * limit));
-        EXPECT_FALSE(backlog.silent(t0 + 7 * limit));
-        EXPECT_TRUE(backlog.silent(t0 + 7 * limit + 1ns));
-    }
+// on an unchanged screen), that the viewer takes slowly, or not at all.
+TEST(FrameBacklogTest, AViewerFallsSilentOnlyWhenItTakesNothingForTheLimit) {
+    static_assert(FrameBacklog::max_silence == ov::testing::read_stall::limit);
+    ov::testing::read_stall::expect_cases(
+        [](std::shared_ptr<const proto::SendProgress> transport) {
+            return std::make_unique<FrameBacklog>(std::move(transport));
+        },
+        [](FrameBacklog& backlog, Clock::time_point now) { return backlog.silent(now); });
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 
 #include <barrier>
 #include <future>
@@ -11,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/host/registration.hpp"
 #include "client/host/viewer_feed.hpp"
 #include "client/net/server_link.hpp"
 #include "proto/tls/quic_tls_config.hpp"
@@ -245,6 +251,31 @@ TEST(HostStart, AServerThatGrantsNoStreamFailsTheStartAtItsLimit) {
     EXPECT_TRUE(f.delegate->lines().empty());
 }
 
+// The registration's own executor falls behind while the server's
+// connection runs on: the limit still ends a server that grants no stream as
+// one that does not answer, with the registration's text.
+TEST(HostStart, AServerThatGrantsNoStreamFailsTheRegistrationWithItsTextWhenItsExecutorIsLate) {
+    HostFixture f({}, ov::testing::signal::transport_granting(0));
+    asio::io_context late;
+    std::optional<Result<Registration>> registered;
+    auto registering = [](std::optional<Result<Registration>>* out, ServerInfo server,
+                          std::string token) -> asio::awaitable<void> {
+        out->emplace(co_await register_host(std::move(server), std::move(token), 1s));
+    };
+    asio::co_spawn(asio::make_strand(late), registering(&registered, f.server->server_info(), f.device_token),
+                   asio::detached);
+    // Well after the dial, well before the limit, the executor is held until
+    // the limit is long past.
+    asio::steady_timer hold(late, 500ms);
+    hold.async_wait([](asio::error_code) { std::this_thread::sleep_for(2500ms); });
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!registered && std::chrono::steady_clock::now() < deadline) late.run_one_for(100ms);
+
+    ASSERT_TRUE(registered) << "the registration is not back";
+    ASSERT_FALSE(registered->ok());
+    EXPECT_EQ(registered->error().text(), "el servidor no respondió al registro");
+}
+
 TEST(HostStop, EndsAStartUnderWayWhereverItWaits) {
     struct Case {
         const char* name;
@@ -271,6 +302,30 @@ TEST(HostStop, EndsAStartUnderWayWhereverItWaits) {
         EXPECT_EQ(f.host.current(), nullptr);
         EXPECT_TRUE(f.delegate->lines().empty());
     }
+}
+
+TEST(HostStop, EndsAStartBegunBeforeItThatHasNotRegisteredItselfYet) {
+    HostFixture f;
+    ASSERT_TRUE(f.start().ok());
+    const auto first = f.host.current();
+    // A call into the delegate that needs control holds the run's gate: the
+    // next start waits in ending the first run, before it registers.
+    std::unique_lock control_call(first->control_gate);
+    BackgroundStart start(f);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (f.host.current() != nullptr && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(f.host.current(), nullptr) << "the second start did not begin";
+
+    f.host.stop();
+    control_call.unlock();
+    ASSERT_TRUE(start.back_within(10s)) << "the stopped start is not back";
+    auto stopped = start.result();
+    ASSERT_FALSE(stopped.ok());
+    EXPECT_EQ(stopped.error(), (CoreError{CoreError::Kind::network, "host stopped"}));
+    EXPECT_EQ(f.host.current(), nullptr);
+    EXPECT_EQ(f.received(is<proto::to_server::Register>).size(), 1u);
 }
 
 TEST(HostStop, ClosesTheRunsEndpointAndTheStoppedRunReportsItsDisconnection) {

@@ -5,6 +5,7 @@
 #include <asio/ip/udp.hpp>
 
 #include "client/lib/runtime.hpp"
+#include "proto/base/log.hpp"
 #include "tests/testing/signal_server/signal_harness.hpp"
 
 namespace ov::client {
@@ -177,11 +178,11 @@ TEST(ServerLink, AServerSpeakingAnotherProtocolIsRefused) {
 TEST(ServerLink, AServerThatGrantsNoStreamCannotBeConnectedWithOnceTheLimitPasses) {
     OV_SIGNAL_TEST_ISOLATED();
     testing::signal::ServerFixture fixture(testing::signal::transport_granting(0));
+    const log::Capture captured;
     auto link = dial(fixture.server->server_info(), 20s, 500ms);
     ASSERT_FALSE(link.ok());
-    EXPECT_EQ(
-        link.error().text(),
-        "no se pudo conectar con el servidor de Orvane: the peer granted no stream in time: waited 500 ms");
+    EXPECT_EQ(link.error().text(), "no se pudo conectar con el servidor de Orvane: el servidor no respondió");
+    EXPECT_TRUE(captured.contains(log::Level::warn, "server stream not granted", {"waited 500 ms"}));
 }
 
 TEST(ServerLink, AMalformedFingerprintFailsBeforeAnyLookupOrPacket) {

@@ -2,7 +2,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 
 #include "tests/client/files/scratch_folder.hpp"
 #include "tests/client/network/poor_network.hpp"
+#include "tests/client/network/synthetic_video.hpp"
 
 namespace ov::testing {
 namespace {
@@ -23,26 +23,6 @@ using client::RecordingDelegate;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t mib = 1024 * 1024;
-
-// Bytes whose position and salt show in their value, so that a lost,
-// repeated or misplaced piece changes the content.
-std::string patterned(std::size_t size, int salt) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<char>((i * 131 + salt * 7 + i / 65521) & 0xff);
-    return bytes;
-}
-
-proto::VideoFrame frame_of(std::uint64_t sequence, std::size_t size) {
-    proto::VideoFrame frame;
-    frame.sequence = sequence;
-    frame.keyframe = sequence % 30 == 0;
-    frame.width = 1280;
-    frame.height = 720;
-    const std::string data = patterned(size, static_cast<int>(sequence));
-    frame.data.assign(data.begin(), data.end());
-    return frame;
-}
 
 // A frame the host sends first in a session, which must be a keyframe.
 proto::VideoFrame keyframe_of(std::uint64_t sequence, std::size_t size) {
@@ -56,57 +36,6 @@ std::vector<std::uint64_t> shown_sequences(const RecordingDelegate& viewer) {
     for (const auto& event : viewer.of_kind("frame")) sequences.push_back(event.frame->sequence);
     return sequences;
 }
-
-// Waits until `done` holds, looking every 10 ms; false when `limit` passed first.
-template <class Done>
-bool eventually(Done done, Clock::duration limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
-// A host feeding frames of `size` bytes at 30 per second from a thread of its
-// own, keeping the sequence of every frame the host took and when it took it.
-class FrameFeed {
-public:
-    FrameFeed(client::Host& host, std::size_t size)
-        : thread_([this, &host, size] {
-              for (std::uint64_t sequence = 0; !stop_; ++sequence) {
-                  proto::VideoFrame frame = frame_of(sequence, size);
-                  const auto at = Clock::now();
-                  if (host.send_frame(std::move(frame))) {
-                      std::lock_guard lock(mutex_);
-                      taken_.push_back(sequence);
-                      taken_at_.emplace(sequence, at);
-                  }
-                  std::this_thread::sleep_for(33ms);
-              }
-          }) {}
-    ~FrameFeed() { stop(); }
-
-    void stop() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    std::vector<std::uint64_t> taken() const {
-        std::lock_guard lock(mutex_);
-        return taken_;
-    }
-    std::map<std::uint64_t, Clock::time_point> taken_at() const {
-        std::lock_guard lock(mutex_);
-        return taken_at_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::uint64_t> taken_;
-    std::map<std::uint64_t, Clock::time_point> taken_at_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 // Notes when each frame reached the viewer, besides recording it.
 class FrameArrivals : public RecordingDelegate {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "testing/engines/two_engines.hpp"
@@ -35,6 +37,17 @@ inline std::uint64_t impairment_seed() {
     ASSERT_TRUE(::ov::testing::ip("link set lo up"));                                                    \
     ASSERT_TRUE(::ov::testing::ip("addr add " + ::ov::testing::lan_address.to_string() + "/32 dev lo")); \
     SCOPED_TRACE("OV_IMPAIRMENT_SEED=" + std::to_string(::ov::testing::impairment_seed()))
+
+// Waits until `done` holds, looking every 10 ms; false when `limit` passed first.
+template <class Done>
+bool eventually(Done done, std::chrono::steady_clock::duration limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 // The viewer's recording delegate, made before the engines that use it.
 struct ViewerRecording {

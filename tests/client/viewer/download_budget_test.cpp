@@ -36,7 +36,8 @@ TEST(ViewerDownloads, ADownloaderThatFallsBehindHoldsTheHostsDataToAFewMebibytes
     h.start();
     h.host_writes(to_viewer::SharedRoot{"Compartida"});
     // The downloader reports the batch's first file and stays inside the report.
-    ASSERT_EQ(h.downloads.try_push(StartDownload{{{"a.bin"}, folder.path().string()}}), PushResult::pushed);
+    ASSERT_EQ(h.downloads.try_push(StartDownload{{{{"a.bin", std::nullopt}}, folder.path().string()}}),
+              PushResult::pushed);
     while (!stalled) std::this_thread::sleep_for(1ms);
 
     // Meanwhile the host sends 7 MiB of data in its largest chunks, then

@@ -13,6 +13,7 @@
 #include "client/files/free_space.hpp"
 #include "client/lib/task_handle.hpp"
 #include "client/viewer/host_messages.hpp"
+#include "client/viewer/session_flags.hpp"
 #include "proto/messages/bounds.hpp"
 #include "tests/client/files/scratch_folder.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
@@ -49,17 +50,20 @@ public:
         session_end_.emplace(std::move(notice));
         task_ = TaskHandle::spawn(
             "downloader",
-            run_downloader(DownloaderInputs{
-                delegate, std::move(command_rx), std::move(event_rx), std::move(out_tx), flags,
-                availability_wait, std::move(free_space), transfer_stall, std::move(session_end), pings}));
+            run_downloader(DownloaderInputs{delegate, std::move(command_rx), std::move(event_rx),
+                                            std::move(out_tx), availability_wait, std::move(free_space),
+                                            transfer_stall, std::move(session_end), pings}));
     }
     ~DownloaderHarness() {
         task_.abort();
         std::this_thread::sleep_for(100ms);
     }
 
+    // Asks for `paths`, held to the sizes listed now, as the viewer asks.
     void start(std::vector<std::string> paths) {
-        ASSERT_EQ(commands_.try_push(StartDownload{{std::move(paths), folder()}}), PushResult::pushed);
+        std::vector<DownloadBatch::File> files = flags->sizes.with(
+            [&](const RememberedSizes& listed) { return listed.files_at(std::move(paths)); });
+        ASSERT_EQ(commands_.try_push(StartDownload{{std::move(files), folder()}}), PushResult::pushed);
     }
     void cancel() { ASSERT_EQ(commands_.try_push(CancelDownload{}), PushResult::pushed); }
     // The session ends with `reason`.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/viewer/send_watch.hpp"
+#include "tests/client/net/read_stall_cases.hpp"
 #include "tests/client/viewer/session_harness.hpp"
 
 namespace ov::client::viewer {
@@ -55,33 +56,14 @@ struct Transport {
     SendWatch watch{progress};
 };
 
-TEST(ViewerSendWatch, WithATransportOnlyBytesSentCountAsTaken) {
-    const Clock::time_point t0 = Clock::now();
-    constexpr auto limit = 15s;
-    struct Case {
-        const char* what;
-        std::uint64_t written;
-        std::uint64_t sent_later;  // what the transport has sent 10 s on
-        bool write_runs;
-        bool stalled;
-    };
-    const Case cases[] = {
-        {"bytes wait and nothing is sent", 1000, 0, false, true},
-        {"a write waits and nothing is sent", 0, 0, true, true},
-        {"bytes wait and some were sent meanwhile", 1000, 500, false, false},
-        {"nothing waits", 0, 0, false, false},
-    };
-    for (const Case& c : cases) {
-        Transport t;
-        // The watch has seen the stream idle at the start.
-        EXPECT_FALSE(t.watch.stalled(t0, limit)) << c.what;
-        if (c.write_runs) t.watch.write_started(t0);
-        t.progress->written = c.written;
-        EXPECT_FALSE(t.watch.stalled(t0 + 1s, limit)) << c.what;
-        t.progress->sent = c.sent_later;
-        EXPECT_FALSE(t.watch.stalled(t0 + 10s, limit)) << c.what;
-        EXPECT_EQ(t.watch.stalled(t0 + 20s, limit), c.stalled) << c.what;
-    }
+TEST(ViewerSendWatch, WithATransportTheHostStallsOnlyWhenItTakesNothingForTheLimit) {
+    ov::testing::read_stall::expect_cases(
+        [](std::shared_ptr<const proto::SendProgress> transport) {
+            return std::make_unique<SendWatch>(std::move(transport));
+        },
+        [](SendWatch& watch, Clock::time_point now) {
+            return watch.stalled(now, ov::testing::read_stall::limit);
+        });
 }
 
 TEST(ViewerSendWatch, WithATransportAWriteThatCompletesIsNotTaken) {

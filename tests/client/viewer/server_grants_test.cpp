@@ -36,9 +36,7 @@ TEST(ViewerServerLink, AServerThatGrantsNoStreamIsOneTheViewerCannotConnectWith)
 
     auto closed = delegate->wait_for("closed", attempt_wait);
     ASSERT_TRUE(closed) << "the attempt did not end";
-    EXPECT_EQ(
-        closed->text,
-        "no se pudo conectar con el servidor de Orvane: the peer granted no stream in time: waited 1000 ms");
+    EXPECT_EQ(closed->text, "no se pudo conectar con el servidor de Orvane: el servidor no respondió");
     std::vector<std::string> statuses;
     for (const Event& event : delegate->of_kind("status")) statuses.push_back(event.text);
     EXPECT_EQ(statuses, std::vector<std::string>{"Conectando con el servidor…"});
@@ -55,7 +53,7 @@ TEST(ViewerEngine, ARelayStreamTheServerDoesNotGrantEndsTheAttempt) {
 
     auto closed = rig.delegate->wait_for("closed", attempt_wait);
     ASSERT_TRUE(closed) << "the attempt did not end";
-    EXPECT_EQ(closed->text, "the peer granted no stream in time: waited 2000 ms");
+    EXPECT_EQ(closed->text, "el servidor no respondió");
     EXPECT_EQ(rig.statuses(),
               (std::vector<std::string>{"Conectando con el servidor…", "Esperando al otro equipo…",
                                         "Abriendo conexión directa…", "Conectando a través del servidor…"}));

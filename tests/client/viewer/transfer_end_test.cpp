@@ -116,7 +116,7 @@ TEST(ViewerSessionEnd, TransfersCutShortReportTheSessionsReasonBeforeItEnds) {
     start_upload(h, folder);
     const std::string downloads = (folder.path() / "descargas").string();
     std::filesystem::create_directories(downloads);
-    h.downloads.try_push(StartDownload{{{"grande.bin"}, downloads}});
+    h.downloads.try_push(StartDownload{{{{"grande.bin", std::nullopt}}, downloads}});
     bool requested = false;
     while (!requested) {
         auto message = h.host_reads();

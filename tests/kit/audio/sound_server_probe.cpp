@@ -64,7 +64,7 @@ void TonePlayer::run(double hz, double amplitude) {
     }
 }
 
-std::optional<int> recordingStreamCount() {
+std::optional<std::vector<std::string>> recordingStreamNames() {
     std::unique_ptr<pa_mainloop, MainloopFree> loop(pa_mainloop_new());
     std::unique_ptr<pa_context, ContextRelease> context(
         pa_context_new(pa_mainloop_get_api(loop.get()), "orvane-test-probe"));
@@ -74,18 +74,26 @@ std::optional<int> recordingStreamCount() {
         if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0) return std::nullopt;
     }
 
-    int count = 0;
-    const auto counted = [](pa_context*, const pa_source_output_info* info, int, void* total) {
-        if (info != nullptr) ++*static_cast<int*>(total);
+    std::vector<std::string> names;
+    const auto listed = [](pa_context*, const pa_source_output_info* info, int, void* list) {
+        if (info != nullptr)
+            static_cast<std::vector<std::string>*>(list)->emplace_back(info->name != nullptr ? info->name
+                                                                                             : "");
     };
     std::unique_ptr<pa_operation, OperationUnref> listing(
-        pa_context_get_source_output_info_list(context.get(), counted, &count));
+        pa_context_get_source_output_info_list(context.get(), listed, &names));
     if (!listing) return std::nullopt;
     while (pa_operation_get_state(listing.get()) == PA_OPERATION_RUNNING) {
         if (pa_mainloop_iterate(loop.get(), 1, nullptr) < 0) return std::nullopt;
     }
     if (pa_operation_get_state(listing.get()) != PA_OPERATION_DONE) return std::nullopt;
-    return count;
+    return names;
+}
+
+std::optional<int> recordingStreamCount() {
+    const std::optional<std::vector<std::string>> names = recordingStreamNames();
+    if (!names) return std::nullopt;
+    return static_cast<int>(names->size());
 }
 
 }  // namespace ov::kit::testing

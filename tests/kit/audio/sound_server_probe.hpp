@@ -6,9 +6,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // What the kit's audio tests do on a private sound server beside the code
-// under test: play a tone into a sink, and count the recording streams.
+// under test: play a tone into a sink, and list the recording streams.
 namespace ov::kit::testing {
 
 // Plays a sine into `sink` as 48 kHz stereo, 10 ms at a time, until dropped.
@@ -31,8 +32,11 @@ private:
     std::thread thread_;
 };
 
-// How many recording streams (source outputs) the server at PULSE_SERVER
-// has; nothing when it cannot be asked.
+// The names of the recording streams (source outputs) the server at
+// PULSE_SERVER has; nothing when it cannot be asked.
+std::optional<std::vector<std::string>> recordingStreamNames();
+
+// How many of them there are.
 std::optional<int> recordingStreamCount();
 
 }  // namespace ov::kit::testing

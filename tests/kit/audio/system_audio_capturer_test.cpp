@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "tests/client/audio/pulse_daemon.hpp"
 #include "tests/client/audio/tone.hpp"
 #include "tests/kit/audio/sound_server_probe.hpp"
+#include "tests/kit/support/locale_environment.hpp"
 
 namespace ov::kit {
 namespace {
@@ -156,6 +158,23 @@ TEST_F(SystemAudioCapture, RecordsAToneFromTheDefaultOutputAt48kHzStereo) {
     for (const auto& [rate, channels] : recording.formats()) {
         ASSERT_EQ(rate, 48000u);
         ASSERT_EQ(channels, 2u);
+    }
+}
+
+// The sound settings list the recording under its name, in the person's language.
+TEST_F(SystemAudioCapture, TheRecordingIsNamedInTheInterfaceLanguage) {
+    const struct {
+        const char* language;
+        const char* name;
+    } rows[] = {{"es", "Audio del sistema"}, {"en", "System audio"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.language);
+        const testing::LocaleEnvironment language(row.language, nullptr);
+        SystemAudioCapturer capturer;
+        ASSERT_FALSE(capturer.start());
+        EXPECT_EQ(testing::recordingStreamNames(), std::vector<std::string>{row.name});
+        capturer.stop();
+        ASSERT_TRUE(recordingStreamsBecome(0, 10s));
     }
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 // clang-format off
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 // clang-format on
 #include <stdlib.h>
@@ -13,7 +12,6 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "kit/frames/host_clock.hpp"
+#include "tests/kit/support/x_client.hpp"
 #include "tests/kit/support/xvfb_server.hpp"
 
 namespace ov::kit {
@@ -63,18 +62,6 @@ private:
     std::vector<CapturedFrame> frames_;
 };
 
-struct DisplayClose {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayHandle = std::unique_ptr<Display, DisplayClose>;
-
-std::uint32_t patternPixel(int x, int y) {
-    const std::uint32_t r = (x * 7 + y * 3) & 0xff;
-    const std::uint32_t g = (x ^ y) & 0xff;
-    const std::uint32_t b = (x * y / 5) & 0xff;
-    return r << 16 | g << 8 | b;
-}
-
 std::uint32_t framePixel(const PixelBuffer& frame, int x, int y) {
     const std::uint8_t* p = frame.plane(0) + static_cast<std::ptrdiff_t>(y) * frame.stride(0) + x * 4;
     return std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
@@ -85,7 +72,7 @@ double psnrAgainstPattern(const PixelBuffer& frame, int x, int y, int width, int
     double squares = 0;
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
-            const std::uint32_t want = patternPixel(column, row);
+            const std::uint32_t want = testing::patternPixel(column, row);
             const std::uint32_t got = framePixel(frame, x + column, y + row);
             for (const int shift : {0, 8, 16}) {
                 const double d = double((want >> shift) & 0xff) - double((got >> shift) & 0xff);
@@ -120,63 +107,6 @@ std::future<std::optional<XCaptureError::Kind>> stopReasonOf(ScreenCapturer& cap
     return stopped->get_future();
 }
 
-// A test client of the X server: draws on the root window and rearranges monitors.
-class XClient {
-public:
-    explicit XClient(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
-    Display* get() const { return display_.get(); }
-    Window root() const { return DefaultRootWindow(display_.get()); }
-
-    void fill(int x, int y, int width, int height, std::uint32_t rgb) {
-        GC gc = XCreateGC(get(), root(), 0, nullptr);
-        XSetForeground(get(), gc, rgb);
-        XFillRectangle(get(), root(), gc, x, y, width, height);
-        XFreeGC(get(), gc);
-        XSync(get(), False);
-    }
-
-    void drawPattern(int x, int y, int width, int height) {
-        Visual* visual = DefaultVisual(get(), DefaultScreen(get()));
-        auto* pixels = static_cast<char*>(std::malloc(static_cast<std::size_t>(width) * height * 4));
-        XImage* image = XCreateImage(get(), visual, 24, ZPixmap, 0, pixels, width, height, 32, 0);
-        for (int row = 0; row < height; ++row) {
-            for (int column = 0; column < width; ++column)
-                XPutPixel(image, column, row, patternPixel(column, row));
-        }
-        GC gc = XCreateGC(get(), root(), 0, nullptr);
-        XPutImage(get(), root(), gc, image, 0, 0, x, y, width, height);
-        XFreeGC(get(), gc);
-        XDestroyImage(image);  // frees the pixels too
-        XSync(get(), False);
-    }
-
-    // Two monitors side by side on a 3200 × 1080 screen: "LEFT" 1920 × 1080
-    // holding the server's output, and "RIGHT" 1280 × 720, the primary.
-    void splitIntoTwoMonitors() {
-        XRRScreenResources* resources = XRRGetScreenResources(get(), root());
-        XRRMonitorInfo* left = XRRAllocateMonitor(get(), 1);
-        *left = XRRMonitorInfo{
-            XInternAtom(get(), "LEFT", False), False, False, 1, 0, 0, 1920, 1080, 508, 286, left->outputs};
-        left->outputs[0] = resources->outputs[0];
-        XRRSetMonitor(get(), root(), left);
-        XRRMonitorInfo* right = XRRAllocateMonitor(get(), 0);
-        *right = XRRMonitorInfo{
-            XInternAtom(get(), "RIGHT", False), True, False, 0, 1920, 0, 1280, 720, 340, 190, right->outputs};
-        XRRSetMonitor(get(), root(), right);
-        XSync(get(), False);
-        XRRFreeMonitors(left);
-        XRRFreeMonitors(right);
-        XRRFreeScreenResources(resources);
-    }
-
-    std::uint32_t atom(const char* name) {
-        return static_cast<std::uint32_t>(XInternAtom(get(), name, False));
-    }
-
-private:
-    DisplayHandle display_;
-};
-
 class ScreenCapturerOnXvfb : public ::testing::Test {
 protected:
     void startServer(const std::string& screen) {
@@ -184,7 +114,7 @@ protected:
         server_ = testing::XvfbServer::start(error, screen);
         ASSERT_TRUE(server_) << error;
         setenv("DISPLAY", server_->display().c_str(), 1);
-        client_ = std::make_unique<XClient>(server_->display());
+        client_ = std::make_unique<testing::XClient>(server_->display());
         ASSERT_TRUE(client_->get());
     }
 
@@ -202,7 +132,7 @@ protected:
     }
 
     std::unique_ptr<testing::XvfbServer> server_;
-    std::unique_ptr<XClient> client_;
+    std::unique_ptr<testing::XClient> client_;
     FrameSink sink_;
 };
 

@@ -188,6 +188,33 @@ TEST_F(ReceiverStop, PastTheBoundOfLostDecodersNoDecoderIsMade) {
     refused.reset();
 }
 
+// The bound holds for the whole program: sessions that decode at once share
+// it, so that their decoders cannot all be lost together past it.
+TEST_F(ReceiverStop, SessionsDecodingAtOnceLoseNoMoreDecodersTogetherThanTheBound) {
+    {
+        RemoteReceiver earlier(decoding(1, 200ms));
+        Reports reports(earlier);
+        earlier.receive(frame(0));
+        ASSERT_TRUE(reports.waitFor([](const auto&, const auto& stops) { return !stops.empty(); }));
+    }
+    ASSERT_EQ(lost_->count(), 1u);
+
+    RemoteReceiver first(decoding(1, 200ms));
+    Reports firstReports(first);
+    first.receive(frame(0));
+    ASSERT_TRUE(hold_->waitForEntered(2));
+    // Its decoder made while there is room, the second session's frame waits
+    // for the first's decode: once that is lost, none may be.
+    RemoteReceiver second(decoding(1, 5000ms));
+    Reports secondReports(second);
+    second.receive(frame(0));
+    ASSERT_TRUE(firstReports.waitFor([](const auto&, const auto& stops) { return !stops.empty(); }));
+    ASSERT_TRUE(secondReports.waitFor([](const auto&, const auto& stops) { return !stops.empty(); }));
+    EXPECT_EQ(firstReports.stops(), std::vector<Stop>{Stop::decoderStuck});
+    EXPECT_EQ(secondReports.stops(), std::vector<Stop>{Stop::tooManyLostDecoders});
+    EXPECT_EQ(lost_->count(), 2u);
+}
+
 // The session's last hold on the receiver may go in one of the receiver's
 // own callbacks, on its queue: the session ends on the main thread while a
 // keyframe request or the stop holds it. The receiver ends there, and what

@@ -9,10 +9,12 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "kit/frames/host_clock.hpp"
+#include "tests/kit/support/x_client.hpp"
 #include "tests/kit/support/xvfb_server.hpp"
 
 namespace ov::kit {
@@ -60,6 +62,7 @@ struct FakeEncoderLog {
     std::vector<EncoderSettings> made;
     int inFlight = 0;
     int maxInFlight = 0;
+    int offered = 0;  // frames the pipeline looked at the count for: each one it encoded or dropped
     int keyframeRequests = 0;
     std::vector<std::int64_t> bitrates;
     std::function<void()> onKeyframeRequest;  // runs after the request is counted, without the lock
@@ -67,6 +70,10 @@ struct FakeEncoderLog {
     // When valid, encoders made from now on take no frame before it is ready:
     // the source's queue waits in encode(), so nothing is encoded or dropped meanwhile.
     std::shared_future<void> takeFrames;
+    // When valid, frames handed over from now on stay inside the encoder until it is ready.
+    std::shared_future<void> holdFrames;
+    // The colour of the top left pixel of each frame handed over, by sequence number from 1.
+    std::vector<std::uint32_t> firstPixels;
     // How long each frame takes, and what comes out for frame number `sequence`.
     std::chrono::milliseconds delay{0};
     std::function<EncodedFrame(std::uint64_t sequence)> output = [](std::uint64_t sequence) {
@@ -99,13 +106,17 @@ public:
         if (takeFrames_.valid()) takeFrames_.wait();
         std::uint64_t sequence = 0;
         std::chrono::milliseconds delay{};
+        std::shared_future<void> hold;
         {
             std::lock_guard lock(log_->mutex);
             log_->maxInFlight = std::max(log_->maxInFlight, ++log_->inFlight);
             sequence = ++sequence_;
             delay = log_->delay;
+            hold = log_->holdFrames;
+            log_->firstPixels.push_back(firstPixel(captured.pixelBuffer));
         }
-        queue_.async([this, captured, sequence, delay] {
+        queue_.async([this, captured, sequence, delay, hold] {
+            if (hold.valid()) hold.wait();
             std::this_thread::sleep_for(delay);  // the slowness under test
             EncodedFrame frame = log_->output(sequence);
             frame.width = settings_.width;
@@ -124,6 +135,7 @@ public:
     }
     int framesInFlight() const override {
         std::lock_guard lock(log_->mutex);
+        ++log_->offered;
         return log_->inFlight;
     }
     void requestKeyframe() override {
@@ -143,6 +155,12 @@ public:
     bool hardwareAccelerated() const override { return false; }
 
 private:
+    // As 0xRRGGBB for a BGRA picture.
+    static std::uint32_t firstPixel(const PixelBuffer& picture) {
+        const std::uint8_t* p = picture.plane(0);
+        return std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    }
+
     const EncoderSettings settings_;
     std::shared_ptr<FakeEncoderLog> log_;
     const std::shared_future<void> takeFrames_;
@@ -161,6 +179,33 @@ EncoderFactory fakeEncoders(const std::shared_ptr<FakeEncoderLog>& log) {
         }
         return std::make_unique<FakeEncoder>(settings, log, std::move(takeFrames));
     };
+}
+
+// Holds the frames of a stand-in encoder (FakeEncoderLog::holdFrames) until
+// opened; opened at the latest when it goes, so that no encoder waits for ever.
+class FrameGate {
+public:
+    ~FrameGate() { open(); }
+    std::shared_future<void> opened() const { return opened_; }
+    void open() {
+        std::call_once(once_, [this] { promise_.set_value(); });
+    }
+
+private:
+    std::promise<void> promise_;
+    std::shared_future<void> opened_ = promise_.get_future().share();
+    std::once_flag once_;
+};
+
+// Whether `done` comes true within kWait, asked every few milliseconds.
+template <typename Predicate>
+bool eventually(Predicate done) {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
 }
 
 PipelineSettings synthetic(std::int32_t width, std::int32_t height, std::int64_t fps,
@@ -469,6 +514,83 @@ TEST(LoopbackPipeline, ScreenSourceEncodesTheDisplayAndAnIdleScreenStillGetsItsK
                            [](const EncodedFrame& frame) { return frame.isKeyframe; });
     }));
     pipeline.stop();
+}
+
+// A still screen but for one change, which comes while the encoder holds
+// two frames and is dropped: once the encoder has room the change is there
+// all the same, with nothing else on the screen to bring it. The encoder is
+// full with its first frames, as when a session starts, or with changes of a
+// screen it has shown before.
+TEST(LoopbackPipeline, AChangeDroppedByAFullEncoderStillComesOnAStillScreen) {
+    constexpr int kWidth = 640;
+    constexpr int kHeight = 480;
+    constexpr std::uint32_t kLastChange = 0x00ff00;
+    std::string error;
+    const auto server = testing::XvfbServer::start(error, "640x480x24");
+    ASSERT_TRUE(server) << error;
+    setenv("DISPLAY", server->display().c_str(), 1);
+    testing::XClient client(server->display());
+    ASSERT_TRUE(client.get());
+
+    struct Case {
+        const char* name;
+        bool holdsItsFirstFrames;  // the encoder keeps every frame from its start on
+    };
+    for (const Case& c :
+         {Case{"encoder making its first frames", true}, Case{"encoder busy with changes", false}}) {
+        client.fill(0, 0, kWidth, kHeight, 0x000000);
+        auto log = std::make_shared<FakeEncoderLog>();
+        Inbox<EncodedFrame> encoded;
+        LoopbackPipeline pipeline(fakeEncoders(log));
+        FrameGate gate;  // after the pipeline: opened before the pipeline stops
+        pipeline.setDecodeLocally(false);
+        pipeline.setOnEncoded([&](const EncodedFrame& frame) { encoded.add(frame); });
+        const auto holdFrames = [&] {
+            std::lock_guard lock(log->mutex);
+            log->holdFrames = gate.opened();
+        };
+        const auto full = [&] {
+            std::lock_guard lock(log->mutex);
+            return log->inFlight == LoopbackPipeline::kMaxInFlight;
+        };
+        const auto handedOver = [&](std::uint32_t colour) {
+            std::lock_guard lock(log->mutex);
+            return std::find(log->firstPixels.begin(), log->firstPixels.end(), colour) !=
+                   log->firstPixels.end();
+        };
+        const auto offered = [&] {
+            std::lock_guard lock(log->mutex);
+            return log->offered;
+        };
+
+        if (c.holdsItsFirstFrames) holdFrames();
+        pipeline.start(PipelineSettings{CaptureSettings{std::nullopt, 30, 1.0, false, true}, VideoCodec::h264,
+                                        1'000'000});
+        if (!c.holdsItsFirstFrames) {
+            ASSERT_TRUE(encoded.waitFor(1)) << c.name;
+            holdFrames();
+        }
+        // The start's own frames and changes go in until the encoder is full;
+        // a change that finds it full ends the filling too.
+        for (std::uint32_t shade = 1; !full(); ++shade) {
+            const std::uint32_t colour = 0x202020 * shade;
+            client.fill(0, 0, kWidth, kHeight, colour);
+            ASSERT_TRUE(eventually([&] { return handedOver(colour) || full(); })) << c.name;
+        }
+        // Full and held: the change is taken and dropped.
+        const int offeredBefore = offered();
+        client.fill(0, 0, kWidth, kHeight, kLastChange);
+        ASSERT_TRUE(eventually([&] { return offered() > offeredBefore; })) << c.name;
+        EXPECT_GT(pipeline.stats().snapshot(HostClock::now()).dropped, 0) << c.name;
+
+        gate.open();
+        EXPECT_TRUE(encoded.waitUntil([&](const std::vector<EncodedFrame>& frames) {
+            std::lock_guard lock(log->mutex);
+            return std::any_of(frames.begin(), frames.end(), [&](const EncodedFrame& frame) {
+                return log->firstPixels[frame.sequence - 1] == kLastChange;
+            });
+        })) << c.name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// A process that ends by std::quick_exit while it receives files, as the
+// program does when its quit outlives its grace, leaves no partial file
+// behind; the files it finished stay.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/files/inbox.hpp"
+#include "tests/client/files/scratch_folder.hpp"
+
+namespace ov::client::files {
+namespace {
+
+std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        names.push_back(std::filesystem::relative(entry.path(), folder));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Receives `size` bytes of file `id`, called `name`, into `folder`, and ends
+// it when `whole`; exits with status 2 when the inbox refuses any of it.
+void receive(Inbox& inbox, const std::filesystem::path& folder, std::uint32_t id, const std::string& name,
+             std::uint64_t size, bool whole) {
+    std::filesystem::create_directories(folder);
+    if (!inbox.offer(folder, id, name, whole ? size : 2 * size, 0, 1).name.ok()) std::_Exit(2);
+    const std::vector<std::uint8_t> data(size, 7);
+    if (!inbox.chunk(id, 0, data).ok()) std::_Exit(2);
+    if (whole && !inbox.end(id).ok()) std::_Exit(2);
+}
+
+TEST(QuickExit, LeavesNoPartialFileOfTheTransfersUnderWay) {
+    ov::testing::ScratchFolder scratch;
+    EXPECT_EXIT(
+        {
+            Inbox downloads;
+            Inbox uploads;
+            receive(downloads, scratch.path() / "descargas", 1, "hecho.txt", 5, true);
+            receive(downloads, scratch.path() / "descargas", 2, "big.bin", 1 << 20, false);
+            receive(uploads, scratch.path() / "recibidos", 1, "foto.jpeg", 65536, false);
+            if (!std::filesystem::exists(scratch.path() / "descargas" / "big.bin.ovpart")) std::_Exit(3);
+            std::quick_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(names_in(scratch.path()),
+              (std::vector<std::string>{"descargas", "descargas/hecho.txt", "recibidos"}));
+}
+
+}  // namespace
+}  // namespace ov::client::files
