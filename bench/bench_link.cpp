@@ -70,6 +70,9 @@ const SharedLink shared_links[] = {
     {"64KBps_20ms_rtt_video_and_download", 512'000, 10ms, 0.0, 256u << 10, 1280u << 10},
     {"128KBps_20ms_rtt_video_and_download", 1'024'000, 10ms, 0.0, 256u << 10, 2560u << 10},
     {"256KBps_20ms_rtt_video_and_download", 2'048'000, 10ms, 0.0, 256u << 10, 5u << 20},
+    // A minute of both, long enough for the sender's probing to find the queue.
+    {"64KBps_20ms_rtt_video_and_minute_download", 512'000, 10ms, 0.0, 256u << 10, 4u << 20},
+    {"128KBps_20ms_rtt_video_and_minute_download", 1'024'000, 10ms, 0.0, 256u << 10, 8u << 20},
     // Long lossy links, where loss says nothing of the rate.
     {"1MBps_300ms_rtt_5pct_loss_video_and_download", 8'000'000, 150ms, 0.05, 256u << 10, 20u << 20},
     {"1MBps_300ms_rtt_30pct_loss_video_and_download", 8'000'000, 150ms, 0.30, 256u << 10, 20u << 20},
