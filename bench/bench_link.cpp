@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -118,6 +119,21 @@ bool eventually(Done done, Clock::duration limit) {
     return true;
 }
 
+// A session across `direction` whose host shares the folder "compartida" of
+// `scratch`, once the viewer can browse it.
+std::unique_ptr<ov::testing::PoorNetwork> open_session(const ov::testing::Impairment& direction,
+                                                       const TmpfsFolder& scratch,
+                                                       std::shared_ptr<FrameClock> frame_clock,
+                                                       const char* name) {
+    auto net = std::make_unique<ov::testing::PoorNetwork>(direction, std::move(frame_clock));
+    net->delegate->shared_root = (scratch.path / "compartida").string();
+    if (!net->connect_through().ok() || !net->viewer_delegate->wait_for("connected", 30s) ||
+        !eventually([&] { return net->viewer->can_browse(); }, 10s)) {
+        throw std::runtime_error(std::string(name) + ": no session");
+    }
+    return net;
+}
+
 void run_frames_then_download(const Link& link) {
     const ov::testing::Impairment direction{
         .delay = link.one_way,
@@ -128,12 +144,8 @@ void run_frames_then_download(const Link& link) {
     TmpfsFolder scratch;
     write_file(scratch.path / "compartida" / "grande.bin", link.download_bytes);
     auto frame_clock = std::make_shared<FrameClock>();
-    ov::testing::PoorNetwork net(direction, frame_clock);
-    net.delegate->shared_root = (scratch.path / "compartida").string();
-    if (!net.connect_through().ok() || !net.viewer_delegate->wait_for("connected", 30s) ||
-        !eventually([&] { return net.viewer->can_browse(); }, 10s)) {
-        throw std::runtime_error(std::string(link.name) + ": no session");
-    }
+    const auto session = open_session(direction, scratch, frame_clock, link.name);
+    ov::testing::PoorNetwork& net = *session;
 
     std::map<std::uint64_t, Clock::time_point> sent;
     proto::VideoFrame frame;
@@ -190,12 +202,8 @@ void run_video_during_download(const SharedLink& link) {
     TmpfsFolder scratch;
     write_file(scratch.path / "compartida" / "grande.bin", link.download_bytes);
     auto frame_clock = std::make_shared<FrameClock>();
-    ov::testing::PoorNetwork net(direction, frame_clock);
-    net.delegate->shared_root = (scratch.path / "compartida").string();
-    if (!net.connect_through().ok() || !net.viewer_delegate->wait_for("connected", 30s) ||
-        !eventually([&] { return net.viewer->can_browse(); }, 10s)) {
-        throw std::runtime_error(std::string(link.name) + ": no session");
-    }
+    const auto session = open_session(direction, scratch, frame_clock, link.name);
+    ov::testing::PoorNetwork& net = *session;
 
     const ov::testing::LinkDirection::Counts before = net.direct_path.down_counts();
     const auto start = Clock::now();
