@@ -47,6 +47,10 @@ public:
     // once a second.
     bool silent(Clock::time_point now);
 
+    // Whether bytes wait that only the viewer's flow-control credit holds
+    // back: its transport lives and has not read what it was sent.
+    bool held_at_credit() const { return transport_ && transport_->held_at_credit(); }
+
 private:
     struct Written {
         std::uint64_t end_offset;

@@ -14,13 +14,20 @@
 namespace ov::client {
 namespace {
 
+// How long a viewer that acknowledges nothing must also have sent nothing
+// to count as gone: our viewers ping every second.
+constexpr std::chrono::seconds gone_quiet{3};
+
 // Why the viewer is given up at `now`, if it is.
 std::optional<std::string_view> give_up_reason(ViewerChannel& channel, const ReaderWait& reader,
                                                PeerPresence& presence, ReaderWait::Clock::time_point now) {
     const auto silent = std::min(reader.waited(now), now - presence.look(now).arrived);
     if (silent > viewer_silence_limit) return viewer_silent_reason;
-    if (channel.frames_in_transport.silent(now)) return viewer_stalled_reason;
-    return std::nullopt;
+    if (!channel.frames_in_transport.silent(now)) return std::nullopt;
+    // A viewer that acknowledges nothing and has fallen quiet too is gone
+    // (stopped, or its path lost), not a reader that holds what it was sent.
+    const bool gone = !channel.frames_in_transport.held_at_credit() && silent > gone_quiet;
+    return gone ? viewer_silent_reason : viewer_stalled_reason;
 }
 
 }  // namespace
