@@ -270,6 +270,9 @@ TEST(HostStart, AServerThatGrantsNoStreamFailsTheRegistrationWithItsTextWhenItsE
     hold.async_wait([](asio::error_code) { std::this_thread::sleep_for(2500ms); });
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!registered && std::chrono::steady_clock::now() < deadline) late.run_one_for(100ms);
+    // What the registration still has under way on the engine's threads
+    // comes back to this executor before it goes.
+    late.run_for(5s);
 
     ASSERT_TRUE(registered) << "the registration is not back";
     ASSERT_FALSE(registered->ok());
