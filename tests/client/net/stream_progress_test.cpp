@@ -81,7 +81,8 @@ TEST(StreamProgress, AReaderThatReadsNothingHoldsTheStreamAtItsCreditUntilItRead
     EXPECT_EQ(run(read_window(in)), pattern(0, window));
     ASSERT_TRUE(eventually([&] { return progress->credit.load() > window; }))
         << "the reader read a window and gave no more credit";
-    EXPECT_GT(in->recv->progress()->arrived.load(), window);
+    EXPECT_TRUE(eventually([&] { return in->recv->progress()->arrived.load() > window; }))
+        << "nothing more arrived after the credit moved";
     out->send->reset(0);
     writing.wait_for(5s);
 }
