@@ -252,9 +252,10 @@ private:
             incoming_.file_message(end->id, true);
         } else if (const auto* cancel = std::get_if<in::FileCancel>(&message)) {
             incoming_.file_message(cancel->id, true);
-        } else if (!std::holds_alternative<in::FileOffer>(message)) {
-            const std::optional<std::uint32_t> waited = incoming_.waited();
-            const bool answered = waited && in_.channel->file_answers->delivered(*waited);
+        } else if (const std::optional<std::uint32_t> waited = incoming_.waited();
+                   waited && !std::holds_alternative<in::FileOffer>(message)) {
+            // Only while a file is awaited: input comes hundreds of times a second.
+            const bool answered = in_.channel->file_answers->delivered(*waited);
             if (const auto stalled = incoming_.other_message(Clock::now(), answered)) {
                 log::info("incoming file stalled",
                           {{"session", in_.session_id}, {"file", std::to_string(*stalled)}});
