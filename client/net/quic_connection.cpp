@@ -125,6 +125,7 @@ struct Ngtcp2Callbacks {
                                         std::uint64_t length, void* user_data, void*) {
         if (auto* s = stream(user_data, id)) {
             auto& conn = self(user_data);
+            conn.delivered_ += length;
             if (const auto freed = s->acked_up_to(offset + length); freed > 0) {
                 conn.unacked_ -= freed;
                 conn.send_space_.notify();
@@ -682,6 +683,14 @@ std::size_t QuicConnection::datagram_room() const {
     return std::min<std::size_t>(largest, NGTCP2_MAX_PMTUD_UDP_PAYLOAD_SIZE);
 }
 
+std::uint64_t QuicConnection::room_in_flight(const ngtcp2_conn_stat& stat, ngtcp2_tstamp now) {
+    in_flight_limit_.note_delivered(std::chrono::nanoseconds(now), delivered_, next_sender() != nullptr);
+    const std::optional<std::uint64_t> limit = in_flight_limit_.bytes(
+        stat.min_rtt == UINT64_MAX ? std::nullopt : std::optional(std::chrono::nanoseconds(stat.min_rtt)));
+    if (!limit) return UINT64_MAX;
+    return *limit > stat.bytes_in_flight ? *limit - stat.bytes_in_flight : 0;
+}
+
 void QuicConnection::flush() {
     if (!conn_ || (phase_ != Phase::handshaking && phase_ != Phase::open) || waiting_writable_) return;
     ngtcp2_conn* conn = conn_.get();
@@ -699,6 +708,11 @@ void QuicConnection::flush() {
     ngtcp2_path_storage_zero(&ps);
     ngtcp2_pkt_info info{};
     for (auto& entry : streams_) entry.second->blocked = false;
+    ngtcp2_conn_stat stat;
+    ngtcp2_conn_get_conn_stat(conn, &stat);
+    // Past the limit only what the transport owes goes out (acknowledgements,
+    // resends, control), no new stream data.
+    std::uint64_t in_flight_room = paced ? room_in_flight(stat, ts) : UINT64_MAX;
 
     DatagramTrains trains({tx_.get(), tx_buffer_bytes}, room,
                           std::min(max_train_packets, tx_buffer_bytes / room),
@@ -707,7 +721,7 @@ void QuicConnection::flush() {
     std::size_t sent = 0;
     while (trains.accepting() && sent < pass_limit) {
         // Held, not borrowed: the library may close the stream while writing.
-        const std::shared_ptr<StreamState> stream = next_sender();
+        const std::shared_ptr<StreamState> stream = in_flight_room > 0 ? next_sender() : nullptr;
         std::array<ngtcp2_vec, vecs_per_packet> vecs{};
         std::size_t nvecs = 0;
         std::size_t offered = 0;
@@ -748,14 +762,13 @@ void QuicConnection::flush() {
         }
         if (n == 0) break;
         trains.add(static_cast<std::size_t>(n), endpoint_of(ps.path.remote));
+        in_flight_room -= std::min<std::uint64_t>(in_flight_room, static_cast<std::uint64_t>(n));
         ++sent;
     }
     trains.finish();
 
     // Until the first RTT sample the pacer works from the 333 ms initial
     // estimate and would hold back the handshake's last flight.
-    ngtcp2_conn_stat stat;
-    ngtcp2_conn_get_conn_stat(conn, &stat);
     if (paced && stat.first_rtt_sample_ts != UINT64_MAX) ngtcp2_conn_update_pkt_tx_time(conn, ts);
     arm_timer();
 }

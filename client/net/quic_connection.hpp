@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "client/net/connection_host.hpp"
+#include "client/net/in_flight_limit.hpp"
 #include "client/net/quic_stream.hpp"
 #include "client/net/stream_state.hpp"
 #include "client/net/wake_signal.hpp"
@@ -159,6 +160,8 @@ private:
     bool send_batch(const asio::ip::udp::endpoint& to, std::span<const std::uint8_t> packets,
                     std::size_t segment);
     std::shared_ptr<StreamState> next_sender();
+    // How many more bytes may go in flight now, by `in_flight_limit_`.
+    std::uint64_t room_in_flight(const ngtcp2_conn_stat& stat, ngtcp2_tstamp now);
     void arm_timer();
     void on_timer();
 
@@ -194,6 +197,8 @@ private:
     // Streams whose reader has new data in the round being received.
     std::vector<std::shared_ptr<StreamState>> readers_to_wake_;
     std::int64_t last_sender_ = -1;
+    std::uint64_t delivered_ = 0;    // bytes of our stream data the peer acknowledged
+    InFlightLimit in_flight_limit_;  // towards a peer not on this machine
 
     struct PendingBatch {
         asio::ip::udp::endpoint to;

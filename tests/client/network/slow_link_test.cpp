@@ -1,12 +1,12 @@
 // Sessions on slow links (64 to 256 KB/s, 20 ms round trip) that carry a
 // message far larger than a second of the link, or bulk data beside video:
-// the session lives, no transfer fails, and what was sent arrives whole.
+// the session lives, no transfer fails, what was sent arrives whole, and
+// the bottleneck's queue drops next to none of the host's datagrams.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,6 +35,8 @@ constexpr std::size_t mib = 1024 * kib;
 constexpr std::uint64_t kb_per_s = 8'000;
 // The largest clipboard text a session carries.
 constexpr std::size_t text_bytes = 1'000'000;
+// The share of the host's datagrams the bottleneck may drop.
+constexpr double max_dropped_percent = 5.0;
 
 enum class Work {
     text_up,                 // the viewer's clipboard to the host
@@ -121,16 +123,16 @@ protected:
         return std::chrono::duration<double>(Clock::now() - start_).count();
     }
 
-    // How much of what the host sent the bottleneck's full queue dropped, for the record.
-    void report_drops(const ImpairmentRelay& direct_path) const {
+    // A sender that fits the link loses next to nothing at the bottleneck's
+    // full queue, whatever the other direction carries.
+    void expect_the_host_fits_the_link(const ImpairmentRelay& direct_path) const {
         const auto down = direct_path.down_counts();
         const double share = down.offered == 0 ? 0
                                                : 100.0 * static_cast<double>(down.overflowed) /
                                                      static_cast<double>(down.offered);
-        std::printf("[ %s ] %.1f s; host's datagrams dropped at the bottleneck: %llu of %llu (%.1f %%)\n",
-                    GetParam().name, seconds_since_start(), static_cast<unsigned long long>(down.overflowed),
-                    static_cast<unsigned long long>(down.offered), share);
-        std::fflush(stdout);
+        EXPECT_LT(share, max_dropped_percent)
+            << down.overflowed << " of the host's " << down.offered
+            << " datagrams were dropped at the bottleneck, " << seconds_since_start() << " s into the case";
     }
 
     void text_crosses(PoorNetwork& net, bool upwards);
@@ -233,7 +235,7 @@ void SlowLink::listing_arrives() {
         EXPECT_EQ(shown->error, std::nullopt);
         EXPECT_TRUE(shown->entries == listing.entries) << "the listing arrived changed";
     }
-    report_drops(net.direct_path);
+    expect_the_host_fits_the_link(net.direct_path);
 }
 
 TEST_P(SlowLink, TheSessionLivesAndWhatWasSentArrives) {
@@ -267,7 +269,7 @@ TEST_P(SlowLink, TheSessionLivesAndWhatWasSentArrives) {
         case Work::listing:
             break;
     }
-    report_drops(net.direct_path);
+    expect_the_host_fits_the_link(net.direct_path);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SlowLink, ::testing::ValuesIn(cases),
