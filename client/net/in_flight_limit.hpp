@@ -16,8 +16,8 @@ namespace ov::client {
 // it lets out overflows the bottleneck, where a sender that fits the link
 // loses nothing. Held to this limit, each direction's queue keeps less than
 // a round trip and the headroom of data, whatever the controller believes,
-// and the link still runs full both ways; on a fast or long path the limit
-// is above what the controller lets out anyway. The rate is the peer's
+// and the link still runs full both ways; where the controller's estimates
+// hold, the limit is above what it lets out anyway. The rate is the peer's
 // acknowledgements of our stream data counted over spans of time, so that
 // a burst of them is not taken for a fast path. Until a rate is known, as
 // while the connection starts, the controller alone bounds what goes out.
@@ -29,7 +29,7 @@ public:
     // Never less: a few packets, so that a path whose rate was measured
     // while the peer read slowly can show a higher one.
     static constexpr std::uint64_t floor_bytes = 16 * 1024;
-    // Queueing allowed beyond two round trips.
+    // Time the limit covers beyond two round trips: queueing it allows.
     static constexpr Duration headroom = std::chrono::milliseconds(100);
     // The span over which acknowledged bytes make one rate.
     static constexpr Duration span = std::chrono::milliseconds(250);
