@@ -8,14 +8,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <future>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "client/lib/runtime.hpp"
 #include "client/net/quic_stream.hpp"
+#include "testing/eventually.hpp"
 #include "tests/client/net/quic_fixture.hpp"
 
 namespace ov::client {
@@ -23,8 +22,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace testing;
+using ov::testing::eventually;
 
 constexpr std::uint64_t window = 256 * 1024;
+// How long the transport may take to show what a step changed.
+constexpr auto settle_limit = 10s;
 
 // Peers whose streams each take `window` before their reader reads.
 Peers small_window_peers() {
@@ -47,16 +49,6 @@ std::shared_ptr<QuicStream> stream(ConnectionPtr connection, bool open) {
     return run(task(std::move(connection), open));
 }
 
-// Waits up to 10 s for `holds`; gives whether it came.
-bool eventually(const std::function<bool()>& holds) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!holds()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
-
 TEST(StreamProgress, AReaderThatReadsNothingHoldsTheStreamAtItsCreditUntilItReads) {
     Peers peers = small_window_peers();
     auto [client, server] = connect(peers);
@@ -66,11 +58,11 @@ TEST(StreamProgress, AReaderThatReadsNothingHoldsTheStreamAtItsCreditUntilItRead
                                   asio::use_future);
     auto in = stream(server, false);
 
-    ASSERT_TRUE(eventually([&] { return progress->held_at_credit(); }))
+    ASSERT_TRUE(eventually([&] { return progress->held_at_credit(); }, settle_limit))
         << "sent " << progress->sent << " of " << progress->written << ", credit " << progress->credit;
     // Everything the reader's transport let through has reached it.
     EXPECT_EQ(progress->credit.load(), window);
-    ASSERT_TRUE(eventually([&] { return progress->acked.load() == progress->sent.load(); }));
+    ASSERT_TRUE(eventually([&] { return progress->acked.load() == progress->sent.load(); }, settle_limit));
     EXPECT_EQ(in->recv->progress()->arrived.load(), window);
 
     auto read_window = [](std::shared_ptr<QuicStream> in) -> asio::awaitable<std::vector<std::uint8_t>> {
@@ -79,9 +71,9 @@ TEST(StreamProgress, AReaderThatReadsNothingHoldsTheStreamAtItsCreditUntilItRead
         co_return read;
     };
     EXPECT_EQ(run(read_window(in)), pattern(0, window));
-    ASSERT_TRUE(eventually([&] { return progress->credit.load() > window; }))
+    ASSERT_TRUE(eventually([&] { return progress->credit.load() > window; }, settle_limit))
         << "the reader read a window and gave no more credit";
-    EXPECT_TRUE(eventually([&] { return in->recv->progress()->arrived.load() > window; }))
+    EXPECT_TRUE(eventually([&] { return in->recv->progress()->arrived.load() > window; }, settle_limit))
         << "nothing more arrived after the credit moved";
     out->send->reset(0);
     writing.wait_for(5s);
@@ -94,9 +86,9 @@ TEST(StreamProgress, TheBytesOfAMessageCountAsArrivedBeforeItIsReadWhole) {
     must(run(out->send->write_all(pattern(0, window / 2))));
     auto in = stream(server, false);
     ASSERT_NE(in->recv->progress(), nullptr);
-    EXPECT_TRUE(eventually([&] { return in->recv->progress()->arrived.load() == window / 2; }))
+    EXPECT_TRUE(eventually([&] { return in->recv->progress()->arrived.load() == window / 2; }, settle_limit))
         << in->recv->progress()->arrived.load() << " of " << window / 2 << " arrived";
-    EXPECT_TRUE(eventually([&] { return out->send->progress()->acked.load() == window / 2; }))
+    EXPECT_TRUE(eventually([&] { return out->send->progress()->acked.load() == window / 2; }, settle_limit))
         << out->send->progress()->acked.load() << " of " << window / 2 << " acknowledged";
 }
 

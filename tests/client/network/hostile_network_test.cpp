@@ -57,14 +57,6 @@ private:
     std::map<std::uint64_t, Clock::time_point> arrived_;
 };
 
-// Connects through the poor network and waits until both sides hold the session.
-void hold_session(PoorNetwork& net, Clock::duration limit = 10s) {
-    ASSERT_TRUE(net.connect_through().ok());
-    ASSERT_TRUE(net.viewer_delegate->wait_for("connected",
-                                              std::chrono::duration_cast<std::chrono::milliseconds>(limit)));
-    ASSERT_TRUE(net.delegate->wait_for("connected session-7"));
-}
-
 TEST(HostileNetwork, ADirectSessionAcross100MsAnd2PercentLossCarriesFramesAndFilesBothWays) {
     OV_POOR_NETWORK_TEST();
     ScratchFolder scratch;
@@ -116,7 +108,7 @@ TEST(HostileNetwork, ASessionOutlivesA3SecondBurstOf30PercentLossAndItsFramesRes
     // Now and then a datagram comes late or twice, as on a busy Wi-Fi.
     const Impairment calm{.delay = 20ms, .jitter = 2ms, .reorder = 0.01, .duplicate = 0.01};
     PoorNetwork net(calm);
-    hold_session(net);
+    ASSERT_NO_FATAL_FAILURE(net.hold_session());
 
     FrameFeed feed(net.host, 10'000);
     std::this_thread::sleep_for(1s);
@@ -150,7 +142,7 @@ TEST(HostileNetwork, OnALinkSlowerThanTheVideoFramesArriveWithBoundedAgeAndKeepC
     // 100 KB frames at 30 per second need 24 Mbit/s; the link carries 10.
     auto arrivals = std::make_shared<FrameArrivals>();
     PoorNetwork net({.delay = 10ms, .rate_bps = 10'000'000}, arrivals);
-    hold_session(net);
+    ASSERT_NO_FATAL_FAILURE(net.hold_session());
 
     FrameFeed feed(net.host, 100'000);
     std::this_thread::sleep_for(5s);
@@ -208,7 +200,7 @@ TEST(HostileNetwork, WithTheDirectPathBlockedTheViewerTakesTheRelayAfterTheDirec
 TEST(HostileNetwork, ALinkCutBeyondTheIdleTimeoutEndsBothSidesWithTheirReasonsAndNothingHangs) {
     OV_POOR_NETWORK_TEST();
     PoorNetwork net({.delay = 10ms});
-    hold_session(net);
+    ASSERT_NO_FATAL_FAILURE(net.hold_session());
 
     const auto cut = Clock::now();
     net.set_link({.loss = 1.0});

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "testing/engines/two_engines.hpp"
+#include "testing/eventually.hpp"
 #include "testing/impairment/impairment_relay.hpp"
 #include "testing/netns/private_netns.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
@@ -37,17 +38,6 @@ inline std::uint64_t impairment_seed() {
     ASSERT_TRUE(::ov::testing::ip("link set lo up"));                                                    \
     ASSERT_TRUE(::ov::testing::ip("addr add " + ::ov::testing::lan_address.to_string() + "/32 dev lo")); \
     SCOPED_TRACE("OV_IMPAIRMENT_SEED=" + std::to_string(::ov::testing::impairment_seed()))
-
-// Waits until `done` holds, looking every 10 ms; false when `limit` passed first.
-template <class Done>
-bool eventually(Done done, std::chrono::steady_clock::duration limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 // The viewer's recording delegate, made before the engines that use it.
 struct ViewerRecording {
@@ -77,6 +67,14 @@ struct PoorNetwork : ViewerRecording, TwoEngines {
         through.host = server_path.address().address().to_string();
         through.port = server_path.address().port();
         return viewer->connect(through, grant(sid, viewer->new_session_key()), identity.public_key);
+    }
+
+    // Connects through the poor network and waits until both sides hold the
+    // session, the viewer for up to `viewer_limit`.
+    void hold_session(std::chrono::milliseconds viewer_limit = std::chrono::seconds(10)) {
+        ASSERT_TRUE(connect_through().ok());
+        ASSERT_TRUE(viewer_delegate->wait_for("connected", viewer_limit));
+        ASSERT_TRUE(delegate->wait_for(std::string("connected ") + session_id));
     }
 
     // Both paths, both ways.

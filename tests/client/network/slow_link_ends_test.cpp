@@ -51,9 +51,7 @@ double seconds(Clock::duration d) {
 TEST(SlowLinkEnds, APathCutWhileATextCrossesEndsBothSidesWithinTheirLimits) {
     OV_POOR_NETWORK_TEST();
     PoorNetwork net(slow_link);
-    ASSERT_TRUE(net.connect_through().ok());
-    ASSERT_TRUE(net.viewer_delegate->wait_for("connected", 20s));
-    ASSERT_TRUE(net.delegate->wait_for("connected session-7"));
+    ASSERT_NO_FATAL_FAILURE(net.hold_session(20s));
     // 16 s of the link: a third of it has crossed at the cut.
     net.viewer->send_clipboard(patterned_text(1'000'000, 4));
     std::this_thread::sleep_for(5s);

@@ -143,12 +143,6 @@ protected:
     const Clock::time_point start_ = Clock::now();
 };
 
-void hold_session(PoorNetwork& net) {
-    ASSERT_TRUE(net.connect_through().ok());
-    ASSERT_TRUE(net.viewer_delegate->wait_for("connected", 20s));
-    ASSERT_TRUE(net.delegate->wait_for("connected session-7", 10s));
-}
-
 void SlowLink::text_crosses(PoorNetwork& net, bool upwards) {
     const std::string text = patterned_text(text_bytes, 3);
     std::optional<std::string> arrived;
@@ -248,7 +242,7 @@ TEST_P(SlowLink, TheSessionLivesAndWhatWasSentArrives) {
     PoorNetwork net(link());
     net.delegate->files_folder = (scratch / "recibidos").string();
     net.delegate->shared_root = (scratch / "compartida").string();
-    ASSERT_NO_FATAL_FAILURE(hold_session(net));
+    ASSERT_NO_FATAL_FAILURE(net.hold_session(20s));
     std::optional<FrameFeed> video;
     if (c.video) video.emplace(net.host, lowest_rate_frame_bytes);
     if (c.work == Work::download || c.work == Work::upload_during_download) {
