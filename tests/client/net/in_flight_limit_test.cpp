@@ -66,9 +66,7 @@ TEST_P(InFlightLimits, FollowTheDeliveredRateAndTheShortestRoundTrip) {
     const LimitCase& c = GetParam();
     InFlightLimit limit;
     for (const Look& look : c.looks) limit.note_delivered(look.at, look.delivered, look.data_waiting);
-    std::optional<InFlightLimit::Duration> min_rtt;
-    if (c.min_rtt) min_rtt = *c.min_rtt;
-    EXPECT_EQ(limit.bytes(min_rtt), c.expected);
+    EXPECT_EQ(limit.bytes(c.min_rtt), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InFlightLimits, ::testing::ValuesIn(cases),
