@@ -32,12 +32,15 @@
 #include "bench/scratch_files.hpp"
 #include "testing/netns/private_loopback.hpp"
 #include "tests/client/network/poor_network.hpp"
+#include "tests/client/network/synthetic_video.hpp"
 
 namespace {
 
 using namespace ov;
 using namespace ov::bench;
 using namespace std::chrono_literals;
+using ov::testing::eventually;
+using ov::testing::lowest_rate_frame_bytes;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t frame_bytes = 200'000;
@@ -57,32 +60,23 @@ const Link links[] = {
     {"10mbit_20ms_rtt_0pct_loss", 10'000'000, 10ms, 0.0, 8u << 20},
 };
 
-// Links on which video and a download share the host's sending.
-struct SharedLink {
-    const char* name;
-    std::uint64_t rate_bps;
-    std::chrono::milliseconds one_way;
-    double loss;
-    std::size_t queue_bytes;
-    std::size_t download_bytes;
-};
-
-const SharedLink shared_links[] = {
-    {"64KBps_20ms_rtt_video_and_download", 512'000, 10ms, 0.0, 256u << 10, 1280u << 10},
-    {"128KBps_20ms_rtt_video_and_download", 1'024'000, 10ms, 0.0, 256u << 10, 2560u << 10},
-    {"256KBps_20ms_rtt_video_and_download", 2'048'000, 10ms, 0.0, 256u << 10, 5u << 20},
+// Links on which video and a download share the host's sending, each with a
+// 256 KiB queue at its bottleneck.
+constexpr std::size_t shared_queue_bytes = 256u << 10;
+const Link shared_links[] = {
+    {"64KBps_20ms_rtt_video_and_download", 512'000, 10ms, 0.0, 1280u << 10},
+    {"128KBps_20ms_rtt_video_and_download", 1'024'000, 10ms, 0.0, 2560u << 10},
+    {"256KBps_20ms_rtt_video_and_download", 2'048'000, 10ms, 0.0, 5u << 20},
     // A minute of both, long enough for the sender's probing to find the queue.
-    {"64KBps_20ms_rtt_video_and_minute_download", 512'000, 10ms, 0.0, 256u << 10, 4u << 20},
-    {"128KBps_20ms_rtt_video_and_minute_download", 1'024'000, 10ms, 0.0, 256u << 10, 8u << 20},
+    {"64KBps_20ms_rtt_video_and_minute_download", 512'000, 10ms, 0.0, 4u << 20},
+    {"128KBps_20ms_rtt_video_and_minute_download", 1'024'000, 10ms, 0.0, 8u << 20},
     // Long lossy links, where loss says nothing of the rate.
-    {"1MBps_300ms_rtt_5pct_loss_video_and_download", 8'000'000, 150ms, 0.05, 256u << 10, 20u << 20},
-    {"1MBps_300ms_rtt_30pct_loss_video_and_download", 8'000'000, 150ms, 0.30, 256u << 10, 20u << 20},
-    {"1MBps_600ms_rtt_5pct_loss_video_and_download", 8'000'000, 300ms, 0.05, 256u << 10, 20u << 20},
-    {"1MBps_600ms_rtt_30pct_loss_video_and_download", 8'000'000, 300ms, 0.30, 256u << 10, 20u << 20},
+    {"1MBps_300ms_rtt_5pct_loss_video_and_download", 8'000'000, 150ms, 0.05, 20u << 20},
+    {"1MBps_300ms_rtt_30pct_loss_video_and_download", 8'000'000, 150ms, 0.30, 20u << 20},
+    {"1MBps_600ms_rtt_5pct_loss_video_and_download", 8'000'000, 300ms, 0.05, 20u << 20},
+    {"1MBps_600ms_rtt_30pct_loss_video_and_download", 8'000'000, 300ms, 0.30, 20u << 20},
 };
 
-// The host's lowest encoding rate, 4 Mbit/s, at 30 frames per second.
-constexpr std::size_t lowest_rate_frame_bytes = 16'667;
 // A download that has not finished by then counts as failed.
 constexpr auto shared_run_limit = 300s;
 
@@ -107,16 +101,6 @@ double percentile(std::vector<double> values, double share) {
     if (values.empty()) return -1;
     std::sort(values.begin(), values.end());
     return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
-}
-
-template <class Done>
-bool eventually(Done done, Clock::duration limit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 // A session across `direction` whose host shares the folder "compartida" of
@@ -196,9 +180,9 @@ void run_frames_then_download(const Link& link) {
     std::fflush(stdout);
 }
 
-void run_video_during_download(const SharedLink& link) {
+void run_video_during_download(const Link& link) {
     const ov::testing::Impairment direction{
-        .delay = link.one_way, .loss = link.loss, .rate_bps = link.rate_bps, .queue_bytes = link.queue_bytes};
+        .delay = link.one_way, .loss = link.loss, .rate_bps = link.rate_bps, .queue_bytes = shared_queue_bytes};
     TmpfsFolder scratch;
     write_file(scratch.path / "compartida" / "grande.bin", link.download_bytes);
     auto frame_clock = std::make_shared<FrameClock>();
@@ -259,7 +243,7 @@ int main(int argc, char** argv) {
         for (const Link& link : links) {
             if (chosen(link.name)) run_frames_then_download(link);
         }
-        for (const SharedLink& link : shared_links) {
+        for (const Link& link : shared_links) {
             if (chosen(link.name)) run_video_during_download(link);
         }
     } catch (const std::exception& failure) {
