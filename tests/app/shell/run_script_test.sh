@@ -122,6 +122,15 @@ orvane_of_run() {
   if [[ $(ps -o comm= -p "$1") == orvane ]]; then echo "$1"; else pgrep -x orvane -P "$1" || true; fi
 }
 
+# The processes named $1 started for this test's programs: they alone have its home.
+ours() {
+  local pid
+  for pid in $(pgrep -x "$1" || true); do
+    grep -qxzF "HOME=$HOME" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
+  done
+  return 0
+}
+
 if [[ $case == sound-server ]]; then
   # A shell on a bare X server: no runtime folder, no sound server named.
   unset XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS PULSE_SERVER PULSE_RUNTIME_PATH PULSE_COOKIE PULSE_CLIENTCONFIG
@@ -148,9 +157,7 @@ if [[ $case == sound-server ]]; then
   # demand there instead would be another one, ended with the test's home.
   mapfile -d '' orvane_environment <"/proc/$orvane_pid/environ"
   reached=$(env -i "${orvane_environment[@]}" LANGUAGE= LC_ALL=C pactl info 2>&1 || true)
-  for pid in $(pgrep -x pulseaudio || true); do
-    grep -qxzF "HOME=$HOME" "/proc/$pid/environ" 2>/dev/null && pids+=("$pid")
-  done
+  pids+=($(ours pulseaudio))
   [[ $reached == *"Server String: $server_folder/native"* ]] ||
     { echo "Orvane's environment reaches no server at $server_folder/native:"; echo "$reached"; exit 1; }
   exit 0
@@ -158,14 +165,8 @@ fi
 
 if [[ $case == own-bus ]]; then
   unset DBUS_SESSION_BUS_ADDRESS
-  # The buses started for this test's programs: they alone have its home.
-  buses() {
-    local pid
-    for pid in $(pgrep -x dbus-daemon || true); do
-      grep -qxzF "HOME=$HOME" "/proc/$pid/environ" 2>/dev/null && echo "$pid"
-    done
-    return 0
-  }
+  # The buses started for this test's programs.
+  buses() { ours dbus-daemon; }
   "$source_dir/scripts/run" --no-build --demo >"$work/run.log" 2>&1 &
   run_pid=$!
   # Orvane is up once its windows show; by then it has its bus.
