@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "client/lib/runtime.hpp"
@@ -142,6 +143,15 @@ struct SessionHarness {
         if (!read_result.ok()) throw std::runtime_error(read_result.error().text());
         if (auto* message = std::get_if<proto::ViewerToHost>(&*read_result)) return *message;
         return std::nullopt;
+    }
+
+    // The next message the viewer wrote that is not a ping (the file probe
+    // is one); none when its stream ended.
+    std::optional<proto::ViewerToHost> host_reads_no_ping() {
+        for (;;) {
+            auto message = host_reads();
+            if (!message || !std::holds_alternative<proto::to_host::Ping>(*message)) return message;
+        }
     }
 
     static std::vector<std::uint8_t> framed(std::span<const std::uint8_t> body) {

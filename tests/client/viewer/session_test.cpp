@@ -167,14 +167,6 @@ TEST(ViewerSession, QueuedMessagesGoFirstThenTheProbeThenTimeStampedPings) {
 
 // ---- Uploads against a host the test plays.
 
-// The next message of the viewer that is not a ping.
-std::optional<proto::ViewerToHost> host_reads_no_ping(SessionHarness& h) {
-    for (;;) {
-        auto message = h.host_reads();
-        if (!message || !std::holds_alternative<to_host::Ping>(*message)) return message;
-    }
-}
-
 ViewerTiming upload_timing() {
     ViewerTiming timing;
     timing.ping_period = 1h;
@@ -236,7 +228,7 @@ TEST(ViewerUploads, ALateAnswerToTheProbeLetsTheNextBatchGo) {
     h.host_writes(to_viewer::FileLimits{1000, std::nullopt});
     std::this_thread::sleep_for(50ms);
     h.files.try_push(batch_of(folder, 1));
-    auto offer = host_reads_no_ping(h);
+    auto offer = h.host_reads_no_ping();
     ASSERT_TRUE(offer);
     EXPECT_EQ(std::get<to_host::FileOffer>(*offer).id, 1u);
 }
@@ -248,12 +240,12 @@ TEST(ViewerUploads, CancelWhileAnOfferWaitsCancelsItAndDropsTheQueuedBatches) {
     h.host_writes(to_viewer::FileLimits{1000, std::nullopt});
     h.files.try_push(batch_of(folder, 2));
     h.files.try_push(batch_of(folder, 3));
-    auto offer = host_reads_no_ping(h);
+    auto offer = h.host_reads_no_ping();
     ASSERT_TRUE(offer);
     EXPECT_EQ(*offer, proto::ViewerToHost(to_host::FileOffer{1, "f0.txt", 1, 0, 2}));
 
     h.files.try_push(file_cmd::Cancel{});
-    EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileCancel{1}));
+    EXPECT_EQ(h.host_reads_no_ping(), proto::ViewerToHost(to_host::FileCancel{1}));
     auto finished = h.delegate->wait_for("files_finished");
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->number, 0u);
@@ -262,7 +254,7 @@ TEST(ViewerUploads, CancelWhileAnOfferWaitsCancelsItAndDropsTheQueuedBatches) {
 
     // The queued batch is gone without a word; ids go on.
     h.files.try_push(batch_of(folder, 1));
-    auto next = host_reads_no_ping(h);
+    auto next = h.host_reads_no_ping();
     ASSERT_TRUE(next);
     EXPECT_EQ(std::get<to_host::FileOffer>(*next).id, 2u);
     EXPECT_EQ(h.delegate->of_kind("files_finished").size(), 1u);
@@ -291,12 +283,12 @@ TEST(ViewerUploads, AHostFailureEndsTheBatchWithItsTextAndNoCancel) {
         h.host_writes(to_viewer::FileLimits{1000, std::nullopt});
         h.files.try_push(batch_of(folder, 3));
 
-        ASSERT_TRUE(host_reads_no_ping(h));  // the first offer
+        ASSERT_TRUE(h.host_reads_no_ping());  // the first offer
         h.host_writes(to_viewer::FileAck{1, 0});
-        EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileChunk{1, 0, {'x'}}));
-        EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileEnd{1}));
+        EXPECT_EQ(h.host_reads_no_ping(), proto::ViewerToHost(to_host::FileChunk{1, 0, {'x'}}));
+        EXPECT_EQ(h.host_reads_no_ping(), proto::ViewerToHost(to_host::FileEnd{1}));
         h.host_writes(to_viewer::FileSaved{1, "f0.txt"});
-        EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::FileOffer{2, "f1.txt", 1, 1, 3}));
+        EXPECT_EQ(h.host_reads_no_ping(), proto::ViewerToHost(to_host::FileOffer{2, "f1.txt", 1, 1, 3}));
         h.host_writes(to_viewer::FileFailed{2, row.refusal, row.host_text});
 
         auto finished = h.delegate->wait_for("files_finished");
@@ -305,7 +297,7 @@ TEST(ViewerUploads, AHostFailureEndsTheBatchWithItsTextAndNoCancel) {
         EXPECT_EQ(finished->count, 3u);
         EXPECT_EQ(finished->error, row.error);
         h.outgoing.try_push(to_host::KeyframeRequest{});
-        EXPECT_EQ(host_reads_no_ping(h), proto::ViewerToHost(to_host::KeyframeRequest{}))
+        EXPECT_EQ(h.host_reads_no_ping(), proto::ViewerToHost(to_host::KeyframeRequest{}))
             << "no FileCancel came first";
     }
 }
@@ -319,7 +311,7 @@ TEST(ViewerUploads, AFailedWriteOfFileDataEndsTheSessionWithItsError) {
     batch.files.push_back(
         {folder.write("grande.bin", std::string(300000, 'x')).string(), "grande.bin", 300000});
     h.files.try_push(std::move(batch));
-    ASSERT_TRUE(host_reads_no_ping(h));  // the offer
+    ASSERT_TRUE(h.host_reads_no_ping());  // the offer
 
     // File data is written behind the writer; its failure still ends the session.
     h.viewer_send->fail_writes(Error("link down"));

@@ -37,8 +37,7 @@ void start_upload(SessionHarness& h, ov::testing::ScratchFolder& folder) {
         {folder.write("grande.bin", std::string(file_size, 'x')).string(), "grande.bin", file_size});
     h.files.try_push(std::move(batch));
     // The probe and any pings come first.
-    auto offer = h.host_reads();
-    while (offer && std::holds_alternative<to_host::Ping>(*offer)) offer = h.host_reads();
+    auto offer = h.host_reads_no_ping();
     ASSERT_TRUE(offer && std::holds_alternative<to_host::FileOffer>(*offer));
     h.host_writes(to_viewer::FileAck{1, 0});
 }
