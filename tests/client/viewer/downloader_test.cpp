@@ -16,6 +16,7 @@
 #include "client/viewer/session_flags.hpp"
 #include "proto/messages/bounds.hpp"
 #include "tests/client/files/scratch_folder.hpp"
+#include "tests/client/viewer/long_listing.hpp"
 #include "tests/client/viewer/recording_delegate.hpp"
 
 namespace ov::client::viewer {
@@ -314,17 +315,6 @@ TEST(Downloader, AFileLargerThanItsListingOrTheFreeSpaceIsRefusedBeforeAnyByte) 
             EXPECT_EQ(h.files_in_folder(), std::vector<std::string>{"x.bin"});
         }
     }
-}
-
-// `count` files of names `name_bytes` long, each of 1 byte.
-std::vector<proto::RemoteEntry> long_listing(std::size_t count, std::size_t name_bytes) {
-    std::vector<proto::RemoteEntry> entries;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::string name = std::to_string(i);
-        name.resize(name_bytes, 'n');
-        entries.push_back({std::move(name), false, 1, 0});
-    }
-    return entries;
 }
 
 TEST(Downloader, AFileAnnouncedLargerThanTheListingsTheHostSentIsRefused) {

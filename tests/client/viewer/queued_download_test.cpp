@@ -12,6 +12,7 @@
 #include "client/viewer/downloader.hpp"
 #include "proto/messages/bounds.hpp"
 #include "tests/client/files/scratch_folder.hpp"
+#include "tests/client/viewer/long_listing.hpp"
 #include "tests/client/viewer/scripted_host_rig.hpp"
 
 namespace ov::client {
@@ -23,17 +24,6 @@ namespace to_host = proto::to_host;
 namespace to_viewer = proto::to_viewer;
 
 constexpr auto answer_wait = 10000ms;
-
-// A folder as large as a host may list: the most entries, the longest names.
-std::vector<proto::RemoteEntry> largest_folder_listing() {
-    std::vector<proto::RemoteEntry> entries;
-    for (std::size_t i = 0; i < proto::max_listing_entries; ++i) {
-        std::string name = std::to_string(i);
-        name.resize(proto::max_name_bytes, 'n');
-        entries.push_back({std::move(name), false, 1, 0});
-    }
-    return entries;
-}
 
 // The `count`-th request of the kind `Message` the viewer sent, once it came.
 template <class Message>
@@ -78,11 +68,12 @@ TEST(QueuedDownload, IsHeldToTheListingsOfWhenItWasAskedFor) {
     ASSERT_TRUE(first);
     ASSERT_EQ(first->path, "grande.bin");
 
-    // While the first batch waits for the host, two large folders are
-    // opened: the record of the root's listing makes room for them.
+    // While the first batch waits for the host, two folders as large as a
+    // host may list are opened: the record of the root's listing makes room
+    // for them.
     for (const std::string folder : {"uno", "dos"}) rig.viewer->browse(folder);
-    list_when_asked(rig, 2, "uno", largest_folder_listing());
-    list_when_asked(rig, 3, "dos", largest_folder_listing());
+    list_when_asked(rig, 2, "uno", viewer::long_listing(proto::max_listing_entries, proto::max_name_bytes));
+    list_when_asked(rig, 3, "dos", viewer::long_listing(proto::max_listing_entries, proto::max_name_bytes));
 
     ASSERT_TRUE(rig.host->send(to_viewer::DownloadDone{first->id, std::nullopt, "no disponible"}));
     auto second = nth_sent<to_host::Download>(rig, 2);
