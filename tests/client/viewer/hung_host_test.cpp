@@ -11,6 +11,7 @@ namespace ov::client {
 namespace {
 
 using namespace std::chrono_literals;
+using ov::testing::connect_greeted;
 using ov::testing::Rig;
 using Clock = std::chrono::steady_clock;
 
@@ -23,10 +24,7 @@ TEST(ViewerHungHost, AHostWhoseTransportAcknowledgesPingsItNeverAnswersIsGivenUp
     // The scripted host reads every ping, which its transport acknowledges,
     // and echoes none.
     Rig rig({}, timing);
-    ASSERT_TRUE(rig.connect().ok());
-    ASSERT_TRUE(rig.host->wait_hello(hung_host_wait));
-    ASSERT_TRUE(rig.host->send(proto::to_viewer::Displays{}));
-    ASSERT_TRUE(rig.delegate->wait_for("connected", hung_host_wait));
+    ASSERT_NO_FATAL_FAILURE(connect_greeted(rig, {proto::to_viewer::Displays{}}, hung_host_wait));
     const auto last_word = Clock::now();
 
     const std::optional<Event> closed = rig.delegate->wait_for("closed", hung_host_wait);

@@ -19,6 +19,7 @@ namespace ov::client {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::connect_greeted;
 using testing::Rig;
 namespace to_host = proto::to_host;
 namespace to_viewer = proto::to_viewer;
@@ -50,10 +51,7 @@ TEST(QueuedDownload, IsHeldToTheListingsOfWhenItWasAskedFor) {
     ov::testing::ScratchFolder scratch;
     const std::string destination = (scratch.path() / "descargas").string();
     Rig rig;
-    ASSERT_TRUE(rig.connect().ok());
-    ASSERT_TRUE(rig.host->wait_hello(answer_wait));
-    ASSERT_TRUE(rig.host->send(to_viewer::SharedRoot{"Casa"}));
-    ASSERT_TRUE(rig.delegate->wait_for("connected", answer_wait));
+    ASSERT_NO_FATAL_FAILURE(connect_greeted(rig, {to_viewer::SharedRoot{"Casa"}}, answer_wait));
     const auto deadline = std::chrono::steady_clock::now() + answer_wait;
     while (!rig.viewer->can_browse() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -67,13 +68,21 @@ struct Rig {
     proto::PublicKey viewer_key{};
 };
 
+// Connects the viewer, has the host send `first` once the viewer's hello
+// came, and waits for the viewer to report the session connected, each step
+// for at most `wait`.
+inline void connect_greeted(Rig& rig, std::vector<proto::HostToViewer> first,
+                            std::chrono::milliseconds wait) {
+    ASSERT_TRUE(rig.connect().ok());
+    ASSERT_TRUE(rig.host->wait_hello(wait));
+    for (proto::HostToViewer& message : first) ASSERT_TRUE(rig.host->send(std::move(message)));
+    ASSERT_TRUE(rig.delegate->wait_for("connected", wait));
+}
+
 // A session whose host allows its sound, once the viewer knows it.
 inline void connect_with_audio_allowed(Rig& rig) {
     constexpr auto wait = std::chrono::seconds(10);
-    ASSERT_TRUE(rig.connect().ok());
-    ASSERT_TRUE(rig.host->wait_hello(wait));
-    ASSERT_TRUE(rig.host->send(proto::to_viewer::AudioAllowed{}));
-    ASSERT_TRUE(rig.delegate->wait_for("connected", wait));
+    ASSERT_NO_FATAL_FAILURE(connect_greeted(rig, {proto::to_viewer::AudioAllowed{}}, wait));
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (!rig.viewer->can_play_audio() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

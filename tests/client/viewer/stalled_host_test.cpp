@@ -14,6 +14,7 @@ namespace ov::client {
 namespace {
 
 using namespace std::chrono_literals;
+using ov::testing::connect_greeted;
 using ov::testing::heap_in_use;
 using ov::testing::Rig;
 namespace to_viewer = proto::to_viewer;
@@ -25,10 +26,7 @@ TEST(ViewerStalledHost, EndsTheSessionAndHoldsLittleOfWhatWaits) {
     ViewerTiming timing;
     timing.send_stall = 3s;
     Rig rig({.stops_reading = true}, timing);
-    ASSERT_TRUE(rig.connect().ok());
-    ASSERT_TRUE(rig.host->wait_hello(patience));
-    ASSERT_TRUE(rig.host->send(to_viewer::Displays{}));
-    ASSERT_TRUE(rig.delegate->wait_for("connected", patience));
+    ASSERT_NO_FATAL_FAILURE(connect_greeted(rig, {to_viewer::Displays{}}, patience));
 
     const std::size_t before = heap_in_use();
     std::size_t most = before;

@@ -16,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using ov::testing::connect_greeted;
 using ov::testing::Rig;
 namespace to_host = proto::to_host;
 namespace to_viewer = proto::to_viewer;
@@ -31,11 +32,9 @@ ViewerTiming unanswered_timing() {
 
 // A session whose host has answered the file probe and tells its shared folder.
 void connect_sharing_host(Rig& rig) {
-    ASSERT_TRUE(rig.connect().ok());
-    ASSERT_TRUE(rig.host->wait_hello(unanswered_patience));
-    ASSERT_TRUE(rig.host->send(to_viewer::FileLimits{1 << 30, std::nullopt}));
-    ASSERT_TRUE(rig.host->send(to_viewer::SharedRoot{"Casa"}));
-    ASSERT_TRUE(rig.delegate->wait_for("connected", unanswered_patience));
+    ASSERT_NO_FATAL_FAILURE(
+        connect_greeted(rig, {to_viewer::FileLimits{1 << 30, std::nullopt}, to_viewer::SharedRoot{"Casa"}},
+                        unanswered_patience));
 }
 
 // Echoes every ping of the viewer, as a host that reads and answers does,

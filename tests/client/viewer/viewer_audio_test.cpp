@@ -20,6 +20,7 @@ namespace ov::client {
 namespace {
 
 using namespace std::chrono_literals;
+using ov::testing::connect_greeted;
 using ov::testing::connect_with_audio_allowed;
 using ov::testing::Rig;
 namespace to_host = proto::to_host;
@@ -55,10 +56,7 @@ TEST(ViewerAudio, DoesNothingUntilTheHostAllowsItsSound) {
     OV_SIGNAL_TEST_ISOLATED();
     ASSERT_EQ(setenv("OV_NULL_AUDIO", "", 1), 0);
     Rig rig;
-    ASSERT_TRUE(rig.connect().ok());
-    ASSERT_TRUE(rig.host->wait_hello(wait));
-    ASSERT_TRUE(rig.host->send(to_viewer::Displays{}));
-    ASSERT_TRUE(rig.delegate->wait_for("connected", wait));
+    ASSERT_NO_FATAL_FAILURE(connect_greeted(rig, {to_viewer::Displays{}}, wait));
 
     rig.viewer->set_audio(true);
     rig.viewer->set_audio(false);
