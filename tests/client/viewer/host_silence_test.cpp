@@ -22,6 +22,11 @@ constexpr std::uint64_t big_message = 1'000'000;
 // The sealed size of a ping on the viewer's stream.
 constexpr std::uint64_t ping_bytes = 40;
 
+// The time carried by the ping the viewer writes at `ms`.
+std::uint64_t time_us_of(std::int64_t ms) {
+    return static_cast<std::uint64_t>(ms) * 1000 + 1;
+}
+
 // The session's two streams and the pings the viewer has written, moved by
 // a case as the seconds go by.
 struct Session {
@@ -30,17 +35,15 @@ struct Session {
     std::shared_ptr<proto::SendProgress> viewer_stream = std::make_shared<proto::SendProgress>();
     std::shared_ptr<PingLog> pings = std::make_shared<PingLog>();
 
-    // The viewer writes a ping at `ms`; it gives the ping's time.
-    std::uint64_t ping(std::int64_t ms) {
+    // The viewer writes a ping at `ms`.
+    void ping(std::int64_t ms) {
         viewer_stream->written += ping_bytes;
-        const auto time_us = static_cast<std::uint64_t>(ms) * 1000 + 1;
-        pings->written(time_us, viewer_stream->written.load(), t0 + std::chrono::milliseconds(ms));
-        return time_us;
+        pings->written(time_us_of(ms), viewer_stream->written.load(), t0 + std::chrono::milliseconds(ms));
     }
     // The host's echo of the ping written at `ping_ms` arrives at `ms`.
     void echo(std::int64_t ping_ms, std::int64_t ms) {
         host_stream->arrived += 20;
-        pings->echoed(static_cast<std::uint64_t>(ping_ms) * 1000 + 1, t0 + std::chrono::milliseconds(ms));
+        pings->echoed(time_us_of(ping_ms), t0 + std::chrono::milliseconds(ms));
     }
 };
 
