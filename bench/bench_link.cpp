@@ -13,6 +13,11 @@
 // the viewer downloads, whether the download arrives whole, and how many of
 // the host's datagrams the link dropped because its queue was full; a sender
 // that fits the link loses none there.
+//
+// A home link in the kernel, 10 Mbit/s each way with a 500 ms drop-tail
+// buffer (see shared_link_rows.hpp): video at 30 frames a second, alone or
+// beside a download, while another program's bulk TCP flow fills the same
+// queue either way, and after the link's round trip grows for good.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -22,14 +27,15 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "bench/frame_clock.hpp"
 #include "bench/scratch_files.hpp"
+#include "bench/shared_link_rows.hpp"
 #include "testing/netns/private_loopback.hpp"
 #include "tests/client/network/poor_network.hpp"
 #include "tests/client/network/synthetic_video.hpp"
@@ -79,29 +85,6 @@ const Link shared_links[] = {
 
 // A download that has not finished by then counts as failed.
 constexpr auto shared_run_limit = 300s;
-
-// Notes when each frame reached the viewer, keeping no frame data.
-class FrameClock : public client::RecordingDelegate {
-public:
-    void on_frame(proto::VideoFrame frame) override {
-        std::lock_guard lock(mutex_);
-        arrivals_.emplace(frame.sequence, Clock::now());
-    }
-    std::map<std::uint64_t, Clock::time_point> arrivals() const {
-        std::lock_guard lock(mutex_);
-        return arrivals_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::map<std::uint64_t, Clock::time_point> arrivals_;
-};
-
-double percentile(std::vector<double> values, double share) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
-}
 
 // A session across `direction` whose host shares the folder "compartida" of
 // `scratch`, once the viewer can browse it.
@@ -181,8 +164,10 @@ void run_frames_then_download(const Link& link) {
 }
 
 void run_video_during_download(const Link& link) {
-    const ov::testing::Impairment direction{
-        .delay = link.one_way, .loss = link.loss, .rate_bps = link.rate_bps, .queue_bytes = shared_queue_bytes};
+    const ov::testing::Impairment direction{.delay = link.one_way,
+                                            .loss = link.loss,
+                                            .rate_bps = link.rate_bps,
+                                            .queue_bytes = shared_queue_bytes};
     TmpfsFolder scratch;
     write_file(scratch.path / "compartida" / "grande.bin", link.download_bytes);
     auto frame_clock = std::make_shared<FrameClock>();
@@ -246,6 +231,7 @@ int main(int argc, char** argv) {
         for (const Link& link : shared_links) {
             if (chosen(link.name)) run_video_during_download(link);
         }
+        run_shared_bottleneck_rows(only);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_link: %s\n", failure.what());
         return 1;
