@@ -9,6 +9,15 @@ namespace ov::bench {
 // the link's deep queue with another program's bulk TCP flow, either way,
 // or see the link's round trip grow for good. Runs the rows whose name
 // contains `only`, printing one JSON object per row.
+//
+// Beside the TCP flow (from 5 to 25 s of a 30 s session of 6 KB frames at
+// 30 a second): the frames a second the viewer got of those sent while the
+// flow ran, and of those of its last 10 s, once its queue is full; their
+// delay from `Host::send_frame` to the viewer's `on_frame`, one-way delay
+// included; the flow's kB/s and smoothed round trip; in the rows with the
+// viewer's 100 MiB download, its kB/s over the flow's last 10 s.
+// After the round trip grows at 15 s, with the download under way: its kB/s
+// over the 10 s before and from 10 to 20 s after, and the video then.
 void run_shared_bottleneck_rows(const std::string& only);
 
 }  // namespace ov::bench
