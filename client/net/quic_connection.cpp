@@ -684,10 +684,13 @@ std::size_t QuicConnection::datagram_room() const {
 }
 
 std::uint64_t QuicConnection::room_in_flight(const ngtcp2_conn_stat& stat, ngtcp2_tstamp now) {
-    in_flight_limit_.note_delivered(std::chrono::nanoseconds(now), delivered_, next_sender() != nullptr);
-    const std::optional<std::uint64_t> limit = in_flight_limit_.bytes(
-        stat.min_rtt == UINT64_MAX ? std::nullopt : std::optional(std::chrono::nanoseconds(stat.min_rtt)));
-    if (!limit) return UINT64_MAX;
+    const std::chrono::nanoseconds at(now);
+    in_flight_limit_.note_delivered(at, delivered_, next_sender() != nullptr);
+    if (stat.first_rtt_sample_ts != UINT64_MAX) {
+        in_flight_limit_.note_round_trip(at, std::chrono::nanoseconds(stat.latest_rtt));
+    }
+    const std::optional<std::uint64_t> limit = in_flight_limit_.bytes();
+    if (!limit || *limit >= stat.cwnd) return UINT64_MAX;
     return *limit > stat.bytes_in_flight ? *limit - stat.bytes_in_flight : 0;
 }
 
@@ -766,6 +769,7 @@ void QuicConnection::flush() {
         ++sent;
     }
     trains.finish();
+    if (in_flight_room == 0 && next_sender() != nullptr) in_flight_limit_.note_held();
 
     // Until the first RTT sample the pacer works from the 333 ms initial
     // estimate and would hold back the handshake's last flight.
