@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kit/display/remote_receiver.hpp"
+#include "testing/eventually.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/held_decoder.hpp"
 #include "tests/kit/support/quiet_libav.hpp"
@@ -219,6 +220,8 @@ TEST_F(ReceiverStop, AnotherSessionsHungOrSlowDecodesNeitherStopNorHoldThisSessi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // The decode of the case before, let go with its session, has come back.
+        ASSERT_TRUE(ov::testing::eventually([&] { return lost_->count() == 1; }, kWatchdog));
         const auto otherHold = std::make_shared<DecoderHold>();
         RemoteReceiver other({c.otherDecoders(otherHold), 1h, lost_});
         // Its decode comes back before the other session ends.
