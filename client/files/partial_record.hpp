@@ -41,9 +41,10 @@ public:
     explicit PartialRecord(Unlink unlink);
 
     // Runs `make`, which creates the file `name` in the folder open as
-    // `folder_fd`, and records the file once made. Once the files were
-    // removed, refuses with operation_canceled and makes nothing; when the
-    // removal comes while `make` runs, the file made is removed here.
+    // `folder_fd`, and keeps the file recorded when it is made. Once the
+    // files were removed, refuses with operation_canceled and makes nothing;
+    // when the removal comes while `make` runs, the file made is removed
+    // here, and refused the same way.
     Result<Id, std::error_code> make(int folder_fd, std::string name,
                                      const std::function<std::error_code()>& make);
 
