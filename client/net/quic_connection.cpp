@@ -751,8 +751,12 @@ void QuicConnection::flush() {
             if (n == NGTCP2_ERR_WRITE_MORE) continue;
             if (n == NGTCP2_ERR_STREAM_SHUT_WR) {
                 // Neither finished nor reset by us, the stream was shut by
-                // the peer's STOP_SENDING, which the library answered.
+                // the peer's STOP_SENDING, which the library answered. As
+                // after our own reset, what the library was not given is
+                // never sent: it waits no more, and its room in the send
+                // window is free at once.
                 stream->on_stopped_by_peer();
+                unacked_ -= stream->drop_unsent();
                 send_space_.notify();
                 continue;
             }
