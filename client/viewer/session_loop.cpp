@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "client/lib/runtime.hpp"
+#include "client/lib/session_close.hpp"
 #include "client/lib/task_handle.hpp"
 #include "client/viewer/byte_budget.hpp"
 #include "client/viewer/delegate_events.hpp"
@@ -37,7 +38,6 @@ constexpr std::string_view no_answer = "el otro equipo no ha respondido";
 constexpr std::string_view not_responding = "conexión perdida: el otro equipo no responde";
 constexpr std::string_view unverified = "No se pudo verificar la identidad del otro equipo";
 constexpr std::string_view lost = "conexión perdida";
-constexpr std::string_view remote_closed = "el equipo remoto cerró la sesión";
 
 // Host file replies waiting for the upload worker. It takes them only
 // between chunks, so a full queue makes the loop, and with it the host, wait.
@@ -116,7 +116,7 @@ asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening, 
             co_return std::move(read).error().context(std::string(lost));
         }
         if (std::holds_alternative<proto::StreamEnded>(*read))
-            co_return SessionEnd{std::string(remote_closed)};
+            co_return SessionEnd{std::string(remote_closed_reason)};
         if (!listening.heard) {
             listening.heard = true;
             in.flags->connected.store(true);
