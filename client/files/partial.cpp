@@ -52,11 +52,8 @@ Partial::Partial(Partial&& other) noexcept
 
 Partial::~Partial() {
     file_.reset();
-    // A file the process's end already removed is not ours to remove again.
-    const bool recorded = PartialRecord::of_process().forget(recorded_);
-    if (recorded && !partial_name_.empty() && target_.folder_fd) {
-        ::unlinkat(target_.folder_fd.get(), partial_name_.c_str(), 0);
-    }
+    // Recorded until gone: a quit meanwhile removes it too.
+    PartialRecord::of_process().remove(recorded_);
 }
 
 Result<void, std::error_code> Partial::append(std::span<const std::uint8_t> data) {

@@ -684,10 +684,13 @@ std::size_t QuicConnection::datagram_room() const {
 }
 
 std::uint64_t QuicConnection::room_in_flight(const ngtcp2_conn_stat& stat, ngtcp2_tstamp now) {
-    in_flight_limit_.note_delivered(std::chrono::nanoseconds(now), delivered_, next_sender() != nullptr);
-    const std::optional<std::uint64_t> limit = in_flight_limit_.bytes(
-        stat.min_rtt == UINT64_MAX ? std::nullopt : std::optional(std::chrono::nanoseconds(stat.min_rtt)));
-    if (!limit) return UINT64_MAX;
+    const std::chrono::nanoseconds at(now);
+    in_flight_limit_.note_delivered(at, delivered_, next_sender() != nullptr);
+    if (stat.first_rtt_sample_ts != UINT64_MAX) {
+        in_flight_limit_.note_round_trip(at, std::chrono::nanoseconds(stat.latest_rtt));
+    }
+    const std::optional<std::uint64_t> limit = in_flight_limit_.bytes();
+    if (!limit || *limit >= stat.cwnd) return UINT64_MAX;
     return *limit > stat.bytes_in_flight ? *limit - stat.bytes_in_flight : 0;
 }
 
@@ -748,8 +751,12 @@ void QuicConnection::flush() {
             if (n == NGTCP2_ERR_WRITE_MORE) continue;
             if (n == NGTCP2_ERR_STREAM_SHUT_WR) {
                 // Neither finished nor reset by us, the stream was shut by
-                // the peer's STOP_SENDING, which the library answered.
+                // the peer's STOP_SENDING, which the library answered. As
+                // after our own reset, what the library was not given is
+                // never sent: it waits no more, and its room in the send
+                // window is free at once.
                 stream->on_stopped_by_peer();
+                unacked_ -= stream->drop_unsent();
                 send_space_.notify();
                 continue;
             }
@@ -766,6 +773,7 @@ void QuicConnection::flush() {
         ++sent;
     }
     trains.finish();
+    if (in_flight_room == 0 && next_sender() != nullptr) in_flight_limit_.note_held();
 
     // Until the first RTT sample the pacer works from the 333 ms initial
     // estimate and would hold back the handshake's last flight.

@@ -160,7 +160,8 @@ private:
     bool send_batch(const asio::ip::udp::endpoint& to, std::span<const std::uint8_t> packets,
                     std::size_t segment);
     std::shared_ptr<StreamState> next_sender();
-    // How many more bytes may go in flight now, by `in_flight_limit_`.
+    // How many more bytes may go in flight now, by `in_flight_limit_`, where
+    // it binds before the congestion window.
     std::uint64_t room_in_flight(const ngtcp2_conn_stat& stat, ngtcp2_tstamp now);
     void arm_timer();
     void on_timer();

@@ -96,6 +96,8 @@ std::uint64_t StreamState::acked_up_to(std::uint64_t offset) {
 
 std::uint64_t StreamState::drop_unsent() {
     const std::uint64_t dropped = unsent_bytes();
+    // Never sent now, they wait no more.
+    progress_->sent.store(queued_offset_);
     // The pieces up to written_offset_ stay until acknowledged.
     std::uint64_t kept = written_offset_ - acked_offset_;
     auto it = pieces_.begin();
@@ -115,7 +117,7 @@ std::uint64_t StreamState::on_closed() {
     pieces_.clear();
     acked_offset_ = queued_offset_;
     written_offset_ = std::max(written_offset_, queued_offset_);
-    progress_->sent.store(written_offset_);
+    progress_->sent.store(std::max(progress_->sent.load(), written_offset_));
     readable_.notify();
     return released;
 }

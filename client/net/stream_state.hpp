@@ -90,7 +90,8 @@ public:
     // Bytes queued and not yet handed to the QUIC library.
     std::uint64_t unsent_bytes() const { return queued_offset_ - written_offset_; }
     // Forgets the bytes not yet handed to the QUIC library, once they will
-    // never be sent; returns how many there were.
+    // never be sent, and counts them as no longer waiting (sent) in the
+    // progress; returns how many there were.
     std::uint64_t drop_unsent();
     // The send side's offsets as other threads see them.
     std::shared_ptr<const proto::SendProgress> progress() const { return progress_; }

@@ -59,50 +59,25 @@ DecodeWorker::~DecodeWorker() {
 }
 
 DecodeWorker::Wait DecodeWorker::decode(EncodedFrame frame, Clock::duration timeLimit, Decoded& decoded) {
-    // The monotonic clock stands still while the machine is suspended, but
-    // runs on while the process is stopped: a step of the wait that ends far
-    // later than it should is a pause, after which the limit counts afresh.
-    auto deadline = Clock::now() + timeLimit;
-    const auto stepEnd = [&] { return std::min(Clock::now() + kWaitStep, deadline); };
-    // Whether the step that ended at `end` was the last before the deadline.
-    const auto lastStep = [&](Clock::time_point end) {
-        const auto now = Clock::now();
-        if (now - end > kPause) deadline = now + timeLimit;
-        return now >= deadline;
-    };
-
-    // The decode's turn, which decodes running in other workers may hold.
-    for (LostDecoders::Turn turn = shared_->lost->takeTurn(); !turn.taken; turn = shared_->lost->takeTurn()) {
-        {
-            std::lock_guard lock(shared_->mutex);
-            if (shared_->interrupted) return Wait::interrupted;
-            if (!turn.room) {
-                shared_->interrupted = true;
-                return Wait::noRoom;
-            }
-        }
-        const auto end = stepEnd();
-        shared_->lost->waitForChange(turn.changes, end);
-        if (lastStep(end)) {
-            std::lock_guard lock(shared_->mutex);
-            const bool wasInterrupted = std::exchange(shared_->interrupted, true);
-            return wasInterrupted ? Wait::interrupted : Wait::overdue;
-        }
-    }
-
     std::unique_lock lock(shared_->mutex);
-    if (shared_->interrupted) {
-        shared_->lost->endTurn();
-        return Wait::interrupted;
-    }
+    if (shared_->interrupted) return Wait::interrupted;
     shared_->frame = std::move(frame);
     shared_->busy = true;
     shared_->changed.notify_all();
     const auto answered = [&] { return shared_->decoded.has_value() || shared_->interrupted; };
+    // The monotonic clock stands still while the machine is suspended, but
+    // runs on while the process is stopped: a step of the wait that ends far
+    // later than it should is a pause, after which the limit counts afresh.
+    auto deadline = Clock::now() + timeLimit;
     while (true) {
-        const auto end = stepEnd();
-        if (shared_->changed.wait_until(lock, end, answered)) break;
-        if (lastStep(end)) break;
+        const auto stepEnd = std::min(Clock::now() + kWaitStep, deadline);
+        if (shared_->changed.wait_until(lock, stepEnd, answered)) break;
+        const auto now = Clock::now();
+        if (now - stepEnd > kPause) {
+            deadline = now + timeLimit;
+        } else if (now >= deadline) {
+            break;
+        }
     }
     if (shared_->decoded) {
         decoded = *std::exchange(shared_->decoded, std::nullopt);
@@ -119,8 +94,6 @@ void DecodeWorker::interrupt() {
         shared_->interrupted = true;
     }
     shared_->changed.notify_all();
-    // A wait for the decode's turn ends too.
-    shared_->lost->wake();
 }
 
 void DecodeWorker::run(const std::shared_ptr<Shared>& shared, std::unique_ptr<FrameDecoder> decoder) {
@@ -143,7 +116,6 @@ void DecodeWorker::run(const std::shared_ptr<Shared>& shared, std::unique_ptr<Fr
             shared->lost->remove();
             break;
         }
-        shared->lost->endTurn();
         shared->decoded = std::move(decoded);
         shared->changed.notify_all();
     }

@@ -18,8 +18,8 @@ namespace ov::kit {
 // interrupted, ends the caller's use of the worker; destroying the worker
 // then lets its thread and its decoder go without waiting for them: they end
 // on their own once the decode running comes back, if it ever does, and are
-// counted in `lost` until then. Each decode waits for its turn in `lost`
-// first, so that the workers sharing it never lose more than its bound.
+// counted in `lost` until then. A decode waits for nothing but itself: other
+// workers sharing `lost`, slow or lost, never hold it.
 // Whatever libavcodec does with a peer's stream, the caller never waits for
 // it longer than it chose.
 class DecodeWorker {
@@ -37,7 +37,6 @@ public:
         done,         // the frame was decoded: its outcome is given
         overdue,      // the time limit passed first
         interrupted,  // interrupt() came first, or the worker was done with
-        noRoom,       // the lost decoders leave no turn for the frame
     };
 
     DecodeWorker(std::unique_ptr<FrameDecoder> decoder, std::shared_ptr<LostDecoders> lost);
@@ -48,10 +47,8 @@ public:
     DecodeWorker(const DecodeWorker&) = delete;
     DecodeWorker& operator=(const DecodeWorker&) = delete;
 
-    // Hands `frame` to the decoder and waits as told above, once the decode
-    // has its turn among those that share `lost` (the wait for it counts in
-    // the time limit). After anything but done, every later call returns
-    // interrupted at once.
+    // Hands `frame` to the decoder and waits as told above. After overdue or
+    // interrupted, every later call returns interrupted at once.
     Wait decode(EncodedFrame frame, Clock::duration timeLimit, Decoded& decoded);
 
     // From any thread: the caller's wait, running or to come, ends at once.

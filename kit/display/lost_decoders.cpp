@@ -18,45 +18,14 @@ std::size_t LostDecoders::count() const {
     return count_;
 }
 
-LostDecoders::Turn LostDecoders::takeTurn() {
-    std::lock_guard lock(mutex_);
-    const bool taken = count_ + running_ < bound_;
-    if (taken) ++running_;
-    return {taken, count_ < bound_, changes_};
-}
-
-void LostDecoders::endTurn() {
-    std::lock_guard lock(mutex_);
-    --running_;
-    changed();
-}
-
-void LostDecoders::waitForChange(std::uint64_t changes, Clock::time_point until) const {
-    std::unique_lock lock(mutex_);
-    change_.wait_until(lock, until, [&] { return changes_ != changes; });
-}
-
-void LostDecoders::wake() {
-    std::lock_guard lock(mutex_);
-    changed();
-}
-
 void LostDecoders::add() {
     std::lock_guard lock(mutex_);
-    --running_;
     ++count_;
-    changed();
 }
 
 void LostDecoders::remove() {
     std::lock_guard lock(mutex_);
     --count_;
-    changed();
-}
-
-void LostDecoders::changed() {
-    ++changes_;
-    change_.notify_all();
 }
 
 }  // namespace ov::kit

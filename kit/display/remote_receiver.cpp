@@ -212,10 +212,6 @@ void RemoteReceiver::Core::decodeOne(EncodedFrame frame) {
         case DecodeWorker::Wait::interrupted:
             letWorkerGo();
             return;
-        case DecodeWorker::Wait::noRoom:
-            letWorkerGo();
-            stop(Stop::tooManyLostDecoders);
-            return;
     }
 }
 

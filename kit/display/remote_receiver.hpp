@@ -42,8 +42,8 @@ struct ReceiverDecoding {
 // receiver: its decoder is let go without anyone waiting for it (and
 // counted among the lost decoders), the frames waiting and every later one
 // are dropped, and the owner is told once, until reset(). A receiver that
-// needs a decoder, or a frame's turn to decode, when no more may be made
-// stops the same way.
+// needs a decoder when no more may be made stops the same way; one that
+// holds its decoder decodes on, whatever the other receivers' decoders do.
 class RemoteReceiver {
 public:
     static constexpr std::size_t kQueueLimit = 4;

@@ -2,6 +2,7 @@
 // program does when its quit outlives its grace, leaves no partial file
 // behind; the files it finished stay.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,10 +12,27 @@
 #include <vector>
 
 #include "client/files/inbox.hpp"
+#include "testing/process/sanitizer_reports.hpp"
 #include "tests/client/files/scratch_folder.hpp"
 
 namespace ov::client::files {
 namespace {
+
+using ov::testing::SanitizerReports;
+
+// quick_exit passes by the checks a sanitizer makes at a program's end, and
+// by the status it ends with when it found fault. The quitting process
+// makes them after its every other quick-exit handler, the removal of the
+// partial files included: this one is registered before main, ahead of any.
+int status_at_quit = 0;
+
+[[noreturn]] void quit(int status) {
+    status_at_quit = status;
+    std::quick_exit(status);
+}
+
+[[maybe_unused]] const int checks_at_quit =
+    std::at_quick_exit([] { ::_exit(SanitizerReports::statusAtEnd(status_at_quit)); });
 
 std::vector<std::string> names_in(const std::filesystem::path& folder) {
     std::vector<std::string> names;
@@ -37,17 +55,21 @@ void receive(Inbox& inbox, const std::filesystem::path& folder, std::uint32_t id
 
 TEST(QuickExit, LeavesNoPartialFileOfTheTransfersUnderWay) {
     ov::testing::ScratchFolder scratch;
+    const SanitizerReports reports;
     EXPECT_EXIT(
         {
+            reports.reportsHere();
             Inbox downloads;
             Inbox uploads;
             receive(downloads, scratch.path() / "descargas", 1, "hecho.txt", 5, true);
             receive(downloads, scratch.path() / "descargas", 2, "big.bin", 1 << 20, false);
             receive(uploads, scratch.path() / "recibidos", 1, "foto.jpeg", 65536, false);
             if (!std::filesystem::exists(scratch.path() / "descargas" / "big.bin.ovpart")) std::_Exit(3);
-            std::quick_exit(0);
+            quit(0);
         },
         ::testing::ExitedWithCode(0), "");
+    if (const auto faults = reports.faults(std::nullopt))
+        ADD_FAILURE() << "the quitting process: " << *faults;
     EXPECT_EQ(names_in(scratch.path()),
               (std::vector<std::string>{"descargas", "descargas/hecho.txt", "recibidos"}));
 }

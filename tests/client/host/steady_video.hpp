@@ -10,13 +10,14 @@
 
 namespace ov::client::testing {
 
-// Video at 60 frames a second for as long as it lives, of `frame_bytes` a
-// frame: a key frame first and whenever the host asked for one since the
-// last frame, else a delta frame.
+// Video for as long as it lives, of `frame_bytes` a frame and a frame every
+// `interval` (60 a second unless told): a key frame first and whenever the
+// host asked for one since the last frame, else a delta frame.
 class SteadyVideo {
 public:
-    SteadyVideo(SessionFixture& f, std::size_t frame_bytes)
-        : thread_([this, &f, frame_bytes] {
+    SteadyVideo(SessionFixture& f, std::size_t frame_bytes,
+                std::chrono::milliseconds interval = std::chrono::milliseconds(1000) / 60)
+        : thread_([this, &f, frame_bytes, interval] {
               int answered = 0;
               for (std::uint64_t sequence = 1; !stop_; ++sequence) {
                   const int asked = f.delegate->keyframe_requests.load();
@@ -26,7 +27,7 @@ public:
                   frame.data.assign(frame_bytes, 0x33);
                   answered = asked;
                   f.host.send_frame(std::move(frame));
-                  std::this_thread::sleep_for(std::chrono::milliseconds(1000) / 60);
+                  std::this_thread::sleep_for(interval);
               }
           }) {}
     ~SteadyVideo() {

@@ -13,17 +13,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// At `at` the peer had acknowledged `delivered` bytes in all.
+// At `at` the peer had acknowledged `delivered` bytes in all, and the
+// latest round trip was `round_trip`.
 struct Look {
     std::chrono::milliseconds at;
     std::uint64_t delivered;
+    std::optional<std::chrono::milliseconds> round_trip = 300ms;
     bool data_waiting = true;
+    bool held_before = false;  // the limit held data back since the look before
 };
 
 struct LimitCase {
     const char* name;
     std::vector<Look> looks;
-    std::optional<std::chrono::milliseconds> min_rtt;
     std::optional<std::uint64_t> expected;  // none: no limit
 };
 
@@ -31,42 +33,70 @@ std::ostream& operator<<(std::ostream& out, const LimitCase& c) {
     return out << c.name;
 }
 
+// Looks every half second from `from` to `to`, each with the round trip
+// `round_trip`, while the peer acknowledges `bytes_per_second`.
+std::vector<Look> steady(std::chrono::milliseconds from, std::chrono::milliseconds to,
+                         std::uint64_t bytes_per_second, std::chrono::milliseconds round_trip) {
+    std::vector<Look> looks;
+    for (auto at = from; at <= to; at += 500ms) {
+        looks.push_back({at, bytes_per_second * static_cast<std::uint64_t>(at.count()) / 1000, round_trip});
+    }
+    return looks;
+}
+
+std::vector<Look> joined(std::vector<Look> first, const std::vector<Look>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
 const LimitCase cases[] = {
-    {"NoRoundTripYetSetsNoLimit", {{0ms, 0}, {500ms, 500'000}}, std::nullopt, std::nullopt},
-    {"NoWholeSpanYetSetsNoLimit", {{0ms, 0}, {200ms, 1'000'000}}, 300ms, std::nullopt},
+    {"NoRoundTripYetSetsNoLimit", {{0ms, 0, std::nullopt}, {500ms, 500'000, std::nullopt}}, std::nullopt},
+    {"NoWholeSpanYetSetsNoLimit", {{0ms, 0}, {200ms, 1'000'000}}, std::nullopt},
     // What was sent while nothing waited says nothing of the path.
     {"RatesMeasuredWhileNothingWaitedSetNoLimit",
-     {{0ms, 0, false}, {500ms, 50'000, false}, {1'000ms, 150'000}},
-     300ms,
+     {{0ms, 0, 300ms, false}, {500ms, 50'000, 300ms, false}, {1'000ms, 150'000}},
      std::nullopt},
     // 64 KB/s over 20 ms: 8,960 bytes, less than the floor.
-    {"ASlowShortLinkKeepsTheFloor", {{0ms, 0}, {250ms, 16'000}}, 20ms, InFlightLimit::floor_bytes},
+    {"ASlowShortLinkKeepsTheFloor", {{0ms, 0, 20ms}, {250ms, 16'000, 20ms}}, InFlightLimit::floor_bytes},
     // 1 MB/s over twice 300 ms and the headroom.
-    {"ALongPathGetsTwoRoundTripsAndTheHeadroom", {{0ms, 0}, {500ms, 500'000}}, 300ms, 700'000},
+    {"ALongPathGetsTwoRoundTripsAndTheHeadroom", {{0ms, 0}, {500ms, 500'000}}, 700'000},
     // 100,000 bytes acknowledged at once after 50 ms are 200 KB/s over the span, not 2 MB/s.
-    {"AcknowledgementsInABurstCountOverTheWholeSpan",
-     {{0ms, 0}, {50ms, 100'000}, {500ms, 100'000}},
-     300ms,
-     140'000},
-    {"TheHighestRateOfTheWindowCounts", {{0ms, 0}, {500ms, 500'000}, {1'000ms, 750'000}}, 300ms, 700'000},
+    {"AcknowledgementsInABurstCountOverTheWholeSpan", {{0ms, 0}, {50ms, 100'000}, {500ms, 100'000}}, 140'000},
+    {"TheHighestRateOfTheWindowCounts", {{0ms, 0}, {500ms, 500'000}, {1'000ms, 750'000}}, 700'000},
     {"ARateOlderThanTheWindowGivesWayToNewerOnes",
      {{0ms, 0}, {500ms, 500'000}, {3'000ms, 1'750'000}},
-     300ms,
      350'000},
-    {"ARateHoldsWhileLittleIsSent", {{0ms, 0}, {500ms, 500'000}, {5'500ms, 600'000, false}}, 300ms, 700'000},
+    {"ARateHoldsWhileLittleIsSent", {{0ms, 0}, {500ms, 500'000}, {5'500ms, 600'000, 300ms, false}}, 700'000},
     {"ARateMeasuredWhileNothingWaitedCountsWhenItIsHigher",
-     {{0ms, 0}, {500ms, 50'000}, {1'000ms, 150'000, false}},
-     300ms,
+     {{0ms, 0}, {500ms, 50'000}, {1'000ms, 150'000, 300ms, false}},
      140'000},
+    // Held back by the limit, the path shows less than it carries: a lower
+    // rate measured then does not replace the known one.
+    {"ARateMeasuredWhileTheLimitHeldDataBackCountsOnlyWhenHigher",
+     {{0ms, 0}, {500ms, 500'000}, {3'000ms, 700'000, 300ms, true, true}},
+     700'000},
+    // A queue of ours or of another program's that comes and goes leaves
+    // the shortest round trip of the window: 1 MB/s over 2 x 20 ms + 100 ms.
+    {"TheShortestRoundTripOfTheWindowCounts",
+     joined(steady(0ms, 2'000ms, 1'000'000, 20ms), steady(2'500ms, 9'000ms, 1'000'000, 400ms)), 140'000},
+    // The path grew from 20 to 600 ms for good (a route change, or another
+    // program's queue that stays): once the window has passed, the limit
+    // covers the new round trip, 1 MB/s over 2 x 600 ms + 100 ms.
+    {"ALastingGrowthOfTheRoundTripRaisesTheLimitWithinTheWindow",
+     joined(steady(0ms, 2'000ms, 1'000'000, 20ms), steady(2'500ms, 13'000ms, 1'000'000, 600ms)), 1'300'000},
 };
 
 class InFlightLimits : public ::testing::TestWithParam<LimitCase> {};
 
-TEST_P(InFlightLimits, FollowTheDeliveredRateAndTheShortestRoundTrip) {
+TEST_P(InFlightLimits, FollowTheDeliveredRateAndTheRecentShortestRoundTrip) {
     const LimitCase& c = GetParam();
     InFlightLimit limit;
-    for (const Look& look : c.looks) limit.note_delivered(look.at, look.delivered, look.data_waiting);
-    EXPECT_EQ(limit.bytes(c.min_rtt), c.expected);
+    for (const Look& look : c.looks) {
+        if (look.held_before) limit.note_held();
+        limit.note_delivered(look.at, look.delivered, look.data_waiting);
+        if (look.round_trip) limit.note_round_trip(look.at, *look.round_trip);
+    }
+    EXPECT_EQ(limit.bytes(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InFlightLimits, ::testing::ValuesIn(cases),

@@ -79,6 +79,24 @@ TEST(StreamProgress, AReaderThatReadsNothingHoldsTheStreamAtItsCreditUntilItRead
     writing.wait_for(5s);
 }
 
+TEST(StreamProgress, WhatTheReaderStopsBeforeItIsSentWaitsNoMore) {
+    Peers peers = small_window_peers();
+    auto [client, server] = connect(peers);
+    auto out = stream(client, true);
+    const std::shared_ptr<const proto::SendProgress> progress = out->send->progress();
+    auto writing = asio::co_spawn(Runtime::get().executor(), out->send->write_all(pattern(0, 3 * window)),
+                                  asio::use_future);
+    auto in = stream(server, false);
+    ASSERT_TRUE(eventually([&] { return progress->held_at_credit(); }, settle_limit));
+
+    in->recv->stop(0);
+    // Nothing of what was written is left waiting to be sent.
+    EXPECT_TRUE(eventually([&] { return progress->sent.load() == progress->written.load(); }, settle_limit))
+        << "sent " << progress->sent << " of " << progress->written;
+    EXPECT_FALSE(progress->held_at_credit());
+    EXPECT_EQ(writing.wait_for(settle_limit), std::future_status::ready) << "the write went on";
+}
+
 TEST(StreamProgress, TheBytesOfAMessageCountAsArrivedBeforeItIsReadWhole) {
     Peers peers = small_window_peers();
     auto [client, server] = connect(peers);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kit/display/remote_receiver.hpp"
+#include "testing/eventually.hpp"
 #include "tests/kit/support/encoded_clip.hpp"
 #include "tests/kit/support/held_decoder.hpp"
 #include "tests/kit/support/quiet_libav.hpp"
@@ -28,6 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::DecoderHold;
 using testing::heldThenRealDecoders;
+using testing::slowDecoders;
 using Stop = RemoteReceiver::Stop;
 
 // A wait that would last for good without the behaviour under test; on a
@@ -55,6 +57,12 @@ bool hasThreadNamed(const std::string& name) {
     }
     return false;
 }
+
+// Lets the decodes held in `hold` out when it goes.
+struct ReleaseAtEnd {
+    std::shared_ptr<DecoderHold> hold;
+    ~ReleaseAtEnd() { hold->release(); }
+};
 
 // What a receiver reported.
 class Reports {
@@ -111,6 +119,17 @@ protected:
 
     static const EncodedFrame& frame(std::size_t i) { return clip_[i].encoded; }
 
+    // Sessions, one after another, whose decode does not come back, until
+    // `count` decoders in all are lost.
+    void loseDecoders(std::size_t count) {
+        while (lost_->count() < count) {
+            RemoteReceiver stuck(decoding(1, 200ms));
+            Reports reports(stuck);
+            stuck.receive(frame(0));
+            ASSERT_TRUE(reports.waitFor([](const auto&, const auto& stops) { return !stops.empty(); }));
+        }
+    }
+
     static inline std::vector<testing::ClipFrame> clip_;
     std::shared_ptr<DecoderHold> hold_ = std::make_shared<DecoderHold>();
     std::shared_ptr<LostDecoders> lost_ = std::make_shared<LostDecoders>(2);
@@ -158,12 +177,7 @@ TEST_F(ReceiverStop, ResetAndDestructionDoNotWaitForADecodeRunning) {
 // A host cannot pile up decoders that never come back: past the bound, no
 // decoder is made and the receiver stops until one comes back.
 TEST_F(ReceiverStop, PastTheBoundOfLostDecodersNoDecoderIsMade) {
-    for (int i = 0; i < 2; ++i) {
-        RemoteReceiver stuck(decoding(1, 200ms));
-        Reports reports(stuck);
-        stuck.receive(frame(0));
-        ASSERT_TRUE(reports.waitFor([](const auto&, const auto& stops) { return !stops.empty(); }));
-    }
+    ASSERT_NO_FATAL_FAILURE(loseDecoders(2));
     EXPECT_EQ(lost_->count(), 2u);
 
     bool made = false;
@@ -188,30 +202,65 @@ TEST_F(ReceiverStop, PastTheBoundOfLostDecodersNoDecoderIsMade) {
     refused.reset();
 }
 
-// The bound holds for the whole program: sessions that decode at once share
-// it, so that their decoders cannot all be lost together past it.
-TEST_F(ReceiverStop, SessionsDecodingAtOnceLoseNoMoreDecodersTogetherThanTheBound) {
-    {
-        RemoteReceiver earlier(decoding(1, 200ms));
-        Reports reports(earlier);
-        earlier.receive(frame(0));
-        ASSERT_TRUE(reports.waitFor([](const auto&, const auto& stops) { return !stops.empty(); }));
-    }
-    ASSERT_EQ(lost_->count(), 1u);
+// Each session decodes on its own. Beside a decoder already lost, another
+// session's decode that does not come back, or that takes longer than this
+// session's time limit, neither stops nor holds this session's pictures: its
+// limit counts its own decodes only.
+TEST_F(ReceiverStop, AnotherSessionsHungOrSlowDecodesNeitherStopNorHoldThisSessionsPictures) {
+    ASSERT_NO_FATAL_FAILURE(loseDecoders(1));
+    struct Case {
+        const char* what;
+        FrameDecoderFactory (*otherDecoders)(std::shared_ptr<DecoderHold> hold);
+    };
+    const Case cases[] = {
+        {"beside a decode that does not come back",
+         [](std::shared_ptr<DecoderHold> hold) { return heldThenRealDecoders(std::move(hold), 1); }},
+        {"beside decodes of 5 s each",
+         [](std::shared_ptr<DecoderHold> hold) { return slowDecoders(std::move(hold), 5s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The decode of the case before, let go with its session, has come back.
+        ASSERT_TRUE(ov::testing::eventually([&] { return lost_->count() == 1; }, kWatchdog));
+        const auto otherHold = std::make_shared<DecoderHold>();
+        RemoteReceiver other({c.otherDecoders(otherHold), 1h, lost_});
+        // Its decode comes back before the other session ends.
+        const ReleaseAtEnd releaseOther{otherHold};
+        other.receive(frame(0));
+        ASSERT_TRUE(otherHold->waitForEntered(1));
 
-    RemoteReceiver first(decoding(1, 200ms));
-    Reports firstReports(first);
-    first.receive(frame(0));
-    ASSERT_TRUE(hold_->waitForEntered(2));
-    // Its decoder made while there is room, the second session's frame waits
-    // for the first's decode: once that is lost, none may be.
-    RemoteReceiver second(decoding(1, 5000ms));
-    Reports secondReports(second);
-    second.receive(frame(0));
-    ASSERT_TRUE(firstReports.waitFor([](const auto&, const auto& stops) { return !stops.empty(); }));
-    ASSERT_TRUE(secondReports.waitFor([](const auto&, const auto& stops) { return !stops.empty(); }));
-    EXPECT_EQ(firstReports.stops(), std::vector<Stop>{Stop::decoderStuck});
-    EXPECT_EQ(secondReports.stops(), std::vector<Stop>{Stop::tooManyLostDecoders});
+        RemoteReceiver honest({makeVideoDecoder, 3s, lost_});
+        Reports reports(honest);
+        for (std::size_t i = 0; i < clip_.size(); ++i) honest.receive(frame(i));
+        ASSERT_TRUE(reports.waitFor([](const auto& decoded, const auto& stops) {
+            return decoded.size() == clip_.size() || !stops.empty();
+        }));
+        EXPECT_TRUE(reports.stops().empty());
+        EXPECT_EQ(reports.decoded().size(), clip_.size());
+    }
+}
+
+// The bound is the whole program's, and it refuses only new decoders: past
+// it, a session already showing a screen keeps its pictures, while no
+// session, that one reopened included, makes a decoder.
+TEST_F(ReceiverStop, PastTheBoundASessionAlreadyDecodingGoesOnAndNoSessionMakesANewDecoder) {
+    RemoteReceiver open(decoding(0, 1h));
+    Reports openReports(open);
+    open.receive(frame(0));
+    ASSERT_TRUE(openReports.waitFor([](const auto& decoded, const auto&) { return decoded.size() == 1; }));
+    ASSERT_NO_FATAL_FAILURE(loseDecoders(2));
+
+    for (std::size_t i = 1; i < clip_.size(); ++i) open.receive(frame(i));
+    ASSERT_TRUE(openReports.waitFor([](const auto& decoded, const auto& stops) {
+        return decoded.size() == clip_.size() || !stops.empty();
+    }));
+    EXPECT_TRUE(openReports.stops().empty());
+    EXPECT_EQ(openReports.decoded().size(), clip_.size());
+
+    open.reset();
+    open.receive(frame(0));
+    ASSERT_TRUE(openReports.waitFor([](const auto&, const auto& stops) { return !stops.empty(); }));
+    EXPECT_EQ(openReports.stops(), std::vector<Stop>{Stop::tooManyLostDecoders});
     EXPECT_EQ(lost_->count(), 2u);
 }
 
