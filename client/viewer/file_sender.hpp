@@ -58,8 +58,9 @@ struct FileSenderInputs {
 // confirmed by the host, reporting progress at each file's start and end and
 // at most every 100 ms between, and ending each batch with one
 // `on_files_finished`. A file fails its batch once the transport has
-// delivered none of its bytes for `transfer_stall`, or once the host has
-// owed it an answer for `transfer_stall`, as transfer_watch::UploadWatch
+// delivered none of its bytes for `transfer_stall`, once the host has owed
+// it an answer for `transfer_stall`, or, while the host saves it, once the
+// host's session has stopped answering, as transfer_watch::UploadWatch
 // judges it. A cancel, seen whenever the worker waits
 // for the host, stops the running batch and drops the queued ones; the host
 // is told without waiting for room. Ends when a queue or the lane closes or

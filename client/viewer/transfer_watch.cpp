@@ -23,7 +23,8 @@ UploadWatch::UploadWatch(std::shared_ptr<const PingLog> pings, std::shared_ptr<c
       answered_at_(now),
       delivered_(delivered(lane_->state())),
       moved_at_(now),
-      answer_(pings_, lane_->transport(), std::move(reads), limit, now) {}
+      answer_(pings_, lane_->transport(), reads, limit, now),
+      session_(lane_->transport(), std::move(reads)) {}
 
 std::uint64_t UploadWatch::delivered(const LaneWrites::State& state) const {
     const auto& transport = lane_->transport();
@@ -44,6 +45,7 @@ bool UploadWatch::stalled(Clock::time_point now) {
         transport && delivered_now < (writing ? transport->written.load() : state.end_offset);
     if (writing || in_transport) return now - std::max(moved_at_, answered_at_) >= limit_;
     if (state.finished < state.queued) return false;
+    if (saving_) return session_.waited(pings_->oldest_unanswered(), now) >= limit_;
     answer_.stepped(std::max(answered_at_, state.last_finished_at.value_or(answered_at_)));
     return answer_.overdue(now);
 }

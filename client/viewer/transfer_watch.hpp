@@ -60,7 +60,10 @@ private:
 // (being written, or waiting in the transport) it has stalled only once the
 // transport has delivered nothing up to them for the limit; while its next
 // message waits for the writer, it has not; once all of it is delivered, the
-// host owes it an answer (AnswerWatch).
+// host owes it an answer (AnswerWatch). Once its last message is delivered,
+// the host saves it, which takes what the host's disk needs: it has stalled
+// then only once the host's session has stopped answering, a ping its
+// transport holds having waited for its echo for the limit.
 class UploadWatch {
 public:
     UploadWatch(std::shared_ptr<const PingLog> pings, std::shared_ptr<const LaneWrites> lane,
@@ -68,6 +71,8 @@ public:
 
     // The host answered about the file at `now`.
     void answered(Clock::time_point now) { answered_at_ = now; }
+    // The file's last message is in the lane.
+    void saving() { saving_ = true; }
 
     // Whether the upload has stalled at `now`; looks at the transport.
     bool stalled(Clock::time_point now);
@@ -84,6 +89,8 @@ private:
     std::uint64_t delivered_;
     Clock::time_point moved_at_;
     AnswerWatch answer_;
+    UnechoedPing session_;  // while the host saves
+    bool saving_ = false;
 };
 
 }  // namespace ov::client::viewer::transfer_watch

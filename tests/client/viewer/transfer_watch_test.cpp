@@ -232,7 +232,39 @@ TEST(TransferWatch, AnUploadIsJudgedByItsOwnBytesThenByTheHostsAnswers) {
     auto echoed_ping = [](int written, int echoed) {
         return [written, echoed](Upload& u) { log_pings(*u.pings, {{written, echoed}}); };
     };
+    auto unechoed_ping = [](int written) {
+        return [written](Upload& u) { log_pings(*u.pings, {{written, std::nullopt}}); };
+    };
+    auto echo = [](int written, int echoed) {
+        return [written, echoed](Upload& u) {
+            u.pings->echoed(static_cast<std::uint64_t>(written), at(echoed));
+        };
+    };
+    auto last_message = [](Upload& u) {
+        u.write(1000, 0);
+        u.watch.saving();
+    };
     const Case cases[] = {
+        {"saved for longer than the limit, the host's session answering",
+         true,
+         {{0, last_message, false},
+          {1, acked(1000), false},
+          {2, unechoed_ping(2), false},
+          {16, nothing, false},
+          {17, echo(2, 17), false},
+          {18, unechoed_ping(18), false},
+          {32, echo(18, 32), false},
+          {60, nothing, false}}},
+        {"saved while the host's session answers nothing",
+         true,
+         {{0, last_message, false},
+          {1, acked(1000), false},
+          {2, unechoed_ping(2), false},
+          {16, nothing, false},
+          {17, nothing, true}}},
+        {"the last message not yet delivered",
+         true,
+         {{0, last_message, false}, {14, nothing, false}, {15, nothing, true}}},
         {"bytes the transport keeps delivering",
          true,
          {{0, [](Upload& u) { u.write(1000, 0); }, false},
