@@ -313,7 +313,7 @@ private:
 
         proto::ViewerToHost end = to_host::FileEnd{id};
         if (!co_await send_msg(std::move(end))) co_return BatchEnd{BatchEnd::Kind::closed, {}};
-        watch.saving();
+        watch.saving(Clock::now());
         for (std::uint64_t acked = batch.window.acked_offset();;) {
             Reply reply = co_await reply_for(batch, id, watch);
             if (reply.end) co_return std::move(reply.end);

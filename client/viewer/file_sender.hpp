@@ -61,11 +61,11 @@ struct FileSenderInputs {
 // delivered none of its bytes for `transfer_stall`, once the host has owed
 // it an answer for `transfer_stall`, or, while the host saves it, once the
 // host's session has stopped answering, as transfer_watch::UploadWatch
-// judges it. A cancel, seen whenever the worker waits
-// for the host, stops the running batch and drops the queued ones; the host
-// is told without waiting for room. Ends when a queue or the lane closes or
-// the session ends: the running batch then reports the session's reason as
-// its failure, unless the viewer has let the session go.
+// judges it. A cancel, seen whenever the worker waits for the host, stops
+// the running batch and drops the queued ones; the host is told without
+// waiting for room. Ends when a queue or the lane closes or the session
+// ends: the running batch then reports the session's reason as its failure,
+// unless the viewer has let the session go.
 asio::awaitable<void> run_file_sender(FileSenderInputs inputs);
 
 }  // namespace ov::client::viewer

@@ -38,9 +38,10 @@ std::optional<PingLog::Ping> PingLog::first_written_since(Clock::time_point sinc
     return *ping;
 }
 
-std::optional<PingLog::Ping> PingLog::oldest_unanswered() const {
+std::optional<PingLog::Ping> PingLog::oldest_unanswered(Clock::time_point since) const {
     std::lock_guard lock(mutex_);
-    const auto ping = std::ranges::find_if(pings_, [](const Ping& p) { return !p.echoed_at; });
+    const auto ping = std::ranges::find_if(
+        pings_, [since](const Ping& p) { return p.written_at >= since && !p.echoed_at; });
     if (ping == pings_.end()) return std::nullopt;
     return *ping;
 }

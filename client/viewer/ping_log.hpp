@@ -40,8 +40,8 @@ public:
     std::optional<Clock::time_point> answered_after(Clock::time_point since) const;
     // The first ping written at or after `since`.
     std::optional<Ping> first_written_since(Clock::time_point since) const;
-    // The oldest ping written and not yet echoed.
-    std::optional<Ping> oldest_unanswered() const;
+    // The oldest ping written (at or after `since`) and not yet echoed.
+    std::optional<Ping> oldest_unanswered(Clock::time_point since = {}) const;
 
 private:
     mutable std::mutex mutex_;

@@ -45,7 +45,7 @@ bool UploadWatch::stalled(Clock::time_point now) {
         transport && delivered_now < (writing ? transport->written.load() : state.end_offset);
     if (writing || in_transport) return now - std::max(moved_at_, answered_at_) >= limit_;
     if (state.finished < state.queued) return false;
-    if (saving_) return session_.waited(pings_->oldest_unanswered(), now) >= limit_;
+    if (saving_since_) return session_.waited(pings_->oldest_unanswered(*saving_since_), now) >= limit_;
     answer_.stepped(std::max(answered_at_, state.last_finished_at.value_or(answered_at_)));
     return answer_.overdue(now);
 }

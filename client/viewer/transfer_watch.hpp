@@ -62,8 +62,8 @@ private:
 // message waits for the writer, it has not; once all of it is delivered, the
 // host owes it an answer (AnswerWatch). Once its last message is delivered,
 // the host saves it, which takes what the host's disk needs: it has stalled
-// then only once the host's session has stopped answering, a ping its
-// transport holds having waited for its echo for the limit.
+// then only once the host's session has stopped answering, a ping written
+// since that its transport holds having waited for its echo for the limit.
 class UploadWatch {
 public:
     UploadWatch(std::shared_ptr<const PingLog> pings, std::shared_ptr<const LaneWrites> lane,
@@ -71,8 +71,8 @@ public:
 
     // The host answered about the file at `now`.
     void answered(Clock::time_point now) { answered_at_ = now; }
-    // The file's last message is in the lane.
-    void saving() { saving_ = true; }
+    // The file's last message went into the lane at `now`.
+    void saving(Clock::time_point now) { saving_since_ = now; }
 
     // Whether the upload has stalled at `now`; looks at the transport.
     bool stalled(Clock::time_point now);
@@ -90,7 +90,7 @@ private:
     Clock::time_point moved_at_;
     AnswerWatch answer_;
     UnechoedPing session_;  // while the host saves
-    bool saving_ = false;
+    std::optional<Clock::time_point> saving_since_;
 };
 
 }  // namespace ov::client::viewer::transfer_watch

@@ -242,7 +242,7 @@ TEST(TransferWatch, AnUploadIsJudgedByItsOwnBytesThenByTheHostsAnswers) {
     };
     auto last_message = [](Upload& u) {
         u.write(1000, 0);
-        u.watch.saving();
+        u.watch.saving(at(0));
     };
     const Case cases[] = {
         {"saved for longer than the limit, the host's session answering",
@@ -331,6 +331,22 @@ TEST(TransferWatch, AnUploadIsJudgedByItsOwnBytesThenByTheHostsAnswers) {
             EXPECT_EQ(upload.watch.stalled(at(moment.at)), moment.stalled);
         }
     }
+}
+
+TEST(TransferWatch, ASaveIsGivenUpOnAHostThatHasAnsweredNoPingForLongerThanItsLogKeeps) {
+    Upload upload(true);
+    // A full log of pings the host never answered, the oldest dropped at each new one.
+    for (int second = -static_cast<int>(PingLog::capacity); second < 0; ++second)
+        log_pings(*upload.pings, {{second, std::nullopt}});
+    upload.write(1000, 0);
+    upload.watch.saving(at(0));
+    upload.progress->acked = 1000;
+    for (int second = 1; second <= 15; ++second) {
+        log_pings(*upload.pings, {{second, std::nullopt}});
+        EXPECT_FALSE(upload.watch.stalled(at(second))) << second;
+    }
+    log_pings(*upload.pings, {{16, std::nullopt}});
+    EXPECT_TRUE(upload.watch.stalled(at(16))) << "waited on while the host answered nothing";
 }
 
 }  // namespace
