@@ -11,6 +11,7 @@
 #include "client/host/session.hpp"
 #include "client/host/waiting_room.hpp"
 #include "client/lib/runtime.hpp"
+#include "client/lib/session_close.hpp"
 #include "proto/base/log.hpp"
 
 namespace ov::client {
@@ -47,16 +48,22 @@ asio::awaitable<void> peer_connection(std::shared_ptr<Shared> shared,
     } else {
         std::unique_ptr<proto::SendStream> send = std::move(stream->send);
         std::unique_ptr<proto::RecvStream> recv = std::move(stream->recv);
+        SessionHooks hooks;
         // Admitted: the connection waits no more and gets the full windows.
-        std::function<void()> admitted = [place, connection] {
+        hooks.admitted = [place, connection] {
             place->leave();
             connection->admit();
         };
-        outcome = co_await run_session(shared, std::move(send), std::move(recv), true, std::move(admitted));
+        // Closed at once, ahead of whatever the session left queued: a viewer
+        // on a slow link learns from the close itself why the session ended.
+        // Closed before the application hears of the end, so that a stop it
+        // then makes finds the connection closing already, with these words.
+        hooks.over = [connection](const std::string& told) { connection->close(session_close_code, told); };
+        outcome = co_await run_session(shared, std::move(send), std::move(recv), true, std::move(hooks));
     }
     deadline.cancel();
     if (!outcome.ok()) log_failure(late->load() ? std::string(hello_late) : outcome.error().message());
-    connection->close(0, "");
+    connection->close(session_close_code, "");
 }
 
 asio::awaitable<void> accept_loop(std::shared_ptr<Shared> shared, PeerLimits limits) {

@@ -103,7 +103,7 @@ asio::awaitable<Result<void>> join_relay(std::shared_ptr<Shared> shared, std::st
     std::unique_ptr<proto::SendStream> send = std::move(stream->send);
     std::unique_ptr<proto::RecvStream> recv = std::move(stream->recv);
     const std::chrono::milliseconds hello_limit = shared->hello_limit;
-    co_return co_await run_session(std::move(shared), std::move(send), std::move(recv), false, nullptr,
+    co_return co_await run_session(std::move(shared), std::move(send), std::move(recv), false, {},
                                    hello_limit);
 }
 

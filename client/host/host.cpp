@@ -13,13 +13,12 @@
 #include "client/lib/blocking_guard.hpp"
 #include "client/lib/identity.hpp"
 #include "client/lib/runtime.hpp"
+#include "client/lib/session_close.hpp"
 #include "proto/crypto/x25519.hpp"
 #include "proto/tls/fingerprint.hpp"
 
 namespace ov::client {
 namespace {
-
-constexpr std::string_view stop_reason = "host stopped";
 
 // The start's argument checks, in their order: the server fingerprint text,
 // the identity secret, each signing key, then the key list's emptiness.
@@ -49,12 +48,12 @@ Result<Trust, CoreError> make_trust(const ServerInfo& server, std::span<const st
 // closing its endpoint ends every connection it has.
 void end_run(Shared& run) {
     end_control(run);
-    run.endpoint.close(0, std::string(stop_reason));
+    run.endpoint.close(session_close_code, std::string(host_stopped_reason));
 }
 
 // What a start that a stop ended returns.
 CoreError stopped_error() {
-    return CoreError::network(Error(std::string(stop_reason)));
+    return CoreError::network(Error(std::string(host_stopped_reason)));
 }
 
 }  // namespace

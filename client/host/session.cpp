@@ -82,9 +82,9 @@ asio::awaitable<Result<Admission>> admit(Shared& shared, proto::SendStream& send
 asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
                                           std::shared_ptr<proto::SendStream> send,
                                           std::shared_ptr<proto::RecvStream> recv, bool direct,
-                                          std::function<void()> admitted,
+                                          SessionHooks hooks,
                                           std::optional<std::chrono::milliseconds> hello_limit) {
-    Result<Admission> admission = co_await admit(*shared, *send, *recv, admitted, hello_limit);
+    Result<Admission> admission = co_await admit(*shared, *send, *recv, hooks.admitted, hello_limit);
     if (!admission.ok()) {
         // Nothing was written: the stream is finished as it is dropped, and
         // the viewer is asked to stop sending.
@@ -151,6 +151,7 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
     reader.abort();
     watch.abort();
     if (!direct) end_relayed_stream(*send, *recv);
+    if (hooks.over) hooks.over(channel->told());
     call_delegate("on_viewer_disconnected",
                   [&] { shared->delegate->on_viewer_disconnected(session_id, reason); });
     co_return Result<void>();

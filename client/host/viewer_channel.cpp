@@ -121,7 +121,16 @@ void ViewerChannel::request_end(EndRequest request) {
 
 void ViewerChannel::end_and_tell(EndRequest request, std::string told) {
     request_end(std::move(request));
+    {
+        std::lock_guard lock(mutex_);
+        if (told_.empty()) told_ = told;
+    }
     notify(proto::to_viewer::Closed{std::move(told)});
+}
+
+std::string ViewerChannel::told() const {
+    std::lock_guard lock(mutex_);
+    return told_;
 }
 
 void ViewerChannel::close() {

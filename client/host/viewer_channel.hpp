@@ -70,6 +70,11 @@ public:
     // session already ending for `request`'s reason.
     void end_and_tell(EndRequest request, std::string told);
 
+    // What the viewer was first told by `end_and_tell`; empty when it was
+    // told nothing. A direct connection's close repeats it: on a slow link
+    // the close overtakes the `Closed` still queued behind other data.
+    std::string told() const;
+
     // Whether the session has been asked to end: it then acts on nothing
     // more that the viewer sends.
     bool end_requested() const { return end_requested_.load(); }
@@ -98,7 +103,7 @@ private:
     // Moves the waiting notifications into the control queue, in order.
     static asio::awaitable<void> pump(std::shared_ptr<ViewerChannel> self);
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     QueueSender<proto::HostToViewer> control_;  // guarded by mutex_
     QueueSender<EndRequest> end_;               // guarded by mutex_
     struct Waiting {
@@ -108,6 +113,7 @@ private:
     std::deque<Waiting> notifications_;  // guarded by mutex_
     std::size_t waiting_bytes_ = 0;      // guarded by mutex_
     bool pumping_ = false;               // guarded by mutex_
+    std::string told_;                   // guarded by mutex_
     std::atomic<bool> end_requested_{false};
 };
 

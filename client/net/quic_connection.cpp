@@ -484,6 +484,13 @@ asio::awaitable<Error> QuicConnection::closed() {
     co_return co_await run_on(strand_, on_strand(shared_from_this()));
 }
 
+asio::awaitable<std::optional<QuicConnection::PeerClose>> QuicConnection::peer_close() {
+    auto on_strand = [](std::shared_ptr<QuicConnection> self) -> asio::awaitable<std::optional<PeerClose>> {
+        co_return self->peer_close_;
+    };
+    co_return co_await run_on(strand_, on_strand(shared_from_this()));
+}
+
 asio::awaitable<QuicConnection::Buffered> QuicConnection::buffered() {
     auto on_strand = [](std::shared_ptr<QuicConnection> self) -> asio::awaitable<Buffered> {
         Buffered held{self->unacked_, 0};
@@ -837,7 +844,7 @@ void QuicConnection::give_up_handshake(Error why) {
 void QuicConnection::fail(int liberr) {
     switch (liberr) {
         case NGTCP2_ERR_DRAINING:
-            end(peer_close_error(), false, nullptr);
+            end(peer_closed(), false, nullptr);
             return;
         case NGTCP2_ERR_IDLE_CLOSE:
             end(Error("connection timed out",
@@ -880,11 +887,12 @@ Error QuicConnection::local_tls_error() {
     return Error("TLS handshake failed", alert);
 }
 
-Error QuicConnection::peer_close_error() {
+Error QuicConnection::peer_closed() {
     ngtcp2_connection_close_error ccerr;
     ngtcp2_conn_get_connection_close_error(conn_.get(), &ccerr);
     const std::string reason(reinterpret_cast<const char*>(ccerr.reason), ccerr.reasonlen);
     if (ccerr.type == NGTCP2_CONNECTION_CLOSE_ERROR_CODE_TYPE_APPLICATION) {
+        peer_close_ = PeerClose{ccerr.error_code, reason};
         const std::string what = "closed by peer (code " + std::to_string(ccerr.error_code) + ")";
         return reason.empty() ? Error(what) : Error(what, Error(reason));
     }

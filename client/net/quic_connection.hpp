@@ -56,6 +56,14 @@ public:
     void admit();
     // Resolves once the connection has ended, with why it ended.
     asio::awaitable<Error> closed();
+    // How the peer closed the connection with an application code.
+    struct PeerClose {
+        std::uint64_t code = 0;
+        std::string reason;
+    };
+    // The peer's application close, once the connection has ended by one;
+    // none while it is open or when it ended any other way.
+    asio::awaitable<std::optional<PeerClose>> peer_close();
 
     const asio::ip::udp::endpoint& remote_endpoint() const { return remote_; }
 
@@ -170,7 +178,9 @@ private:
     void fail(int liberr);
     void end(Error why, bool send_close, const ngtcp2_connection_close_error* ccerr);
     void drained();
-    Error peer_close_error();
+    // Keeps the peer's application close, if it was one, and gives the
+    // error the connection ends with.
+    Error peer_closed();
     Error local_tls_error();
 
     std::shared_ptr<ConnectionHost> host_;
@@ -187,6 +197,7 @@ private:
     bool client_reached_handshake_level_ = false;
     std::uint64_t last_heard_ns_ = 0;
     std::optional<Error> ended_;
+    std::optional<PeerClose> peer_close_;
     WakeSignal state_changed_;  // handshake done, connection ended
 
     std::map<std::int64_t, std::shared_ptr<StreamState>> streams_;

@@ -10,6 +10,7 @@
 #include "client/net/server_link.hpp"
 #include "client/viewer/delegate_events.hpp"
 #include "client/viewer/direct_path.hpp"
+#include "client/viewer/host_close.hpp"
 #include "proto/crypto/x25519.hpp"
 #include "proto/framing/framing.hpp"
 
@@ -194,7 +195,13 @@ asio::awaitable<Result<SessionEnd>> run_attempt(AttemptInputs in) {
     auto session =
         run_session(SessionInputs{std::move(peer->send), std::move(peer->recv), std::move(*keys), in.delegate,
                                   std::move(in.queues), in.flags, peer->direct != nullptr, in.timing});
-    co_return co_await std::move(session);
+    Result<SessionEnd> end = co_await std::move(session);
+    if (end.ok() || !peer->direct) co_return end;
+    // The host's close of the direct connection may have overtaken its words.
+    auto asking = peer->direct->peer_close();
+    std::optional<SessionEnd> closed = host_close(co_await std::move(asking));
+    if (closed) co_return std::move(*closed);
+    co_return end;
 }
 
 }  // namespace ov::client::viewer

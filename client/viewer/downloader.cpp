@@ -220,20 +220,18 @@ private:
         if (!co_await send(std::move(request))) co_return Closed{};
         state.requested = id;
 
-        // The last of the file sent either way, which the host answers.
-        Clock::time_point last_step = Clock::now();
+        // Steps at the last of the file sent either way, which the host answers.
+        transfer_watch::AnswerWatch watch(in_.pings, in_.transport, in_.reads, in_.transfer_stall,
+                                          Clock::now());
         const Clock::duration look = transfer_watch::look_period(in_.transfer_stall);
-        auto overdue = [&] {
-            return transfer_watch::answer_overdue(*in_.pings, last_step, in_.transfer_stall, Clock::now());
-        };
         std::uint64_t size = 0;
         for (bool started = false; !started;) {
+            if (watch.overdue(Clock::now())) co_return std::string(stalled_text);
             Next next = co_await next_event(Clock::now() + look);
-            if (std::holds_alternative<TimedOut>(next) && overdue()) co_return std::string(stalled_text);
             if (auto end = batch_end(state, id, next)) co_return std::move(*end);
             auto* start = std::get_if<ev::Start>(event_of(next));
             if (!start || start->id != id) continue;
-            last_step = Clock::now();
+            watch.stepped(Clock::now());
             size = start->size;
             if (listed && size > *listed) co_return std::string(changed_since_listed);
             state.total = state.total + size - listed.value_or(0);
@@ -248,8 +246,8 @@ private:
         }
 
         for (;;) {
+            if (watch.overdue(Clock::now())) co_return std::string(stalled_text);
             Next next = co_await next_event(Clock::now() + look);
-            if (std::holds_alternative<TimedOut>(next) && overdue()) co_return std::string(stalled_text);
             if (auto end = batch_end(state, id, next)) co_return std::move(*end);
             DownloadEvent* event = event_of(next);
             if (auto* chunk = event ? std::get_if<ev::Chunk>(event) : nullptr; chunk && chunk->id == id) {
@@ -266,7 +264,7 @@ private:
                 }
                 if (written.refusal) co_return inbox_text(*written.refusal);
                 progress(state, state.done + reached, false);
-                last_step = Clock::now();
+                watch.stepped(Clock::now());
             } else if (auto* end = event ? std::get_if<ev::End>(event) : nullptr; end && end->id == id) {
                 auto ending = blocking([inbox = state.inbox, id] { return inbox->end(id); });
                 Result<files::Inbox::Saved, files::Refusal> saved = co_await std::move(ending);

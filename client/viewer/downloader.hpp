@@ -11,6 +11,7 @@
 #include "client/viewer/download_batch.hpp"
 #include "client/viewer/download_event.hpp"
 #include "client/viewer/end_signal.hpp"
+#include "client/viewer/host_reads.hpp"
 #include "client/viewer/ping_log.hpp"
 #include "client/viewer/viewer_delegate.hpp"
 #include "proto/messages/peer.hpp"
@@ -39,8 +40,12 @@ struct DownloaderInputs {
     std::chrono::steady_clock::duration transfer_stall = std::chrono::seconds(15);
     // Fires when the session ends; the batch it cuts short reports its reason.
     EndSignal session_end;
-    // The session's pings and their echoes.
+    // The session's pings and their echoes, the progress of the stream they
+    // were written on (none without a transport), and what the session's
+    // reader has had from the host.
     std::shared_ptr<const PingLog> pings;
+    std::shared_ptr<const proto::SendProgress> transport{};
+    std::shared_ptr<const HostReads> reads{};
 };
 
 // The session's download worker: runs one batch at a time (later ones wait
@@ -50,11 +55,10 @@ struct DownloaderInputs {
 // A file that the host announces larger than the listings held when its
 // batch was asked for showed it, or that the disk cannot take, is refused
 // before any of its bytes is written.
-// A file fails its batch once the host, which answers in order, has answered
-// a ping written after the file's last step (the request, an acknowledgement,
-// the last of it that came) and sent nothing of the file for
-// `transfer_stall` since. The
-// last progress of a burst of chunks is reported once the pace allows. A
+// A file fails its batch once the host has owed it the answer to its last
+// step (the request, an acknowledgement, the last of it that came) for
+// `transfer_stall`, as transfer_watch::AnswerWatch judges it. The last
+// progress of a burst of chunks is reported once the pace allows. A
 // cancel, seen whenever the worker waits for the host, stops the running
 // batch, deletes its partial file and discards the batches waiting; the host
 // is told without waiting for room. Ends when a queue closes or the session

@@ -279,7 +279,8 @@ private:
         proto::ViewerToHost offer = to_host::FileOffer{id, file.name, file.size, index, batch.count};
         if (!co_await send_msg(std::move(offer))) co_return BatchEnd{BatchEnd::Kind::closed, {}};
         batch.offered = id;
-        transfer_watch::UploadWatch watch(in_.pings, in_.lane_writes, in_.transfer_stall, Clock::now());
+        transfer_watch::UploadWatch watch(in_.pings, in_.lane_writes, in_.reads, in_.transfer_stall,
+                                          Clock::now());
         for (;;) {
             Reply reply = co_await reply_for(batch, id, watch);
             if (reply.end) co_return std::move(reply.end);
@@ -312,6 +313,7 @@ private:
 
         proto::ViewerToHost end = to_host::FileEnd{id};
         if (!co_await send_msg(std::move(end))) co_return BatchEnd{BatchEnd::Kind::closed, {}};
+        watch.saving(Clock::now());
         for (std::uint64_t acked = batch.window.acked_offset();;) {
             Reply reply = co_await reply_for(batch, id, watch);
             if (reply.end) co_return std::move(reply.end);

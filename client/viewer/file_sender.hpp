@@ -8,6 +8,7 @@
 #include "client/lib/bounded_queue.hpp"
 #include "client/viewer/end_signal.hpp"
 #include "client/viewer/host_file_event.hpp"
+#include "client/viewer/host_reads.hpp"
 #include "client/viewer/lane_writes.hpp"
 #include "client/viewer/outgoing_files.hpp"
 #include "client/viewer/ping_log.hpp"
@@ -45,10 +46,11 @@ struct FileSenderInputs {
     std::chrono::steady_clock::duration transfer_stall = std::chrono::seconds(15);
     // Fires when the session ends; the batch it cuts short reports its reason.
     EndSignal session_end;
-    // The session's pings and their echoes, and what became of the messages
-    // put in the lane.
+    // The session's pings and their echoes, what became of the messages
+    // put in the lane, and what the session's reader has had from the host.
     std::shared_ptr<const PingLog> pings;
     std::shared_ptr<LaneWrites> lane_writes;
+    std::shared_ptr<const HostReads> reads{};
 };
 
 // The session's upload worker: sends the queued batches one after another,
@@ -56,13 +58,14 @@ struct FileSenderInputs {
 // confirmed by the host, reporting progress at each file's start and end and
 // at most every 100 ms between, and ending each batch with one
 // `on_files_finished`. A file fails its batch once the transport has
-// delivered none of its bytes for `transfer_stall`, or once the host, which
-// answers in order, has answered a ping written after the file's last step
-// and still owes the file its answer `transfer_stall` later. A cancel, seen whenever the worker waits
-// for the host, stops the running batch and drops the queued ones; the host
-// is told without waiting for room. Ends when a queue or the lane closes or
-// the session ends: the running batch then reports the session's reason as
-// its failure, unless the viewer has let the session go.
+// delivered none of its bytes for `transfer_stall`, once the host has owed
+// it an answer for `transfer_stall`, or, while the host saves it, once the
+// host's session has stopped answering, as transfer_watch::UploadWatch
+// judges it. A cancel, seen whenever the worker waits for the host, stops
+// the running batch and drops the queued ones; the host is told without
+// waiting for room. Ends when a queue or the lane closes or the session
+// ends: the running batch then reports the session's reason as its failure,
+// unless the viewer has let the session go.
 asio::awaitable<void> run_file_sender(FileSenderInputs inputs);
 
 }  // namespace ov::client::viewer

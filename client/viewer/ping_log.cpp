@@ -31,9 +31,17 @@ std::optional<PingLog::Clock::time_point> PingLog::answered_after(Clock::time_po
     return ping->echoed_at;
 }
 
-std::optional<PingLog::Ping> PingLog::oldest_unanswered() const {
+std::optional<PingLog::Ping> PingLog::first_written_since(Clock::time_point since) const {
     std::lock_guard lock(mutex_);
-    const auto ping = std::ranges::find_if(pings_, [](const Ping& p) { return !p.echoed_at; });
+    const auto ping = std::ranges::find_if(pings_, [since](const Ping& p) { return p.written_at >= since; });
+    if (ping == pings_.end()) return std::nullopt;
+    return *ping;
+}
+
+std::optional<PingLog::Ping> PingLog::oldest_unanswered(Clock::time_point since) const {
+    std::lock_guard lock(mutex_);
+    const auto ping = std::ranges::find_if(
+        pings_, [since](const Ping& p) { return p.written_at >= since && !p.echoed_at; });
     if (ping == pings_.end()) return std::nullopt;
     return *ping;
 }

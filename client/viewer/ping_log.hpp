@@ -23,6 +23,8 @@ public:
     struct Ping {
         std::uint64_t time_us;     // the stamp it carries
         std::uint64_t end_offset;  // where its bytes end in the viewer's stream
+        // When the writer took it up, finding nothing queued before it:
+        // whatever was queued by then went before it.
         Clock::time_point written_at;
         std::optional<Clock::time_point> echoed_at;  // or answered by a later echo
     };
@@ -36,8 +38,10 @@ public:
 
     // When the first echo arrived of a ping written at or after `since`.
     std::optional<Clock::time_point> answered_after(Clock::time_point since) const;
-    // The oldest ping written and not yet echoed.
-    std::optional<Ping> oldest_unanswered() const;
+    // The first ping written at or after `since`.
+    std::optional<Ping> first_written_since(Clock::time_point since) const;
+    // The oldest ping written (at or after `since`) and not yet echoed.
+    std::optional<Ping> oldest_unanswered(Clock::time_point since = {}) const;
 
 private:
     mutable std::mutex mutex_;

@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "client/lib/runtime.hpp"
+#include "client/lib/session_close.hpp"
 #include "client/lib/task_handle.hpp"
 #include "client/viewer/byte_budget.hpp"
 #include "client/viewer/delegate_events.hpp"
@@ -24,6 +25,7 @@
 #include "client/viewer/file_sender.hpp"
 #include "client/viewer/host_file_event.hpp"
 #include "client/viewer/host_messages.hpp"
+#include "client/viewer/host_reads.hpp"
 #include "client/viewer/host_silence.hpp"
 #include "client/viewer/ping_log.hpp"
 #include "client/viewer/send_watch.hpp"
@@ -37,7 +39,6 @@ constexpr std::string_view no_answer = "el otro equipo no ha respondido";
 constexpr std::string_view not_responding = "conexión perdida: el otro equipo no responde";
 constexpr std::string_view unverified = "No se pudo verificar la identidad del otro equipo";
 constexpr std::string_view lost = "conexión perdida";
-constexpr std::string_view remote_closed = "el equipo remoto cerró la sesión";
 
 // Host file replies waiting for the upload worker. It takes them only
 // between chunks, so a full queue makes the loop, and with it the host, wait.
@@ -101,14 +102,16 @@ struct WorkerFeeds {
 // and file replies also go to the downloader and the upload worker, waiting
 // for room, in their queue and in their byte budget.
 asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening, WorkerFeeds& feeds,
-                                       PingLog& pings) {
+                                       PingLog& pings, HostReads& reads) {
     HostMessages messages(*in.delegate, *in.flags);
     DownloadRouter downloads;
     for (;;) {
         listening.waiting = true;
         listening.waiting_since = std::chrono::steady_clock::now();
+        reads.reading();
         SealedRead read = co_await proto::read_sealed_tolerant<proto::HostToViewer>(*in.recv, in.keys.opener);
         listening.waiting = false;
+        reads.took();
         if (!read.ok()) {
             // Before the host has said anything, a frame that fails means the
             // keys do not match: the other side is not who it should be.
@@ -116,7 +119,7 @@ asio::awaitable<LoopEnd> read_messages(SessionInputs& in, Listening& listening, 
             co_return std::move(read).error().context(std::string(lost));
         }
         if (std::holds_alternative<proto::StreamEnded>(*read))
-            co_return SessionEnd{std::string(remote_closed)};
+            co_return SessionEnd{std::string(remote_closed_reason)};
         if (!listening.heard) {
             listening.heard = true;
             in.flags->connected.store(true);
@@ -211,10 +214,11 @@ asio::awaitable<LoopEnd> watch_stream(std::shared_ptr<SendWatch> watch,
 // session, not once per message.
 asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr<WriterFailure> writer,
                                               std::shared_ptr<SendWatch> stream, WorkerFeeds& feeds,
-                                              std::shared_ptr<PingLog> pings, HostSilence silence) {
+                                              std::shared_ptr<PingLog> pings,
+                                              std::shared_ptr<HostReads> reads, HostSilence silence) {
     using namespace asio::experimental::awaitable_operators;
     Listening listening;
-    auto ended = co_await (read_messages(in, listening, feeds, *pings) ||
+    auto ended = co_await (read_messages(in, listening, feeds, *pings, *reads) ||
                            watch_silence(listening, std::move(silence)) || watch_writer(std::move(writer)) ||
                            watch_stream(std::move(stream), in.timing.send_stall));
     co_return std::visit([](LoopEnd& end) { return std::move(*end); }, ended);
@@ -237,6 +241,7 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
     auto pings = std::make_shared<PingLog>();
     std::shared_ptr<const proto::SendProgress> transport = inputs.send->progress();
     auto lane_writes = std::make_shared<LaneWrites>(transport);
+    auto reads = std::make_shared<HostReads>(inputs.recv->progress());
     HostSilence silence(inputs.recv->progress(), transport, pings, inputs.timing.silence,
                         std::chrono::steady_clock::now());
     auto stream_watch = std::make_shared<SendWatch>(transport);
@@ -255,13 +260,14 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
                                                          .commands = std::move(inputs.queues.files),
                                                          .events = std::move(file_events_in),
                                                          .lane = std::move(lane),
-                                                         .transport = std::move(transport),
+                                                         .transport = transport,
                                                          .limits_wait = inputs.timing.limits_wait,
                                                          .cancels = inputs.queues.downloader_outgoing,
                                                          .transfer_stall = inputs.timing.transfer_stall,
                                                          .session_end = std::move(uploads_end),
                                                          .pings = pings,
                                                          .lane_writes = std::move(lane_writes),
+                                                         .reads = reads,
                                                      })));
 
     auto [download_events, download_receiver] = make_bounded_queue<DownloadEvent>(download_event_capacity);
@@ -277,13 +283,15 @@ asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
                                                      .transfer_stall = inputs.timing.transfer_stall,
                                                      .session_end = std::move(downloads_end),
                                                      .pings = pings,
+                                                     .transport = std::move(transport),
+                                                     .reads = reads,
                                                  })));
 
     const auto executor = co_await asio::this_coro::executor;
     WorkerFeeds feeds{std::move(download_events), ByteBudget::make(executor, download_event_bytes),
                       std::move(file_events), ByteBudget::make(executor, file_event_bytes)};
-    auto reading =
-        read_loop(inputs, writer_failure, std::move(stream_watch), feeds, pings, std::move(silence));
+    auto reading = read_loop(inputs, writer_failure, std::move(stream_watch), feeds, pings, std::move(reads),
+                             std::move(silence));
     Result<SessionEnd> end = co_await std::move(reading);
 
     // The workers report the transfers cut short before the session's end is.

@@ -19,11 +19,13 @@ namespace {
 
 constexpr auto wait_token = asio::experimental::as_tuple(asio::use_awaitable);
 
-// Notes a ping just handed to the stream: nothing was written after it yet,
-// so its bytes end where the stream's do.
-void note_ping(const WriterInputs& inputs, std::uint64_t time_us) {
+// Notes a ping just handed to the stream, which the writer took up at
+// `taken_at`: nothing was written after it yet, so its bytes end where the
+// stream's do.
+void note_ping(const WriterInputs& inputs, std::uint64_t time_us,
+               std::chrono::steady_clock::time_point taken_at) {
     const std::shared_ptr<const proto::SendProgress> progress = inputs.stream->progress();
-    inputs.pings->written(time_us, progress ? progress->written.load() : 0, std::chrono::steady_clock::now());
+    inputs.pings->written(time_us, progress ? progress->written.load() : 0, taken_at);
 }
 
 // Runs `write`, a write of the lane's, telling `lane` when it begins and
@@ -52,6 +54,9 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
 
     for (;;) {
         if (inputs.stop.closed()) break;
+        // Before the queue is looked at: a ping taken up now follows all
+        // that was queued by then.
+        const Clock::time_point looked_at = Clock::now();
         std::optional<proto::ViewerToHost> message = inputs.queue.try_pop();
         if (!message && inputs.queue.closed()) break;
         if (!message && Clock::now() >= next_ping) {
@@ -94,7 +99,8 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             inputs.failed(std::move(written).error());
             break;
         }
-        if (auto* ping = std::get_if<proto::to_host::Ping>(&*message)) note_ping(inputs, ping->time_us);
+        if (auto* ping = std::get_if<proto::to_host::Ping>(&*message))
+            note_ping(inputs, ping->time_us, looked_at);
         if (std::holds_alternative<proto::to_host::Close>(*message)) break;
     }
     (void)co_await file_data.wait();

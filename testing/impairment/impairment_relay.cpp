@@ -54,6 +54,8 @@ ImpairmentRelay::ImpairmentRelay(asio::ip::udp::endpoint target, Options options
       up_(options.up, options.seed),
       down_(options.down, options.seed ^ 0x9e3779b97f4a7c15ULL) {
     if (!wake_) throw system_failure("impairment relay eventfd");
+    up_.set_return_delay(options.down.delay);
+    down_.set_return_delay(options.up.delay);
     thread_ = std::thread([this] { run(); });
 }
 
@@ -66,17 +68,21 @@ ImpairmentRelay::~ImpairmentRelay() {
 void ImpairmentRelay::set_up(const Impairment& impairment) {
     std::lock_guard lock(mutex_);
     up_.set(impairment);
+    down_.set_return_delay(impairment.delay);
 }
 
 void ImpairmentRelay::set_down(const Impairment& impairment) {
     std::lock_guard lock(mutex_);
     down_.set(impairment);
+    up_.set_return_delay(impairment.delay);
 }
 
 void ImpairmentRelay::set_both(const Impairment& impairment) {
     std::lock_guard lock(mutex_);
     up_.set(impairment);
     down_.set(impairment);
+    up_.set_return_delay(impairment.delay);
+    down_.set_return_delay(impairment.delay);
 }
 
 LinkDirection::Counts ImpairmentRelay::up_counts() const {

@@ -12,6 +12,7 @@ LinkDirection::LinkDirection(Impairment impairment, std::uint64_t seed)
 
 void LinkDirection::set(const Impairment& impairment) {
     impairment_ = impairment;
+    if (!impairment_.competing_flow || impairment_.rate_bps == 0) competing_.reset();
 }
 
 bool LinkDirection::chance(double probability) {
@@ -32,32 +33,47 @@ bool LinkDirection::lost() {
     return chance(impairment_.loss);
 }
 
-bool LinkDirection::serialise(std::size_t size, Clock::time_point now, Clock::time_point& sent) {
-    if (impairment_.rate_bps == 0) {
-        sent = now;
-        return true;
-    }
+std::optional<LinkDirection::Clock::time_point> LinkDirection::serialise(std::size_t size,
+                                                                         Clock::time_point now) {
+    if (impairment_.rate_bps == 0) return now;
     const auto start = std::max(now, link_free_);
     const double bytes_per_ns = static_cast<double>(impairment_.rate_bps) / 8e9;
     const auto backlog = static_cast<double>(duration_cast<nanoseconds>(start - now).count()) * bytes_per_ns;
-    if (backlog + static_cast<double>(size) > static_cast<double>(impairment_.queue_bytes)) return false;
+    if (backlog + static_cast<double>(size) > static_cast<double>(impairment_.queue_bytes))
+        return std::nullopt;
     link_free_ = start + nanoseconds(static_cast<std::int64_t>(static_cast<double>(size) / bytes_per_ns));
-    sent = link_free_;
-    return true;
+    return link_free_;
+}
+
+void LinkDirection::run_competing_flow(Clock::time_point now) {
+    if (!impairment_.competing_flow || impairment_.rate_bps == 0) return;
+    const auto queue = [this](Clock::time_point at) {
+        const auto sent = serialise(CompetingFlow::packet_bytes, at);
+        ++counts_.competing_sent;
+        if (!sent) ++counts_.competing_overflowed;
+        return CompetingFlow::Queued{sent.has_value(), sent.value_or(std::max(at, link_free_))};
+    };
+    const Clock::duration path_delay = impairment_.delay + return_delay_;
+    if (competing_) {
+        competing_->run_until(now, path_delay, queue);
+    } else {
+        competing_.emplace(now, path_delay, queue);
+    }
 }
 
 std::vector<LinkDirection::Clock::time_point> LinkDirection::offer(std::size_t size, Clock::time_point now) {
+    run_competing_flow(now);
     ++counts_.offered;
     if (lost()) {
         ++counts_.lost;
         return {};
     }
-    Clock::time_point sent;
-    if (!serialise(size, now, sent)) {
+    const auto sent = serialise(size, now);
+    if (!sent) {
         ++counts_.overflowed;
         return {};
     }
-    auto arrival = sent + impairment_.delay;
+    auto arrival = *sent + impairment_.delay;
     if (impairment_.jitter.count() > 0) {
         arrival += std::chrono::microseconds(
             std::uniform_int_distribution<std::int64_t>(0, impairment_.jitter.count())(random_));

@@ -59,6 +59,7 @@ struct ScriptedHost::State {
     client::QueueSender<proto::ClientToServer> to_server;
     std::shared_ptr<proto::RecvStream> from_server;
     std::shared_ptr<client::QuicConnection> server_connection;
+    std::shared_ptr<client::QuicConnection> direct;  // the viewer's latest
 
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
@@ -220,6 +221,7 @@ asio::awaitable<void> accept_loop(std::shared_ptr<State> state) {
         auto connection = co_await state->endpoint->accept();
         if (!connection.ok()) co_return;
         client::Runtime::get().spawn("scripted direct watch", watch_direct(state, *connection));
+        state->update([&] { state->direct = *connection; });
         if (state->options.closes_direct) {
             (*connection)->close(0, "no room");
             continue;
@@ -371,6 +373,14 @@ bool ScriptedHost::finish() {
     };
     auto finished = run(end(session));
     return finished.ok();
+}
+
+bool ScriptedHost::close_direct(std::uint64_t code, const std::string& reason) {
+    std::shared_ptr<client::QuicConnection> direct;
+    state_->update([&] { direct = state_->direct; });
+    if (!direct) return false;
+    direct->close(code, reason);
+    return true;
 }
 
 std::optional<std::vector<proto::ViewerToHost>> ScriptedHost::wait_received(

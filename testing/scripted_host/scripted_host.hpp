@@ -116,6 +116,9 @@ public:
     bool send_raw(std::vector<std::uint8_t> bytes);
     // Finishes the session stream.
     bool finish();
+    // Closes the viewer's latest direct connection with an application
+    // `code` and `reason`, as a host ends a session; false without one.
+    bool close_direct(std::uint64_t code, const std::string& reason);
 
     using Match = std::function<bool(const proto::ViewerToHost&)>;
     // The first `count` sealed messages from the viewer that satisfy `match`;

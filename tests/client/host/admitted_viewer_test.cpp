@@ -54,7 +54,8 @@ TEST(AdmittedViewer, CountsAsAdmittedAsSoonAsItsHelloTakesThePendingSession) {
         };
         std::shared_ptr<proto::SendStream> send = std::move(host.send);
         std::shared_ptr<proto::RecvStream> recv = std::move(host.recv);
-        (void)Runtime::get().block_on(run_session(run.shared, send, recv, true, on_admitted));
+        (void)Runtime::get().block_on(
+            run_session(run.shared, send, recv, true, {.admitted = on_admitted, .over = nullptr}));
 
         EXPECT_EQ(admitted, 1);
         EXPECT_FALSE(host_wrote_before);

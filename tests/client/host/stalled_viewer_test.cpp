@@ -46,6 +46,11 @@ TEST_P(HostStalledViewer, TheHostsDisconnectEndsTheSession) {
     ASSERT_TRUE(line);
     EXPECT_EQ(*line, "disconnected s-1 " + std::string(host_closed_reason));
     EXPECT_FALSE(f.host.has_viewer());
+    // `Closed` waits behind what the viewer does not read: the close of a
+    // direct connection carries the host's words past it.
+    if (GetParam().direct) {
+        EXPECT_EQ(stalled.viewer->wait_connection_closed(), "closed by peer (code 0): Adiós");
+    }
 }
 
 TEST_P(HostStalledViewer, TheHostStillHearsItsServerAndTakesTheNextViewer) {

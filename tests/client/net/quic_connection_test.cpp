@@ -279,6 +279,12 @@ TEST(QuicConnection, ApplicationCloseCodeAndReasonReachThePeer) {
     EXPECT_EQ(closed, "closed by peer (code 7): host stopped");
     EXPECT_EQ(read_error, "closed by peer (code 7): host stopped");
     EXPECT_EQ(end_text(server), "closed locally (code 7): host stopped");
+    // Only the side that was closed has a peer's close to tell.
+    const auto told = run(client->peer_close());
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->code, 7u);
+    EXPECT_EQ(told->reason, "host stopped");
+    EXPECT_FALSE(run(server->peer_close()));
 }
 
 asio::awaitable<bool> until_idle(QuicEndpoint* endpoint) {

@@ -5,8 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "tests/client/files/scratch_folder.hpp"
 #include "tests/client/network/poor_network.hpp"
 #include "tests/client/network/synthetic_video.hpp"
+#include "tests/client/network/viewer_received.hpp"
 
 namespace ov::testing {
 namespace {
@@ -36,26 +35,6 @@ std::vector<std::uint64_t> shown_sequences(const RecordingDelegate& viewer) {
     for (const auto& event : viewer.of_kind("frame")) sequences.push_back(event.frame->sequence);
     return sequences;
 }
-
-// Notes when each frame reached the viewer, besides recording it.
-class FrameArrivals : public RecordingDelegate {
-public:
-    void on_frame(proto::VideoFrame frame) override {
-        {
-            std::lock_guard lock(mutex_);
-            arrived_.emplace(frame.sequence, Clock::now());
-        }
-        RecordingDelegate::on_frame(std::move(frame));
-    }
-    std::map<std::uint64_t, Clock::time_point> arrived() const {
-        std::lock_guard lock(mutex_);
-        return arrived_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::map<std::uint64_t, Clock::time_point> arrived_;
-};
 
 TEST(HostileNetwork, ADirectSessionAcross100MsAnd2PercentLossCarriesFramesAndFilesBothWays) {
     OV_POOR_NETWORK_TEST();

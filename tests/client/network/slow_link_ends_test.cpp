@@ -13,8 +13,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client/host/session_reasons.hpp"
+#include "client/lib/session_close.hpp"
 #include "testing/peers/viewer_process.hpp"
 #include "testing/scripted_viewer/scripted_viewer.hpp"
 #include "tests/client/network/poor_network.hpp"
@@ -103,6 +105,18 @@ TEST(SlowLinkEnds, AViewerWhoseProcessStopsWhileVideoGoesToItIsGivenUpByTheHost)
     EXPECT_GE(after, 14s);
     EXPECT_LE(after, 21s);
     std::printf("[ viewer stops ] host ended it %.1f s after it stopped\n", seconds(after));
+
+    // Let go on, the viewer finds the host's close waiting: the host ended
+    // the session, in words for the viewer's person.
+    std::vector<std::string> closed;
+    const bool read = eventually(
+        [&] {
+            closed = viewer.take_reports("closed");
+            return !closed.empty();
+        },
+        15s);
+    ASSERT_TRUE(read) << "the viewer kept its session";
+    EXPECT_EQ(closed.front(), client::remote_closed_reason);
 }
 
 TEST(SlowLinkEnds, AHostWhoseTransportLivesButWhoseSessionAnswersNothingIsGivenUp) {

@@ -21,6 +21,7 @@
 #include "tests/client/network/poor_network.hpp"
 #include "tests/client/network/slow_scripted_host.hpp"
 #include "tests/client/network/synthetic_video.hpp"
+#include "tests/client/network/viewer_received.hpp"
 
 namespace ov::testing {
 namespace {
@@ -89,12 +90,6 @@ std::vector<std::string> ends(const RecordingDelegate& viewer, const SessionDele
         }
     }
     return seen;
-}
-
-// The bytes of the running download that have arrived.
-std::uint64_t downloaded(const RecordingDelegate& viewer) {
-    const auto progress = viewer.of_kind("download_progress");
-    return progress.empty() ? 0 : progress.back().bytes;
 }
 
 class SlowLink : public ::testing::TestWithParam<SlowLinkCase> {

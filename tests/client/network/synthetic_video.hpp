@@ -63,6 +63,7 @@ public:
               for (std::uint64_t sequence = 0; !stop_; ++sequence) {
                   proto::VideoFrame frame = frame_of(sequence, size);
                   const auto at = Clock::now();
+                  ++offered_;
                   if (host.send_frame(std::move(frame))) {
                       std::lock_guard lock(mutex_);
                       taken_.push_back(sequence);
@@ -79,6 +80,8 @@ public:
         stop_ = true;
         if (thread_.joinable()) thread_.join();
     }
+    // How many frames the feed has offered the host, taken or not.
+    std::uint64_t offered() const { return offered_; }
     std::vector<std::uint64_t> taken() const {
         std::lock_guard lock(mutex_);
         return taken_;
@@ -92,6 +95,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::uint64_t> taken_;
     std::map<std::uint64_t, Clock::time_point> taken_at_;
+    std::atomic<std::uint64_t> offered_{0};
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

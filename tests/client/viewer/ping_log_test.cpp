@@ -42,6 +42,34 @@ TEST(PingLog, AnsweredAfterGivesTheFirstAnswerToAPingWrittenSince) {
     EXPECT_EQ(log.answered_after(t0 + 3s), std::nullopt);
 }
 
+TEST(PingLog, FirstWrittenSinceGivesThatPingWhetherOrNotItWasAnswered) {
+    PingLog log;
+    log.written(1, 10, t0);
+    log.written(2, 20, t0 + 1s);
+    log.echoed(1, t0 + 2s);
+    ASSERT_TRUE(log.first_written_since(t0).has_value());
+    EXPECT_TRUE(log.first_written_since(t0)->echoed_at.has_value());
+    const std::optional<PingLog::Ping> later = log.first_written_since(t0 + 500ms);
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(later->time_us, 2u);
+    EXPECT_EQ(later->end_offset, 20u);
+    EXPECT_FALSE(later->echoed_at.has_value());
+    EXPECT_FALSE(log.first_written_since(t0 + 2s).has_value());
+}
+
+TEST(PingLog, OldestUnansweredSinceLeavesOutPingsWrittenBefore) {
+    PingLog log;
+    log.written(1, 10, t0);
+    log.written(2, 20, t0 + 1s);
+    log.written(3, 30, t0 + 2s);
+    ASSERT_TRUE(log.oldest_unanswered(t0 + 500ms).has_value());
+    EXPECT_EQ(log.oldest_unanswered(t0 + 500ms)->time_us, 2u);
+    log.echoed(2, t0 + 3s);
+    ASSERT_TRUE(log.oldest_unanswered(t0 + 500ms).has_value());
+    EXPECT_EQ(log.oldest_unanswered(t0 + 500ms)->time_us, 3u);
+    EXPECT_FALSE(log.oldest_unanswered(t0 + 3s).has_value());
+}
+
 TEST(PingLog, AnEchoOfNoPingWrittenChangesNothing) {
     PingLog log;
     log.written(1, 10, t0);

@@ -289,6 +289,21 @@ TEST(ViewerEngine, TellsALostSessionFromAnEndedOne) {
              ASSERT_TRUE(host.send_raw({16, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
          },
          "conexión perdida: la sesión no se pudo verificar (posible manipulación)", true},
+        // What a host's close leaves when it overtakes the host's `Closed`.
+        {"the host closes the direct connection with its words",
+         [](ScriptedHost& host) {
+             ASSERT_TRUE(host.close_direct(0, "La otra persona ha cerrado la sesión"));
+         },
+         "La otra persona ha cerrado la sesión", false},
+        {"the host's own rules end the session: it closes the direct connection without a word",
+         [](ScriptedHost& host) { ASSERT_TRUE(host.close_direct(0, "")); },
+         "el equipo remoto cerró la sesión", false},
+        {"the host's engine stops: it may come back",
+         [](ScriptedHost& host) { ASSERT_TRUE(host.close_direct(0, "host stopped")); },
+         "conexión perdida: read message length: closed by peer (code 0): host stopped", true},
+        {"the host closes the direct connection with a code of its own",
+         [](ScriptedHost& host) { ASSERT_TRUE(host.close_direct(9, "fallo")); },
+         "conexión perdida: read message length: closed by peer (code 9): fallo", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

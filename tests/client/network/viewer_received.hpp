@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "tests/client/viewer/recording_delegate.hpp"
+
+namespace ov::testing {
+
+// A viewer's recording delegate that also notes when each frame arrived.
+class FrameArrivals : public client::RecordingDelegate {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void on_frame(proto::VideoFrame frame) override {
+        {
+            std::lock_guard lock(mutex_);
+            arrived_.emplace(frame.sequence, Clock::now());
+        }
+        RecordingDelegate::on_frame(std::move(frame));
+    }
+    std::map<std::uint64_t, Clock::time_point> arrived() const {
+        std::lock_guard lock(mutex_);
+        return arrived_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::uint64_t, Clock::time_point> arrived_;
+};
+
+// The bytes of the viewer's running download that have arrived.
+inline std::uint64_t downloaded(const client::RecordingDelegate& viewer) {
+    const auto progress = viewer.of_kind("download_progress");
+    return progress.empty() ? 0 : progress.back().bytes;
+}
+
+}  // namespace ov::testing
