@@ -52,8 +52,8 @@ asio::awaitable<void> copy_bytes(std::unique_ptr<client::QuicRecvStream> from,
 
 std::shared_ptr<const proto::TransportConfig> relay_transport() {
     auto transport = std::make_shared<proto::TransportConfig>(*proto::transport_config());
-    transport->stream_receive_window = 512 * 1024;
-    transport->stream_send_backlog = 256 * 1024;
+    transport->stream_receive_window = 256 * 1024;
+    transport->stream_send_backlog = 64 * 1024;
     return transport;
 }
 

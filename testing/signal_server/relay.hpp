@@ -19,10 +19,13 @@ inline constexpr std::uint64_t relay_broken = 2;   // the other side's stream br
 inline constexpr std::size_t relay_piece_bytes = 64 * 1024;
 
 // The transport the relay's server grants its clients: a stream's receive
-// window and send backlog of a few seconds of a slow link, so that the relay
-// holds little of any stream, and gives a sender credit back in small steps
-// (the transport announces it once half a window is read) while it passes
-// the bytes on only as fast as the other side takes them.
+// window and send backlog of a few seconds of a slow link (64 KB/s), so that
+// - the relay holds little of any stream: once a sender falls silent, what
+//   its reader still gets from the relay ends within seconds, and the reader
+//   hears the silence as it would on a direct path;
+// - a sender held by the relay's credit while the relay passes its bytes on
+//   sees the credit move every few seconds (the transport announces credit
+//   given back once half a window is read), not as a reader that stopped.
 std::shared_ptr<const proto::TransportConfig> relay_transport();
 
 // Copies both ways between `a` and `b` byte for byte, passing bytes on as
