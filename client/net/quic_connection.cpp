@@ -517,16 +517,37 @@ asio::awaitable<Result<bool>> QuicConnection::read_exact(std::shared_ptr<StreamS
             filled += n;
         }
         if (filled == out.size()) co_return true;
-        if (const auto& code = stream->reset_code()) {
-            co_return Error("stream reset by peer", Error("code " + std::to_string(*code)));
-        }
-        if (stream->fin_received() && stream->drained()) co_return false;
-        if (ended_) co_return *ended_;
-        if (stream->closed()) co_return Error("stream closed");
+        if (auto end = end_of_reading(*stream)) co_return std::move(*end);
         StreamState::WaitingReader reader(*stream, out.subspan(filled));
         co_await stream->readable().wait();
         filled += reader.delivered();
     }
+}
+
+asio::awaitable<Result<std::vector<std::uint8_t>>> QuicConnection::read_some(
+    std::shared_ptr<StreamState> stream, std::size_t most) {
+    for (;;) {
+        if (!stream->drained()) {
+            std::vector<std::uint8_t> bytes(std::min(most, stream->unread()));
+            consumed(*stream, stream->take(bytes));
+            co_return bytes;
+        }
+        if (auto end = end_of_reading(*stream)) {
+            if (!end->ok()) co_return std::move(*end).error();
+            co_return std::vector<std::uint8_t>{};
+        }
+        co_await stream->readable().wait();
+    }
+}
+
+std::optional<Result<bool>> QuicConnection::end_of_reading(const StreamState& stream) const {
+    if (const auto& code = stream.reset_code()) {
+        return Error("stream reset by peer", Error("code " + std::to_string(*code)));
+    }
+    if (stream.fin_received() && stream.drained()) return false;
+    if (ended_) return *ended_;
+    if (stream.closed()) return Error("stream closed");
+    return std::nullopt;
 }
 
 void QuicConnection::consumed(const StreamState& stream, std::size_t bytes) {

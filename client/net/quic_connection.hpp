@@ -150,6 +150,11 @@ private:
     // Stream operations, on the strand.
     asio::awaitable<Result<bool>> read_exact(std::shared_ptr<StreamState> stream,
                                              std::span<std::uint8_t> out);
+    asio::awaitable<Result<std::vector<std::uint8_t>>> read_some(std::shared_ptr<StreamState> stream,
+                                                                 std::size_t most);
+    // Once the bytes buffered so far are read: false when the peer finished
+    // the stream, the error when no more can come, none while more may.
+    std::optional<Result<bool>> end_of_reading(const StreamState& stream) const;
     asio::awaitable<Result<void>> write_all(std::shared_ptr<StreamState> stream,
                                             std::shared_ptr<const std::vector<std::uint8_t>> bytes);
     void finish(const std::shared_ptr<StreamState>& stream);

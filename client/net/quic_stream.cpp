@@ -48,6 +48,10 @@ asio::awaitable<Result<bool>> QuicRecvStream::read_exact(std::span<std::uint8_t>
     co_return co_await run_on(connection_->strand(), connection_->read_exact(state_, out));
 }
 
+asio::awaitable<Result<std::vector<std::uint8_t>>> QuicRecvStream::read_some(std::size_t most) {
+    co_return co_await run_on(connection_->strand(), connection_->read_some(state_, most));
+}
+
 void QuicRecvStream::stop(std::uint64_t code) {
     asio::post(connection_->strand(),
                [connection = connection_, state = state_, code] { connection->stop_sending(state, code); });

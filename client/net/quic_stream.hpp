@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "client/net/stream_state.hpp"
 #include "proto/framing/stream.hpp"
@@ -47,6 +49,10 @@ public:
     QuicRecvStream& operator=(const QuicRecvStream&) = delete;
 
     asio::awaitable<Result<bool>> read_exact(std::span<std::uint8_t> out) override;
+    // Reads what has arrived, at most `most` (> 0) bytes, waiting only until
+    // something has; nothing once the peer has finished the stream and all
+    // of it was read.
+    asio::awaitable<Result<std::vector<std::uint8_t>>> read_some(std::size_t most);
     // Reads the length and the body in one visit to the connection's strand.
     asio::awaitable<Result<std::optional<std::vector<std::uint8_t>>>> read_frame(std::size_t lead) override;
     void stop(std::uint64_t code) override;

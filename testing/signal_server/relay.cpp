@@ -7,33 +7,35 @@
 
 #include "client/lib/runtime.hpp"
 #include "client/net/quic_stream.hpp"
-#include "proto/framing/frame.hpp"
 
 namespace ov::testing {
 namespace {
 
-// The streams carry nothing but frames (the peer session after JoinRelay),
-// so whole frames are moved: each read waits for exactly what it needs.
+// Bytes are passed on as they arrive, whatever frames they belong to, and
+// only as fast as `to` takes them: while a write waits, nothing more is read
+// from `from`, so its sender is held by its flow-control credit. What the
+// relay holds of a direction is `from`'s window, one piece and `to`'s send
+// backlog.
 //
 // A write that waits on a reader who stopped reading still hears `from`'s
 // sender give up: its reset is passed on at once, not once the reader reads
 // again. Whichever way the copy ends, `from` is dropped on return: what the
 // relay holds of it and what its sender still sends are discarded and
 // credited, never held against the sender's connection.
-asio::awaitable<void> copy_frames(std::unique_ptr<client::QuicRecvStream> from,
-                                  std::unique_ptr<client::QuicSendStream> to) {
+asio::awaitable<void> copy_bytes(std::unique_ptr<client::QuicRecvStream> from,
+                                 std::unique_ptr<client::QuicSendStream> to) {
     using namespace asio::experimental::awaitable_operators;
     for (;;) {
-        auto frame = co_await proto::read_frame_to_pass_on(*from);
-        if (!frame.ok()) {
+        auto piece = co_await from->read_some(relay_piece_bytes);
+        if (!piece.ok()) {
             to->reset(relay_broken);
             co_return;
         }
-        if (!*frame) {
+        if (piece->empty()) {
             static_cast<void>(co_await to->finish());
             co_return;
         }
-        auto written = co_await (proto::write_frame(*to, std::move(**frame)) || from->wait_broken());
+        auto written = co_await (to->write_all(std::move(*piece)) || from->wait_broken());
         if (written.index() == 1) {
             to->reset(relay_broken);
             co_return;
@@ -48,10 +50,17 @@ asio::awaitable<void> copy_frames(std::unique_ptr<client::QuicRecvStream> from,
 
 }  // namespace
 
+std::shared_ptr<const proto::TransportConfig> relay_transport() {
+    auto transport = std::make_shared<proto::TransportConfig>(*proto::transport_config());
+    transport->stream_receive_window = 256 * 1024;
+    transport->stream_send_backlog = 64 * 1024;
+    return transport;
+}
+
 void splice(client::QuicStream a, client::QuicStream b) {
     auto& runtime = client::Runtime::get();
-    runtime.spawn("relay copy", copy_frames(std::move(a.recv), std::move(b.send)));
-    runtime.spawn("relay copy", copy_frames(std::move(b.recv), std::move(a.send)));
+    runtime.spawn("relay copy", copy_bytes(std::move(a.recv), std::move(b.send)));
+    runtime.spawn("relay copy", copy_bytes(std::move(b.recv), std::move(a.send)));
 }
 
 void refuse(client::QuicStream stream) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "client/net/quic_connection.hpp"
+#include "proto/tls/transport_config.hpp"
 
 // The relay of the local signalling server: two streams, one from each side
 // of a session, spliced so that what one side writes the other reads.
@@ -12,11 +15,26 @@ namespace ov::testing {
 inline constexpr std::uint64_t relay_refused = 1;  // unknown session or wrong secret
 inline constexpr std::uint64_t relay_broken = 2;   // the other side's stream broke
 
-// Copies both ways between `a` and `b`, frame by frame and byte for byte,
-// starting with whatever each side wrote while it waited for the other. A
-// side that finishes its stream has the other side's copy finished after the
-// last frame; a side whose stream breaks has the other's reset, even while
-// the other reads nothing; a side that asks for no more (or is gone) has the
+// The most the relay reads of a stream at a time.
+inline constexpr std::size_t relay_piece_bytes = 64 * 1024;
+
+// The transport the relay's server grants its clients: a stream's receive
+// window and send backlog of a few seconds of a slow link (64 KB/s), so that
+// - the relay holds little of any stream: once a sender falls silent, what
+//   its reader still gets from the relay ends within seconds, and the reader
+//   hears the silence as it would on a direct path;
+// - a sender held by the relay's credit while the relay passes its bytes on
+//   sees the credit move every few seconds (the transport announces credit
+//   given back once half a window is read), not as a reader that stopped.
+std::shared_ptr<const proto::TransportConfig> relay_transport();
+
+// Copies both ways between `a` and `b` byte for byte, passing bytes on as
+// they arrive (never waiting for the rest of a frame), starting with
+// whatever each side wrote while it waited for the other. Each direction
+// reads only as fast as its reader's side takes what it writes. A side that
+// finishes its stream has the other side's copy finished after its last
+// byte; a side whose stream breaks has the other's reset, even while the
+// other reads nothing; a side that asks for no more (or is gone) has the
 // other asked to stop sending. Each direction is copied on its own, so a
 // side that stops reading holds up nothing but what is sent to it.
 void splice(client::QuicStream a, client::QuicStream b);

@@ -16,6 +16,7 @@
 #include "proto/tls/transport_config.hpp"
 #include "testing/signal_server/fixture_tokens.hpp"
 #include "testing/signal_server/message_log.hpp"
+#include "testing/signal_server/relay.hpp"
 
 // A local signalling and relay server for tests and for trying two Orvane
 // instances on one machine. It keeps the rules hosts and viewers rely on:
@@ -59,7 +60,7 @@ public:
         asio::ip::udp::endpoint listen{asio::ip::address_v4::loopback(), 0};
         // The public half of the key that signs device, session and wake tokens.
         FixtureKey token_key{};
-        std::shared_ptr<const proto::TransportConfig> transport = proto::transport_config();
+        std::shared_ptr<const proto::TransportConfig> transport = relay_transport();
         // Passes on only the loopback addresses among those hosts and viewers
         // advertise, so that the peers of a test never dial this machine's
         // other addresses.

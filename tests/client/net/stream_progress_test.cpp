@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "client/lib/runtime.hpp"
@@ -49,17 +50,31 @@ std::shared_ptr<QuicStream> stream(ConnectionPtr connection, bool open) {
     return run(task(std::move(connection), open));
 }
 
-TEST(StreamProgress, AReaderThatReadsNothingHoldsTheStreamAtItsCreditUntilItReads) {
-    Peers peers = small_window_peers();
-    auto [client, server] = connect(peers);
-    auto out = stream(client, true);
-    const std::shared_ptr<const proto::SendProgress> progress = out->send->progress();
-    auto writing = asio::co_spawn(Runtime::get().executor(), out->send->write_all(pattern(0, 3 * window)),
-                                  asio::use_future);
-    auto in = stream(server, false);
+// Three windows written to a stream whose reader reads nothing.
+struct UnreadStream {
+    // Once the writer is held at the reader's credit.
+    ::testing::AssertionResult held_at_credit() const {
+        if (eventually([&] { return progress->held_at_credit(); }, settle_limit)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "sent " << progress->sent << " of " << progress->written << ", credit " << progress->credit;
+    }
 
-    ASSERT_TRUE(eventually([&] { return progress->held_at_credit(); }, settle_limit))
-        << "sent " << progress->sent << " of " << progress->written << ", credit " << progress->credit;
+    Peers peers = small_window_peers();
+    std::pair<ConnectionPtr, ConnectionPtr> connections = connect(peers);
+    std::shared_ptr<QuicStream> out = stream(connections.first, true);
+    const std::shared_ptr<const proto::SendProgress> progress = out->send->progress();
+    std::future<Result<void>> writing = asio::co_spawn(
+        Runtime::get().executor(), out->send->write_all(pattern(0, 3 * window)), asio::use_future);
+    std::shared_ptr<QuicStream> in = stream(connections.second, false);
+};
+
+TEST(StreamProgress, AReaderThatReadsNothingHoldsTheStreamAtItsCreditUntilItReads) {
+    UnreadStream unread;
+    ASSERT_TRUE(unread.held_at_credit());
+    const auto& progress = unread.progress;
+    const auto& in = unread.in;
     // Everything the reader's transport let through has reached it.
     EXPECT_EQ(progress->credit.load(), window);
     ASSERT_TRUE(eventually([&] { return progress->acked.load() == progress->sent.load(); }, settle_limit));
@@ -75,26 +90,21 @@ TEST(StreamProgress, AReaderThatReadsNothingHoldsTheStreamAtItsCreditUntilItRead
         << "the reader read a window and gave no more credit";
     EXPECT_TRUE(eventually([&] { return in->recv->progress()->arrived.load() > window; }, settle_limit))
         << "nothing more arrived after the credit moved";
-    out->send->reset(0);
-    writing.wait_for(5s);
+    unread.out->send->reset(0);
+    unread.writing.wait_for(5s);
 }
 
 TEST(StreamProgress, WhatTheReaderStopsBeforeItIsSentWaitsNoMore) {
-    Peers peers = small_window_peers();
-    auto [client, server] = connect(peers);
-    auto out = stream(client, true);
-    const std::shared_ptr<const proto::SendProgress> progress = out->send->progress();
-    auto writing = asio::co_spawn(Runtime::get().executor(), out->send->write_all(pattern(0, 3 * window)),
-                                  asio::use_future);
-    auto in = stream(server, false);
-    ASSERT_TRUE(eventually([&] { return progress->held_at_credit(); }, settle_limit));
-
+    UnreadStream unread;
+    ASSERT_TRUE(unread.held_at_credit());
+    const auto& progress = unread.progress;
+    const auto& in = unread.in;
     in->recv->stop(0);
     // Nothing of what was written is left waiting to be sent.
     EXPECT_TRUE(eventually([&] { return progress->sent.load() == progress->written.load(); }, settle_limit))
         << "sent " << progress->sent << " of " << progress->written;
     EXPECT_FALSE(progress->held_at_credit());
-    EXPECT_EQ(writing.wait_for(settle_limit), std::future_status::ready) << "the write went on";
+    EXPECT_EQ(unread.writing.wait_for(settle_limit), std::future_status::ready) << "the write went on";
 }
 
 TEST(StreamProgress, TheBytesOfAMessageCountAsArrivedBeforeItIsReadWhole) {

@@ -44,6 +44,10 @@ struct ViewerRecording {
     std::shared_ptr<client::RecordingDelegate> viewer_delegate;
 };
 
+// How the viewer's session reaches the host: straight to it, or through the
+// signalling server's relay on the viewer's link to the server.
+enum class Route { direct, relayed };
+
 // An engine host and an engine viewer with the viewer behind a poor network:
 // its link to the signalling server and its direct path to the host each
 // pass an impairment relay (the host's link to the server does not). The
@@ -61,20 +65,27 @@ struct PoorNetwork : ViewerRecording, TwoEngines {
     }
 
     // Starts a viewer connection through the poor network under session id `sid`.
-    Result<void, client::CoreError> connect_through(const std::string& sid = session_id) {
-        viewer->set_force_relay(false);
+    Result<void, client::CoreError> connect_through(const std::string& sid = session_id,
+                                                    Route route = Route::direct) {
+        viewer->set_force_relay(route == Route::relayed);
         client::ServerInfo through = server_info();
         through.host = server_path.address().address().to_string();
         through.port = server_path.address().port();
         return viewer->connect(through, grant(sid, viewer->new_session_key()), identity.public_key);
     }
 
-    // Connects through the poor network and waits until both sides hold the
-    // session, the viewer for up to `viewer_limit`.
-    void hold_session(std::chrono::milliseconds viewer_limit = std::chrono::seconds(10)) {
-        ASSERT_TRUE(connect_through().ok());
+    // Connects through the poor network on `route` and waits until both sides
+    // hold the session, the viewer for up to `viewer_limit`.
+    void hold_session(std::chrono::milliseconds viewer_limit = std::chrono::seconds(10),
+                      Route route = Route::direct) {
+        ASSERT_TRUE(connect_through(session_id, route).ok());
         ASSERT_TRUE(viewer_delegate->wait_for("connected", viewer_limit));
         ASSERT_TRUE(delegate->wait_for(std::string("connected ") + session_id));
+    }
+
+    // The path whose link carries the session's bytes on `route`.
+    const ImpairmentRelay& path_of(Route route) const {
+        return route == Route::relayed ? server_path : direct_path;
     }
 
     // Both paths, both ways.

@@ -1,7 +1,8 @@
 // Sessions on slow links (64 to 256 KB/s, 20 ms round trip) that carry a
-// message far larger than a second of the link, or bulk data beside video:
-// the session lives, no transfer fails, what was sent arrives whole, and
-// the bottleneck's queue drops next to none of the host's datagrams.
+// message far larger than a second of the link, or bulk data beside video,
+// straight to the host or through the server's relay: the session lives, no
+// transfer fails, what was sent arrives whole, and the bottleneck's queue
+// drops next to none of the datagrams sent towards the viewer.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -55,6 +56,9 @@ struct SlowLinkCase {
     std::size_t queue_bytes = 256 * kib;
     // How long the case watches a session whose work cannot finish sooner.
     std::chrono::seconds watch = 60s;
+    // Relayed, the slow link is the viewer's link to the server, and the
+    // relay passes the session's bytes on to and from the host.
+    Route route = Route::direct;
 };
 
 std::ostream& operator<<(std::ostream& out, const SlowLinkCase& c) {
@@ -72,6 +76,29 @@ const SlowLinkCase cases[] = {
     // The host's acknowledgements of the upload wait behind the download.
     {"AnUploadDuringADownloadAt128KBps", Work::upload_during_download, 128 * kb_per_s, false, 256 * kib, 75s},
     {"AListingOf5000NamesOf1024BytesAt256KBps", Work::listing, 256 * kb_per_s},
+    // The host hears the text arrive through the relay, byte by byte.
+    {.name = "TextUpOnAStillScreenThroughTheRelayAt64KBps",
+     .work = Work::text_up,
+     .rate_bps = 64 * kb_per_s,
+     .route = Route::relayed},
+    {.name = "TextUpWithVideoThroughTheRelayAt64KBps",
+     .work = Work::text_up,
+     .rate_bps = 64 * kb_per_s,
+     .video = true,
+     .route = Route::relayed},
+    // The relay takes the host's stream only as fast as the link does, and
+    // the host sees its credit move while the relay passes it on.
+    {.name = "VideoAndADownloadThroughTheRelayAt64KBps",
+     .work = Work::download,
+     .rate_bps = 64 * kb_per_s,
+     .video = true,
+     .route = Route::relayed},
+    // Both directions of the relay busy at once.
+    {.name = "AnUploadDuringADownloadThroughTheRelayAt128KBps",
+     .work = Work::upload_during_download,
+     .rate_bps = 128 * kb_per_s,
+     .watch = 75s,
+     .route = Route::relayed},
 };
 
 // What ended or failed so far: the viewer's close, the host's disconnect
@@ -118,16 +145,18 @@ protected:
         return std::chrono::duration<double>(Clock::now() - start_).count();
     }
 
-    // A sender that fits the link loses next to nothing at the bottleneck's
-    // full queue, whatever the other direction carries.
-    void expect_the_host_fits_the_link(const ImpairmentRelay& direct_path) const {
-        const auto down = direct_path.down_counts();
+    // A sender that fits the link (the host, or the relay passing its bytes
+    // on) loses next to nothing at the bottleneck's full queue, whatever the
+    // other direction carries.
+    void expect_the_sender_fits_the_link(const ImpairmentRelay& path) const {
+        const auto down = path.down_counts();
         const double share = down.offered == 0 ? 0
                                                : 100.0 * static_cast<double>(down.overflowed) /
                                                      static_cast<double>(down.offered);
         EXPECT_LT(share, max_dropped_percent)
-            << down.overflowed << " of the host's " << down.offered
-            << " datagrams were dropped at the bottleneck, " << seconds_since_start() << " s into the case";
+            << down.overflowed << " of the " << down.offered
+            << " datagrams towards the viewer were dropped at the bottleneck, " << seconds_since_start()
+            << " s into the case";
     }
 
     void text_crosses(PoorNetwork& net, bool upwards);
@@ -224,7 +253,7 @@ void SlowLink::listing_arrives() {
         EXPECT_EQ(shown->error, std::nullopt);
         EXPECT_TRUE(shown->entries == listing.entries) << "the listing arrived changed";
     }
-    expect_the_host_fits_the_link(net.direct_path);
+    expect_the_sender_fits_the_link(net.direct_path);
 }
 
 TEST_P(SlowLink, TheSessionLivesAndWhatWasSentArrives) {
@@ -237,7 +266,7 @@ TEST_P(SlowLink, TheSessionLivesAndWhatWasSentArrives) {
     PoorNetwork net(link());
     net.delegate->files_folder = (scratch / "recibidos").string();
     net.delegate->shared_root = (scratch / "compartida").string();
-    ASSERT_NO_FATAL_FAILURE(net.hold_session(20s));
+    ASSERT_NO_FATAL_FAILURE(net.hold_session(20s, c.route));
     std::optional<FrameFeed> video;
     if (c.video) video.emplace(net.host, lowest_rate_frame_bytes);
     if (c.work == Work::download || c.work == Work::upload_during_download) {
@@ -258,7 +287,7 @@ TEST_P(SlowLink, TheSessionLivesAndWhatWasSentArrives) {
         case Work::listing:
             break;
     }
-    expect_the_host_fits_the_link(net.direct_path);
+    expect_the_sender_fits_the_link(net.path_of(c.route));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SlowLink, ::testing::ValuesIn(cases),

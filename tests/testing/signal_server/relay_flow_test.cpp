@@ -1,7 +1,8 @@
-// The relay's two directions of a session, each on its own: a side that
-// stops reading holds up only what is sent to it, and every end of a stream
-// (a reset, a request to stop sending) reaches the other side even while
-// that side reads nothing.
+// The relay's two directions of a session, each on its own: bytes pass on
+// as they arrive, a side that stops reading holds up only what is sent to it
+// (and the relay holds no more of it than its windows allow), and every end
+// of a stream (a reset, a request to stop sending) reaches the other side
+// even while that side reads nothing.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 
 #include "client/lib/runtime.hpp"
 #include "proto/tls/transport_config.hpp"
+#include "testing/signal_server/relay.hpp"
 #include "tests/testing/signal_server/relay_harness.hpp"
 #include "tests/testing/signal_server/signal_harness.hpp"
 
@@ -56,6 +58,8 @@ public:
     Flood(const Flood&) = delete;
     Flood& operator=(const Flood&) = delete;
 
+    std::uint64_t sent() const { return progress_->sent.load(); }
+
     // Waits until the transport has sent at least `bytes` of the stream and
     // then nothing more for a while: the relay takes no more of it.
     bool wait_stalled_beyond(std::uint64_t bytes) const {
@@ -95,17 +99,21 @@ void end_both_ways(const RelayEnd& end) {
     end.recv->stop(0);
 }
 
-// What the relay can take of one direction whose reader reads nothing: the
-// reader's stream window, the relay's backlog towards it, and the relay's
-// own stream window for the sender.
-std::uint64_t taken_when_stalled() {
-    const auto transport = proto::transport_config();
-    return 2 * transport->stream_receive_window + transport->stream_send_backlog;
+// What the relay surely takes of one direction whose reader reads nothing,
+// on a server granting `server`: the reader's stream window, the relay's
+// backlog towards it, and half the relay's own stream window for the sender
+// (the transport announces credit given back once it adds up to half a
+// window).
+std::uint64_t taken_when_stalled(const proto::TransportConfig& server) {
+    return proto::transport_config()->stream_receive_window + server.stream_send_backlog +
+           server.stream_receive_window / 2;
 }
 
 TEST(RelayFlow, SessionsWhoseViewersStoppedReadingHoldNothingOfTheHostOnceItEndsThem) {
     OV_SIGNAL_TEST_ISOLATED();
-    ServerFixture fixture;
+    // Stream windows half the connection's, as our engines grant.
+    const auto server = proto::transport_config();
+    ServerFixture fixture(server);
     auto host = registered_host(fixture, host_id);
 
     // Two sessions in turn: the viewer reads nothing (and stays), the host
@@ -117,7 +125,7 @@ TEST(RelayFlow, SessionsWhoseViewersStoppedReadingHoldNothingOfTheHostOnceItEnds
         SCOPED_TRACE(sid);
         stalled.push_back(relayed_session(fixture, *host, sid));
         Flood flood(stalled.back().host_end.send);
-        ASSERT_TRUE(flood.wait_stalled_beyond(taken_when_stalled()));
+        ASSERT_TRUE(flood.wait_stalled_beyond(taken_when_stalled(*server)));
         end_both_ways(stalled.back().host_end);
     }
 
@@ -185,7 +193,7 @@ TEST_P(RelayEnds, ASendersResetReachesAReaderThatReadsNothing) {
     const RelayEnd& reader = GetParam().host_sends ? session.viewer_end : session.host_end;
 
     Flood flood(sender.send);
-    ASSERT_TRUE(flood.wait_stalled_beyond(taken_when_stalled()));
+    ASSERT_TRUE(flood.wait_stalled_beyond(taken_when_stalled(*relay_transport())));
     sender.send->reset(3);
 
     // The reader, which still reads nothing while the reset reaches the
@@ -208,6 +216,72 @@ TEST_P(RelayEnds, ASendersResetReachesAReaderThatReadsNothing) {
         ASSERT_LE(read, reader_window + crossing_the_reset) << "read what the relay held after the reset";
     }
 }
+
+class RelayCopies : public ::testing::TestWithParam<Direction> {};
+
+// The start of a frame whose body is `body_size` bytes: its length and the
+// first `first_bytes` of the body.
+std::vector<std::uint8_t> frame_start(std::uint32_t body_size, std::size_t first_bytes) {
+    std::vector<std::uint8_t> bytes = body(first_bytes, 9);
+    for (std::size_t i = proto::frame_header_size; i-- > 0;) {
+        bytes.insert(bytes.begin(), static_cast<std::uint8_t>(body_size >> (8 * i)));
+    }
+    return bytes;
+}
+
+TEST_P(RelayCopies, TheStartOfAFrameReachesTheReaderBeforeTheRestIsSent) {
+    OV_SIGNAL_TEST_ISOLATED();
+    ServerFixture fixture;
+    auto host = registered_host(fixture, host_id);
+    RelayedSession session = relayed_session(fixture, *host, "s");
+    const RelayEnd& sender = GetParam().host_sends ? session.host_end : session.viewer_end;
+    const RelayEnd& reader = GetParam().host_sends ? session.viewer_end : session.host_end;
+
+    // As a large message on a slow link: its first bytes, and for now no more.
+    const std::vector<std::uint8_t> start = frame_start(1 << 20, 64 * 1024);
+    auto write = [](std::shared_ptr<proto::SendStream> send,
+                    std::vector<std::uint8_t> bytes) -> asio::awaitable<Result<void>> {
+        co_return co_await send->write_all(std::move(bytes));
+    };
+    const auto written = within(write(sender.send, start));
+    ASSERT_TRUE(written && written->ok());
+
+    auto read = [](std::shared_ptr<proto::RecvStream> recv,
+                   std::size_t size) -> asio::awaitable<Result<std::vector<std::uint8_t>>> {
+        std::vector<std::uint8_t> bytes(size);
+        auto filled = co_await recv->read_exact(bytes);
+        if (!filled.ok()) co_return std::move(filled).error();
+        if (!*filled) co_return Error("the stream ended");
+        co_return bytes;
+    };
+    const auto arrived = within(read(reader.recv, start.size()));
+    ASSERT_TRUE(arrived) << "the relay held the start of the frame back";
+    ASSERT_TRUE(arrived->ok()) << arrived->error().text();
+    EXPECT_TRUE(**arrived == start) << "the bytes arrived changed";
+}
+
+TEST_P(RelayCopies, ASenderToAReaderThatReadsNothingIsHeldWithinTheWindows) {
+    OV_SIGNAL_TEST_ISOLATED();
+    ServerFixture fixture;
+    auto host = registered_host(fixture, host_id);
+    RelayedSession session = relayed_session(fixture, *host, "s");
+    const RelayEnd& sender = GetParam().host_sends ? session.host_end : session.viewer_end;
+
+    Flood flood(sender.send);
+    const auto server = relay_transport();
+    ASSERT_TRUE(flood.wait_stalled_beyond(taken_when_stalled(*server)));
+    // The reader's window, the relay's backlog towards it and its window for
+    // the sender, and what the relay holds between them: a piece read and
+    // not yet written, and the last piece written over the backlog.
+    const std::uint64_t held_between = 2 * relay_piece_bytes;
+    EXPECT_LE(flood.sent(), proto::transport_config()->stream_receive_window + server->stream_send_backlog +
+                                server->stream_receive_window + held_between)
+        << "the relay buffered more of the sender than its windows allow";
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, RelayCopies,
+                         ::testing::Values(Direction{"HostToViewer", true}, Direction{"ViewerToHost", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Directions, RelayEnds,
                          ::testing::Values(Direction{"HostToViewer", true}, Direction{"ViewerToHost", false}),
