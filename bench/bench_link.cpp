@@ -125,9 +125,9 @@ void run_frames_then_download(const Link& link) {
         const auto at = Clock::now();
         if (net.host.send_frame(frame)) sent.emplace(frame.sequence, at);
     }
-    eventually([&] { return frame_clock->arrivals().size() >= sent.size(); }, 20s);
+    eventually([&] { return frame_clock->arrived().size() >= sent.size(); }, 20s);
     std::vector<double> latencies;
-    for (const auto& [sequence, arrived] : frame_clock->arrivals()) {
+    for (const auto& [sequence, arrived] : frame_clock->arrived()) {
         const auto from = sent.find(sequence);
         if (from == sent.end()) continue;
         latencies.push_back(
@@ -205,7 +205,7 @@ void run_video_during_download(const Link& link) {
         "\"host_to_viewer_offered\": %llu, \"host_to_viewer_lost\": %llu, "
         "\"host_to_viewer_overflowed\": %llu, \"host_to_viewer_overflowed_share\": %.4f}\n",
         link.name, complete ? "true" : "false", seconds, ended ? "true" : "false", frames_sent,
-        frame_clock->arrivals().size(), static_cast<unsigned long long>(offered),
+        frame_clock->arrived().size(), static_cast<unsigned long long>(offered),
         static_cast<unsigned long long>(after.lost - before.lost),
         static_cast<unsigned long long>(overflowed),
         offered == 0 ? 0.0 : static_cast<double>(overflowed) / static_cast<double>(offered));

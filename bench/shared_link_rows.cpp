@@ -129,7 +129,7 @@ struct VideoSeen {
 
 VideoSeen video_between(const std::map<std::uint64_t, Clock::time_point>& sent, const FrameClock& clock,
                         std::chrono::seconds from, std::chrono::seconds until) {
-    const auto arrivals = clock.arrivals();
+    const auto arrivals = clock.arrived();
     std::vector<double> delays;
     for (auto tick = static_cast<std::uint64_t>(tick_at(from));
          tick < static_cast<std::uint64_t>(tick_at(until)); ++tick) {

@@ -14,13 +14,17 @@ namespace ov::testing {
 class FrameArrivals : public client::RecordingDelegate {
 public:
     using Clock = std::chrono::steady_clock;
+    // Whether the frames themselves are recorded too, or only their times.
+    enum class Frames { recorded, timed_only };
+
+    explicit FrameArrivals(Frames frames = Frames::recorded) : frames_(frames) {}
 
     void on_frame(proto::VideoFrame frame) override {
         {
             std::lock_guard lock(mutex_);
             arrived_.emplace(frame.sequence, Clock::now());
         }
-        RecordingDelegate::on_frame(std::move(frame));
+        if (frames_ == Frames::recorded) RecordingDelegate::on_frame(std::move(frame));
     }
     std::map<std::uint64_t, Clock::time_point> arrived() const {
         std::lock_guard lock(mutex_);
@@ -28,6 +32,7 @@ public:
     }
 
 private:
+    const Frames frames_;
     mutable std::mutex mutex_;
     std::map<std::uint64_t, Clock::time_point> arrived_;
 };
