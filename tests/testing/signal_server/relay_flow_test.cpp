@@ -158,15 +158,29 @@ void PrintTo(const Direction& direction, std::ostream* out) {
     *out << direction.name;
 }
 
+// A relayed session, with the end that sends and the end that reads in the
+// case's direction.
+struct DirectedSession {
+    explicit DirectedSession(const Direction& direction)
+        : host(registered_host(fixture, host_id)),
+          session(relayed_session(fixture, *host, "s")),
+          sender(direction.host_sends ? session.host_end : session.viewer_end),
+          reader(direction.host_sends ? session.viewer_end : session.host_end) {}
+
+    ServerFixture fixture;
+    std::unique_ptr<RawClient> host;
+    RelayedSession session;
+    const RelayEnd& sender;
+    const RelayEnd& reader;
+};
+
 class RelayEnds : public ::testing::TestWithParam<Direction> {};
 
 TEST_P(RelayEnds, AReaderThatAsksForNoMoreStopsItsSender) {
     OV_SIGNAL_TEST_ISOLATED();
-    ServerFixture fixture;
-    auto host = registered_host(fixture, host_id);
-    RelayedSession session = relayed_session(fixture, *host, "s");
-    const RelayEnd& sender = GetParam().host_sends ? session.host_end : session.viewer_end;
-    const RelayEnd& reader = GetParam().host_sends ? session.viewer_end : session.host_end;
+    const DirectedSession directed(GetParam());
+    const RelayEnd& sender = directed.sender;
+    const RelayEnd& reader = directed.reader;
 
     write_body(sender.send, body(10, 1));
     auto first = read_body(reader.recv);
@@ -186,11 +200,9 @@ TEST_P(RelayEnds, AReaderThatAsksForNoMoreStopsItsSender) {
 
 TEST_P(RelayEnds, ASendersResetReachesAReaderThatReadsNothing) {
     OV_SIGNAL_TEST_ISOLATED();
-    ServerFixture fixture;
-    auto host = registered_host(fixture, host_id);
-    RelayedSession session = relayed_session(fixture, *host, "s");
-    const RelayEnd& sender = GetParam().host_sends ? session.host_end : session.viewer_end;
-    const RelayEnd& reader = GetParam().host_sends ? session.viewer_end : session.host_end;
+    const DirectedSession directed(GetParam());
+    const RelayEnd& sender = directed.sender;
+    const RelayEnd& reader = directed.reader;
 
     Flood flood(sender.send);
     ASSERT_TRUE(flood.wait_stalled_beyond(taken_when_stalled(*relay_transport())));
@@ -231,11 +243,9 @@ std::vector<std::uint8_t> frame_start(std::uint32_t body_size, std::size_t first
 
 TEST_P(RelayCopies, TheStartOfAFrameReachesTheReaderBeforeTheRestIsSent) {
     OV_SIGNAL_TEST_ISOLATED();
-    ServerFixture fixture;
-    auto host = registered_host(fixture, host_id);
-    RelayedSession session = relayed_session(fixture, *host, "s");
-    const RelayEnd& sender = GetParam().host_sends ? session.host_end : session.viewer_end;
-    const RelayEnd& reader = GetParam().host_sends ? session.viewer_end : session.host_end;
+    const DirectedSession directed(GetParam());
+    const RelayEnd& sender = directed.sender;
+    const RelayEnd& reader = directed.reader;
 
     // As a large message on a slow link: its first bytes, and for now no more.
     const std::vector<std::uint8_t> start = frame_start(1 << 20, 64 * 1024);
@@ -262,10 +272,8 @@ TEST_P(RelayCopies, TheStartOfAFrameReachesTheReaderBeforeTheRestIsSent) {
 
 TEST_P(RelayCopies, ASenderToAReaderThatReadsNothingIsHeldWithinTheWindows) {
     OV_SIGNAL_TEST_ISOLATED();
-    ServerFixture fixture;
-    auto host = registered_host(fixture, host_id);
-    RelayedSession session = relayed_session(fixture, *host, "s");
-    const RelayEnd& sender = GetParam().host_sends ? session.host_end : session.viewer_end;
+    const DirectedSession directed(GetParam());
+    const RelayEnd& sender = directed.sender;
 
     Flood flood(sender.send);
     const auto server = relay_transport();
