@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -44,10 +45,17 @@ Result<Trust, CoreError> make_trust(const ServerInfo& server, std::span<const st
     return trust;
 }
 
+// How long a stop lets relayed sessions' last words reach the server: a quit
+// never waits on the network for more than about a second.
+constexpr std::chrono::milliseconds last_words_on_stop{500};
+
 // Ends `run`: its viewer controls nothing from the moment this returns, and
-// closing its endpoint ends every connection it has.
+// closing its endpoint ends every connection it has. A relayed session that
+// just ended has its last words taken by the server first, unless they take
+// longer than `last_words_on_stop`; a runtime thread never waits for them.
 void end_run(Shared& run) {
     end_control(run);
+    if (!Runtime::on_runtime_thread()) run.closing_streams->wait_for(last_words_on_stop);
     run.endpoint.close(session_close_code, std::string(host_stopped_reason));
 }
 

@@ -53,7 +53,10 @@ public:
     // connection at once. Waits only for a call into the delegate that needs
     // control and is under way, as turning control off does: once this has
     // returned, no input, clipboard text or screen size of the run reaches
-    // the delegate. Does not wait for the run's tasks. Every start begun
+    // the delegate. Before it closes the endpoint, it lets the last words of
+    // relayed sessions that just ended reach the server, waiting at most
+    // half a second (not at all on one of the runtime's threads). Does not
+    // wait for the run's tasks. Every start begun
     // before it ends too, registered or not yet: it returns `Network` "host
     // stopped" at once and leaves no run.
     void stop();

@@ -7,6 +7,7 @@
 
 #include "client/host/delegate_call.hpp"
 #include "client/host/handshake.hpp"
+#include "client/host/relayed_stream_end.hpp"
 #include "client/host/session_loop.hpp"
 #include "client/host/session_reader.hpp"
 #include "client/host/session_reasons.hpp"
@@ -22,8 +23,6 @@ namespace ov::client {
 namespace {
 
 constexpr std::size_t bulk_capacity = 1;
-// The application error code a relayed stream is ended with at the session's end.
-constexpr std::uint64_t session_over_code = 0;
 
 // Makes `channel` the attached viewer's. An earlier viewer is told why and
 // its session asked to end.
@@ -56,14 +55,6 @@ void queue_opening(Shared& shared, QueueSender<proto::HostToViewer>& control) {
     if (!displays.displays.empty()) {
         (void)control.try_push(proto::to_viewer::Displays{std::move(displays.displays), displays.current});
     }
-}
-
-// A relayed stream lives on the server's connection, whose stream slots are
-// few: it is ended both ways, so that its slot is free again even while the
-// viewer keeps its side open.
-void end_relayed_stream(proto::SendStream& send, proto::RecvStream& recv) {
-    send.reset(session_over_code);
-    recv.stop(session_over_code);
 }
 
 // The handshake, given up at `limit` when there is one.
@@ -147,10 +138,11 @@ asio::awaitable<Result<void>> run_session(std::shared_ptr<Shared> shared,
     // viewer that does not read cannot be cut off mid-write (a write behind
     // it refers to its state): its stream is ended under it, so that the
     // write fails and the writer stops. A direct connection is closed once
-    // the session is over; a relayed stream is reset here.
+    // the session is over; a relayed stream is ended here, after the last
+    // words the writer still writes, and reset if they are not taken soon.
     reader.abort();
     watch.abort();
-    if (!direct) end_relayed_stream(*send, *recv);
+    if (!direct) end_relayed_stream(send, recv, channel, shared->closing_streams);
     if (hooks.over) hooks.over(channel->told());
     call_delegate("on_viewer_disconnected",
                   [&] { shared->delegate->on_viewer_disconnected(session_id, reason); });

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "client/lib/doorbell.hpp"
 #include "client/lib/runtime.hpp"
@@ -12,6 +13,25 @@
 #include "proto/framing/framing.hpp"
 
 namespace ov::client {
+namespace {
+
+// Ends the stream after the host's last words: the `Closed` that the session
+// told the viewer, written now when it is still queued, ahead of whatever
+// else is, then the stream's end. A session that told the viewer nothing
+// leaves its stream for the session to end: a finished stream reads on the
+// viewer as the host's close.
+asio::awaitable<void> finish_after_last_words(WriterInputs& inputs, bool told_written) {
+    const std::string told = inputs.channel->told();
+    if (told.empty()) co_return;
+    if (!told_written) {
+        const proto::HostToViewer closed = proto::to_viewer::Closed{told};
+        auto writing = proto::write_sealed(*inputs.send, inputs.sealer, closed);
+        if (!(co_await std::move(writing)).ok()) co_return;
+    }
+    if ((co_await inputs.send->finish()).ok()) inputs.channel->last_words_finished = true;
+}
+
+}  // namespace
 
 asio::awaitable<void> run_writer(WriterInputs inputs) {
     bool bulk_open = true;
@@ -25,6 +45,8 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
     // stream takes the last one. Everything else waits for it and is
     // written before the writer goes on, as soon as possible.
     WriteBehind bulk_data(Runtime::get().executor());
+    bool failed = false;
+    bool told_written = false;
     for (;;) {
         if (inputs.stop.closed()) break;
         std::optional<proto::HostToViewer> message = inputs.control.try_pop();
@@ -39,6 +61,7 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             Result<void> written = co_await bulk_data.wait();
             if (!written.ok()) {
                 inputs.channel->request_end({written.error().text(), false});
+                failed = true;
                 break;
             }
             continue;
@@ -57,14 +80,16 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
         Result<void> written = co_await std::move(sending);
         if (!written.ok()) {
             inputs.channel->request_end({written.error().text(), false});
+            failed = true;
             break;
         }
+        told_written = told_written || std::holds_alternative<proto::to_viewer::Closed>(*message);
         if (frame) inputs.channel->frames_in_transport.frame_written(std::chrono::steady_clock::now());
         // Written before the write returned: only bulk data is written behind.
         if (const auto file = FileAnswers::file_of(*message)) inputs.channel->file_answers->written(*file);
     }
-    (void)co_await bulk_data.wait();
-    (void)co_await inputs.send->finish();
+    if (!(co_await bulk_data.wait()).ok()) failed = true;
+    if (!failed) co_await finish_after_last_words(inputs, told_written);
 }
 
 }  // namespace ov::client

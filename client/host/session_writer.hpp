@@ -32,8 +32,9 @@ struct WriterInputs {
 // from the bulk queue only when the control queue has nothing ready, and
 // writes each one sealed. It stops when told to, when the control queue is
 // closed, or at the first failure, which it hands to the session as an end
-// request carrying the error's text. It then finishes the stream and wipes
-// the sealer; what is still queued is dropped.
+// request carrying the error's text. What is still queued is dropped; a
+// session that told its viewer why it ended has its `Closed` written last,
+// ahead of all that, and the stream finished after it. The sealer is wiped.
 asio::awaitable<void> run_writer(WriterInputs inputs);
 
 }  // namespace ov::client

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/audio/audio_out.hpp"
+#include "client/host/closing_streams.hpp"
 #include "client/host/delegate_call.hpp"
 #include "client/host/host_delegate.hpp"
 #include "client/host/pending_sessions.hpp"
@@ -124,6 +125,9 @@ struct Shared {
 
     // System-audio sending, for at most one session at a time.
     audio::AudioSending audio_out;
+
+    // Relayed streams whose last words are still on their way to the server.
+    const std::shared_ptr<ClosingStreams> closing_streams = std::make_shared<ClosingStreams>();
 };
 
 }  // namespace ov::client

@@ -94,6 +94,9 @@ public:
     const std::shared_ptr<FileAnswers> file_answers;
     // Set once the viewer's file probe has been answered.
     std::atomic<bool> probed{false};
+    // Set once the writer has finished the stream after the `Closed` that
+    // told the viewer why the session ended.
+    std::atomic<bool> last_words_finished{false};
 
 private:
     enum class Queued { dropped, behind_others, pump_needed, over_limit };

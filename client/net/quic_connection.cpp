@@ -541,10 +541,12 @@ asio::awaitable<Result<std::vector<std::uint8_t>>> QuicConnection::read_some(
 }
 
 std::optional<Result<bool>> QuicConnection::end_of_reading(const StreamState& stream) const {
+    // A stream whose end has arrived is whole: a reset that follows breaks
+    // nothing of it.
+    if (stream.fin_received() && stream.drained()) return false;
     if (const auto& code = stream.reset_code()) {
         return Error("stream reset by peer", Error("code " + std::to_string(*code)));
     }
-    if (stream.fin_received() && stream.drained()) return false;
     if (ended_) return *ended_;
     if (stream.closed()) return Error("stream closed");
     return std::nullopt;

@@ -60,7 +60,8 @@ void QuicRecvStream::stop(std::uint64_t code) {
 asio::awaitable<void> QuicRecvStream::wait_broken() {
     auto on_strand = [](std::shared_ptr<QuicConnection> connection,
                         std::shared_ptr<StreamState> state) -> asio::awaitable<bool> {
-        while (!state->reset_code() && !connection->ended_) co_await state->readable().wait();
+        while (state->fin_received() || (!state->reset_code() && !connection->ended_))
+            co_await state->readable().wait();
         co_return true;
     };
     co_await run_on(connection_->strand(), on_strand(connection_, state_));

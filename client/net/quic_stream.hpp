@@ -58,8 +58,10 @@ public:
     void stop(std::uint64_t code) override;
     std::shared_ptr<const proto::RecvProgress> progress() const override { return state_->arrivals(); }
     // Completes once the peer has reset the stream or the connection has
-    // ended, without reading: for a task busy elsewhere that must still hear
-    // at once that the sender gave up.
+    // ended before the stream's end arrived, without reading: for a task
+    // busy elsewhere that must still hear at once that the sender gave up.
+    // A stream whose end has arrived is whole: what is buffered of it stays
+    // readable, and nothing after breaks it.
     asio::awaitable<void> wait_broken();
 
     std::int64_t id() const { return state_->id(); }

@@ -97,7 +97,10 @@ public:
     std::shared_ptr<const proto::SendProgress> progress() const { return progress_; }
 
     // The peer asked us to stop sending; the library has reset the stream.
-    void on_stopped_by_peer() { stopped_by_peer_ = true; }
+    void on_stopped_by_peer() {
+        stopped_by_peer_ = true;
+        progress_->stopped.store(true);
+    }
     bool stopped_by_peer() const { return stopped_by_peer_; }
     void mark_reset() { reset_sent_ = true; }
     bool reset_sent() const { return reset_sent_; }

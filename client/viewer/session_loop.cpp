@@ -73,11 +73,14 @@ using LoopEnd = std::optional<Result<SessionEnd>>;
 // Where the session writer reports a failed write. Both fields belong to the
 // loop's executor, which must be a strand: the report is posted there.
 struct WriterFailure {
-    explicit WriterFailure(asio::any_io_executor executor)
-        : signal(std::move(executor), asio::steady_timer::time_point::max()) {}
+    WriterFailure(asio::any_io_executor executor, std::shared_ptr<const proto::SendProgress> transport)
+        : signal(std::move(executor), asio::steady_timer::time_point::max()),
+          transport(std::move(transport)) {}
 
     asio::steady_timer signal;  // never expires; cancelled on a failure
     std::optional<Error> error;
+    // The progress of the stream written, when it has a transport.
+    const std::shared_ptr<const proto::SendProgress> transport;
 };
 
 // What the reader is doing, for the silence watch; both run on the loop's
@@ -178,20 +181,26 @@ asio::awaitable<LoopEnd> watch_silence(const Listening& listening, HostSilence s
     }
 }
 
-// Gives the reader `catch_up` to take what has arrived before `end`, which a
-// watch found, ends the session: a host's close read meanwhile ends it as a
-// close, however the connection under it went.
-asio::awaitable<LoopEnd> after_catch_up(Error end) {
-    asio::steady_timer timer(co_await asio::this_coro::executor, catch_up);
+// Gives the reader `wait` (`catch_up` unless told) to take what has arrived
+// before `end`, which a watch found, ends the session: a host's close read
+// meanwhile ends it as a close, however the connection under it went.
+asio::awaitable<LoopEnd> after_catch_up(Error end, std::chrono::steady_clock::duration wait = catch_up) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, wait);
     co_await timer.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
     co_return std::move(end);
 }
 
-// Ends the session once the writer has failed.
-asio::awaitable<LoopEnd> watch_writer(std::shared_ptr<WriterFailure> writer) {
+// Ends the session once the writer has failed. A host that asked for no more
+// of the viewer's stream has ended the session, and its stream brings why
+// after what is still on its way (through a relay, seconds of it): the
+// reader has `host_end_wait` to take it.
+asio::awaitable<LoopEnd> watch_writer(std::shared_ptr<WriterFailure> writer,
+                                      std::chrono::steady_clock::duration host_end_wait) {
     while (!writer->error)
         co_await writer->signal.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
-    co_return co_await after_catch_up(std::move(*writer->error).context(std::string(lost)));
+    Error end = std::move(*writer->error).context(std::string(lost));
+    const bool host_ended = writer->transport && writer->transport->stopped.load();
+    co_return co_await after_catch_up(std::move(end), host_ended ? host_end_wait : catch_up);
 }
 
 // Ends the session once its stream has taken nothing for `limit` while
@@ -219,7 +228,8 @@ asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr
     using namespace asio::experimental::awaitable_operators;
     Listening listening;
     auto ended = co_await (read_messages(in, listening, feeds, *pings, *reads) ||
-                           watch_silence(listening, std::move(silence)) || watch_writer(std::move(writer)) ||
+                           watch_silence(listening, std::move(silence)) ||
+                           watch_writer(std::move(writer), in.timing.silence) ||
                            watch_stream(std::move(stream), in.timing.send_stall));
     co_return std::visit([](LoopEnd& end) { return std::move(*end); }, ended);
 }
@@ -227,7 +237,8 @@ asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr
 }  // namespace
 
 asio::awaitable<Result<SessionEnd>> run_session(SessionInputs inputs) {
-    auto writer_failure = std::make_shared<WriterFailure>(co_await asio::this_coro::executor);
+    auto writer_failure =
+        std::make_shared<WriterFailure>(co_await asio::this_coro::executor, inputs.send->progress());
     auto report_failure = [writer_failure](Error error) {
         asio::post(writer_failure->signal.get_executor(),
                    [writer_failure, error = std::move(error)]() mutable {

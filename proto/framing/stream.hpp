@@ -57,12 +57,14 @@ public:
 // - `credit`: how far the peer's flow control (the stream's and the
 //   connection's) lets the stream send, as of the transport's last attempt
 //   to send it. A stream with bytes to send and `sent` at `credit` is held by
-//   its peer, which has not read what it was sent.
+//   its peer, which has not read what it was sent;
+// - `stopped`: the peer asked for no more of the stream, and a write found it so.
 struct SendProgress {
     std::atomic<std::uint64_t> written{0};
     std::atomic<std::uint64_t> sent{0};
     std::atomic<std::uint64_t> acked{0};
     std::atomic<std::uint64_t> credit{0};
+    std::atomic<bool> stopped{false};
 
     // Whether bytes wait that only the peer's credit holds back.
     bool held_at_credit() const {

@@ -19,8 +19,10 @@ namespace {
 //
 // A write that waits on a reader who stopped reading still hears `from`'s
 // sender give up: its reset is passed on at once, not once the reader reads
-// again. Whichever way the copy ends, `from` is dropped on return: what the
-// relay holds of it and what its sender still sends are discarded and
+// again. A sender that finished its stream gave up nothing: once the end
+// has arrived, what the relay holds of it goes on to the reader and is
+// finished there, even when the sender resets it or its connection ends. Whichever way the copy ends, `from`
+// is dropped on return: what the relay holds of it and what its sender still sends are discarded and
 // credited, never held against the sender's connection.
 asio::awaitable<void> copy_bytes(std::unique_ptr<client::QuicRecvStream> from,
                                  std::unique_ptr<client::QuicSendStream> to) {

@@ -33,8 +33,9 @@ std::shared_ptr<const proto::TransportConfig> relay_transport();
 // whatever each side wrote while it waited for the other. Each direction
 // reads only as fast as its reader's side takes what it writes. A side that
 // finishes its stream has the other side's copy finished after its last
-// byte; a side whose stream breaks has the other's reset, even while the
-// other reads nothing; a side that asks for no more (or is gone) has the
+// byte, whatever becomes of the side's connection once its stream's end has
+// arrived; a side whose stream breaks before its end has the other's reset,
+// even while the other reads nothing; a side that asks for no more (or is gone) has the
 // other asked to stop sending. Each direction is copied on its own, so a
 // side that stops reading holds up nothing but what is sent to it.
 void splice(client::QuicStream a, client::QuicStream b);
