@@ -58,7 +58,11 @@ asio::awaitable<void> peer_connection(std::shared_ptr<Shared> shared,
         // on a slow link learns from the close itself why the session ended.
         // Closed before the application hears of the end, so that a stop it
         // then makes finds the connection closing already, with these words.
-        hooks.over = [connection](const std::string& told) { connection->close(session_close_code, told); };
+        // A session the host's own rules ended told the viewer nothing: its
+        // close reads on the viewer as a lost connection.
+        hooks.over = [connection](const std::string& told) {
+            connection->close(session_close_code, told.empty() ? std::string(host_gave_up_reason) : told);
+        };
         outcome = co_await run_session(shared, std::move(send), std::move(recv), true, std::move(hooks));
     }
     deadline.cancel();

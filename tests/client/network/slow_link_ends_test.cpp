@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "client/host/session_reasons.hpp"
-#include "client/lib/session_close.hpp"
 #include "testing/peers/viewer_process.hpp"
 #include "testing/scripted_viewer/scripted_viewer.hpp"
 #include "tests/client/network/poor_network.hpp"
@@ -36,6 +35,8 @@ const Impairment slow_link{.delay = 10ms, .rate_bps = 512'000};
 // The texts of either side for a silent peer and for one that stopped reading.
 constexpr std::string_view silent_text = client::viewer_silent_reason;
 constexpr std::string_view stopped_reading_text = client::viewer_stalled_reason;
+// How every lost connection's text begins on the viewer.
+constexpr std::string_view lost_text = "conexión perdida";
 
 // A receive window the link fills in about 8 s, so that a peer that stops
 // reading holds the other side at its credit well within the test's time
@@ -106,8 +107,9 @@ TEST(SlowLinkEnds, AViewerWhoseProcessStopsWhileVideoGoesToItIsGivenUpByTheHost)
     EXPECT_LE(after, 21s);
     std::printf("[ viewer stops ] host ended it %.1f s after it stopped\n", seconds(after));
 
-    // Let go on, the viewer finds the host's close waiting: the host ended
-    // the session, in words for the viewer's person.
+    // Let go on, the viewer finds the host's close waiting: the host's own
+    // rule ended the session, which neither person chose, so the viewer
+    // reads a lost connection, one it connects again.
     std::vector<std::string> closed;
     const bool read = eventually(
         [&] {
@@ -116,7 +118,7 @@ TEST(SlowLinkEnds, AViewerWhoseProcessStopsWhileVideoGoesToItIsGivenUpByTheHost)
         },
         15s);
     ASSERT_TRUE(read) << "the viewer kept its session";
-    EXPECT_EQ(closed.front(), client::remote_closed_reason);
+    EXPECT_TRUE(closed.front().starts_with(lost_text)) << closed.front();
 }
 
 TEST(SlowLinkEnds, AHostWhoseTransportLivesButWhoseSessionAnswersNothingIsGivenUp) {
