@@ -155,12 +155,22 @@ std::chrono::steady_clock::duration look_period(std::chrono::steady_clock::durat
     return std::min<std::chrono::steady_clock::duration>(silence / 10, std::chrono::milliseconds(500));
 }
 
+// Why a host that stayed silent past the limit is given up.
+std::string_view silence_text(const Listening& listening, const proto::SendProgress* transport) {
+    if (!listening.heard) return no_answer;
+    if (transport != nullptr && transport->held_at_credit()) return host_stopped_reading;
+    return not_responding;
+}
+
 // Ends the session once the reader has waited for the host and nothing of it
 // has come for `silence`'s limit, and `catch_up` more: a process that could
 // not run for a while (stopped, or starved) sees its timers expire before it
 // reads what arrived meanwhile, and the host's close waiting there ends the
-// session as a close.
-asio::awaitable<LoopEnd> watch_silence(const Listening& listening, HostSilence silence) {
+// session as a close. A host silent while it holds the viewer's stream
+// (`transport`) at its flow-control credit has stopped reading: its
+// session ends so, whichever of the two rules saw it first.
+asio::awaitable<LoopEnd> watch_silence(const Listening& listening, HostSilence silence,
+                                       std::shared_ptr<const proto::SendProgress> transport) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
     const auto period = look_period(silence.limit());
     // The silence that has been seen past the limit, if any.
@@ -169,7 +179,7 @@ asio::awaitable<LoopEnd> watch_silence(const Listening& listening, HostSilence s
         const auto now = std::chrono::steady_clock::now();
         const auto since = silence.since(listening.waiting_since, now);
         if (listening.waiting && now - since >= silence.limit()) {
-            if (overdue == since) co_return Error(std::string(listening.heard ? not_responding : no_answer));
+            if (overdue == since) co_return Error(std::string(silence_text(listening, transport.get())));
             overdue = since;
             timer.expires_after(catch_up);
         } else if (listening.waiting) {
@@ -227,8 +237,9 @@ asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr
                                               std::shared_ptr<HostReads> reads, HostSilence silence) {
     using namespace asio::experimental::awaitable_operators;
     Listening listening;
+    std::shared_ptr<const proto::SendProgress> transport = writer->transport;
     auto ended = co_await (read_messages(in, listening, feeds, *pings, *reads) ||
-                           watch_silence(listening, std::move(silence)) ||
+                           watch_silence(listening, std::move(silence), std::move(transport)) ||
                            watch_writer(std::move(writer), in.timing.silence) ||
                            watch_stream(std::move(stream), in.timing.send_stall));
     co_return std::visit([](LoopEnd& end) { return std::move(*end); }, ended);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "tests/client/viewer/scripted_host_rig.hpp"
@@ -21,10 +22,30 @@ namespace to_viewer = proto::to_viewer;
 
 constexpr auto patience = 20000ms;
 
-TEST(ViewerStalledHost, EndsTheSessionAndHoldsLittleOfWhatWaits) {
+struct StalledHostCase {
+    const char* name;
+    // How long the host may stay silent. The stall rule sees the host stop
+    // reading after 3 s; on a loaded machine the silence rule may look
+    // first, as a limit below the stall's makes it do here.
+    std::chrono::milliseconds silence;
+};
+
+std::ostream& operator<<(std::ostream& out, const StalledHostCase& c) {
+    return out << c.name;
+}
+
+const StalledHostCase cases[] = {
+    {"TheStallRuleLooksFirst", 10s},
+    {"TheSilenceRuleLooksFirst", 2s},
+};
+
+class ViewerStalledHost : public ::testing::TestWithParam<StalledHostCase> {};
+
+TEST_P(ViewerStalledHost, EndsTheSessionAndHoldsLittleOfWhatWaits) {
     OV_SIGNAL_TEST_ISOLATED();
     ViewerTiming timing;
     timing.send_stall = 3s;
+    timing.silence = GetParam().silence;
     Rig rig({.stops_reading = true}, timing);
     ASSERT_NO_FATAL_FAILURE(connect_greeted(rig, {to_viewer::Displays{}}, patience));
 
@@ -49,6 +70,11 @@ TEST(ViewerStalledHost, EndsTheSessionAndHoldsLittleOfWhatWaits) {
     // bound, with room to spare; 600 MB held would be far past it.
     EXPECT_LT(most - before, std::size_t{128} << 20) << "bytes held while the host read nothing";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ViewerStalledHost, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<StalledHostCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace ov::client
