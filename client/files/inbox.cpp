@@ -8,6 +8,7 @@
 
 #include "client/files/batch_size.hpp"
 #include "client/files/file_names.hpp"
+#include "client/files/orphaned_partials.hpp"
 #include "proto/base/log.hpp"
 #include "proto/base/utf8_lossy.hpp"
 
@@ -36,6 +37,9 @@ Inbox::Offered Inbox::offer(const std::filesystem::path& folder, std::uint32_t i
 
     auto folder_fd = open_folder_creating(folder);
     if (!folder_fd.ok()) return {std::move(earlier), io_refusal(folder_fd.error())};
+    // What an earlier process left unfinished there goes before it takes
+    // room or names.
+    if (index == 0) remove_orphaned_partials(folder_fd->get());
     auto room = reserve_room(folder_fd->get(), size);
     if (!room.ok()) return {std::move(earlier), std::move(room).error()};
     std::string final_name = unique_name(folder_fd->get(), sanitize_file_name(name));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "client/files/file_names.hpp"
+#include "client/files/orphaned_partials.hpp"
 #include "client/files/rename_no_replace.hpp"
 
 namespace ov::client::files {
@@ -27,6 +28,7 @@ Result<Partial, std::error_code> Partial::create(Target target,
         const int fd = ::openat(folder_fd, partial_name.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) return last_error();
+        hold_partial(fd);
         file = UniqueFd(fd);
         return {};
     });

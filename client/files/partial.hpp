@@ -17,7 +17,9 @@ namespace ov::client::files {
 // The file being received: written under its final name followed by
 // ".ovpart" and moved to a final name only once it is complete and on disk.
 // Dropping an unfinished Partial deletes its partial file, and so does the
-// process's end by std::quick_exit (PartialRecord).
+// process's end (PartialRecord). The file is held locked while it is
+// received, so that one a process could not remove as it ended is told
+// apart and removed later (`remove_orphaned_partials`).
 class Partial {
 public:
     struct Target {

@@ -23,6 +23,9 @@ PartialRecord& PartialRecord::of_process() {
     // Never destroyed: partial files may outlive the statics of an ordinary exit.
     static PartialRecord* const record = [] {
         auto* made = new PartialRecord(unlink_at);
+        // An ordinary exit destroys no transfer still running on another
+        // thread, and std::quick_exit none at all.
+        std::atexit([] { of_process().remove_all(); });
         std::at_quick_exit([] { of_process().remove_all(); });
         return made;
     }();

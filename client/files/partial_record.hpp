@@ -16,11 +16,11 @@
 namespace ov::client::files {
 
 // The partial files this process has, so that it leaves none behind when it
-// ends by std::quick_exit while transfers are under way, as the program does
-// when work still running would keep it too long: they are removed then, and
-// none is made after. The record's lock is never held across a call to the
-// file system, so the removal at the end waits on no file system for longer
-// than `quit_grace`, however slow the folders of the transfers are.
+// ends while transfers are under way, by an ordinary exit or by
+// std::quick_exit as the program does when work still running would keep it
+// too long: they are removed then, and none is made after. The record's lock is never held across a call to
+// the file system, so the removal at the end waits on no file system for longer than `quit_grace`, however
+// slow the folders of the transfers are.
 class PartialRecord {
 public:
     // A recorded file; 0 is none.

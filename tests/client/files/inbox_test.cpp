@@ -1,10 +1,12 @@
 #include "client/files/inbox.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -278,6 +280,31 @@ TEST_F(InboxTest, NamesCountExistingPartialFiles) {
     EXPECT_EQ(folder.read("a.txt"), "mine");
     EXPECT_EQ(folder.read("a (1).txt.ovpart"), "another transfer");
     EXPECT_EQ(folder.read("a (2).txt"), "");
+}
+
+// Makes `name` look as if nothing had written to it for two minutes.
+void age(const std::filesystem::path& file) {
+    const auto then = std::chrono::system_clock::now() - std::chrono::minutes(2);
+    const timespec times[2] = {{std::chrono::system_clock::to_time_t(then), 0},
+                               {std::chrono::system_clock::to_time_t(then), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+TEST_F(InboxTest, APartialFileThatNoProcessHoldsAnyMoreIsRemovedWhenABatchStarts) {
+    // Left behind by a process that ended before it could remove it.
+    folder.write("informe.pdf.ovpart", "left behind");
+    age(folder.path() / "informe.pdf.ovpart");
+    // Just made by another process, which does not hold it yet.
+    folder.write("nota.txt.ovpart", "just made");
+    // Still received by another transfer, which wrote nothing for a while.
+    Inbox other;
+    ASSERT_TRUE(other.offer(folder.path(), 9, "foto.jpeg", 10, 0, 1).name.ok());
+    age(folder.path() / "foto.jpeg.ovpart");
+
+    EXPECT_EQ(offer(1, "informe.pdf", 0), "informe.pdf");
+    ASSERT_TRUE(inbox.end(1).ok());
+    EXPECT_EQ(entries_of(folder.path()),
+              (std::vector<std::string>{"foto.jpeg.ovpart", "informe.pdf", "nota.txt.ovpart"}));
 }
 
 TEST_F(InboxTest, FileThatAppearsDuringTheTransferIsNeverReplaced) {

@@ -1,6 +1,6 @@
-// A process that ends by std::quick_exit while it receives files, as the
-// program does when its quit outlives its grace, leaves no partial file
-// behind; the files it finished stay.
+// A process that ends while it receives files, by std::quick_exit as the
+// program does when its quit outlives its grace or by an ordinary exit,
+// leaves no partial file behind; the files it finished stay.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -53,25 +53,49 @@ void receive(Inbox& inbox, const std::filesystem::path& folder, std::uint32_t id
     if (whole && !inbox.end(id).ok()) std::_Exit(2);
 }
 
+// Receives files, one whole and two cut short, then ends the process by `end`.
+void receive_then(void (*end)(int), const std::filesystem::path& folder) {
+    Inbox downloads;
+    Inbox uploads;
+    receive(downloads, folder / "descargas", 1, "hecho.txt", 5, true);
+    receive(downloads, folder / "descargas", 2, "big.bin", 1 << 20, false);
+    receive(uploads, folder / "recibidos", 1, "foto.jpeg", 65536, false);
+    if (!std::filesystem::exists(folder / "descargas" / "big.bin.ovpart")) std::_Exit(3);
+    end(0);
+    std::_Exit(4);
+}
+
 TEST(QuickExit, LeavesNoPartialFileOfTheTransfersUnderWay) {
     ov::testing::ScratchFolder scratch;
     const SanitizerReports reports;
     EXPECT_EXIT(
         {
             reports.reportsHere();
-            Inbox downloads;
-            Inbox uploads;
-            receive(downloads, scratch.path() / "descargas", 1, "hecho.txt", 5, true);
-            receive(downloads, scratch.path() / "descargas", 2, "big.bin", 1 << 20, false);
-            receive(uploads, scratch.path() / "recibidos", 1, "foto.jpeg", 65536, false);
-            if (!std::filesystem::exists(scratch.path() / "descargas" / "big.bin.ovpart")) std::_Exit(3);
-            quit(0);
+            receive_then(quit, scratch.path());
         },
         ::testing::ExitedWithCode(0), "");
     if (const auto faults = reports.faults(std::nullopt))
         ADD_FAILURE() << "the quitting process: " << *faults;
     EXPECT_EQ(names_in(scratch.path()),
               (std::vector<std::string>{"descargas", "descargas/hecho.txt", "recibidos"}));
+}
+
+// An ordinary exit, as a quit that did not outlive its grace makes, runs no
+// destructor of the transfers still under way on other threads.
+TEST(OrdinaryExit, LeavesNoPartialFileOfTheTransfersUnderWay) {
+    // A fresh process: the exit of one forked from this one, whose other
+    // threads it lacks, would wait for them in the destructors it runs. It
+    // runs this test again from the start, and takes this run's folder from
+    // the environment.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ov::testing::ScratchFolder scratch;
+    constexpr const char* folder_variable = "OV_ORDINARY_EXIT_FOLDER";
+    ::setenv(folder_variable, scratch.path().c_str(), 0);
+    const std::filesystem::path folder = std::getenv(folder_variable);
+    EXPECT_EXIT(receive_then([](int status) { std::exit(status); }, folder), ::testing::ExitedWithCode(0),
+                "");
+    ::unsetenv(folder_variable);
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{"descargas", "descargas/hecho.txt", "recibidos"}));
 }
 
 }  // namespace
