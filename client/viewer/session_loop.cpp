@@ -70,8 +70,9 @@ asio::awaitable<void> while_holding([[maybe_unused]] QueueSender<std::monostate>
 // read_loop gives one, and the first one given ends the session.
 using LoopEnd = std::optional<Result<SessionEnd>>;
 
-// Where the session writer reports a failed write. Both fields belong to the
-// loop's executor, which must be a strand: the report is posted there.
+// Where the session writer reports a failed write. The signal and the error
+// belong to the loop's executor, which must be a strand: the report is
+// posted there.
 struct WriterFailure {
     WriterFailure(asio::any_io_executor executor, std::shared_ptr<const proto::SendProgress> transport)
         : signal(std::move(executor), asio::steady_timer::time_point::max()),
