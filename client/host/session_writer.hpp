@@ -29,11 +29,12 @@ struct WriterInputs {
 };
 
 // The only writer of a session: takes messages from the control queue, and
-// from the bulk queue only when the control queue has nothing ready, and
-// writes each one sealed. It stops when told to, when the control queue is
-// closed, or at the first failure, which it hands to the session as an end
-// request carrying the error's text. It then finishes the stream and wipes
-// the sealer; what is still queued is dropped.
+// from the bulk queue only when the control queue has nothing ready and the
+// bulk message's turn has come (`BulkTurn`), and writes each one sealed. It
+// stops when told to, when the control queue is closed, or at the first
+// failure, which it hands to the session as an end request carrying the
+// error's text. It then finishes the stream and wipes the sealer; what is
+// still queued is dropped.
 asio::awaitable<void> run_writer(WriterInputs inputs);
 
 }  // namespace ov::client
