@@ -57,6 +57,11 @@ const BesideTcpRow beside_tcp_rows[] = {
 
 constexpr const char* growth_row = "10mbit_500ms_fifo_rtt_40_to_600ms_video_and_download";
 
+// Video beside our own download alone on the link, measured from 5 to 25 s.
+constexpr const char* beside_download_row = "10mbit_40ms_rtt_500ms_fifo_video_beside_our_download";
+constexpr std::chrono::seconds beside_download_from{5};
+constexpr std::chrono::seconds beside_download_until{25};
+
 // Frame arrivals, and how far the viewer's download has come.
 class SessionMeter : public FrameClock {
 public:
@@ -240,6 +245,30 @@ void run_round_trip_growth() {
     std::fflush(stdout);
 }
 
+void run_video_beside_download() {
+    SharedBottleneck link(home_link);
+    TmpfsFolder scratch;
+    write_file(scratch.path / "compartida" / "grande.bin", download_bytes);
+    auto meter = std::make_shared<SessionMeter>();
+    const auto engines = open_session(link, meter, scratch, beside_download_row);
+    start_download(*engines, scratch, beside_download_row);
+
+    std::vector<std::uint64_t> our_bytes;
+    const auto sent = send_video(engines->host, beside_download_until,
+                                 [&](int) { our_bytes.push_back(meter->downloaded()); });
+
+    const VideoSeen video = video_between(sent, *meter, beside_download_from, beside_download_until);
+    const double download_kBps = kilobytes_per_second(our_bytes, beside_download_from, beside_download_until);
+    const double link_kBps = static_cast<double>(home_link.rate_bps) / 8 / 1000;
+    std::printf(
+        "{\"link\": \"%s\", \"frames_per_second\": %.1f, \"frame_delay_ms_p50\": %.0f, "
+        "\"frame_delay_ms_p95\": %.0f, \"download_kBps\": %.0f, \"download_vs_link\": %.2f, "
+        "\"session_ended\": %s}\n",
+        beside_download_row, video.frames_per_second, video.delay_ms_p50, video.delay_ms_p95, download_kBps,
+        download_kBps / link_kBps, ended(*meter) ? "true" : "false");
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 void run_shared_bottleneck_rows(const std::string& only) {
@@ -250,6 +279,7 @@ void run_shared_bottleneck_rows(const std::string& only) {
         if (chosen(row.name)) run_beside_tcp(row);
     }
     if (chosen(growth_row)) run_round_trip_growth();
+    if (chosen(beside_download_row)) run_video_beside_download();
 }
 
 }  // namespace ov::bench

@@ -18,6 +18,8 @@ namespace ov::bench {
 // viewer's 100 MiB download, its kB/s over the flow's last 10 s.
 // After the round trip grows at 15 s, with the download under way: its kB/s
 // over the 10 s before and from 10 to 20 s after, and the video then.
+// Beside our own 100 MiB download alone (from 5 to 25 s of a 25 s session):
+// the video as above, and the download's kB/s and share of the link.
 void run_shared_bottleneck_rows(const std::string& only);
 
 }  // namespace ov::bench

@@ -18,7 +18,27 @@ bool FrameBacklog::stalled(Clock::time_point now) {
     if (!transport_) return false;
     std::lock_guard lock(mutex_);
     forget_sent();
-    return !waiting_.empty() && now - waiting_.front().at > max_wait;
+    acked_rate_.look(now, transport_->acked.load());
+    const bool stalled = (!waiting_.empty() && now - waiting_.front().at > max_wait) || behind_file_data(now);
+    if (stalled) last_stall_ = now;
+    return stalled;
+}
+
+void FrameBacklog::file_data_written(Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    last_file_data_ = now;
+}
+
+bool FrameBacklog::behind_file_data(Clock::time_point now) const {
+    if (!last_file_data_ || now - *last_file_data_ > file_data_span) return false;
+    const std::optional<std::uint64_t> rate = acked_rate_.bytes_per_second();
+    const auto wait_ms = std::chrono::duration_cast<std::chrono::milliseconds>(max_wait).count();
+    return rate && transport_->unsent() > *rate * static_cast<std::uint64_t>(wait_ms) / 1000;
+}
+
+bool FrameBacklog::held_back_lately(Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    return last_stall_ && now - *last_stall_ < held_back_span;
 }
 
 bool FrameBacklog::silent(Clock::time_point now) {

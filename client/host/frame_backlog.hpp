@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "client/host/acked_rate.hpp"
 #include "client/net/read_stall.hpp"
 #include "proto/framing/stream.hpp"
 
@@ -15,7 +16,8 @@ namespace ov::client {
 // Frames that the session writer has handed to the stream and that its
 // transport has not yet sent whole. On a link slower than the video they
 // pile up there, out of sight of the frame queue's limit, and every later
-// frame arrives later still; `stalled` tells the host to drop frames instead.
+// frame arrives later still; `stalled` tells the host to drop frames instead,
+// as it does while file data written before them would hold them long.
 // Safe to use from any thread.
 class FrameBacklog {
 public:
@@ -28,6 +30,10 @@ public:
     // that reads credits the stream more in steps of half its receive
     // window (4 MiB), so a slow reader leaves gaps of several seconds.
     static constexpr Clock::duration max_silence = std::chrono::seconds(15);
+    // How long file data written counts as going.
+    static constexpr Clock::duration file_data_span = std::chrono::seconds(3);
+    // How long frames dropped for a stall count as the picture held back.
+    static constexpr Clock::duration held_back_span = std::chrono::seconds(1);
 
     // Watches `transport`; with none (a stream that sends at once) nothing
     // ever waits.
@@ -37,9 +43,17 @@ public:
     // offset.
     void frame_written(Clock::time_point now);
 
+    // The writer has just handed file data to the stream.
+    void file_data_written(Clock::time_point now);
+
     // Whether a frame has been waiting in the transport for longer than
-    // `max_wait`.
+    // `max_wait`, or, while file data goes, a frame written now would wait
+    // longer behind what the transport holds unsent, at the rate the viewer
+    // acknowledges the stream.
     bool stalled(Clock::time_point now);
+
+    // Whether `stalled` has told of a stall within `held_back_span` before `now`.
+    bool held_back_lately(Clock::time_point now);
 
     // Whether the viewer has taken nothing of what waits in the transport,
     // for any message, for longer than `max_silence`: it holds the stream at
@@ -59,11 +73,17 @@ private:
 
     // Forgets the frames sent whole; with mutex_ held.
     void forget_sent();
+    // Whether file data goes and what waits unsent would hold a frame
+    // written now for longer than `max_wait`; with mutex_ held.
+    bool behind_file_data(Clock::time_point now) const;
 
     const std::shared_ptr<const proto::SendProgress> transport_;
     std::mutex mutex_;
-    std::deque<Written> waiting_;          // guarded by mutex_; oldest first
-    std::optional<ReadStall> read_stall_;  // guarded by mutex_; with a transport
+    std::deque<Written> waiting_;                      // guarded by mutex_; oldest first
+    std::optional<ReadStall> read_stall_;              // guarded by mutex_; with a transport
+    std::optional<Clock::time_point> last_stall_;      // guarded by mutex_
+    std::optional<Clock::time_point> last_file_data_;  // guarded by mutex_
+    AckedRate acked_rate_;                             // guarded by mutex_
 };
 
 }  // namespace ov::client

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "client/host/bulk_turn.hpp"
 #include "client/lib/doorbell.hpp"
 #include "client/lib/runtime.hpp"
 #include "client/net/write_behind.hpp"
@@ -47,14 +48,24 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
     WriteBehind bulk_data(Runtime::get().executor());
     bool failed = false;
     bool told_written = false;
+    // The bulk message taken from its queue, held until its turn: it is
+    // sealed only then, so that whatever is sealed before it goes first.
+    std::optional<proto::HostToViewer> held;
+    BulkTurn turn(inputs.send, changed, [channel = inputs.channel] {
+        return channel->frames_in_transport.held_back_lately(std::chrono::steady_clock::now());
+    });
     for (;;) {
         if (inputs.stop.closed()) break;
         std::optional<proto::HostToViewer> message = inputs.control.try_pop();
         bool from_bulk = false;
-        if (!message && bulk_open) {
-            message = inputs.bulk.try_pop();
-            from_bulk = message.has_value();
-            if (!message && inputs.bulk.closed()) bulk_open = false;
+        if (!message && bulk_open && !held) {
+            held = inputs.bulk.try_pop();
+            if (!held && inputs.bulk.closed()) bulk_open = false;
+        }
+        if (!message && held && turn.take()) {
+            message = std::move(held);
+            held.reset();
+            from_bulk = true;
         }
         if (!message && !bulk_data.idle()) {
             // Nothing else to do: learn how the last bulk write went.
@@ -85,6 +96,8 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
         }
         told_written = told_written || std::holds_alternative<proto::to_viewer::Closed>(*message);
         if (frame) inputs.channel->frames_in_transport.frame_written(std::chrono::steady_clock::now());
+        if (from_bulk)
+            inputs.channel->frames_in_transport.file_data_written(std::chrono::steady_clock::now());
         // Written before the write returned: only bulk data is written behind.
         if (const auto file = FileAnswers::file_of(*message)) inputs.channel->file_answers->written(*file);
     }

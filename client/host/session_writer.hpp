@@ -29,12 +29,13 @@ struct WriterInputs {
 };
 
 // The only writer of a session: takes messages from the control queue, and
-// from the bulk queue only when the control queue has nothing ready, and
-// writes each one sealed. It stops when told to, when the control queue is
-// closed, or at the first failure, which it hands to the session as an end
-// request carrying the error's text. What is still queued is dropped; a
-// session that told its viewer why it ended has its `Closed` written last,
-// ahead of all that, and the stream finished after it. The sealer is wiped.
+// from the bulk queue only when the control queue has nothing ready and the
+// bulk message's turn has come (`BulkTurn`), and writes each one sealed. It
+// stops when told to, when the control queue is closed, or at the first
+// failure, which it hands to the session as an end request carrying the
+// error's text. What is still queued is dropped; a session that told its
+// viewer why it ended has its `Closed` written last, ahead of all that, and
+// the stream finished after it. The sealer is wiped.
 asio::awaitable<void> run_writer(WriterInputs inputs);
 
 }  // namespace ov::client

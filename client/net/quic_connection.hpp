@@ -164,6 +164,13 @@ private:
     void consumed(const StreamState& stream, std::size_t bytes);
     std::optional<Error> stream_write_error(const StreamState& stream) const;
 
+    // Waits on a stream's progress (see QuicSendStream), in
+    // quic_connection_waits.cpp; each tells whether it ended with what it
+    // waited for.
+    asio::awaitable<bool> until_little_waits(std::shared_ptr<StreamState> stream,
+                                             std::chrono::steady_clock::duration longest);
+    asio::awaitable<bool> until_unacked_within(std::shared_ptr<StreamState> stream, std::uint64_t bytes);
+
     // Sending.
     void schedule_flush();
     std::size_t datagram_room() const;

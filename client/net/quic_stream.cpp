@@ -33,6 +33,14 @@ asio::awaitable<Result<void>> QuicSendStream::finish() {
     co_return co_await run_on(connection_->strand(), on_strand(connection_, state_));
 }
 
+asio::awaitable<void> QuicSendStream::until_little_waits(std::chrono::steady_clock::duration longest) {
+    (void)co_await run_on(connection_->strand(), connection_->until_little_waits(state_, longest));
+}
+
+asio::awaitable<void> QuicSendStream::until_unacked_within(std::uint64_t bytes) {
+    (void)co_await run_on(connection_->strand(), connection_->until_unacked_within(state_, bytes));
+}
+
 void QuicSendStream::reset(std::uint64_t code) {
     done_ = true;
     asio::post(connection_->strand(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,10 @@ public:
     asio::awaitable<Result<void>> finish() override;
     void reset(std::uint64_t code) override;
     std::shared_ptr<const proto::SendProgress> progress() const override { return state_->progress(); }
+    asio::awaitable<void> until_little_waits(std::chrono::steady_clock::duration longest) override;
+    // Completes once at most `bytes` written to the stream wait for the
+    // peer's acknowledgement, or once the stream takes no more writes.
+    asio::awaitable<void> until_unacked_within(std::uint64_t bytes);
 
     std::int64_t id() const { return state_->id(); }
 

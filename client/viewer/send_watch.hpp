@@ -56,6 +56,9 @@ public:
     asio::awaitable<Result<void>> finish() override { return stream_->finish(); }
     void reset(std::uint64_t code) override { stream_->reset(code); }
     std::shared_ptr<const proto::SendProgress> progress() const override { return stream_->progress(); }
+    asio::awaitable<void> until_little_waits(std::chrono::steady_clock::duration longest) override {
+        return stream_->until_little_waits(longest);
+    }
 
 private:
     std::unique_ptr<proto::SendStream> stream_;

@@ -11,6 +11,7 @@
 
 #include "client/lib/runtime.hpp"
 #include "client/net/write_behind.hpp"
+#include "client/viewer/file_data_turn.hpp"
 #include "client/viewer/process_clock.hpp"
 #include "proto/framing/framing.hpp"
 
@@ -51,6 +52,11 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
     // stream takes the last one. Everything else waits for it and is
     // written before the writer goes on, as soon as possible.
     WriteBehind file_data(Runtime::get().executor());
+    // The lane's message, held until its turn: it is sealed only then, so
+    // that whatever is sealed before it goes first.
+    std::optional<proto::ViewerToHost> held;
+    FileDataTurn turn;
+    bool turn_come = false;
 
     for (;;) {
         if (inputs.stop.closed()) break;
@@ -65,11 +71,17 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             first_ping = false;
             next_ping += inputs.ping_period;
         }
+        if (!message && lane_open && !held) {
+            held = inputs.lane.try_pop();
+            if (held) turn.held(Clock::now());
+            if (!held && inputs.lane.closed()) lane_open = false;
+        }
         bool from_lane = false;
-        if (!message && lane_open) {
-            message = inputs.lane.try_pop();
-            from_lane = message.has_value();
-            if (!message && inputs.lane.closed()) lane_open = false;
+        if (!message && held && turn_come) {
+            message = std::move(held);
+            held.reset();
+            turn_come = false;
+            from_lane = true;
         }
         if (!message && !file_data.idle()) {
             // Nothing else to do: learn how the last file write went.
@@ -82,7 +94,11 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
         }
         if (!message) {
             timer.expires_at(next_ping);
-            if (lane_open) {
+            if (held) {
+                auto woken = co_await (inputs.queue.async_wait(wait_token) || timer.async_wait(wait_token) ||
+                                       inputs.stop.async_wait(wait_token) || turn.wait(*inputs.stream));
+                turn_come = woken.index() == 3;
+            } else if (lane_open) {
                 co_await (inputs.queue.async_wait(wait_token) || timer.async_wait(wait_token) ||
                           inputs.lane.async_wait(wait_token) || inputs.stop.async_wait(wait_token));
             } else {
@@ -99,6 +115,7 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             inputs.failed(std::move(written).error());
             break;
         }
+        if (std::holds_alternative<proto::to_host::Input>(*message)) turn.input_written(Clock::now());
         if (auto* ping = std::get_if<proto::to_host::Ping>(&*message))
             note_ping(inputs, ping->time_us, looked_at);
         if (std::holds_alternative<proto::to_host::Close>(*message)) break;

@@ -39,8 +39,9 @@ struct WriterInputs {
 };
 
 // Seals and writes the session's messages, one at a time: whatever the queue
-// holds first, then a ping when one is due, then file data from the lane, so
-// that everything else overtakes file data. The first ping is the file
+// holds first, then a ping when one is due, then file data from the lane
+// when its turn comes (`FileDataTurn`), so that everything else overtakes
+// file data and is not held behind much of it. The first ping is the file
 // probe; later ones carry the time since the process started. Pings missed
 // during a slow write go out back to back afterwards. Ends after writing
 // `Close`, when the queue closes, when told to stop, or at the first

@@ -3,6 +3,7 @@
 #include <asio/awaitable.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -66,6 +67,13 @@ struct SendProgress {
     std::atomic<std::uint64_t> credit{0};
     std::atomic<bool> stopped{false};
 
+    // Bytes written and not yet sent once.
+    std::uint64_t unsent() const {
+        const std::uint64_t at = sent.load();
+        const std::uint64_t end = written.load();
+        return end > at ? end - at : 0;
+    }
+
     // Whether bytes wait that only the peer's credit holds back.
     bool held_at_credit() const {
         const std::uint64_t at = sent.load();
@@ -91,6 +99,16 @@ public:
     // The transport's progress, for a stream whose bytes may wait in it; none
     // for a stream that takes bytes straight to the peer.
     virtual std::shared_ptr<const SendProgress> progress() const { return nullptr; }
+
+    // Completes once what waits in the transport unsent is within what the
+    // path carries in about a round trip, or once `longest` has passed. A
+    // writer holds data that can wait (file data) until then, so that what
+    // it writes after that data is not held behind much of it. At once for
+    // a stream that takes bytes straight to the peer, and for one that takes
+    // no more writes (the next write tells why).
+    virtual asio::awaitable<void> until_little_waits(std::chrono::steady_clock::duration /*longest*/) {
+        co_return;
+    }
 };
 
 }  // namespace ov::proto

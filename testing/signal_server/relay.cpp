@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "client/lib/runtime.hpp"
 #include "client/net/quic_stream.hpp"
@@ -11,11 +12,18 @@
 namespace ov::testing {
 namespace {
 
+// Passes `piece` on once what `to`'s reader has not acknowledged is small.
+asio::awaitable<Result<void>> pass_on(client::QuicSendStream& to, std::vector<std::uint8_t> piece) {
+    co_await to.until_unacked_within(relay_ahead_bytes);
+    co_return co_await to.write_all(std::move(piece));
+}
+
 // Bytes are passed on as they arrive, whatever frames they belong to, and
-// only as fast as `to` takes them: while a write waits, nothing more is read
-// from `from`, so its sender is held by its flow-control credit. What the
-// relay holds of a direction is `from`'s window, one piece and `to`'s send
-// backlog.
+// only as fast as `to`'s reader acknowledges them: while a write waits,
+// nothing more is read from `from`, so its sender is held by its
+// flow-control credit. What the relay holds of a direction is `from`'s
+// window, one piece and `relay_ahead_bytes`, beyond what `to`'s reader has
+// acknowledged.
 //
 // A write that waits on a reader who stopped reading still hears `from`'s
 // sender give up: its reset is passed on at once, not once the reader reads
@@ -37,7 +45,7 @@ asio::awaitable<void> copy_bytes(std::unique_ptr<client::QuicRecvStream> from,
             static_cast<void>(co_await to->finish());
             co_return;
         }
-        auto written = co_await (to->write_all(std::move(*piece)) || from->wait_broken());
+        auto written = co_await (pass_on(*to, std::move(*piece)) || from->wait_broken());
         if (written.index() == 1) {
             to->reset(relay_broken);
             co_return;
@@ -54,7 +62,7 @@ asio::awaitable<void> copy_bytes(std::unique_ptr<client::QuicRecvStream> from,
 
 std::shared_ptr<const proto::TransportConfig> relay_transport() {
     auto transport = std::make_shared<proto::TransportConfig>(*proto::transport_config());
-    transport->stream_receive_window = 256 * 1024;
+    transport->stream_receive_window = relay_window_bytes;
     transport->stream_send_backlog = 64 * 1024;
     return transport;
 }

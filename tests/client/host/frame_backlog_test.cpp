@@ -49,6 +49,29 @@ TEST(FrameBacklogTest, OnlyTheOldestFrameStillWaitingCounts) {
     EXPECT_FALSE(backlog.stalled(t0 + 10s));
 }
 
+// While file data goes, a frame is held back when what waits unsent before
+// it takes the viewer longer than the limit, at the rate it acknowledges
+// the stream (here 64 KB/s, 6.4 KB in the limit); without file data, bytes
+// waiting unsent alone hold no frame back.
+TEST(FrameBacklogTest, AFrameWaitsNotBehindFileDataThatTakesTheViewerLongerThanTheLimit) {
+    for (const bool file_data : {true, false}) {
+        SCOPED_TRACE(file_data ? "beside file data" : "without file data");
+        auto progress = transport(0, 0);
+        FrameBacklog backlog(progress);
+        for (int i = 0; i <= 20; ++i) {
+            progress->acked = static_cast<std::uint64_t>(i) * 3'200;
+            EXPECT_FALSE(backlog.stalled(t0 + i * 50ms));
+        }
+        if (file_data) backlog.file_data_written(t0 + 1s);
+        progress->sent = progress->acked.load();
+        progress->written = progress->sent + 65'536;
+        EXPECT_EQ(backlog.stalled(t0 + 1s + 1ms), file_data);
+        EXPECT_EQ(backlog.held_back_lately(t0 + 1s + 1ms), file_data);
+        progress->sent = progress->written - 6'000;
+        EXPECT_FALSE(backlog.stalled(t0 + 1s + 2ms)) << "6 KB left unsent";
+    }
+}
+
 TEST(FrameBacklogTest, AStreamWithoutTransportProgressNeverStalls) {
     FrameBacklog backlog;
     backlog.frame_written(t0);

@@ -1,0 +1,43 @@
+#include "client/host/bulk_turn.hpp"
+
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <algorithm>
+
+#include "client/lib/runtime.hpp"
+
+namespace ov::client {
+namespace {
+
+// Holds what it uses: it may outlive the writer by up to `longest`.
+asio::awaitable<void> wait_for_turn(std::shared_ptr<proto::SendStream> stream, std::shared_ptr<Doorbell> bell,
+                                    std::shared_ptr<std::atomic<bool>> come, bool picture_held_back) {
+    const BulkTurn::Clock::time_point latest = BulkTurn::Clock::now() + BulkTurn::longest;
+    if (picture_held_back) {
+        asio::steady_timer share(co_await asio::this_coro::executor, latest);
+        co_await share.async_wait(asio::use_awaitable);
+    }
+    const auto left = std::max<BulkTurn::Clock::duration>(latest - BulkTurn::Clock::now(),
+                                                          BulkTurn::Clock::duration::zero());
+    co_await stream->until_little_waits(left);
+    come->store(true);
+    bell->ring();
+}
+
+}  // namespace
+
+bool BulkTurn::take() {
+    if (come_->exchange(false)) {
+        waiting_ = false;
+        return true;
+    }
+    if (!waiting_) {
+        waiting_ = true;
+        Runtime::get().spawn("bulk turn", wait_for_turn(stream_, bell_, come_, picture_held_back_()));
+    }
+    return false;
+}
+
+}  // namespace ov::client

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "client/lib/doorbell.hpp"
+#include "proto/framing/stream.hpp"
+
+namespace ov::client {
+
+// When the session writer may hand the bulk message it holds (file data) to
+// the stream. What it writes after file data waits behind all of it, and
+// one message of file data takes a second of a slow link: so the picture
+// goes ahead. While the host drops frames for the transport (the picture
+// wants more of the link than it gets), file data waits `longest` and then
+// goes, its share of the link; otherwise it goes once little waits unsent
+// in the stream (`SendStream::until_little_waits`), at most `longest`.
+// Rings the writer's doorbell when the turn comes.
+class BulkTurn {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static constexpr Clock::duration longest = std::chrono::seconds(2);
+
+    // `picture_held_back`: whether the host has lately dropped frames for the transport.
+    BulkTurn(std::shared_ptr<proto::SendStream> stream, std::shared_ptr<Doorbell> bell,
+             std::function<bool()> picture_held_back)
+        : stream_(std::move(stream)),
+          bell_(std::move(bell)),
+          picture_held_back_(std::move(picture_held_back)) {}
+
+    // Whether the turn of the message held has come; it is then taken, and
+    // the next message waits for a turn of its own. Until then the first
+    // look starts the wait for it.
+    bool take();
+
+private:
+    std::shared_ptr<proto::SendStream> stream_;
+    std::shared_ptr<Doorbell> bell_;
+    std::function<bool()> picture_held_back_;
+    bool waiting_ = false;
+    // Set by the wait, from another task, once the turn has come.
+    std::shared_ptr<std::atomic<bool>> come_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+}  // namespace ov::client

@@ -1,0 +1,37 @@
+// The waits a writer may make on a stream's progress before it writes.
+#include "client/net/quic_connection.hpp"
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "client/net/round_trip_bytes.hpp"
+
+namespace ov::client {
+
+asio::awaitable<bool> QuicConnection::until_little_waits(std::shared_ptr<StreamState> stream,
+                                                         std::chrono::steady_clock::duration longest) {
+    using namespace asio::experimental::awaitable_operators;
+    asio::steady_timer deadline(strand_, longest);
+    const auto little_waits = [&] {
+        ngtcp2_conn_stat stat;
+        ngtcp2_conn_get_conn_stat(conn_.get(), &stat);
+        return stream->unsent_bytes() <= round_trip_bytes(stat);
+    };
+    // What the peer acknowledges makes room for the next pass to send.
+    while (!stream_write_error(*stream) && !little_waits()) {
+        const auto woken = co_await (send_space_.wait() ||
+                                     deadline.async_wait(asio::experimental::as_tuple(asio::use_awaitable)));
+        if (woken.index() == 1) co_return false;
+    }
+    co_return little_waits();
+}
+
+asio::awaitable<bool> QuicConnection::until_unacked_within(std::shared_ptr<StreamState> stream,
+                                                           std::uint64_t bytes) {
+    while (!stream_write_error(*stream) && stream->unacked() > bytes) co_await send_space_.wait();
+    co_return stream->unacked() <= bytes;
+}
+
+}  // namespace ov::client
