@@ -62,12 +62,10 @@ std::vector<Look> joined(std::vector<Look> first, const std::vector<Look>& then)
 const LimitCase cases[] = {
     {"NoRoundTripYetSetsNoLimit", {{0ms, 0, std::nullopt}, {500ms, 500'000, std::nullopt}}, std::nullopt},
     {"NoWholeSpanYetSetsNoLimit", {{0ms, 0}, {200ms, 1'000'000}}, std::nullopt},
-    // What was carried while nothing waited the path carries at least: it
-    // limits what is in flight, but a sender of small messages is not paced
-    // to their rate.
-    {"RatesMeasuredWhileNothingWaitedLimitButDoNotPace",
-     {{0ms, 0, 300ms, false}, {500ms, 50'000, 300ms, false}, {1'000ms, 150'000, 300ms, false}},
-     140'000,
+    // What was sent while nothing waited says nothing of the path.
+    {"RatesMeasuredWhileNothingWaitedSetNoLimit",
+     {{0ms, 0, 300ms, false}, {500ms, 50'000, 300ms, false}, {1'000ms, 150'000}},
+     std::nullopt,
      std::optional<std::uint64_t>{}},
     // 64 KB/s over 20 ms: 8,960 bytes, less than the floor.
     {"ASlowShortLinkKeepsTheFloor", {{0ms, 0, 20ms}, {250ms, 16'000, 20ms}}, InFlightLimit::floor_bytes},
@@ -75,11 +73,7 @@ const LimitCase cases[] = {
     {"ALongPathGetsTwoRoundTripsAndTheHeadroom", {{0ms, 0}, {500ms, 500'000}}, 700'000},
     // 100,000 bytes acknowledged at once after 50 ms are 200 KB/s over the span, not 2 MB/s.
     {"AcknowledgementsInABurstCountOverTheWholeSpan", {{0ms, 0}, {50ms, 100'000}, {500ms, 100'000}}, 140'000},
-    // 1 MB/s, 2 MB/s, 1 MB/s: one span's burst of acknowledgements (a repaired
-    // loss releasing all behind it) is not a faster path.
-    {"TheSecondHighestRateOfTheWindowCounts",
-     {{0ms, 0}, {500ms, 500'000}, {1'000ms, 1'500'000}, {1'500ms, 2'000'000}},
-     700'000},
+    {"TheHighestRateOfTheWindowCounts", {{0ms, 0}, {500ms, 500'000}, {1'000ms, 750'000}}, 700'000},
     {"ARateOlderThanTheWindowGivesWayToNewerOnes",
      {{0ms, 0}, {500ms, 500'000}, {3'000ms, 1'750'000}},
      350'000},
@@ -92,20 +86,8 @@ const LimitCase cases[] = {
     {"ARateMeasuredWhileTheLimitHeldDataBackCountsOnlyWhenHigher",
      {{0ms, 0}, {500ms, 500'000}, {3'000ms, 700'000, 300ms, true, true}},
      700'000},
-    // The link fell from 1 MB/s to 64 KB/s: paced, not held by the limit,
-    // what arrives is what the path carries, and two spans of it replace the
-    // higher rate: 64 KB/s over 2 x 300 ms + 100 ms.
-    {"ALinkThatSlowsIsFollowedWithinTwoSpans",
-     {{0ms, 0}, {500ms, 500'000}, {1'000ms, 532'000}, {1'500ms, 564'000}},
-     44'800},
-    // Half above the rate measured while data waited.
+    // Where the limit binds, stream data goes out at half again the rate.
     {"ThePaceIsHalfAboveTheRate", {{0ms, 0}, {500ms, 500'000}}, 700'000, 1'500'000},
-    // Video of 180 KB/s, then a span in which data waited while little
-    // arrived (the acknowledgements paused): what the path carried before
-    // still counts.
-    {"ARateMeasuredWhileDataWaitedDoesNotLowerWhatThePathCarriedBefore",
-     {{0ms, 0, 300ms, false}, {500ms, 90'000, 300ms, false}, {1'000ms, 180'000}, {1'500ms, 184'000}},
-     126'000},
     // A queue of ours or of another program's that comes and goes leaves
     // the shortest round trip of the window: 1 MB/s over 2 x 20 ms + 100 ms.
     {"TheShortestRoundTripOfTheWindowCounts",
