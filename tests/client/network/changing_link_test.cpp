@@ -84,9 +84,9 @@ const ChangingLinkCase cases[] = {
 // Rows the sending rule does not hold on its own, or not in every run (run
 // by bench_changing_links, not by CTest): the viewer's messages ride one
 // ordered stream, so the download's own acknowledgements wait behind a large
-// text going up; when the round trip shrinks back, the acknowledgements of
-// the longer path and of the shorter one arrive together; beside four loss-
-// based flows the share taken varies from run to run around the bound.
+// text going up; once the round trip shrinks back, the bottleneck overflows
+// for a while in some runs; beside four loss-based flows the share taken
+// varies from run to run around the bound.
 const ChangingLinkCase cases[] = {
     {"TheRoundTripGrowsFrom40To600MsAt128KBpsAndShrinksBack", Row::round_trip_grows_and_shrinks,
      link_of(128, 20ms), link_of(128, 300ms)},
