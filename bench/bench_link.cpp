@@ -10,9 +10,10 @@
 // less the link's one-way delay.
 //
 // Slow and long lossy links, at once: video at the host's lowest rate while
-// the viewer downloads, whether the download arrives whole, and how many of
-// the host's datagrams the link dropped because its queue was full; a sender
-// that fits the link loses none there.
+// the viewer downloads (in one row, while it also uploads), whether the
+// download arrives whole, and how many of each side's datagrams the link
+// dropped because its queue was full; a sender that fits the link loses none
+// there.
 //
 // A home link in the kernel, 10 Mbit/s each way with a 500 ms drop-tail
 // buffer (see shared_link_rows.hpp): video at 30 frames a second, alone or
@@ -59,6 +60,8 @@ struct Link {
     std::chrono::milliseconds one_way;
     double loss;
     std::size_t download_bytes;
+    // Sent by the viewer to the host at the same time, both ways busy.
+    std::size_t upload_bytes = 0;
 };
 
 const Link links[] = {
@@ -82,6 +85,9 @@ const Link shared_links[] = {
     {"1MBps_300ms_rtt_30pct_loss_video_and_download", 8'000'000, 150ms, 0.30, 20u << 20},
     {"1MBps_600ms_rtt_5pct_loss_video_and_download", 8'000'000, 300ms, 0.05, 20u << 20},
     {"1MBps_600ms_rtt_30pct_loss_video_and_download", 8'000'000, 300ms, 0.30, 20u << 20},
+    // Both directions full for about two minutes: each side's acknowledgements
+    // wait behind the other side's data.
+    {"64KBps_20ms_rtt_video_upload_and_download", 512'000, 10ms, 0.0, 8u << 20, 8u << 20},
 };
 
 // A download that has not finished by then counts as failed.
@@ -176,9 +182,18 @@ void run_video_during_download(const Link& link) {
     ov::testing::PoorNetwork& net = *session;
 
     const ov::testing::LinkDirection::Counts before = net.direct_path.down_counts();
+    const ov::testing::LinkDirection::Counts up_before = net.direct_path.up_counts();
     const auto start = Clock::now();
     if (!net.viewer->download({"grande.bin"}, (scratch.path / "descargas").string()).ok()) {
         throw std::runtime_error(std::string(link.name) + ": the download was refused");
+    }
+    if (link.upload_bytes > 0) {
+        std::filesystem::create_directories(scratch.path / "recibidos");
+        net.delegate->files_folder = (scratch.path / "recibidos").string();
+        write_file(scratch.path / "salida" / "subida.bin", link.upload_bytes);
+        if (!net.viewer->send_files({(scratch.path / "salida" / "subida.bin").string()}).ok()) {
+            throw std::runtime_error(std::string(link.name) + ": the upload was refused");
+        }
     }
     std::size_t frames_sent = 0;
     proto::VideoFrame frame;
@@ -200,16 +215,23 @@ void run_video_during_download(const Link& link) {
     const ov::testing::LinkDirection::Counts after = net.direct_path.down_counts();
     const std::uint64_t offered = after.offered - before.offered;
     const std::uint64_t overflowed = after.overflowed - before.overflowed;
+    const ov::testing::LinkDirection::Counts up_after = net.direct_path.up_counts();
+    const std::uint64_t up_offered = up_after.offered - up_before.offered;
+    const std::uint64_t up_overflowed = up_after.overflowed - up_before.overflowed;
+    const auto uploaded = net.viewer_delegate->wait_for("files_finished", 0ms);
     std::printf(
         "{\"link\": \"%s\", \"download_complete\": %s, \"download_seconds\": %.2f, "
         "\"session_ended\": %s, \"frames_sent\": %zu, \"frames_shown\": %zu, "
         "\"host_to_viewer_offered\": %llu, \"host_to_viewer_lost\": %llu, "
-        "\"host_to_viewer_overflowed\": %llu, \"host_to_viewer_overflowed_share\": %.4f}\n",
+        "\"host_to_viewer_overflowed\": %llu, \"host_to_viewer_overflowed_share\": %.4f, "
+        "\"upload_complete\": %s, \"viewer_to_host_overflowed_share\": %.4f}\n",
         link.name, complete ? "true" : "false", seconds, ended ? "true" : "false", frames_sent,
         frame_clock->arrived().size(), static_cast<unsigned long long>(offered),
         static_cast<unsigned long long>(after.lost - before.lost),
         static_cast<unsigned long long>(overflowed),
-        offered == 0 ? 0.0 : static_cast<double>(overflowed) / static_cast<double>(offered));
+        offered == 0 ? 0.0 : static_cast<double>(overflowed) / static_cast<double>(offered),
+        link.upload_bytes == 0 ? "null" : (uploaded && !uploaded->error ? "true" : "false"),
+        up_offered == 0 ? 0.0 : static_cast<double>(up_overflowed) / static_cast<double>(up_offered));
     std::fflush(stdout);
 }
 

@@ -4,19 +4,21 @@
 
 namespace ov::client {
 
-void InFlightLimit::note_delivered(Duration now, std::uint64_t delivered, bool data_waiting) {
+void InFlightLimit::note_delivered(Duration now, std::uint64_t delivered, std::uint64_t received,
+                                   bool data_waiting) {
     if (!span_) {
-        span_ = Span{now, delivered, data_waiting};
+        span_ = Span{now, delivered, received, data_waiting};
         return;
     }
     span_->data_waited = span_->data_waited && data_waiting;
     const Duration elapsed = now - span_->from;
     if (elapsed < span) return;
-    const auto bytes_per_second =
-        static_cast<std::uint64_t>(static_cast<long double>(delivered - span_->delivered) * 1e9L /
-                                   static_cast<long double>(elapsed.count()));
+    const std::uint64_t bytes = delivered - span_->delivered;
+    peer_quiet_ = received - span_->received <= std::max(bytes / quiet_share, quiet_bytes);
+    const auto bytes_per_second = static_cast<std::uint64_t>(static_cast<long double>(bytes) * 1e9L /
+                                                             static_cast<long double>(elapsed.count()));
     const bool path_limited = span_->data_waited && !span_->held;
-    span_ = Span{now, delivered, data_waiting};
+    span_ = Span{now, delivered, received, data_waiting};
     if (!path_limited && (rates_.empty() || bytes_per_second <= estimate())) return;
     rates_.push_back({now, bytes_per_second});
     while (now - rates_.front().at > rate_window) rates_.pop_front();
@@ -27,6 +29,7 @@ void InFlightLimit::note_held() {
 }
 
 void InFlightLimit::note_round_trip(Duration now, Duration sample) {
+    if (!round_trips_.empty() && !peer_quiet_ && sample >= shortest_round_trip()) return;
     if (!round_trips_.empty() && now - round_trips_.back().span_start < span) {
         round_trips_.back().shortest = std::min(round_trips_.back().shortest, sample);
     } else {
@@ -40,6 +43,11 @@ std::optional<std::uint64_t> InFlightLimit::bytes() const {
     const Duration covered = 2 * shortest_round_trip() + headroom;
     const long double in_flight = static_cast<long double>(estimate()) * covered.count() / 1e9L;
     return std::max(floor_bytes, static_cast<std::uint64_t>(in_flight));
+}
+
+std::optional<std::uint64_t> InFlightLimit::bytes_per_second() const {
+    if (rates_.empty()) return std::nullopt;
+    return static_cast<std::uint64_t>(static_cast<double>(estimate()) * pacing_gain);
 }
 
 std::uint64_t InFlightLimit::estimate() const {

@@ -106,6 +106,7 @@ struct Ngtcp2Callbacks {
                                 const std::uint8_t* data, std::size_t length, void* user_data, void*) {
         auto* s = stream(user_data, id);
         if (s == nullptr) return 0;
+        self(user_data).received_ += length;
         // Bytes a waiting reader took, or that nobody will read, are credited
         // back as they arrive.
         if (const std::size_t taken = s->on_data({data, length}, flags & NGTCP2_STREAM_DATA_FLAG_FIN)) {
@@ -715,7 +716,7 @@ std::size_t QuicConnection::datagram_room() const {
 
 std::uint64_t QuicConnection::room_in_flight(const ngtcp2_conn_stat& stat, ngtcp2_tstamp now) {
     const std::chrono::nanoseconds at(now);
-    in_flight_limit_.note_delivered(at, delivered_, next_sender() != nullptr);
+    in_flight_limit_.note_delivered(at, delivered_, received_, next_sender() != nullptr);
     if (stat.first_rtt_sample_ts != UINT64_MAX) {
         in_flight_limit_.note_round_trip(at, std::chrono::nanoseconds(stat.latest_rtt));
     }
@@ -746,6 +747,15 @@ void QuicConnection::flush() {
     // Past the limit only what the transport owes goes out (acknowledgements,
     // resends, control), no new stream data.
     std::uint64_t in_flight_room = paced ? room_in_flight(stat, ts) : UINT64_MAX;
+    // Where the limit binds, stream data is also paced by its rate: the
+    // controller, held below its window, paces by an estimate of its own
+    // that the limit's holding back keeps from following the path.
+    const bool limited = in_flight_room != UINT64_MAX;
+    std::uint64_t pace_room = paced
+                                  ? pacer_.room(std::chrono::nanoseconds(ts),
+                                                limited ? in_flight_limit_.bytes_per_second() : std::nullopt)
+                                  : UINT64_MAX;
+    paced_until_ = UINT64_MAX;
 
     DatagramTrains trains({tx_.get(), tx_buffer_bytes}, room,
                           std::min(max_train_packets, tx_buffer_bytes / room),
@@ -754,7 +764,8 @@ void QuicConnection::flush() {
     std::size_t sent = 0;
     while (trains.accepting() && sent < pass_limit) {
         // Held, not borrowed: the library may close the stream while writing.
-        const std::shared_ptr<StreamState> stream = in_flight_room > 0 ? next_sender() : nullptr;
+        const std::shared_ptr<StreamState> stream =
+            in_flight_room > 0 && pace_room > 0 ? next_sender() : nullptr;
         std::array<ngtcp2_vec, vecs_per_packet> vecs{};
         std::size_t nvecs = 0;
         std::size_t offered = 0;
@@ -775,6 +786,10 @@ void QuicConnection::flush() {
                 (flags & NGTCP2_WRITE_STREAM_FLAG_FIN) && static_cast<std::size_t>(accepted) == offered;
             stream->written(static_cast<std::size_t>(accepted), fin);
             last_sender_ = id;
+            if (pace_room != UINT64_MAX) {
+                pacer_.spend(static_cast<std::uint64_t>(accepted));
+                pace_room -= std::min<std::uint64_t>(pace_room, static_cast<std::uint64_t>(accepted));
+            }
         }
         if (stream != nullptr) note_credit(conn, *stream);
         if (n < 0) {
@@ -803,7 +818,14 @@ void QuicConnection::flush() {
         ++sent;
     }
     trains.finish();
-    if (in_flight_room == 0 && next_sender() != nullptr) in_flight_limit_.note_held();
+    if (next_sender() != nullptr) {
+        if (in_flight_room == 0) {
+            in_flight_limit_.note_held();
+        } else if (pace_room == 0) {
+            // Woken when the next packet's worth of data may go.
+            paced_until_ = static_cast<ngtcp2_tstamp>(pacer_.ready_at(packet).count());
+        }
+    }
 
     // Until the first RTT sample the pacer works from the 333 ms initial
     // estimate and would hold back the handshake's last flight.
@@ -815,7 +837,7 @@ void QuicConnection::flush() {
 
 void QuicConnection::arm_timer() {
     if (phase_ != Phase::handshaking && phase_ != Phase::open) return;
-    const ngtcp2_tstamp expiry = ngtcp2_conn_get_expiry(conn_.get());
+    const ngtcp2_tstamp expiry = std::min(ngtcp2_conn_get_expiry(conn_.get()), paced_until_);
     if (expiry >= armed_for_) return;  // an earlier wake-up is set already
     armed_for_ = expiry;
     auto fire = [self = shared_from_this()](asio::error_code ec = {}) {

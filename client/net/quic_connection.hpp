@@ -20,6 +20,7 @@
 #include "client/net/connection_host.hpp"
 #include "client/net/in_flight_limit.hpp"
 #include "client/net/quic_stream.hpp"
+#include "client/net/stream_pacer.hpp"
 #include "client/net/stream_state.hpp"
 #include "client/net/wake_signal.hpp"
 #include "proto/base/result.hpp"
@@ -221,8 +222,11 @@ private:
     // Streams whose reader has new data in the round being received.
     std::vector<std::shared_ptr<StreamState>> readers_to_wake_;
     std::int64_t last_sender_ = -1;
-    std::uint64_t delivered_ = 0;    // bytes of our stream data the peer acknowledged
-    InFlightLimit in_flight_limit_;  // towards a peer not on this machine
+    std::uint64_t delivered_ = 0;             // bytes of our stream data the peer acknowledged
+    std::uint64_t received_ = 0;              // bytes of the peer's stream data received
+    InFlightLimit in_flight_limit_;           // towards a peer not on this machine
+    StreamPacer pacer_;                       // by `in_flight_limit_`'s pace
+    ngtcp2_tstamp paced_until_ = UINT64_MAX;  // when the pacer lets waiting data out
 
     struct PendingBatch {
         asio::ip::udp::endpoint to;

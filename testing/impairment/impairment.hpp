@@ -31,10 +31,11 @@ struct Impairment {
     // for the link; a datagram that finds the queue full is dropped.
     std::uint64_t rate_bps = 0;
     std::size_t queue_bytes = 256 * 1024;
-    // Another program's bulk transfer shares the rate limit's queue (see
-    // `CompetingFlow`); it starts with the first datagram offered after it is
-    // switched on and ends when switched off. Ignored without a rate limit.
-    bool competing_flow = false;
+    // How many bulk transfers of other programs share the rate limit's queue
+    // (see `CompetingFlow`); they start with the first datagram offered after
+    // they are switched on and end when switched off. Ignored without a rate
+    // limit.
+    unsigned competing_flows = 0;
 };
 
 }  // namespace ov::testing

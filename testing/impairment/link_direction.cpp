@@ -1,6 +1,7 @@
 #include "testing/impairment/link_direction.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace ov::testing {
 
@@ -12,7 +13,9 @@ LinkDirection::LinkDirection(Impairment impairment, std::uint64_t seed)
 
 void LinkDirection::set(const Impairment& impairment) {
     impairment_ = impairment;
-    if (!impairment_.competing_flow || impairment_.rate_bps == 0) competing_.reset();
+    const std::size_t flows = impairment_.rate_bps == 0 ? 0 : impairment_.competing_flows;
+    if (competing_.size() > flows)
+        competing_.erase(competing_.begin() + static_cast<std::ptrdiff_t>(flows), competing_.end());
 }
 
 bool LinkDirection::chance(double probability) {
@@ -45,8 +48,8 @@ std::optional<LinkDirection::Clock::time_point> LinkDirection::serialise(std::si
     return link_free_;
 }
 
-void LinkDirection::run_competing_flow(Clock::time_point now) {
-    if (!impairment_.competing_flow || impairment_.rate_bps == 0) return;
+void LinkDirection::run_competing_flows(Clock::time_point now) {
+    if (impairment_.rate_bps == 0) return;
     const auto queue = [this](Clock::time_point at) {
         const auto sent = serialise(CompetingFlow::packet_bytes, at);
         ++counts_.competing_sent;
@@ -54,15 +57,12 @@ void LinkDirection::run_competing_flow(Clock::time_point now) {
         return CompetingFlow::Queued{sent.has_value(), sent.value_or(std::max(at, link_free_))};
     };
     const Clock::duration path_delay = impairment_.delay + return_delay_;
-    if (competing_) {
-        competing_->run_until(now, path_delay, queue);
-    } else {
-        competing_.emplace(now, path_delay, queue);
-    }
+    for (CompetingFlow& flow : competing_) flow.run_until(now, path_delay, queue);
+    while (competing_.size() < impairment_.competing_flows) competing_.emplace_back(now, path_delay, queue);
 }
 
 std::vector<LinkDirection::Clock::time_point> LinkDirection::offer(std::size_t size, Clock::time_point now) {
-    run_competing_flow(now);
+    run_competing_flows(now);
     ++counts_.offered;
     if (lost()) {
         ++counts_.lost;

@@ -27,7 +27,7 @@ public:
         std::uint64_t overflowed = 0;  // the rate limit's queue was full
         std::uint64_t reordered = 0;
         std::uint64_t duplicated = 0;
-        // The competing flow's packets, which the counts above leave out,
+        // The competing flows' packets, which the counts above leave out,
         // and those of them that found the queue full.
         std::uint64_t competing_sent = 0;
         std::uint64_t competing_overflowed = 0;
@@ -40,7 +40,7 @@ public:
     void set(const Impairment& impairment);
     const Impairment& impairment() const { return impairment_; }
     // The opposite direction's fixed one-way delay, which the competing
-    // flow's acknowledgements take; none until set.
+    // flows' acknowledgements take; none until set.
     void set_return_delay(std::chrono::microseconds delay) { return_delay_ = delay; }
 
     // The times at which a datagram of `size` bytes offered at `now` is
@@ -55,8 +55,8 @@ private:
     // When the link has finished sending the datagram, or none when its
     // queue has no room for it.
     std::optional<Clock::time_point> serialise(std::size_t size, Clock::time_point now);
-    // Brings the competing flow, when switched on, up to `now`.
-    void run_competing_flow(Clock::time_point now);
+    // Brings the competing flows, when switched on, up to `now`.
+    void run_competing_flows(Clock::time_point now);
 
     Impairment impairment_;
     std::mt19937_64 random_;
@@ -64,7 +64,7 @@ private:
     Clock::time_point link_free_{};  // when the rate-limited link is idle again
     Clock::time_point last_in_order_{};
     std::chrono::microseconds return_delay_{0};
-    std::optional<CompetingFlow> competing_;
+    std::vector<CompetingFlow> competing_;
     Counts counts_;
 };
 

@@ -121,7 +121,7 @@ protected:
 void SharedLink::others_transfer(PoorNetwork& net, const FrameFeed& video) {
     const SharedLinkCase& c = GetParam();
     Impairment loaded = c.link;
-    loaded.competing_flow = true;
+    loaded.competing_flows = 1;
     const auto on = Clock::now();
     if (c.change == Change::others_download) {
         net.direct_path.set_down(loaded);

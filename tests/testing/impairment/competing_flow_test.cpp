@@ -28,7 +28,7 @@ Clock::duration queue_wait(LinkDirection& link, Clock::time_point at) {
 }
 
 LinkDirection loaded_link(Impairment impairment = home_link) {
-    impairment.competing_flow = true;
+    impairment.competing_flows = 1;
     LinkDirection link(impairment, 1);
     link.set_return_delay(20ms);
     return link;
@@ -90,7 +90,7 @@ TEST(CompetingFlow, ItSendsOnlyWhileSwitchedOn) {
     EXPECT_EQ(link.counts().competing_sent, 0u);
 
     Impairment loaded = home_link;
-    loaded.competing_flow = true;
+    loaded.competing_flows = 1;
     link.set(loaded);
     for (auto at = run_start + 1s; at < run_start + 10s; at += 10ms) queue_wait(link, at);
     EXPECT_GT(queue_wait(link, run_start + 10s), queue_time / 2);
