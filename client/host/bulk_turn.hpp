@@ -13,18 +13,19 @@ namespace ov::client {
 // When the session writer may hand the bulk message it holds (file data) to
 // the stream. What it writes after file data waits behind all of it, and
 // one message of file data takes a second of a slow link: so the picture
-// goes ahead. While the host drops frames for the transport (the picture
-// wants more of the link than it gets), file data waits `longest` and then
-// goes, its share of the link; otherwise it goes once little waits unsent
-// in the stream (`SendStream::until_little_waits`), at most `longest`.
-// Rings the writer's doorbell when the turn comes.
+// goes ahead. While the host drops frames for the transport on such a path
+// (the picture wants more of the link than it gets), file data waits
+// `longest` and then goes, its share of the link; otherwise it goes once
+// little waits unsent in the stream (`SendStream::until_little_waits`), at
+// most `longest`. Rings the writer's doorbell when the turn comes.
 class BulkTurn {
 public:
     using Clock = std::chrono::steady_clock;
 
     static constexpr Clock::duration longest = std::chrono::seconds(2);
 
-    // `picture_held_back`: whether the host has lately dropped frames for the transport.
+    // `picture_held_back`: whether the host has lately dropped frames for
+    // the transport on a path where file data holds them long.
     BulkTurn(std::shared_ptr<proto::SendStream> stream, std::shared_ptr<Doorbell> bell,
              std::function<bool()> picture_held_back)
         : stream_(std::move(stream)),
