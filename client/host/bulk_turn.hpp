@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "client/lib/doorbell.hpp"
+#include "client/lib/task_handle.hpp"
 #include "proto/framing/stream.hpp"
 
 namespace ov::client {
@@ -42,6 +43,7 @@ private:
     std::shared_ptr<Doorbell> bell_;
     std::function<bool()> picture_held_back_;
     bool waiting_ = false;
+    TaskHandle wait_;
     // Set by the wait, from another task, once the turn has come.
     std::shared_ptr<std::atomic<bool>> come_ = std::make_shared<std::atomic<bool>>(false);
 };
