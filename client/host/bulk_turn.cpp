@@ -6,12 +6,10 @@
 
 #include <algorithm>
 
-#include "client/lib/runtime.hpp"
-
 namespace ov::client {
 namespace {
 
-// Holds what it uses: it may outlive the writer by up to `longest`.
+// Holds what it uses, until the turn comes or the writer ends it.
 asio::awaitable<void> wait_for_turn(std::shared_ptr<proto::SendStream> stream, std::shared_ptr<Doorbell> bell,
                                     std::shared_ptr<std::atomic<bool>> come, bool picture_held_back) {
     const BulkTurn::Clock::time_point latest = BulkTurn::Clock::now() + BulkTurn::longest;
@@ -35,7 +33,7 @@ bool BulkTurn::take() {
     }
     if (!waiting_) {
         waiting_ = true;
-        Runtime::get().spawn("bulk turn", wait_for_turn(stream_, bell_, come_, picture_held_back_()));
+        wait_ = TaskHandle::spawn("bulk turn", wait_for_turn(stream_, bell_, come_, picture_held_back_()));
     }
     return false;
 }

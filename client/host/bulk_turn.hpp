@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "client/lib/doorbell.hpp"
+#include "client/lib/task_handle.hpp"
 #include "proto/framing/stream.hpp"
 
 namespace ov::client {
@@ -13,18 +14,19 @@ namespace ov::client {
 // When the session writer may hand the bulk message it holds (file data) to
 // the stream. What it writes after file data waits behind all of it, and
 // one message of file data takes a second of a slow link: so the picture
-// goes ahead. While the host drops frames for the transport (the picture
-// wants more of the link than it gets), file data waits `longest` and then
-// goes, its share of the link; otherwise it goes once little waits unsent
-// in the stream (`SendStream::until_little_waits`), at most `longest`.
-// Rings the writer's doorbell when the turn comes.
+// goes ahead. While the host drops frames for the transport on such a path
+// (the picture wants more of the link than it gets), file data waits
+// `longest` and then goes, its share of the link; otherwise it goes once
+// little waits unsent in the stream (`SendStream::until_little_waits`), at
+// most `longest`. Rings the writer's doorbell when the turn comes.
 class BulkTurn {
 public:
     using Clock = std::chrono::steady_clock;
 
     static constexpr Clock::duration longest = std::chrono::seconds(2);
 
-    // `picture_held_back`: whether the host has lately dropped frames for the transport.
+    // `picture_held_back`: whether the host has lately dropped frames for
+    // the transport on a path where file data holds them long.
     BulkTurn(std::shared_ptr<proto::SendStream> stream, std::shared_ptr<Doorbell> bell,
              std::function<bool()> picture_held_back)
         : stream_(std::move(stream)),
@@ -41,6 +43,7 @@ private:
     std::shared_ptr<Doorbell> bell_;
     std::function<bool()> picture_held_back_;
     bool waiting_ = false;
+    TaskHandle wait_;
     // Set by the wait, from another task, once the turn has come.
     std::shared_ptr<std::atomic<bool>> come_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -1,5 +1,7 @@
 #include "client/host/frame_backlog.hpp"
 
+#include "proto/messages/bounds.hpp"
+
 namespace ov::client {
 
 FrameBacklog::FrameBacklog(std::shared_ptr<const proto::SendProgress> transport)
@@ -36,9 +38,12 @@ bool FrameBacklog::behind_file_data(Clock::time_point now) const {
     return rate && transport_->unsent() > *rate * static_cast<std::uint64_t>(wait_ms) / 1000;
 }
 
-bool FrameBacklog::held_back_lately(Clock::time_point now) {
+bool FrameBacklog::held_back_on_a_slow_path(Clock::time_point now) {
     std::lock_guard lock(mutex_);
-    return last_stall_ && now - *last_stall_ < held_back_span;
+    if (!last_stall_ || now - *last_stall_ >= held_back_span) return false;
+    const std::optional<std::uint64_t> rate = acked_rate_.bytes_per_second();
+    const auto long_hold_ms = std::chrono::duration_cast<std::chrono::milliseconds>(long_hold).count();
+    return rate && *rate * static_cast<std::uint64_t>(long_hold_ms) / 1000 < proto::max_file_chunk_bytes;
 }
 
 bool FrameBacklog::silent(Clock::time_point now) {

@@ -34,6 +34,8 @@ public:
     static constexpr Clock::duration file_data_span = std::chrono::seconds(3);
     // How long frames dropped for a stall count as the picture held back.
     static constexpr Clock::duration held_back_span = std::chrono::seconds(1);
+    // Longer than this behind one message of file data, a frame is late.
+    static constexpr Clock::duration long_hold = std::chrono::milliseconds(500);
 
     // Watches `transport`; with none (a stream that sends at once) nothing
     // ever waits.
@@ -52,8 +54,10 @@ public:
     // acknowledges the stream.
     bool stalled(Clock::time_point now);
 
-    // Whether `stalled` has told of a stall within `held_back_span` before `now`.
-    bool held_back_lately(Clock::time_point now);
+    // Whether `stalled` has told of a stall within `held_back_span` before
+    // `now`, on a path where one message of file data (a chunk) takes the
+    // viewer longer than `long_hold`, at the rate it acknowledges the stream.
+    bool held_back_on_a_slow_path(Clock::time_point now);
 
     // Whether the viewer has taken nothing of what waits in the transport,
     // for any message, for longer than `max_silence`: it holds the stream at

@@ -17,7 +17,9 @@ asio::awaitable<bool> QuicConnection::until_little_waits(std::shared_ptr<StreamS
     const auto little_waits = [&] {
         ngtcp2_conn_stat stat;
         ngtcp2_conn_get_conn_stat(conn_.get(), &stat);
-        return stream->unsent_bytes() <= round_trip_bytes(stat);
+        // Towards a peer on this machine the congestion window alone bounds what goes out.
+        const auto limit = peer_on_loopback() ? std::nullopt : in_flight_limit_.bytes();
+        return stream->unsent_bytes() <= round_trip_bytes(stat, limit);
     };
     // What the peer acknowledges makes room for the next pass to send.
     while (!stream_write_error(*stream) && !little_waits()) {

@@ -3,6 +3,7 @@
 #include <ngtcp2/ngtcp2.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace ov::client {
 
@@ -10,13 +11,12 @@ namespace ov::client {
 // was measured while little was sent, still carries something at once.
 inline constexpr std::uint64_t round_trip_bytes_floor = 16 * 1024;
 
-// The QUIC library samples the delivery rate from acknowledgements, which a
-// slow link's queue bunches: it reads up to several times the link's rate.
-inline constexpr std::uint64_t rate_overestimate = 4;
-
 // What the connection's path carries in about one round trip, at least the
-// floor: its delivery rate, as sampled, over `rate_overestimate`, times its
-// shortest round trip.
-std::uint64_t round_trip_bytes(const ngtcp2_conn_stat& stat);
+// floor: a quarter of the most it lets be in flight, its congestion window
+// or, where that binds first, `in_flight_limit` (which covers two round
+// trips and some headroom). Less than this waiting unsent, the transport
+// may run dry before the writer hands it more, and a connection that runs
+// dry takes less than its share of a link it shares.
+std::uint64_t round_trip_bytes(const ngtcp2_conn_stat& stat, std::optional<std::uint64_t> in_flight_limit);
 
 }  // namespace ov::client

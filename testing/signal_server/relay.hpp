@@ -16,10 +16,11 @@ inline constexpr std::uint64_t relay_refused = 1;  // unknown session or wrong s
 inline constexpr std::uint64_t relay_broken = 2;   // the other side's stream broke
 
 // The most the relay reads of a stream at a time.
-inline constexpr std::size_t relay_piece_bytes = 16 * 1024;
+inline constexpr std::size_t relay_piece_bytes = 8 * 1024;
 // The most the relay passes on of a stream beyond what its reader has
-// acknowledged: a few round trips of a slow link (64 KB/s, 200 ms).
-inline constexpr std::size_t relay_ahead_bytes = 32 * 1024;
+// acknowledged: a little more than a round trip of a slow link (64 KB/s,
+// 200 ms).
+inline constexpr std::size_t relay_ahead_bytes = 16 * 1024;
 // A stream's receive window at the relay.
 inline constexpr std::size_t relay_window_bytes = 32 * 1024;
 

@@ -66,10 +66,25 @@ TEST(FrameBacklogTest, AFrameWaitsNotBehindFileDataThatTakesTheViewerLongerThanT
         progress->sent = progress->acked.load();
         progress->written = progress->sent + 65'536;
         EXPECT_EQ(backlog.stalled(t0 + 1s + 1ms), file_data);
-        EXPECT_EQ(backlog.held_back_lately(t0 + 1s + 1ms), file_data);
+        EXPECT_EQ(backlog.held_back_on_a_slow_path(t0 + 1s + 1ms), file_data);
         progress->sent = progress->written - 6'000;
         EXPECT_FALSE(backlog.stalled(t0 + 1s + 2ms)) << "6 KB left unsent";
     }
+}
+
+// Frames held back count for file data only where one message of it (64 KiB)
+// takes the viewer longer than `long_hold`: not at 1 MB/s.
+TEST(FrameBacklogTest, FramesHeldBackOnAFastPathLeaveFileDataAlone) {
+    auto progress = transport(0, 0);
+    FrameBacklog backlog(progress);
+    for (int i = 0; i <= 20; ++i) {
+        progress->acked = static_cast<std::uint64_t>(i) * 50'000;
+        EXPECT_FALSE(backlog.stalled(t0 + i * 50ms));
+    }
+    progress->written = progress->acked + 1'000;
+    backlog.frame_written(t0 + 1s);
+    EXPECT_TRUE(backlog.stalled(t0 + 1s + FrameBacklog::max_wait + 1ms));
+    EXPECT_FALSE(backlog.held_back_on_a_slow_path(t0 + 1s + FrameBacklog::max_wait + 2ms));
 }
 
 TEST(FrameBacklogTest, AStreamWithoutTransportProgressNeverStalls) {

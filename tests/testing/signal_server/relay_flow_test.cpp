@@ -100,12 +100,12 @@ void end_both_ways(const RelayEnd& end) {
 }
 
 // What the relay surely takes of one direction whose reader reads nothing,
-// on a server granting `server`: the reader's stream window, the relay's
-// backlog towards it, and half the relay's own stream window for the sender
-// (the transport announces credit given back once it adds up to half a
-// window).
+// on a server granting `server`: the reader's stream window, what the relay
+// passes on beyond what the reader acknowledges, and half the relay's own
+// stream window for the sender (the transport announces credit given back
+// once it adds up to half a window).
 std::uint64_t taken_when_stalled(const proto::TransportConfig& server) {
-    return proto::transport_config()->stream_receive_window + server.stream_send_backlog +
+    return proto::transport_config()->stream_receive_window + relay_ahead_bytes +
            server.stream_receive_window / 2;
 }
 
@@ -278,9 +278,10 @@ TEST_P(RelayCopies, ASenderToAReaderThatReadsNothingIsHeldWithinTheWindows) {
     Flood flood(sender.send);
     const auto server = relay_transport();
     ASSERT_TRUE(flood.wait_stalled_beyond(taken_when_stalled(*server)));
-    // The reader's window, the relay's backlog towards it and its window for
-    // the sender, and what the relay holds between them: a piece read and
-    // not yet written, and the last piece written over the backlog.
+    // The reader's window, the relay's backlog towards it (more than it
+    // passes on beyond what the reader acknowledges) and its window for the
+    // sender, and what the relay holds between them: a piece read and not
+    // yet written, and the last piece written over the backlog.
     const std::uint64_t held_between = 2 * relay_piece_bytes;
     EXPECT_LE(flood.sent(), proto::transport_config()->stream_receive_window + server->stream_send_backlog +
                                 server->stream_receive_window + held_between)
