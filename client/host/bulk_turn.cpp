@@ -11,15 +11,16 @@ namespace {
 
 // Holds what it uses, until the turn comes or the writer ends it.
 asio::awaitable<void> wait_for_turn(std::shared_ptr<proto::SendStream> stream, std::shared_ptr<Doorbell> bell,
-                                    std::shared_ptr<std::atomic<bool>> come, bool picture_held_back) {
+                                    std::shared_ptr<std::atomic<bool>> come,
+                                    std::optional<BulkTurn::Clock::duration> share_wait) {
     const BulkTurn::Clock::time_point latest = BulkTurn::Clock::now() + BulkTurn::longest;
-    if (picture_held_back) {
-        asio::steady_timer share(co_await asio::this_coro::executor, latest);
+    co_await stream->until_little_waits(BulkTurn::longest);
+    if (share_wait) {
+        // The last message of file data has gone: the picture's turn.
+        asio::steady_timer share(co_await asio::this_coro::executor,
+                                 std::min(BulkTurn::Clock::now() + *share_wait, latest));
         co_await share.async_wait(asio::use_awaitable);
     }
-    const auto left = std::max<BulkTurn::Clock::duration>(latest - BulkTurn::Clock::now(),
-                                                          BulkTurn::Clock::duration::zero());
-    co_await stream->until_little_waits(left);
     come->store(true);
     bell->ring();
 }
@@ -33,7 +34,7 @@ bool BulkTurn::take() {
     }
     if (!waiting_) {
         waiting_ = true;
-        wait_ = TaskHandle::spawn("bulk turn", wait_for_turn(stream_, bell_, come_, picture_held_back_()));
+        wait_ = TaskHandle::spawn("bulk turn", wait_for_turn(stream_, bell_, come_, share_wait_()));
     }
     return false;
 }

@@ -38,12 +38,15 @@ bool FrameBacklog::behind_file_data(Clock::time_point now) const {
     return rate && transport_->unsent() > *rate * static_cast<std::uint64_t>(wait_ms) / 1000;
 }
 
-bool FrameBacklog::held_back_on_a_slow_path(Clock::time_point now) {
+std::optional<FrameBacklog::Clock::duration> FrameBacklog::file_data_share_wait(Clock::time_point now) {
     std::lock_guard lock(mutex_);
-    if (!last_stall_ || now - *last_stall_ >= held_back_span) return false;
+    if (!last_stall_ || now - *last_stall_ >= held_back_span) return std::nullopt;
     const std::optional<std::uint64_t> rate = acked_rate_.bytes_per_second();
-    const auto long_hold_ms = std::chrono::duration_cast<std::chrono::milliseconds>(long_hold).count();
-    return rate && *rate * static_cast<std::uint64_t>(long_hold_ms) / 1000 < proto::max_file_chunk_bytes;
+    if (!rate || *rate == 0) return std::nullopt;
+    const auto chunk_time = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::microseconds(proto::max_file_chunk_bytes * 1'000'000 / *rate));
+    if (chunk_time <= long_hold) return std::nullopt;
+    return chunk_time * 3 / 4;
 }
 
 bool FrameBacklog::silent(Clock::time_point now) {

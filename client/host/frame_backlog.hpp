@@ -54,10 +54,14 @@ public:
     // acknowledges the stream.
     bool stalled(Clock::time_point now);
 
-    // Whether `stalled` has told of a stall within `held_back_span` before
-    // `now`, on a path where one message of file data (a chunk) takes the
-    // viewer longer than `long_hold`, at the rate it acknowledges the stream.
-    bool held_back_on_a_slow_path(Clock::time_point now);
+    // How long file data waits for its turn, once `stalled` has told of a
+    // stall within `held_back_span` before `now` on a path where one message
+    // of file data (a chunk) takes the viewer longer than `long_hold`, at the
+    // rate it acknowledges the stream: three quarters of the time one chunk
+    // takes, counted once the last one has gone, so that the picture keeps
+    // about two fifths of the link and a transfer beside it the rest.
+    // None otherwise.
+    std::optional<Clock::duration> file_data_share_wait(Clock::time_point now);
 
     // Whether the viewer has taken nothing of what waits in the transport,
     // for any message, for longer than `max_silence`: it holds the stream at

@@ -52,7 +52,7 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
     // sealed only then, so that whatever is sealed before it goes first.
     std::optional<proto::HostToViewer> held;
     BulkTurn turn(inputs.send, changed, [channel = inputs.channel] {
-        return channel->frames_in_transport.held_back_on_a_slow_path(std::chrono::steady_clock::now());
+        return channel->frames_in_transport.file_data_share_wait(std::chrono::steady_clock::now());
     });
     for (;;) {
         if (inputs.stop.closed()) break;

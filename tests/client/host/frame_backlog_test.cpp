@@ -66,7 +66,12 @@ TEST(FrameBacklogTest, AFrameWaitsNotBehindFileDataThatTakesTheViewerLongerThanT
         progress->sent = progress->acked.load();
         progress->written = progress->sent + 65'536;
         EXPECT_EQ(backlog.stalled(t0 + 1s + 1ms), file_data);
-        EXPECT_EQ(backlog.held_back_on_a_slow_path(t0 + 1s + 1ms), file_data);
+        if (file_data) {
+            // 64 KiB at 64 KB/s: file data waits 3/4 of the time one chunk takes.
+            EXPECT_EQ(backlog.file_data_share_wait(t0 + 1s + 1ms), std::chrono::microseconds(768'000));
+        } else {
+            EXPECT_FALSE(backlog.file_data_share_wait(t0 + 1s + 1ms));
+        }
         progress->sent = progress->written - 6'000;
         EXPECT_FALSE(backlog.stalled(t0 + 1s + 2ms)) << "6 KB left unsent";
     }
@@ -84,7 +89,7 @@ TEST(FrameBacklogTest, FramesHeldBackOnAFastPathLeaveFileDataAlone) {
     progress->written = progress->acked + 1'000;
     backlog.frame_written(t0 + 1s);
     EXPECT_TRUE(backlog.stalled(t0 + 1s + FrameBacklog::max_wait + 1ms));
-    EXPECT_FALSE(backlog.held_back_on_a_slow_path(t0 + 1s + FrameBacklog::max_wait + 2ms));
+    EXPECT_FALSE(backlog.file_data_share_wait(t0 + 1s + FrameBacklog::max_wait + 2ms));
 }
 
 TEST(FrameBacklogTest, AStreamWithoutTransportProgressNeverStalls) {
