@@ -29,9 +29,10 @@ asio::awaitable<Result<void>> pass_on(client::QuicSendStream& to, std::vector<st
 // sender give up: its reset is passed on at once, not once the reader reads
 // again. A sender that finished its stream gave up nothing: once the end
 // has arrived, what the relay holds of it goes on to the reader and is
-// finished there, even when the sender resets it or its connection ends. Whichever way the copy ends, `from`
-// is dropped on return: what the relay holds of it and what its sender still sends are discarded and
-// credited, never held against the sender's connection.
+// finished there, even when the sender resets it or its connection ends.
+// Whichever way the copy ends, `from` is dropped on return: what the relay
+// holds of it and what its sender still sends are discarded and credited,
+// never held against the sender's connection.
 asio::awaitable<void> copy_bytes(std::unique_ptr<client::QuicRecvStream> from,
                                  std::unique_ptr<client::QuicSendStream> to) {
     using namespace asio::experimental::awaitable_operators;

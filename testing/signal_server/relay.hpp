@@ -41,13 +41,14 @@ std::shared_ptr<const proto::TransportConfig> relay_transport();
 // Copies both ways between `a` and `b` byte for byte, passing bytes on as
 // they arrive (never waiting for the rest of a frame), starting with
 // whatever each side wrote while it waited for the other. Each direction
-// reads only as fast as its reader acknowledges what it passes on. A side that
-// finishes its stream has the other side's copy finished after its last
-// byte, whatever becomes of the side's connection once its stream's end has
-// arrived; a side whose stream breaks before its end has the other's reset,
-// even while the other reads nothing; a side that asks for no more (or is gone) has the
-// other asked to stop sending. Each direction is copied on its own, so a
-// side that stops reading holds up nothing but what is sent to it.
+// reads only as fast as its reader acknowledges what it passes on. A side
+// that finishes its stream has the other side's copy finished after its
+// last byte, whatever becomes of the side's connection once its stream's
+// end has arrived; a side whose stream breaks before its end has the
+// other's reset, even while the other reads nothing; a side that asks for
+// no more (or is gone) has the other asked to stop sending. Each direction
+// is copied on its own, so a side that stops reading holds up nothing but
+// what is sent to it.
 void splice(client::QuicStream a, client::QuicStream b);
 
 // Turns a relay stream away: reset, and its sender asked to stop.
