@@ -56,6 +56,11 @@ constexpr std::size_t download_event_bytes = 4 * 1024 * 1024;
 
 // How long the reader has past the silence limit to read what has arrived.
 constexpr auto catch_up = std::chrono::milliseconds(500);
+// How long the reader has to read why a host that stopped taking the
+// viewer's stream ended the session: the host resets its own direction when
+// the server has not taken its last words within 5 s, and a relayed viewer
+// gets them well before that, or never.
+constexpr auto host_words_wait = std::chrono::seconds(4);
 
 // How long the workers have to report what the session's end cut short.
 constexpr auto worker_grace = std::chrono::seconds(1);
@@ -241,7 +246,8 @@ asio::awaitable<Result<SessionEnd>> read_loop(SessionInputs& in, std::shared_ptr
     std::shared_ptr<const proto::SendProgress> transport = writer->transport;
     auto ended = co_await (read_messages(in, listening, feeds, *pings, *reads) ||
                            watch_silence(listening, std::move(silence), std::move(transport)) ||
-                           watch_writer(std::move(writer), in.timing.silence) ||
+                           watch_writer(std::move(writer), std::min<std::chrono::steady_clock::duration>(
+                                                               in.timing.silence, host_words_wait)) ||
                            watch_stream(std::move(stream), in.timing.send_stall));
     co_return std::visit([](LoopEnd& end) { return std::move(*end); }, ended);
 }
