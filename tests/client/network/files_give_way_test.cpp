@@ -29,7 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t mib = 1024 * 1024;
 // 64 KB/s of UDP payload each way, 100 ms each way.
 constexpr std::uint64_t link_bytes_per_second = 64'000;
 const Impairment slow_link{.delay = 100ms, .rate_bps = link_bytes_per_second * 8};
