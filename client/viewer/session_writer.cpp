@@ -84,6 +84,7 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             held.reset();
             turn_come = false;
             from_lane = true;
+            turn.file_data_written(Clock::now());
         }
         if (!message && !file_data.idle()) {
             // Nothing else to do: learn how the last file write went.
