@@ -170,6 +170,7 @@ private:
     // waited for.
     asio::awaitable<bool> until_little_waits(std::shared_ptr<StreamState> stream,
                                              std::chrono::steady_clock::duration longest);
+    asio::awaitable<bool> until_little_unacked(std::shared_ptr<StreamState> stream);
     asio::awaitable<bool> until_unacked_within(std::shared_ptr<StreamState> stream, std::uint64_t bytes);
 
     // Sending.
@@ -178,6 +179,8 @@ private:
     // The peer is on this machine: the path is the loopback device, with no
     // MTU to discover and no queue for a burst to overflow.
     bool peer_on_loopback() const { return remote_.address().is_loopback(); }
+    // What the path carries in about a round trip (round_trip_bytes.hpp).
+    std::uint64_t round_trip_bytes_now() const;
     bool send_batch(const asio::ip::udp::endpoint& to, std::span<const std::uint8_t> packets,
                     std::size_t segment);
     std::shared_ptr<StreamState> next_sender();

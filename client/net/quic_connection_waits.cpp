@@ -10,17 +10,19 @@
 
 namespace ov::client {
 
+std::uint64_t QuicConnection::round_trip_bytes_now() const {
+    ngtcp2_conn_stat stat;
+    ngtcp2_conn_get_conn_stat(conn_.get(), &stat);
+    // Towards a peer on this machine the congestion window alone bounds what goes out.
+    const auto limit = peer_on_loopback() ? std::nullopt : in_flight_limit_.bytes();
+    return round_trip_bytes(stat, limit);
+}
+
 asio::awaitable<bool> QuicConnection::until_little_waits(std::shared_ptr<StreamState> stream,
                                                          std::chrono::steady_clock::duration longest) {
     using namespace asio::experimental::awaitable_operators;
     asio::steady_timer deadline(strand_, longest);
-    const auto little_waits = [&] {
-        ngtcp2_conn_stat stat;
-        ngtcp2_conn_get_conn_stat(conn_.get(), &stat);
-        // Towards a peer on this machine the congestion window alone bounds what goes out.
-        const auto limit = peer_on_loopback() ? std::nullopt : in_flight_limit_.bytes();
-        return stream->unsent_bytes() <= round_trip_bytes(stat, limit);
-    };
+    const auto little_waits = [&] { return stream->unsent_bytes() <= round_trip_bytes_now(); };
     // What the peer acknowledges makes room for the next pass to send.
     while (!stream_write_error(*stream) && !little_waits()) {
         const auto woken = co_await (send_space_.wait() ||
@@ -28,6 +30,12 @@ asio::awaitable<bool> QuicConnection::until_little_waits(std::shared_ptr<StreamS
         if (woken.index() == 1) co_return false;
     }
     co_return little_waits();
+}
+
+asio::awaitable<bool> QuicConnection::until_little_unacked(std::shared_ptr<StreamState> stream) {
+    while (!stream_write_error(*stream) && stream->unacked() > round_trip_bytes_now())
+        co_await send_space_.wait();
+    co_return stream->unacked() <= round_trip_bytes_now();
 }
 
 asio::awaitable<bool> QuicConnection::until_unacked_within(std::shared_ptr<StreamState> stream,

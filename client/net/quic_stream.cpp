@@ -37,6 +37,10 @@ asio::awaitable<void> QuicSendStream::until_little_waits(std::chrono::steady_clo
     (void)co_await run_on(connection_->strand(), connection_->until_little_waits(state_, longest));
 }
 
+asio::awaitable<void> QuicSendStream::until_little_unacked() {
+    (void)co_await run_on(connection_->strand(), connection_->until_little_unacked(state_));
+}
+
 asio::awaitable<void> QuicSendStream::until_unacked_within(std::uint64_t bytes) {
     (void)co_await run_on(connection_->strand(), connection_->until_unacked_within(state_, bytes));
 }

@@ -29,6 +29,7 @@ public:
     void reset(std::uint64_t code) override;
     std::shared_ptr<const proto::SendProgress> progress() const override { return state_->progress(); }
     asio::awaitable<void> until_little_waits(std::chrono::steady_clock::duration longest) override;
+    asio::awaitable<void> until_little_unacked() override;
     // Completes once at most `bytes` written to the stream wait for the
     // peer's acknowledgement, or once the stream takes no more writes.
     asio::awaitable<void> until_unacked_within(std::uint64_t bytes);

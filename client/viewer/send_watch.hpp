@@ -59,6 +59,7 @@ public:
     asio::awaitable<void> until_little_waits(std::chrono::steady_clock::duration longest) override {
         return stream_->until_little_waits(longest);
     }
+    asio::awaitable<void> until_little_unacked() override { return stream_->until_little_unacked(); }
 
 private:
     std::unique_ptr<proto::SendStream> stream_;

@@ -13,6 +13,7 @@
 #include "client/net/write_behind.hpp"
 #include "client/viewer/file_data_turn.hpp"
 #include "client/viewer/process_clock.hpp"
+#include "client/viewer/trickled_writes.hpp"
 #include "proto/framing/framing.hpp"
 
 namespace ov::client::viewer {
@@ -57,6 +58,7 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
     std::optional<proto::ViewerToHost> held;
     FileDataTurn turn;
     bool turn_come = false;
+    TrickledWrites file_stream(inputs.stream);
 
     for (;;) {
         if (inputs.stop.closed()) break;
@@ -82,6 +84,7 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             held.reset();
             turn_come = false;
             from_lane = true;
+            turn.file_data_written(Clock::now());
         }
         if (!message && !file_data.idle()) {
             // Nothing else to do: learn how the last file write went.
@@ -107,7 +110,8 @@ asio::awaitable<void> run_writer(WriterInputs inputs) {
             }
             continue;
         }
-        auto writing = proto::write_sealed(*inputs.stream, inputs.sealer, *message);
+        proto::SendStream& to = from_lane ? static_cast<proto::SendStream&>(file_stream) : *inputs.stream;
+        auto writing = proto::write_sealed(to, inputs.sealer, *message);
         if (from_lane && inputs.lane_writes) writing = noted(std::move(writing), inputs.lane_writes);
         auto sending = file_data.write(std::move(writing), from_lane);
         Result<void> written = co_await std::move(sending);

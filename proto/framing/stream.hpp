@@ -109,6 +109,15 @@ public:
     virtual asio::awaitable<void> until_little_waits(std::chrono::steady_clock::duration /*longest*/) {
         co_return;
     }
+
+    // Completes once what the stream holds that the peer has not yet
+    // acknowledged, in flight or unsent, is within what the path carries in
+    // about a round trip. A writer that hands data that can wait over in
+    // pieces, each once this completes, keeps the path's queue short: what
+    // it writes next, and the acknowledgements of what comes the other way,
+    // then wait behind little of it. At once for a stream that takes bytes
+    // straight to the peer, and for one that takes no more writes.
+    virtual asio::awaitable<void> until_little_unacked() { co_return; }
 };
 
 }  // namespace ov::proto

@@ -29,10 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t mib = 1024 * 1024;
-// Bytes of UDP payload a second, as bits.
-constexpr std::uint64_t kb_per_s = 8'000;
-
 // The share of the host's datagrams the bottleneck may drop.
 constexpr double max_dropped_percent = 5.0;
 // After a change, the download carries at least this share of the link over

@@ -21,8 +21,6 @@ using namespace std::chrono_literals;
 using client::RecordingDelegate;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t mib = 1024 * 1024;
-
 // A frame the host sends first in a session, which must be a keyframe.
 proto::VideoFrame keyframe_of(std::uint64_t sequence, std::size_t size) {
     proto::VideoFrame frame = frame_of(sequence, size);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +18,13 @@
 #include "tests/client/viewer/recording_delegate.hpp"
 
 namespace ov::testing {
+
+// Sizes of files and messages.
+inline constexpr std::size_t kib = 1024;
+inline constexpr std::size_t mib = 1024 * kib;
+// A thousand bytes of UDP payload a second, in the bits a second of
+// `Impairment::rate_bps`.
+inline constexpr std::uint64_t kb_per_s = 8'000;
 
 // The address that stands for the machine's network card inside the test's
 // private network namespace: the engines treat it as a real network (Internet-

@@ -29,10 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t mib = 1024 * 1024;
-// Bytes of UDP payload a second, as bits.
-constexpr std::uint64_t kb_per_s = 8'000;
-
 // What the session carries, and which of it the case measures.
 enum class Work {
     video,                  // the host's video alone

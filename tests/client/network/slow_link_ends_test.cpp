@@ -28,7 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kib = 1024;
 // 64,000 bytes of UDP payload a second each way, 10 ms each way.
 const Impairment slow_link{.delay = 10ms, .rate_bps = 512'000};
 

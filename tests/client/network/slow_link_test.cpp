@@ -31,10 +31,6 @@ using namespace std::chrono_literals;
 using client::RecordingDelegate;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kib = 1024;
-constexpr std::size_t mib = 1024 * kib;
-// Bytes of UDP payload a second, as bits.
-constexpr std::uint64_t kb_per_s = 8'000;
 // The largest clipboard text a session carries.
 constexpr std::size_t text_bytes = 1'000'000;
 // The share of the host's datagrams the bottleneck may drop.

@@ -43,4 +43,10 @@ inline std::uint64_t downloaded(const client::RecordingDelegate& viewer) {
     return progress.empty() ? 0 : progress.back().bytes;
 }
 
+// The bytes of the viewer's running upload that the host has taken.
+inline std::uint64_t uploaded(const client::RecordingDelegate& viewer) {
+    const auto progress = viewer.of_kind("files_progress");
+    return progress.empty() ? 0 : progress.back().bytes;
+}
+
 }  // namespace ov::testing
