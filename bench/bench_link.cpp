@@ -94,13 +94,17 @@ const Link shared_links[] = {
 constexpr auto shared_run_limit = 300s;
 
 // A session across `direction` whose host shares the folder "compartida" of
-// `scratch`, once the viewer can browse it.
+// `scratch` and takes files into its folder "recibidos", once the viewer can
+// browse it. The host tells the viewer whether it takes files as the session
+// starts.
 std::unique_ptr<ov::testing::PoorNetwork> open_session(const ov::testing::Impairment& direction,
                                                        const TmpfsFolder& scratch,
                                                        std::shared_ptr<FrameClock> frame_clock,
                                                        const char* name) {
     auto net = std::make_unique<ov::testing::PoorNetwork>(direction, std::move(frame_clock));
     net->delegate->shared_root = (scratch.path / "compartida").string();
+    std::filesystem::create_directories(scratch.path / "recibidos");
+    net->delegate->files_folder = (scratch.path / "recibidos").string();
     if (!net->connect_through().ok() || !net->viewer_delegate->wait_for("connected", 30s) ||
         !eventually([&] { return net->viewer->can_browse(); }, 10s)) {
         throw std::runtime_error(std::string(name) + ": no session");
@@ -188,8 +192,6 @@ void run_video_during_download(const Link& link) {
         throw std::runtime_error(std::string(link.name) + ": the download was refused");
     }
     if (link.upload_bytes > 0) {
-        std::filesystem::create_directories(scratch.path / "recibidos");
-        net.delegate->files_folder = (scratch.path / "recibidos").string();
         write_file(scratch.path / "salida" / "subida.bin", link.upload_bytes);
         if (!net.viewer->send_files({(scratch.path / "salida" / "subida.bin").string()}).ok()) {
             throw std::runtime_error(std::string(link.name) + ": the upload was refused");
