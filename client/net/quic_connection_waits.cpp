@@ -33,9 +33,12 @@ asio::awaitable<bool> QuicConnection::until_little_waits(std::shared_ptr<StreamS
 }
 
 asio::awaitable<bool> QuicConnection::until_little_unacked(std::shared_ptr<StreamState> stream) {
-    while (!stream_write_error(*stream) && stream->unacked() > round_trip_bytes_now())
-        co_await send_space_.wait();
-    co_return stream->unacked() <= round_trip_bytes_now();
+    // What is in flight counts here too: twice what may wait unsent, so that
+    // a path of several megabits a second still runs full, while the queue of
+    // a slow link holds little of it.
+    const auto little_unacked = [&] { return stream->unacked() <= 2 * round_trip_bytes_now(); };
+    while (!stream_write_error(*stream) && !little_unacked()) co_await send_space_.wait();
+    co_return little_unacked();
 }
 
 asio::awaitable<bool> QuicConnection::until_unacked_within(std::shared_ptr<StreamState> stream,
