@@ -51,10 +51,11 @@ public:
     // Never less: a few packets, so that a path whose rate was measured
     // while the peer read slowly can show a higher one.
     static constexpr std::uint64_t floor_bytes = 16 * 1024;
-    // Time the limit covers beyond two round trips: about the longest a peer
-    // holds back an acknowledgement. Every bit of it is queueing that the
-    // picture waits through on a path it has alone.
-    static constexpr Duration headroom = std::chrono::milliseconds(25);
+    // Time the limit covers beyond two round trips: queueing it allows. When
+    // another program's queue comes, the round trip the limit knows is from
+    // before it until the window passes; with less headroom the session then
+    // keeps too little in flight to hold its share of the link.
+    static constexpr Duration headroom = std::chrono::milliseconds(100);
     // The span over which acknowledged bytes make one rate, and round-trip
     // samples one shortest.
     static constexpr Duration span = std::chrono::milliseconds(250);
