@@ -51,8 +51,10 @@ public:
     // Never less: a few packets, so that a path whose rate was measured
     // while the peer read slowly can show a higher one.
     static constexpr std::uint64_t floor_bytes = 16 * 1024;
-    // Time the limit covers beyond two round trips: queueing it allows.
-    static constexpr Duration headroom = std::chrono::milliseconds(100);
+    // Time the limit covers beyond two round trips: about the longest a peer
+    // holds back an acknowledgement. Every bit of it is queueing that the
+    // picture waits through on a path it has alone.
+    static constexpr Duration headroom = std::chrono::milliseconds(25);
     // The span over which acknowledged bytes make one rate, and round-trip
     // samples one shortest.
     static constexpr Duration span = std::chrono::milliseconds(250);

@@ -7,7 +7,7 @@ namespace ov::client {
 std::uint64_t round_trip_bytes(const ngtcp2_conn_stat& stat, std::optional<std::uint64_t> in_flight_limit) {
     const std::uint64_t most_in_flight =
         std::min<std::uint64_t>(stat.cwnd, in_flight_limit.value_or(UINT64_MAX));
-    return std::max(round_trip_bytes_floor, most_in_flight / 4);
+    return std::max(round_trip_bytes_floor, most_in_flight / 8);
 }
 
 }  // namespace ov::client

@@ -11,12 +11,14 @@ namespace ov::client {
 // was measured while little was sent, still carries something at once.
 inline constexpr std::uint64_t round_trip_bytes_floor = 16 * 1024;
 
-// What the connection's path carries in about one round trip, at least the
-// floor: a quarter of the most it lets be in flight, its congestion window
-// or, where that binds first, `in_flight_limit` (which covers two round
-// trips and some headroom). Less than this waiting unsent, the transport
-// may run dry before the writer hands it more, and a connection that runs
-// dry takes less than its share of a link it shares.
+// What the connection's path carries in a fraction of a round trip, at
+// least the floor: an eighth of the most it lets be in flight, its
+// congestion window or, where that binds first, `in_flight_limit` (which
+// covers two round trips and a little headroom). Less than this waiting
+// unsent, the transport may run dry before the writer hands it more, and a
+// connection that runs dry takes less than its share of a link it shares;
+// more, and what is written next (the picture, the person's input) waits
+// behind it for nothing.
 std::uint64_t round_trip_bytes(const ngtcp2_conn_stat& stat, std::optional<std::uint64_t> in_flight_limit);
 
 }  // namespace ov::client

@@ -70,43 +70,43 @@ const LimitCase cases[] = {
     // 64 KB/s over 20 ms: 8,960 bytes, less than the floor.
     {"ASlowShortLinkKeepsTheFloor", {{0ms, 0, 20ms}, {250ms, 16'000, 20ms}}, InFlightLimit::floor_bytes},
     // 1 MB/s over twice 300 ms and the headroom.
-    {"ALongPathGetsTwoRoundTripsAndTheHeadroom", {{0ms, 0}, {500ms, 500'000}}, 700'000},
+    {"ALongPathGetsTwoRoundTripsAndTheHeadroom", {{0ms, 0}, {500ms, 500'000}}, 625'000},
     // 100,000 bytes acknowledged at once after 50 ms are 200 KB/s over the span, not 2 MB/s.
-    {"AcknowledgementsInABurstCountOverTheWholeSpan", {{0ms, 0}, {50ms, 100'000}, {500ms, 100'000}}, 140'000},
-    {"TheHighestRateOfTheWindowCounts", {{0ms, 0}, {500ms, 500'000}, {1'000ms, 750'000}}, 700'000},
+    {"AcknowledgementsInABurstCountOverTheWholeSpan", {{0ms, 0}, {50ms, 100'000}, {500ms, 100'000}}, 125'000},
+    {"TheHighestRateOfTheWindowCounts", {{0ms, 0}, {500ms, 500'000}, {1'000ms, 750'000}}, 625'000},
     {"ARateOlderThanTheWindowGivesWayToNewerOnes",
      {{0ms, 0}, {500ms, 500'000}, {3'000ms, 1'750'000}},
-     350'000},
-    {"ARateHoldsWhileLittleIsSent", {{0ms, 0}, {500ms, 500'000}, {5'500ms, 600'000, 300ms, false}}, 700'000},
+     312'500},
+    {"ARateHoldsWhileLittleIsSent", {{0ms, 0}, {500ms, 500'000}, {5'500ms, 600'000, 300ms, false}}, 625'000},
     {"ARateMeasuredWhileNothingWaitedCountsWhenItIsHigher",
      {{0ms, 0}, {500ms, 50'000}, {1'000ms, 150'000, 300ms, false}},
-     140'000},
+     125'000},
     // Held back by the limit, the path shows less than it carries: a lower
     // rate measured then does not replace the known one.
     {"ARateMeasuredWhileTheLimitHeldDataBackCountsOnlyWhenHigher",
      {{0ms, 0}, {500ms, 500'000}, {3'000ms, 700'000, 300ms, true, true}},
-     700'000},
+     625'000},
     // Where the limit binds, stream data goes out at half again the rate.
-    {"ThePaceIsHalfAboveTheRate", {{0ms, 0}, {500ms, 500'000}}, 700'000, 1'500'000},
+    {"ThePaceIsHalfAboveTheRate", {{0ms, 0}, {500ms, 500'000}}, 625'000, 1'500'000},
     // A queue of ours or of another program's that comes and goes leaves
-    // the shortest round trip of the window: 1 MB/s over 2 x 20 ms + 100 ms.
+    // the shortest round trip of the window: 1 MB/s over 2 x 20 ms + 25 ms.
     {"TheShortestRoundTripOfTheWindowCounts",
-     joined(steady(0ms, 2'000ms, 1'000'000, 20ms), steady(2'500ms, 9'000ms, 1'000'000, 400ms)), 140'000},
+     joined(steady(0ms, 2'000ms, 1'000'000, 20ms), steady(2'500ms, 9'000ms, 1'000'000, 400ms)), 65'000},
     // The path grew from 20 to 600 ms for good (a route change, or another
     // program's queue that stays): once the window has passed, the limit
-    // covers the new round trip, 1 MB/s over 2 x 600 ms + 100 ms.
+    // covers the new round trip, 1 MB/s over 2 x 600 ms + 25 ms.
     {"ALastingGrowthOfTheRoundTripRaisesTheLimitWithinTheWindow",
-     joined(steady(0ms, 2'000ms, 1'000'000, 20ms), steady(2'500ms, 13'000ms, 1'000'000, 600ms)), 1'300'000},
+     joined(steady(0ms, 2'000ms, 1'000'000, 20ms), steady(2'500ms, 13'000ms, 1'000'000, 600ms)), 1'225'000},
     // Round trips measured while the peer sends us its data take in the time
     // our acknowledgements wait behind it: however long they last, they do
-    // not raise the limit (1 MB/s over 2 x 20 ms + 100 ms)...
+    // not raise the limit (1 MB/s over 2 x 20 ms + 25 ms)...
     {"ARoundTripMeasuredWhileThePeerSendsItsDataDoesNotRaiseTheLimit",
      joined(steady(0ms, 2'000ms, 1'000'000, 20ms), steady(2'500ms, 13'000ms, 1'000'000, 600ms, 1'000'000)),
-     140'000},
-    // ...but a shorter one lowers it: 1 MB/s over 2 x 10 ms + 100 ms.
+     65'000},
+    // ...but a shorter one lowers it: 1 MB/s over 2 x 10 ms + 25 ms.
     {"AShorterRoundTripMeasuredWhileThePeerSendsLowersTheLimit",
      joined(steady(0ms, 2'000ms, 1'000'000, 20ms), steady(2'500ms, 4'000ms, 1'000'000, 10ms, 1'000'000)),
-     120'000},
+     45'000},
 };
 
 class InFlightLimits : public ::testing::TestWithParam<LimitCase> {};
