@@ -18,8 +18,10 @@
 // A home link in the kernel, 10 Mbit/s each way with a 500 ms drop-tail
 // buffer (see shared_link_rows.hpp): video at 30 frames a second, alone or
 // beside a download, while another program's bulk TCP flow fills the same
-// queue either way, and after the link's round trip grows for good; and
-// video beside our own download with nothing else on the link.
+// queue either way, and after the link's round trip grows for good or grows
+// and shrinks back; video beside our own download with nothing else on the
+// link; our download beside four other programs' downloads, and beside
+// another program's upload on a link twenty times slower up than down.
 #include <stdlib.h>
 
 #include <algorithm>

@@ -23,21 +23,21 @@ void address_side(const NetNamespace& side, const std::string& device, const asi
     run_command("ip route add " + other_subnet + " dev " + device);
 }
 
-void shape_egress(const std::string& device, const SharedBottleneck::Shape& shape) {
+void shape_egress(const std::string& device, const SharedBottleneck::Direction& direction) {
+    run_command("ip link set " + device + " up");
     run_command("tc qdisc add dev " + device + " root handle 1: htb default 10");
     run_command("tc class add dev " + device + " parent 1: classid 1:10 htb rate " +
-                std::to_string(shape.rate_bps) + "bit");
+                std::to_string(direction.rate_bps) + "bit");
     run_command("tc qdisc add dev " + device + " parent 1:10 bfifo limit " +
-                std::to_string(shape.queue_bytes));
+                std::to_string(direction.queue_bytes));
 }
 
 void route_and_shape(const NetNamespace& router, const SharedBottleneck::Shape& shape) {
     InNamespace inside(router);
     run_command("sh -c 'echo 1 > /proc/sys/net/ipv4/ip_forward'");
-    for (const std::string device : {"ovrnear", "ovrfar"}) {
-        run_command("ip link set " + device + " up");
-        shape_egress(device, shape);
-    }
+    // Each device's egress carries what goes towards its side.
+    shape_egress("ovrfar", shape.near_to_far);
+    shape_egress("ovrnear", shape.far_to_near.value_or(shape.near_to_far));
     run_command("ip route add " + near_subnet + " dev ovrnear");
     run_command("ip route add " + far_subnet + " dev ovrfar");
 }

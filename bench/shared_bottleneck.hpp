@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "bench/net_namespace.hpp"
 #include "bench/tun_wire.hpp"
@@ -13,8 +14,8 @@ namespace ov::bench {
 
 // A home link in the kernel: the calling thread's network namespace (the
 // near side) and a new one (the far side), joined through a router
-// namespace whose egress each way is shaped to `rate_bps` with a drop-tail
-// byte FIFO of `queue_bytes` (htb with a bfifo under it), as a home router's
+// namespace whose egress each way is shaped to its direction's rate with a
+// drop-tail byte FIFO (htb with a bfifo under it), as a home router's
 // buffer. Every flow between the sides, the session's datagrams and any
 // kernel TCP connection alike, waits in the same queue of its direction.
 //
@@ -27,9 +28,14 @@ namespace ov::bench {
 // refused send) and fills it as it would a real router's.
 class SharedBottleneck {
 public:
-    struct Shape {
+    struct Direction {
         std::uint64_t rate_bps;
         std::size_t queue_bytes;
+    };
+    struct Shape {
+        Direction near_to_far;
+        // None: as `near_to_far`.
+        std::optional<Direction> far_to_near;
         std::chrono::microseconds one_way;
     };
 

@@ -11,11 +11,15 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <iomanip>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/client/files/scratch_folder.hpp"
@@ -45,6 +49,7 @@ enum class Row {
     text_up_beside_download,       // a clipboard text goes up a slow up direction while a download comes down
     beside_four_flows,             // a download while four other programs' downloads share the queue
     after_a_flow_stops,            // video while another program's download comes and goes
+    starts_on_a_long_path,         // video and a download from the session's start on the link
 };
 
 struct ChangingLinkCase {
@@ -82,7 +87,8 @@ const ChangingLinkCase cases[] = {
 // ordered stream, so the download's own acknowledgements wait behind a large
 // text going up; once the round trip shrinks back, the bottleneck overflows
 // for a while in some runs; beside four loss-based flows the share taken
-// varies from run to run around the bound.
+// varies from run to run around the bound; a session that starts on a long
+// slow path is measured for how soon its download reaches half the link.
 const ChangingLinkCase cases[] = {
     {"TheRoundTripGrowsFrom40To600MsAt128KBpsAndShrinksBack", Row::round_trip_grows_and_shrinks,
      link_of(128, 20ms), link_of(128, 300ms)},
@@ -92,11 +98,16 @@ const ChangingLinkCase cases[] = {
      link_of(2000, 10ms),
      {},
      link_of(128, 10ms)},
+    {"ASessionStartedOnA300MsEachWay128KBpsPath", Row::starts_on_a_long_path, link_of(128, 300ms), {}},
 };
 #endif
 
-// How the host's datagrams fared at the bottleneck from one look to another.
+// Whose datagrams a look counts: the host's go towards the viewer.
+enum class Sender { host, viewer };
+
+// How one side's datagrams fared at the bottleneck from one look to another.
 struct DropLook {
+    Sender sender;
     std::uint64_t offered;
     std::uint64_t overflowed;
 };
@@ -122,9 +133,17 @@ protected:
         ASSERT_TRUE(arrivals_->wait_for("download_progress", 20s)) << "the download did not start";
     }
 
-    DropLook drops(const PoorNetwork& net) const {
-        const auto down = net.direct_path.down_counts();
-        return {down.offered, down.overflowed};
+    // A figure of the run, kept in the test's XML report.
+    static void record(const std::string& what, double value) {
+        std::ostringstream text;
+        text << std::fixed << std::setprecision(2) << value;
+        RecordProperty(what, text.str());
+    }
+
+    DropLook drops(const PoorNetwork& net, Sender sender = Sender::host) const {
+        const auto counts =
+            sender == Sender::host ? net.direct_path.down_counts() : net.direct_path.up_counts();
+        return {sender, counts.offered, counts.overflowed};
     }
 
     void expect_few_dropped(const DropLook& from, const DropLook& to, const std::string& when) const {
@@ -132,8 +151,10 @@ protected:
         const std::uint64_t overflowed = to.overflowed - from.overflowed;
         const double share =
             offered == 0 ? 0 : 100.0 * static_cast<double>(overflowed) / static_cast<double>(offered);
+        const std::string towards = from.sender == Sender::host ? "towards the viewer" : "towards the host";
+        record("percent dropped " + towards + " " + when, share);
         EXPECT_LT(share, max_dropped_percent)
-            << overflowed << " of the " << offered << " datagrams towards the viewer were dropped " << when;
+            << overflowed << " of the " << offered << " datagrams " << towards << " were dropped " << when;
     }
 
     // The download's bytes a second over `span` up to `until`.
@@ -148,6 +169,7 @@ protected:
     void expect_recovered(Clock::time_point changed_at, double link_bytes_a_second,
                           const std::string& change) {
         const double rate = download_rate(changed_at + recovery, recovery_span);
+        record("download KB/s at " + std::to_string(recovery.count()) + " s after " + change, rate / 1000);
         EXPECT_GE(rate, min_recovered_share * link_bytes_a_second)
             << "the download carried " << rate / 1000 << " KB/s in the " << recovery_span.count()
             << " s up to " << recovery.count() << " s after " << change;
@@ -168,12 +190,32 @@ protected:
         return ages[ages.size() / 2];
     }
 
+    // How long after `from` the download first carried at least half of
+    // `link_bytes_a_second` over `recovery_span`; none if not within `recovery`.
+    std::optional<Clock::duration> time_to_half_link(Clock::time_point from,
+                                                     double link_bytes_a_second) const {
+        constexpr auto look_every = 250ms;
+        std::deque<std::pair<Clock::time_point, std::uint64_t>> looks{{from, downloaded(*arrivals_)}};
+        while (looks.back().first - from < recovery) {
+            std::this_thread::sleep_until(looks.back().first + look_every);
+            looks.emplace_back(Clock::now(), downloaded(*arrivals_));
+            while (looks.back().first - looks[1].first >= recovery_span) looks.pop_front();
+            if (looks.back().first - looks.front().first < recovery_span) continue;
+            const double rate =
+                static_cast<double>(looks.back().second - looks.front().second) /
+                std::chrono::duration<double>(looks.back().first - looks.front().first).count();
+            if (rate >= min_recovered_share * link_bytes_a_second) return looks.back().first - from;
+        }
+        return std::nullopt;
+    }
+
     void rate_falls(PoorNetwork& net);
     void round_trip_changes(PoorNetwork& net, bool shrinks_back);
     void small_queue(PoorNetwork& net);
     void text_up_beside_download(PoorNetwork& net);
     void beside_four_flows(PoorNetwork& net);
     void after_a_flow_stops(PoorNetwork& net);
+    void starts_on_a_long_path(PoorNetwork& net);
 
     ScratchFolder scratch_;
     const std::shared_ptr<FrameArrivals> arrivals_ =
@@ -253,6 +295,9 @@ void ChangingLink::text_up_beside_download(PoorNetwork& net) {
     Clock::duration longest_wait{};
     const Clock::duration beside = text_goes_up(2, longest_wait);
     const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    record("text seconds alone", seconds(alone));
+    record("text seconds beside the download", seconds(beside));
+    record("longest download wait seconds", seconds(longest_wait));
     EXPECT_LE(seconds(beside), 1.5 * seconds(alone))
         << "the text took " << seconds(beside) << " s beside the download, " << seconds(alone) << " s alone";
     EXPECT_LE(longest_wait, 2s) << "the download made no progress for " << seconds(longest_wait)
@@ -270,6 +315,7 @@ void ChangingLink::beside_four_flows(PoorNetwork& net) {
     // Measured once the other flows hold the queue.
     const double rate = download_rate(on + 20s, 10s);
     net.direct_path.set_down(c.link);
+    record("download KB/s beside four other downloads", rate / 1000);
     EXPECT_LE(rate, 0.4 * bytes_a_second(c.link))
         << "the download carried " << rate / 1000 << " KB/s beside four other downloads of a link of "
         << bytes_a_second(c.link) / 1000 << " KB/s";
@@ -288,10 +334,30 @@ void ChangingLink::after_a_flow_stops(PoorNetwork& net) {
     std::this_thread::sleep_until(stopped + 25s);
     const auto age = median_frame_age(video, stopped + 15s, stopped + 25s);
     const auto round_trip = 2 * c.link.delay;
+    record("median frame age ms", std::chrono::duration<double, std::milli>(age).count());
     EXPECT_LE(age, round_trip + 300ms)
         << "15 to 25 s after the other program's download stopped, frames were "
         << std::chrono::duration<double>(age).count() << " s old at the median, the path's round trip is "
         << std::chrono::duration<double>(round_trip).count() << " s";
+}
+
+void ChangingLink::starts_on_a_long_path(PoorNetwork& net) {
+    const ChangingLinkCase& c = GetParam();
+    FrameFeed video(net.host, lowest_rate_frame_bytes);
+    const DropLook host_before = drops(net, Sender::host);
+    const DropLook viewer_before = drops(net, Sender::viewer);
+    const auto started = Clock::now();
+    ASSERT_NO_FATAL_FAILURE(start_download(net));
+    const auto reached = time_to_half_link(started, bytes_a_second(c.link));
+    std::this_thread::sleep_until(started + recovery);
+    const std::string when = "in the download's first " + std::to_string(recovery.count()) + " s";
+    expect_few_dropped(host_before, drops(net, Sender::host), when);
+    expect_few_dropped(viewer_before, drops(net, Sender::viewer), when);
+    ASSERT_TRUE(reached) << "the download did not carry half the link's " << bytes_a_second(c.link) / 1000
+                         << " KB/s over " << recovery_span.count() << " s within " << recovery.count()
+                         << " s of its start";
+    record("seconds until the download carried half the link",
+           std::chrono::duration<double>(*reached).count());
 }
 
 TEST_P(ChangingLink, TheSessionFollowsTheLink) {
@@ -317,6 +383,9 @@ TEST_P(ChangingLink, TheSessionFollowsTheLink) {
             break;
         case Row::after_a_flow_stops:
             after_a_flow_stops(net);
+            break;
+        case Row::starts_on_a_long_path:
+            starts_on_a_long_path(net);
             break;
     }
     EXPECT_TRUE(arrivals_->of_kind("closed").empty()) << "the session ended";
