@@ -80,6 +80,7 @@ const ChangingLinkCase cases[] = {
      link_of(128, 300ms)},
     {"A32000ByteQueueAt64KBpsAnd200MsRoundTrip", Row::small_queue, link_of(64, 100ms, 32'000), {}},
     {"VideoAfterAnotherProgramsDownloadStops", Row::after_a_flow_stops, home_link, {}},
+    {"ASessionStartedOnA300MsEachWay128KBpsPath", Row::starts_on_a_long_path, link_of(128, 300ms), {}},
 };
 #else
 // Rows the sending rule does not hold on its own, or not in every run (run
@@ -87,8 +88,7 @@ const ChangingLinkCase cases[] = {
 // ordered stream, so the download's own acknowledgements wait behind a large
 // text going up; once the round trip shrinks back, the bottleneck overflows
 // for a while in some runs; beside four loss-based flows the share taken
-// varies from run to run around the bound; a session that starts on a long
-// slow path is measured for how soon its download reaches half the link.
+// varies from run to run around the bound.
 const ChangingLinkCase cases[] = {
     {"TheRoundTripGrowsFrom40To600MsAt128KBpsAndShrinksBack", Row::round_trip_grows_and_shrinks,
      link_of(128, 20ms), link_of(128, 300ms)},
@@ -98,7 +98,6 @@ const ChangingLinkCase cases[] = {
      link_of(2000, 10ms),
      {},
      link_of(128, 10ms)},
-    {"ASessionStartedOnA300MsEachWay128KBpsPath", Row::starts_on_a_long_path, link_of(128, 300ms), {}},
 };
 #endif
 
