@@ -46,7 +46,7 @@ std::optional<FrameBacklog::Clock::duration> FrameBacklog::file_data_share_wait(
     const auto chunk_time = std::chrono::duration_cast<Clock::duration>(
         std::chrono::microseconds(proto::max_file_chunk_bytes * 1'000'000 / *rate));
     if (chunk_time <= long_hold) return std::nullopt;
-    return chunk_time * 3 / 4;
+    return chunk_time * 2 / 3;
 }
 
 bool FrameBacklog::silent(Clock::time_point now) {

@@ -57,7 +57,7 @@ public:
     // How long file data waits for its turn, once `stalled` has told of a
     // stall within `held_back_span` before `now` on a path where one message
     // of file data (a chunk) takes the viewer longer than `long_hold`, at the
-    // rate it acknowledges the stream: three quarters of the time one chunk
+    // rate it acknowledges the stream: two thirds of the time one chunk
     // takes, counted once the last one has gone, so that the picture keeps
     // about two fifths of the link and a transfer beside it the rest.
     // None otherwise.

@@ -67,8 +67,8 @@ TEST(FrameBacklogTest, AFrameWaitsNotBehindFileDataThatTakesTheViewerLongerThanT
         progress->written = progress->sent + 65'536;
         EXPECT_EQ(backlog.stalled(t0 + 1s + 1ms), file_data);
         if (file_data) {
-            // 64 KiB at 64 KB/s: file data waits 3/4 of the time one chunk takes.
-            EXPECT_EQ(backlog.file_data_share_wait(t0 + 1s + 1ms), std::chrono::microseconds(768'000));
+            // 64 KiB at 64 KB/s: file data waits 2/3 of the time one chunk takes.
+            EXPECT_EQ(backlog.file_data_share_wait(t0 + 1s + 1ms), std::chrono::nanoseconds(682'666'666));
         } else {
             EXPECT_FALSE(backlog.file_data_share_wait(t0 + 1s + 1ms));
         }
