@@ -154,13 +154,28 @@ protected:
             << overflowed << " of the " << offered << " datagrams " << towards << " were dropped " << when;
     }
 
-    // The download's bytes a second over `span` up to `until`.
+    // The download's bytes a second over `span` up to `until`. The download
+    // shows progress a whole chunk at a time, a second of a slow link: the
+    // rate is that of the chunks that arrived in the span, from the first to
+    // the last, so that where a span's edges fall does not count a chunk
+    // more or less. Less than two chunks in the span count over the span.
     double download_rate(Clock::time_point until, Clock::duration span) const {
         std::this_thread::sleep_until(until - span);
-        const std::uint64_t from = downloaded(*arrivals_);
-        std::this_thread::sleep_until(until);
-        return static_cast<double>(downloaded(*arrivals_) - from) /
-               std::chrono::duration<double>(span).count();
+        const std::uint64_t at_start = downloaded(*arrivals_);
+        std::optional<std::pair<Clock::time_point, std::uint64_t>> first;
+        std::pair<Clock::time_point, std::uint64_t> last{until - span, at_start};
+        while (Clock::now() < until) {
+            std::this_thread::sleep_for(10ms);
+            const std::uint64_t bytes = downloaded(*arrivals_);
+            if (bytes == last.second) continue;
+            last = {Clock::now(), bytes};
+            if (!first) first = last;
+        }
+        if (first && last.first > first->first) {
+            return static_cast<double>(last.second - first->second) /
+                   std::chrono::duration<double>(last.first - first->first).count();
+        }
+        return static_cast<double>(last.second - at_start) / std::chrono::duration<double>(span).count();
     }
 
     void expect_recovered(Clock::time_point changed_at, double link_bytes_a_second,
