@@ -12,7 +12,7 @@ void InFlightLimit::note_delivered(Duration now, std::uint64_t delivered, std::u
     }
     span_->data_waited = span_->data_waited && data_waiting;
     const Duration elapsed = now - span_->from;
-    if (elapsed < span) return;
+    if (elapsed < (peer_quiet_ ? span : busy_peer_span)) return;
     const std::uint64_t bytes = delivered - span_->delivered;
     peer_quiet_ = received - span_->received <= std::max(bytes / quiet_share, quiet_bytes);
     const auto bytes_per_second = static_cast<std::uint64_t>(static_cast<long double>(bytes) * 1e9L /

@@ -29,9 +29,12 @@ namespace ov::client {
 //   Pacing above the delivered rate never lowers what is measured.
 // - The rate is the peer's acknowledgements of our stream data counted over
 //   spans of time, so that a burst of them is not taken for a fast path; the
-//   highest of the window counts. A rate measured while nothing waited at
-//   some point, or while the limit held data back, shows what was let out,
-//   not what the path carries: it counts only if it raises the estimate.
+//   highest of the window counts. While the peer sends us more than a
+//   little, its acknowledgements wait behind its data and come in bursts
+//   further apart, so a span then lasts longer. A rate measured while
+//   nothing waited at some point, or while the limit held data back, shows
+//   what was let out, not what the path carries: it counts only if it raises
+//   the estimate.
 // - The round trip is the shortest of the last seconds, not of the
 //   connection's life: a longer path, or another program's queue that stays,
 //   raises it within that window, so the limit follows the path's share
@@ -59,6 +62,9 @@ public:
     // The span over which acknowledged bytes make one rate, and round-trip
     // samples one shortest.
     static constexpr Duration span = std::chrono::milliseconds(250);
+    // The span over which acknowledged bytes make one rate while the peer
+    // sends more than a little.
+    static constexpr Duration busy_peer_span = std::chrono::seconds(1);
     // How long a rate counts once newer ones are measured; while nothing
     // new is measured the last ones hold.
     static constexpr Duration rate_window = std::chrono::seconds(2);

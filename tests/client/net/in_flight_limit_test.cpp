@@ -54,6 +54,18 @@ std::vector<Look> steady(std::chrono::milliseconds from, std::chrono::millisecon
     return looks;
 }
 
+// Looks every 250 ms for 3 s while the peer sends us 200 KB/s and its
+// acknowledgements, waiting behind that data, come in one burst of 50 KB a
+// second.
+std::vector<Look> acknowledged_in_bursts() {
+    std::vector<Look> looks;
+    for (auto at = 0ms; at <= 3'000ms; at += 250ms) {
+        const auto ms = static_cast<std::uint64_t>(at.count());
+        looks.push_back({.at = at, .delivered = 50'000 * ((ms + 500) / 1'000), .received = 200 * ms});
+    }
+    return looks;
+}
+
 std::vector<Look> joined(std::vector<Look> first, const std::vector<Look>& then) {
     first.insert(first.end(), then.begin(), then.end());
     return first;
@@ -73,6 +85,9 @@ const LimitCase cases[] = {
     {"ALongPathGetsTwoRoundTripsAndTheHeadroom", {{0ms, 0}, {500ms, 500'000}}, 700'000},
     // 100,000 bytes acknowledged at once after 50 ms are 200 KB/s over the span, not 2 MB/s.
     {"AcknowledgementsInABurstCountOverTheWholeSpan", {{0ms, 0}, {50ms, 100'000}, {500ms, 100'000}}, 140'000},
+    // While the peer sends, its acknowledgements count over a second: 50 KB/s
+    // over twice 300 ms and the headroom, not 200 KB/s.
+    {"AcknowledgementsInBurstsWhileThePeerSendsCountOverASecond", acknowledged_in_bursts(), 35'000},
     {"TheHighestRateOfTheWindowCounts", {{0ms, 0}, {500ms, 500'000}, {1'000ms, 750'000}}, 700'000},
     {"ARateOlderThanTheWindowGivesWayToNewerOnes",
      {{0ms, 0}, {500ms, 500'000}, {3'000ms, 1'750'000}},

@@ -1,8 +1,8 @@
 // Sessions on a slow link (64 KB/s each way, 100 ms each way) while the
-// viewer downloads a file, straight from the host or through the server's
-// relay with the slow link between the relay and the viewer, or uploads one
-// straight to the host: the picture goes ahead of a download's data, the
-// person's input ahead of an upload's, and the file still moves.
+// viewer downloads a file from the host or uploads one to it, straight or
+// through the server's relay with the slow link between the relay and the
+// viewer: the picture goes ahead of the file's data, the person's input
+// ahead of an upload's, and the file still moves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +67,7 @@ std::ostream& operator<<(std::ostream& out, const GiveWayCase& c) {
 const GiveWayCase cases[] = {
     {"PictureDuringADownload", Route::direct, Transfer::download, Ahead::picture},
     {"PictureDuringADownloadThroughTheRelay", Route::relayed, Transfer::download, Ahead::picture},
+    {"PictureDuringAnUploadThroughTheRelay", Route::relayed, Transfer::upload, Ahead::picture},
     {"InputDuringAnUpload", Route::direct, Transfer::upload, Ahead::input},
 };
 
