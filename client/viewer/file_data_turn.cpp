@@ -21,10 +21,10 @@ asio::awaitable<void> FileDataTurn::wait(proto::SendStream& stream) const {
         asio::steady_timer quiet(co_await asio::this_coro::executor, *lets_go_at);
         co_await quiet.async_wait(asio::use_awaitable);
     }
-    const bool person_there = last_input_ && Clock::now() - *last_input_ < away;
+    const Clock::time_point now = Clock::now();
+    const bool person_there = last_input_ && now - *last_input_ < away;
     const Clock::time_point latest = held_since_ + (person_there ? longest_beside_input : longest);
-    co_await stream.until_little_waits(
-        std::max<Clock::duration>(latest - Clock::now(), Clock::duration::zero()));
+    co_await stream.until_little_waits(std::max<Clock::duration>(latest - now, Clock::duration::zero()));
 }
 
 }  // namespace ov::client::viewer

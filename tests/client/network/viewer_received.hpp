@@ -37,16 +37,20 @@ private:
     std::map<std::uint64_t, Clock::time_point> arrived_;
 };
 
+// The bytes of the viewer's latest progress of `kind`; 0 before the first.
+inline std::uint64_t latest_progress(const client::RecordingDelegate& viewer, const char* kind) {
+    const auto progress = viewer.of_kind(kind);
+    return progress.empty() ? 0 : progress.back().bytes;
+}
+
 // The bytes of the viewer's running download that have arrived.
 inline std::uint64_t downloaded(const client::RecordingDelegate& viewer) {
-    const auto progress = viewer.of_kind("download_progress");
-    return progress.empty() ? 0 : progress.back().bytes;
+    return latest_progress(viewer, "download_progress");
 }
 
 // The bytes of the viewer's running upload that the host has taken.
 inline std::uint64_t uploaded(const client::RecordingDelegate& viewer) {
-    const auto progress = viewer.of_kind("files_progress");
-    return progress.empty() ? 0 : progress.back().bytes;
+    return latest_progress(viewer, "files_progress");
 }
 
 }  // namespace ov::testing
