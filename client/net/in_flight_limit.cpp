@@ -17,7 +17,7 @@ void InFlightLimit::note_delivered(Duration now, std::uint64_t delivered, std::u
     peer_quiet_ = received - span_->received <= std::max(bytes / quiet_share, quiet_bytes);
     const auto bytes_per_second = static_cast<std::uint64_t>(static_cast<long double>(bytes) * 1e9L /
                                                              static_cast<long double>(elapsed.count()));
-    const bool path_limited = span_->data_waited && !span_->held;
+    const bool path_limited = span_->data_waited && (!span_->held || peer_quiet_);
     span_ = Span{now, delivered, received, data_waiting};
     if (!path_limited && (rates_.empty() || bytes_per_second <= estimate())) return;
     rates_.push_back({now, bytes_per_second});

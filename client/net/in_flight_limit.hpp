@@ -32,9 +32,19 @@ namespace ov::client {
 //   highest of the window counts. While the peer sends us more than a
 //   little, its acknowledgements wait behind its data and come in bursts
 //   further apart, so a span then lasts longer. A rate measured while
-//   nothing waited at some point, or while the limit held data back, shows
-//   what was let out, not what the path carries: it counts only if it raises
-//   the estimate.
+//   nothing waited at some point shows what was let out, not what the path
+//   carries: it counts only if it raises the estimate. So does one measured
+//   while the limit held data back and the peer sent: our acknowledgements
+//   waited behind its data, and a lower rate would lower the limit, which
+//   lowers the rate, until nothing moves. Held back while the peer is quiet,
+//   the path delivers either more than the estimate (it had room) or what it
+//   carries (it queued the rest): that rate counts, so the estimate follows
+//   a path that got slower, or another program that takes its share. A span
+//   in which a packet was lost shows less: stream data is acknowledged in
+//   order, and what was sent after that packet counts only once its resend
+//   arrives. It counts all the same, as the sender's answer to a queue that
+//   overflowed: the limit falls until the resend's acknowledgement brings
+//   the rest.
 // - The round trip is the shortest of the last seconds, not of the
 //   connection's life: a longer path, or another program's queue that stays,
 //   raises it within that window, so the limit follows the path's share
@@ -82,10 +92,7 @@ public:
 
     // At `now` the peer has acknowledged `delivered` bytes of our stream
     // data in all, we have received `received` bytes of its stream data in
-    // all, and data waits to be sent or not. A rate measured while nothing
-    // waited at some point, or while this limit held data back, shows what
-    // was let out, not what the path carries: it counts only if it raises a
-    // known rate.
+    // all, and data waits to be sent or not.
     void note_delivered(Duration now, std::uint64_t delivered, std::uint64_t received, bool data_waiting);
     // Since the last `note_delivered`, this limit held back data waiting to
     // be sent.

@@ -96,10 +96,16 @@ const LimitCase cases[] = {
     {"ARateMeasuredWhileNothingWaitedCountsWhenItIsHigher",
      {{0ms, 0}, {500ms, 50'000}, {1'000ms, 150'000, 300ms, false}},
      140'000},
-    // Held back by the limit, the path shows less than it carries: a lower
-    // rate measured then does not replace the known one.
-    {"ARateMeasuredWhileTheLimitHeldDataBackCountsOnlyWhenHigher",
+    // Held back by the limit while the peer is quiet, the path carries only
+    // what it delivers: 80 KB/s over twice 300 ms and the headroom.
+    {"ARateMeasuredWhileTheLimitHeldDataBackCountsWhenThePeerIsQuiet",
      {{0ms, 0}, {500ms, 500'000}, {3'000ms, 700'000, 300ms, true, true}},
+     56'000},
+    // While the peer sends, our acknowledgements wait behind its data and a
+    // held span shows less than the path carries: a lower rate measured then
+    // does not replace the known one.
+    {"ARateMeasuredWhileTheLimitHeldDataBackAndThePeerSentCountsOnlyWhenHigher",
+     {{0ms, 0}, {500ms, 500'000}, {3'000ms, 700'000, 300ms, true, true, 2'000'000}},
      700'000},
     // Where the limit binds, stream data goes out at half again the rate.
     {"ThePaceIsHalfAboveTheRate", {{0ms, 0}, {500ms, 500'000}}, 700'000, 1'500'000},
