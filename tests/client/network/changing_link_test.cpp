@@ -81,17 +81,16 @@ const ChangingLinkCase cases[] = {
     {"A32000ByteQueueAt64KBpsAnd200MsRoundTrip", Row::small_queue, link_of(64, 100ms, 32'000), {}},
     {"VideoAfterAnotherProgramsDownloadStops", Row::after_a_flow_stops, home_link, {}},
     {"ASessionStartedOnA300MsEachWay128KBpsPath", Row::starts_on_a_long_path, link_of(128, 300ms), {}},
+    {"TheRoundTripGrowsFrom40To600MsAt128KBpsAndShrinksBack", Row::round_trip_grows_and_shrinks,
+     link_of(128, 20ms), link_of(128, 300ms)},
 };
 #else
 // Rows the sending rule does not hold on its own, or not in every run (run
-// by bench_changing_links, not by CTest): once the round trip shrinks back,
-// the bottleneck overflows for a while in some runs; beside four loss-based
-// flows the share taken varies from run to run around the bound; a large
-// text going up beside a download leaves the download waiting for seconds
-// in some runs on a loaded machine.
+// by bench_changing_links, not by CTest): beside four loss-based flows the
+// share taken varies from run to run around the bound; a large text going
+// up beside a download leaves the download waiting for seconds in some runs
+// on a loaded machine.
 const ChangingLinkCase cases[] = {
-    {"TheRoundTripGrowsFrom40To600MsAt128KBpsAndShrinksBack", Row::round_trip_grows_and_shrinks,
-     link_of(128, 20ms), link_of(128, 300ms)},
     {"ADownloadBesideFourOtherDownloads", Row::beside_four_flows, home_link, {}},
     {"A1MBTextUp128KBpsBesideADownload2MBps",
      Row::text_up_beside_download,
