@@ -324,6 +324,12 @@ Result<void> QuicConnection::start(const ngtcp2_cid& dcid, const ngtcp2_cid& sci
         settings.max_tx_udp_payload_size = loopback_datagram_bytes;
         settings.no_tx_udp_payload_size_shaping = 1;
         settings.no_pmtud = 1;
+    } else {
+        // Acknowledge every eighth packet at once, the rest within the ack
+        // delay: one acknowledgement every two packets of a 2 MB/s download
+        // takes about a third of a 1 Mbit/s uplink, which other programs on
+        // it need.
+        settings.ack_thresh = 8;
     }
 
     ngtcp2_transport_params params;
